@@ -163,13 +163,14 @@ TEST_F(InitConfig, ReadsAHandLaidNativeBundleDirectory) {
 
     using Type = NativeDataBundles::AssetType;
     const auto record = [](std::string_view bundle, std::string_view asset) {
-        const auto found = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset);
-        return found ? std::pair(found->assetType, found->offset) : std::pair(Type::Unknown, -1);
+        NativeDataBundles::Record found;
+        const bool isFound = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset, found);
+        return std::pair(found.assetType, isFound ? found.offset : -1);
     };
     EXPECT_EQ(record("art/tiles", "sand"), std::pair(Type::Texture, 120));
     EXPECT_EQ(record("art/tiles", "grass"), std::pair(Type::Texture, 0));
     EXPECT_EQ(record("uis/gull", "gull"), std::pair(Type::SkeletonData, 11));
-    EXPECT_EQ(record("meshes", "gull"), std::pair(Type::Unknown, -1));
+    EXPECT_EQ(record("meshes", "gull"), std::pair(Type::Mesh, -1));
     std::vector<std::string> assets;
     NativeDataBundles::GetAllAssetsName("art/tiles", assets);
     EXPECT_THAT(assets, testing::ElementsAre("grass", "sand"));
@@ -372,38 +373,59 @@ TEST_F(InitConfig, ReadsHandLaidAliasAtlases) {
     }
     gameEngineState.loginStepAction = GameEngineState::LoginStepAction::LoginStep_EnterGameScene;
     EXPECT_FALSE(WebGLAliasAtlas::TryGetAliasName("uis/imagesv6/a", "gem", AliasAtlasType::None));
+    // The role and the login step are the process's; the next test starts before any role.
+    gameEngineState = {};
 }
 
 /// The native-data bundle directory laid out field by field: a bundle of three records that names one of them twice,
-/// and a bundle of one record.
+/// a bundle of one record, and one that repeats two names in turn.
 TEST_F(InitConfig, ReadsAHandLaidNativeDataDirectory) {
     Start();
-    const Bytes strings = LayStrings({"", "textures/dup", "digest", "first", "second", "meshes/one", "only"});
+    const Bytes strings =
+        LayStrings({"", "textures/dup", "digest", "first", "second", "meshes/one", "only", "textures/two"});
     pack::ByteWriter directory;
-    directory.Int(2);
+    directory.Int(3);
     directory.Int(2).Int(1).Int(2).Int(30).Short(3).Int(3).Int(0).Int(4).Int(10).Int(3).Int(20);
     directory.Int(1).Int(5).Int(2).Int(5).Short(1).Int(6).Int(7);
+    directory.Int(2).Int(7).Int(2).Int(5).Short(5);
+    for (const int name : {4, 3, 4, 3, 4}) directory.Int(name).Int(0);
     ASSERT_TRUE(Read(LaySections({{0, strings}, {17, directory.Take()}}), true));
 
-    EXPECT_EQ(log.Count("[NativeDataBundles]ReadDataInBuffer, 相同名字的资源在一个ab包里，将导致加载错误，请处理："
-                        "textures/dup, first"),
-              1);
+    constexpr std::string_view kRepeated =
+        "[NativeDataBundles]ReadDataInBuffer, 相同名字的资源在一个ab包里，将导致加载错误，请处理：";
+    EXPECT_EQ(log.Count(Format("{0}textures/dup, first", kRepeated)), 1);
+    std::vector<std::string> repeats;
+    for (const std::string& line : log.GetLines())
+        if (const auto at = line.find(Format("{0}textures/two, ", kRepeated)); at != std::string::npos)
+            repeats.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_THAT(repeats, ::testing::ElementsAre("second", "first", "second")) << "each repetition where it comes";
     const auto recordOf = [](std::string_view bundle, std::string_view asset) {
-        const auto record = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset);
-        return record ? std::pair(record->assetType, record->offset)
-                      : std::pair(NativeDataBundles::AssetType::Unknown, -1);
+        NativeDataBundles::Record record;
+        const bool isFound = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset, record);
+        return std::pair(record.assetType, isFound ? record.offset : -1);
     };
     using Type = NativeDataBundles::AssetType;
     EXPECT_EQ(recordOf("textures/dup", "first"), std::pair(Type::Texture, 0));
     EXPECT_EQ(recordOf("textures/dup", "second"), std::pair(Type::Texture, 10));
     EXPECT_EQ(recordOf("meshes/one", "only"), std::pair(Type::Mesh, 7));
-    EXPECT_EQ(recordOf("meshes/one", "first"), std::pair(Type::Unknown, -1));
+    // A miss in a known bundle still tells its kind.
+    EXPECT_EQ(recordOf("meshes/one", "first"), std::pair(Type::Mesh, -1));
+    EXPECT_EQ(recordOf("textures/dup", "none"), std::pair(Type::Texture, -1));
     std::vector<std::string> names;
     NativeDataBundles::GetAllAssetsName("textures/dup", names);
     EXPECT_THAT(names, ::testing::ElementsAre("first", "second", "first"));
     EXPECT_EQ(Manifest::TryGetInfo("textures/dup")->md5, "digest");
     EXPECT_EQ(Manifest::GetABAssetCount("textures/dup"), 3);
     EXPECT_EQ(Manifest::TryGetInfo("meshes/one")->size, 5);
+
+    // A language's record: a bundle of one takes it whatever the name, another bundle under the name given.
+    NativeDataBundles::TryChangeAssetBufferOffsetForLang("meshes/one", "another", 40);
+    NativeDataBundles::TryChangeAssetBufferOffsetForLang("textures/dup", "third", 50);
+    NativeDataBundles::TryChangeAssetBufferOffsetForLang("unknown", "only", 60);
+    EXPECT_EQ(recordOf("meshes/one", "only"), std::pair(Type::Mesh, 40));
+    EXPECT_EQ(recordOf("meshes/one", "another"), std::pair(Type::Mesh, -1));
+    EXPECT_EQ(recordOf("textures/dup", "third"), std::pair(Type::Texture, 50));
+    EXPECT_EQ(recordOf("unknown", "only"), std::pair(Type::Unknown, -1));
 }
 
 /// A container whose header claims one byte more than arrived is refused before anything is read.

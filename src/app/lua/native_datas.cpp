@@ -254,7 +254,9 @@ void ApplyCompressLua(const Bundle& bundle, bool disposeOld) {
     const int oldSize = old ? old->body.GetByteSize() : 0;
     // A bundle in use must not give way to one that nobody is going to load.
     if (oldSize > 0 && !disposeOld) return;
-    if (oldSize > 0) Log::Error("卸载掉旧的Lua Native内存 {0}: {1}Mb", old->name, oldSize / kMegabyte);
+    // Only a swap that changes the memory held is told of.
+    if (oldSize > 0 && oldSize != bundle->body.GetByteSize())
+        Log::Error("卸载掉旧的Lua Native内存 {0}: {1}Mb", old->name, oldSize / kMegabyte);
     state.luaAbDic[bundle->name] = bundle;
 }
 

@@ -76,17 +76,17 @@ constexpr RecordReader kRecordReaders[] = {
 
 Ref<RObject> ReadRecord(const RecordReader& reader, ByteSpan buffer, std::string_view abName,
                         std::string_view assetName, MemoryTag memoryTag) {
-    const auto record = NativeDataBundles::TryGetAssetBufferOffset(abName, assetName);
-    if (!record) return nullptr;
-    if (record->assetType != reader.assetType) {
+    NativeDataBundles::Record record;
+    if (!NativeDataBundles::TryGetAssetBufferOffset(abName, assetName, record)) return nullptr;
+    if (record.assetType != reader.assetType) {
         WebGLLogs::LogError(
             WebGLLogType::Error,
             Format("[NativeDataBundle] {3}失败！BigBug!!! 文件类型不对，请检查增量打包相关：{0}, {1}, {2} ", abName,
-                   assetName, record->assetType, reader.operation));
+                   assetName, record.assetType, reader.operation));
         return nullptr;
     }
     Ref<RObject> asset;
-    RunGuarded([&] { asset = reader.read({buffer, record->offset, abName, assetName, memoryTag}); });
+    RunGuarded([&] { asset = reader.read({buffer, record.offset, abName, assetName, memoryTag}); });
     return asset;
 }
 

@@ -1,5 +1,7 @@
 #include "loading/native_data/native_data_bundles.h"
 
+#include <unordered_set>
+
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/base/log.h"
@@ -54,15 +56,14 @@ StringMap<int>& OffsetsOf(BundleInfoItem& bundle) {
     return *bundle.offsets;
 }
 
-void ReportRepeatedNames(std::string_view abName, std::span<const AssetHeader> assets, std::vector<int>& ids) {
-    ids.clear();
-    for (const AssetHeader& asset : assets) ids.push_back(asset.assetNameStrId);
-    std::ranges::sort(ids);
-    for (std::size_t i = 1; i < ids.size(); ++i)
-        if (ids[i] == ids[i - 1])
+/// Tells of each name at each of its repetitions, in the bundle's order.
+void ReportRepeatedNames(std::string_view abName, std::span<const AssetHeader> assets, std::unordered_set<int>& seen) {
+    seen.clear();
+    for (const AssetHeader& asset : assets)
+        if (!seen.insert(asset.assetNameStrId).second)
             Log::Error(
                 "[NativeDataBundles]ReadDataInBuffer, 相同名字的资源在一个ab包里，将导致加载错误，请处理：{0}, {1}",
-                abName, StringPool::GetString(ids[i], true));
+                abName, NameOf(asset));
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ void NativeDataBundles::ReadDataInBuffer(MemStream& stream, int offset, int) {
     state.bundeInfoDic.reserve(count);
     const bool hasMemoryToSpare = WebGLMemory::memoryCapacity == MemoryCapacity::Big && !SystemInfos::s_isInsideNetWork;
 
-    std::vector<int> scratch;
+    std::unordered_set<int> scratch;
     for (int i = 0; i < count; ++i) {
         const auto assetType = stream.Read<AssetType>();
         const std::string_view abName = StringPool::GetString(stream.ReadInt(), true);
@@ -94,17 +95,22 @@ void NativeDataBundles::ReadDataInBuffer(MemStream& stream, int offset, int) {
     }
 }
 
-std::optional<NativeDataBundles::Record> NativeDataBundles::TryGetAssetBufferOffset(std::string_view abName,
-                                                                                    std::string_view assetName) {
+bool NativeDataBundles::TryGetAssetBufferOffset(std::string_view abName, std::string_view assetName, Record& record) {
+    record = {};
     BundleInfoItem* bundle = FindBundle(abName);
-    if (!bundle) return std::nullopt;
+    if (!bundle) return false;
+    record.assetType = bundle->assetType;
     if (bundle->assetCount == 1) {
         const AssetHeader& only = AssetsOf(*bundle).front();
-        return NameOf(only) == assetName ? std::optional(Record{bundle->assetType, only.offset}) : std::nullopt;
+        if (NameOf(only) != assetName) return false;
+        record.offset = only.offset;
+        return true;
     }
     const StringMap<int>& offsets = OffsetsOf(*bundle);
     const auto found = offsets.find(assetName);
-    return found != offsets.end() ? std::optional(Record{bundle->assetType, found->second}) : std::nullopt;
+    if (found == offsets.end()) return false;
+    record.offset = found->second;
+    return true;
 }
 
 void NativeDataBundles::GetAllAssetsName(std::string_view abName, std::vector<std::string>& names) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +27,8 @@ public:
 
     /// Also enters every bundle in the manifest.
     static void ReadDataInBuffer(MemStream& stream, int offset, int size);
-    static std::optional<Record> TryGetAssetBufferOffset(std::string_view abName, std::string_view assetName);
+    /// `record` takes the bundle's kind also when the bundle lacks the asset; an unknown bundle leaves it `Unknown`.
+    static bool TryGetAssetBufferOffset(std::string_view abName, std::string_view assetName, Record& record);
     /// Appends, in directory order.
     static void GetAllAssetsName(std::string_view abName, std::vector<std::string>& names);
     static void TryChangeAssetBufferOffsetForLang(std::string_view abName, std::string_view assetName, int offset);

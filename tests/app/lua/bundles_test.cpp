@@ -179,6 +179,7 @@ TEST_F(LuaBundles, ASmallDeviceSwapsInTheCompressedBundleFromTheBackground) {
     host::Clock::UseManual(0);
     ASSERT_TRUE(test::AwaitFrames([&] { return log.Has("lua/misc_ab_compress 偷偷下载完成"); }));
     EXPECT_LT(Datas::GetTotalNativeMemSize(), plainSize - 2500);
+    EXPECT_TRUE(log.Has("卸载掉旧的Lua Native内存 lua/misc_ab: 0Mb"));
     EXPECT_EQ(Eval("require 'big'"), "big");
 }
 
@@ -449,6 +450,51 @@ TEST_F(LuaBundles, ReadsAHandLaidBundleListAndJoinsItsParts) {
     EXPECT_THAT(Datas::GetAllAssetNames("lua/hand_ab"), testing::ElementsAre("login/a", "login/b"));
     EXPECT_EQ(Datas::LoadLuaBytes("lua/hand_ab", "login/b", false), "return 'b'");
     EXPECT_FALSE(Load("lua/misc_ab"));
+}
+
+/// A plain and a compressed misc bundle, laid out by hand so that their bodies are of one length: the compressed one's
+/// table is four bytes longer, and the plain one's data area ends in four bytes that no file uses.
+TEST_F(LuaBundles, TheSwapToTheCompressedBundleTellsOfTheMemoryItFreesOnlyWhenTheSizesDiffer) {
+    WebGLMemory::memoryCapacity = MemoryCapacity::Low;
+    Start();
+    const auto lay = [](std::string_view text, bool isCompressed) {
+        pack::ByteWriter table;
+        table.Int(std::string_view("misc/a").size()).Raw("misc/a").Int(0).Int(std::ssize(text));
+        if (isCompressed) table.Int(0);
+        pack::ByteWriter body;
+        body.Int(table.Size()).Raw(table.View()).Raw(text);
+        if (!isCompressed) body.Raw("----");
+        return body.Take();
+    };
+    const Bytes plain = lay("return 'p'", false), compressed = lay("return 'c'", true);
+    ASSERT_EQ(plain.size(), compressed.size());
+    const std::string plainMd5 = MD52::GetMD5(AsText(plain)), compressedMd5 = MD52::GetMD5(AsText(compressed));
+    ASSERT_TRUE(host::WriteFile(Format("{0}/lua/misc_ab_1_{1}.txt", content.GetCdnFolder(), plainMd5), plain));
+    ASSERT_TRUE(
+        host::WriteFile(Format("{0}/lua/misc_ab_c_{1}.txt", content.GetCdnFolder(), compressedMd5), compressed));
+
+    const Bytes strings = test::LayStrings(
+        {"", "lua/misc_ab", "lua/misc_ab_1", plainMd5, "lua/misc_ab_compress", "lua/misc_ab_c", compressedMd5});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    pack::ByteWriter list;
+    list.Int(2);
+    list.Int(1).Byte(1).Int(std::ssize(plain)).Int(2).Int(3).Byte(0);
+    list.Int(4).Byte(1).Int(std::ssize(compressed)).Int(5).Int(6).Byte(0);
+    const Bytes section = list.Take();
+    MemStream stream(section);
+    Datas::ReadDataInBuffer(stream, 0, std::ssize(section));
+
+    std::optional<bool> loaded;
+    Datas::LoadLuaAb("lua/misc_ab", [&](bool isSucc) { loaded = isSucc; });
+    ASSERT_TRUE(test::AwaitFrames([&] { return loaded.has_value(); }) && *loaded);
+    Datas::OnEnterGameScene(10);
+    host::Clock::UseManual(0.25);
+    test::StepSeconds(31);
+    host::Clock::UseManual(0);
+    ASSERT_TRUE(test::AwaitFrames([&] { return log.Has("lua/misc_ab_compress 偷偷下载完成"); }));
+    EXPECT_EQ(Datas::LoadLuaBytes("lua/misc_ab", "misc/a", false), "return 'c'");
+    EXPECT_FALSE(log.Has("卸载掉旧的Lua Native内存"));
 }
 
 }  // namespace

@@ -72,7 +72,9 @@ TEST_F(Languages, TheStoredChoiceChangesWhatIsFetched) {
         ASSERT_TRUE(StartIn(language));
         EXPECT_EQ(Server().CountRequests("langpackages/en_"), language);
         for (const std::string name : {"title", "member", "native", "both"}) EXPECT_EQ(GetText(name), name + suffix);
-        EXPECT_EQ(NativeDataBundles::TryGetAssetBufferOffset("native", "second")->offset, language == 1 ? 9 : 6);
+        NativeDataBundles::Record record;
+        ASSERT_TRUE(NativeDataBundles::TryGetAssetBufferOffset("native", "second", record));
+        EXPECT_EQ(record.offset, language == 1 ? 9 : 6);
 
         // A load that may take frames finds the same asset as one within the call.
         const Download both = Get("both");
@@ -142,7 +144,9 @@ TEST_F(Languages, APackageLaidOutByAnotherToolChangesWhatItNames) {
     EXPECT_EQ(stream.position, package.Size());
     EXPECT_EQ(read.TryConvertToLangAssetName("native", "first"), "second");
     EXPECT_EQ(read.TryConvertToLangAssetName("native", "second"), "second");
-    EXPECT_EQ(NativeDataBundles::TryGetAssetBufferOffset("native", "second")->offset, 9);
+    NativeDataBundles::Record record;
+    ASSERT_TRUE(NativeDataBundles::TryGetAssetBufferOffset("native", "second", record));
+    EXPECT_EQ(record.offset, 9);
     EXPECT_EQ(Manifest::TryGetInfo("title")->md5, english->md5);
     EXPECT_EQ(Manifest::TryGetInfo("title")->size, english->size);
 }

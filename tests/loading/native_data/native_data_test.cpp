@@ -326,8 +326,8 @@ TEST_F(NativeData, TheDirectoryFindsRecordsByName) {
     });
     Start();
     const auto offsetOf = [](std::string_view bundle, std::string_view asset) {
-        const auto record = NativeDataBundles::TryGetAssetBufferOffset(bundle, asset);
-        return record ? record->offset : -1;
+        NativeDataBundles::Record record;
+        return NativeDataBundles::TryGetAssetBufferOffset(bundle, asset, record) ? record.offset : -1;
     };
     EXPECT_EQ(offsetOf("single", "record"), 0);
     EXPECT_EQ(offsetOf("single", "other"), -1);
