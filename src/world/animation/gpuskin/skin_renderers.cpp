@@ -249,8 +249,10 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData, ui
 
 bool RGUIGPUSkinRenderers::UpdateAnimMode(RGUIMeshRenderer& renderer) const {
     const int mode = ToUnderlying(animMode);
-    // The keywords change with the mode only, so a frame of the same mode touches no material.
-    if (renderer.batchData.GetGPUSkinAnimMode() == mode && renderer.GetMaterial()) return true;
+    // The keywords change with the mode only, so a frame of the same mode touches no material. A renderer's data
+    // holds None before its first state too, when its material is still the shared one.
+    if (animMode != GPUSkinAnimMode::None && renderer.batchData.GetGPUSkinAnimMode() == mode && renderer.GetMaterial())
+        return true;
     renderer.batchData.SetGPUSkinAnimMode(mode);
     renderer.EnsureUseClonedMaterial();
     RMaterial* material = renderer.GetMaterial();
