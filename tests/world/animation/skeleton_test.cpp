@@ -184,6 +184,10 @@ TEST_F(Skeletons, TrianglesFollowTheGeometryTheMeshLastReceived) {
         StepFrames(1);
         EXPECT_EQ(indexCount(), indices) << animation;
     }
+    // The wing's three vertices go into the body's mesh of four, whose last position is zeroed.
+    RGUIGraphicMesh& mesh = *Graphic("Gull").graphicMesh;
+    ASSERT_EQ(mesh.GetVertexCapacity(), 4);
+    EXPECT_EQ(mesh.GetVertex(3).position, Vector4()) << "beyond the wing's vertices";
     ui.Screenshot("skeleton_wing");
     EXPECT_THAT(ui.ColorAt(ui.PointOf("Gull") + Vector2(0, -5)), IsColor(kBlue)) << "the wing's triangle";
 }
