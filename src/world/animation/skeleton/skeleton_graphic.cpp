@@ -311,7 +311,7 @@ void RGUISkeletonGraphic::TryCreateGraphicMesh(int vertCount) {
         return;
     }
     TryReleaseGraphicMesh();
-    ownMesh = std::make_unique<RGUIGraphicMeshSafe>(std::max(vertCount, 1));
+    ownMesh = std::make_unique<RGUIGraphicMeshSafe>(vertCount);
     graphicMesh = ownMesh.get();
     hasMeshTriangles = false;
 }
