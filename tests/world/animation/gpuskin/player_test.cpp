@@ -442,6 +442,15 @@ TEST_F(Player, TheFirstStateOfARendererDrawsWithItsOwnMaterialWhateverTheMode) {
     EXPECT_TRUE(renderer->GetOrignalSharedMaterial()->IsKeywordEnabled("ENABLE_SKIN_GPU_SIMPLE"));
 }
 
+TEST_F(Player, ARecordWithoutStoredBoundsStillDraws) {
+    auto [node, player, renderers] = AddSwingingBar();
+    // As a record whose bounds struct holds none: the renderer keeps its mesh's bounds, and states still draw.
+    renderers.localBounds.clear();
+    renderers.SetRenderingOff(true);
+    StepFrames(1);
+    EXPECT_FALSE(renderers.GetRenderer(0)->GetForceRenderingOff());
+}
+
 TEST_F(Player, AQuietPlayerLeavesItsRenderersUntilSomethingThatFeedsThemChanges) {
     auto [node, bar, skin] = AddSwingingBar();
     RGUIGPUSkinPlayer& player = bar;
