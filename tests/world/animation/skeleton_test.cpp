@@ -26,7 +26,7 @@ constexpr std::string_view kAtlas =
     "  size: 32, 16\n";
 
 /// A body of 40 by 20 pixels on the root; "right" and "up" move the root 100 pixels in a second, and mix for half a
-/// second from "right" to "up"; "a" shows the body quad, "b" the wing's one triangle in its place.
+/// second from "right" to "up"; "a" shows the body quad, "b" the wing's one triangle in its place, "none" nothing.
 constexpr std::string_view kSkeleton = R"({"defaultMix": 0,
     "mixes": [{"from": "right", "to": "up", "duration": 0.5}],
     "atlases": [{"material": "gull_page.mat", "texture": "uis/skeleton_pages/gull.png", "atlas": "gull.atlas"}],
@@ -43,7 +43,8 @@ constexpr std::string_view kSkeleton = R"({"defaultMix": 0,
         {"name": "up", "timelines": [{"type": "Translate", "bone": "root",
             "frames": [{"time": 0, "y": 0}, {"time": 1, "y": 100}]}]},
         {"name": "a", "duration": 1, "timelines": [{"type": "Attachment", "slot": "body", "frames": [{"name": "body"}]}]},
-        {"name": "b", "duration": 1, "timelines": [{"type": "Attachment", "slot": "body", "frames": [{"name": "wing"}]}]}]})";
+        {"name": "b", "duration": 1, "timelines": [{"type": "Attachment", "slot": "body", "frames": [{"name": "wing"}]}]},
+        {"name": "none", "duration": 1, "timelines": [{"type": "Attachment", "slot": "body", "frames": [{"name": ""}]}]}]})";
 
 /// A node of a skeleton graphic that starts "right"; `fields` are more of the graphic's, each after a comma.
 std::string Gull(std::string_view name, std::string_view fields = {}, std::string_view starting = "right",
@@ -173,7 +174,7 @@ TEST_F(Skeletons, OneOfTwoGraphicsLetsTheSharedTexturesGoOnlyWhenBothHaveAndHide
 }
 
 TEST_F(Skeletons, TrianglesFollowTheGeometryTheMeshLastReceived) {
-    ui.Show(Format(R"({{"children": [{0}]}})", Gull("Gull", {}, "a")));
+    ui.Show(Format(R"({{"children": [{0}, {1}]}})", Gull("Gull", {}, "a"), Gull("Bare", {}, "none", {200, 0})));
     ASSERT_TRUE(AwaitSkeleton("Gull"));
     const auto indexCount = [&] { return Graphic("Gull").graphicMesh->GetIndices().size(); };
     StepFrames(1);
@@ -184,6 +185,18 @@ TEST_F(Skeletons, TrianglesFollowTheGeometryTheMeshLastReceived) {
         StepFrames(1);
         EXPECT_EQ(indexCount(), indices) << animation;
     }
+    // A graphic that starts with nothing shown has a mesh all the same, which its first pose fills.
+    ASSERT_TRUE(AwaitSkeleton("Bare"));
+    EXPECT_TRUE(Graphic("Bare").graphicMesh->GetIndices().empty());
+    EXPECT_EQ(Graphic("Bare").graphicMesh->GetVertexCapacity(), 0) << "room for what it generated, and no more";
+    Graphic("Bare").SetAnimation("a", false);
+    StepFrames(1);
+    EXPECT_EQ(Graphic("Bare").graphicMesh->GetIndices().size(), 6u);
+
+    // The wing's three vertices go into the body's mesh of four, whose last position is zeroed.
+    RGUIGraphicMesh& mesh = *Graphic("Gull").graphicMesh;
+    ASSERT_EQ(mesh.GetVertexCapacity(), 4);
+    EXPECT_EQ(mesh.GetVertex(3).position, Vector4()) << "beyond the wing's vertices";
     ui.Screenshot("skeleton_wing");
     EXPECT_THAT(ui.ColorAt(ui.PointOf("Gull") + Vector2(0, -5)), IsColor(kBlue)) << "the wing's triangle";
 }

@@ -121,6 +121,7 @@ void RGUIGPUSkinRenderersDataPool::SetMeshRenderers(RGUIGPUSkinRenderers& render
 void RGUIGPUSkinRenderersDataPool::SetLocalBounds(RGUIGPUSkinRenderers& renderers, const StructItem& item) const {
     if (item.keyValues.empty()) return;
     const int count = std::clamp(item.keyValues[0].index, 0, static_cast<int>(item.keyValues.size()) - 1);
+    renderers.hasLocalBounds = true;
     renderers.localBounds.assign(count, Bounds{});
     for (int p = 1; p < std::ssize(item.keyValues) && p - 1 < count; ++p) {
         const KeyValueItem& entry = item.keyValues[p];
@@ -151,7 +152,7 @@ void RGUIGPUSkinRenderers::Release() {
     boneNodeTranLinkIDs.clear();
     boneNodes.clear();
     skinInfo = {};
-    isRenderingOff = false;
+    isRenderingOff = hasLocalBounds = hasMeshRenderers = false;
     DropHeld();
 }
 
@@ -163,6 +164,7 @@ void RGUIGPUSkinRenderers::ReadInPool(int index) {
 }
 
 void RGUIGPUSkinRenderers::OnLinkInNodeTree() {
+    hasMeshRenderers = true;
     if (renderersLinkIDs.empty()) {
         Log::Error("[GPUSkin] MeshRenderer 为空   abName : {0}  assetName : {1}", TemplateName(*node, true),
                    TemplateName(*node, false));
@@ -215,7 +217,7 @@ RGUIMeshRenderer* RGUIGPUSkinRenderers::GetRenderer(int index) const {
 }
 
 void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData, uint64_t ticket) {
-    if (meshRenderers.empty() || localBounds.empty() || !materialData.boneTex) return;
+    if (!hasMeshRenderers || !hasLocalBounds || !materialData.boneTex) return;
     SetRenderingOff(false);
     // The clock is the shader's, so a state that is not fading gives the same vectors frame after frame.
     const bool isBatch = RBatchEngine::IsUseRBatchDraw();
@@ -249,8 +251,10 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData, ui
 
 bool RGUIGPUSkinRenderers::UpdateAnimMode(RGUIMeshRenderer& renderer) const {
     const int mode = ToUnderlying(animMode);
-    // The keywords change with the mode only, so a frame of the same mode touches no material.
-    if (renderer.batchData.GetGPUSkinAnimMode() == mode && renderer.GetMaterial()) return true;
+    // The keywords change with the mode only, so a frame of the same mode touches no material. A renderer's data
+    // holds None before its first state too, when its material is still the shared one.
+    if (animMode != GPUSkinAnimMode::None && renderer.batchData.GetGPUSkinAnimMode() == mode && renderer.GetMaterial())
+        return true;
     renderer.batchData.SetGPUSkinAnimMode(mode);
     renderer.EnsureUseClonedMaterial();
     RMaterial* material = renderer.GetMaterial();

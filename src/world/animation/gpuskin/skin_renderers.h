@@ -139,6 +139,10 @@ private:
     const RTexture* writtenBoneTex = nullptr;
     GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
     bool isRenderingOff = false;
+    /// The record gave stored bounds, though perhaps none, and linking gave a renderer list, though perhaps empty:
+    /// until both, a state draws nothing.
+    bool hasLocalBounds = false;
+    bool hasMeshRenderers = false;
     std::vector<Handle<RGUIMeshRenderer>> meshRenderers;
     std::array<Vector4, 4> skinInfo{};
 
@@ -149,6 +153,8 @@ public:
     std::vector<int> boneNodeTranLinkIDs;
 
 private:
+    friend class RGUIGPUSkinRenderersDataPool;
+
     /// False when the renderer has no material to take the mode's keywords yet.
     bool UpdateAnimMode(RGUIMeshRenderer& renderer) const;
     /// Forgets the data that the renderers were last handed.

@@ -281,6 +281,12 @@ bool RGUISkeletonGraphic::UpdateDynamicMesh() {
     TryCreateGraphicMesh(generated.GetVertexCount());
     RGUIGraphicMeshSafe& mesh = *ownMesh;
     mesh.SetVertexBufferData(generated.positions, generated.colors, generated.uvs, false, true);
+    // A mesh kept from a larger pose holds that pose's vertices past the new ones.
+    const int written = generated.GetVertexCount();
+    if (written < mesh.GetVertexCapacity()) {
+        RGUIVertex* vertices = mesh.GetVerticesPtr();
+        for (int i = written; i < mesh.GetVertexCapacity(); ++i) vertices[i].position = Vector4();
+    }
     mesh.bounds = generated.HasBounds() ? Bounds::FromMinMax(generated.boundsMin, generated.boundsMax) : Bounds();
     // The triangles that the mesh holds serve as long as the geometry is the one they were made for. A clipped
     // mesh has triangles of its own every frame.
@@ -307,7 +313,7 @@ void RGUISkeletonGraphic::TryCreateGraphicMesh(int vertCount) {
         return;
     }
     TryReleaseGraphicMesh();
-    ownMesh = std::make_unique<RGUIGraphicMeshSafe>(std::max(vertCount, 1));
+    ownMesh = std::make_unique<RGUIGraphicMeshSafe>(vertCount);
     graphicMesh = ownMesh.get();
     hasMeshTriangles = false;
 }

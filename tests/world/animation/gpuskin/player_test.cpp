@@ -415,6 +415,42 @@ testing::AssertionResult DrawsLayer(const RGUIGPUSkinPlayer& player, const RGUIG
     return testing::AssertionSuccess();
 }
 
+TEST_F(Player, TheFirstStateOfARendererDrawsWithItsOwnMaterialWhateverTheMode) {
+    // A second bar whose shared material carries the simple keyword, not drawn by its player.
+    std::string simple(kCharacter);
+    simple.replace(simple.find("skinned.mat"), 11, "simple.mat");
+    ui.Define("simple_bar", simple);
+    auto [node, bar, skin] = AddSwingingBar();
+    const Ref<RTexture> texture = skin.GetRenderer(0)->batchData.GetBoneTexture();
+    ASSERT_TRUE(texture);
+    RGUINode& other = AddBar("simple_bar");
+    auto* renderers = other.GetCom<RGUIGPUSkinRenderers>();
+    ASSERT_TRUE(renderers);
+    RGUIMeshRenderer* renderer = renderers->GetRenderer(0);
+    ASSERT_TRUE(ui.Await([&] { return renderer->GetSharedMaterial() != nullptr; }));
+    ASSERT_FALSE(renderer->GetSharedMaterial()->isCloned);
+
+    // Mode None, which the batch data also holds before any state: the renderer still takes a clone of its own,
+    // with every skinning keyword off.
+    GPUSkinMaterialData material;
+    material.boneTex = texture;
+    material.animMode = GPUSkinAnimMode::None;
+    renderers->PlayState(material);
+    ASSERT_TRUE(renderer->GetSharedMaterial());
+    EXPECT_TRUE(renderer->GetSharedMaterial()->isCloned);
+    EXPECT_FALSE(renderer->GetSharedMaterial()->IsKeywordEnabled("ENABLE_SKIN_GPU_SIMPLE"));
+    EXPECT_TRUE(renderer->GetOrignalSharedMaterial()->IsKeywordEnabled("ENABLE_SKIN_GPU_SIMPLE"));
+}
+
+TEST_F(Player, ARecordWithoutStoredBoundsStillDraws) {
+    auto [node, player, renderers] = AddSwingingBar();
+    // As a record whose bounds struct holds none: the renderer keeps its mesh's bounds, and states still draw.
+    renderers.localBounds.clear();
+    renderers.SetRenderingOff(true);
+    StepFrames(1);
+    EXPECT_FALSE(renderers.GetRenderer(0)->GetForceRenderingOff());
+}
+
 TEST_F(Player, AQuietPlayerLeavesItsRenderersUntilSomethingThatFeedsThemChanges) {
     auto [node, bar, skin] = AddSwingingBar();
     RGUIGPUSkinPlayer& player = bar;
