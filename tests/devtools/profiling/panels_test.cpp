@@ -20,6 +20,7 @@
 #include "platform/bridge.h"
 #include "profile_client.h"
 #include "render/batch/batch_engine.h"
+#include "render/objects/materials/material_datas.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/util.h"
 #include "scene/scene_engine.h"
@@ -234,6 +235,28 @@ TEST_F(PowerPanelTest, TwelveButtonsSwitchTheEnginesWorkAndTheyLastWhileThePanel
     EXPECT_FALSE(RenderPipelineUtil::overdrawMaterial);
     EXPECT_EQ(game.Eval("collectgarbage('isrunning')"), "true");
     Cameras::SetMainCameraScale(1);
+}
+
+TEST_F(PowerPanelTest, TheMaterialSwitchesGiveBackTheirMaterialsWhenTheyTurnOffAndWhenThePanelGoes) {
+    Open();
+    const int before = MaterialDatas::GetUsingMaterialCount();
+    const auto clickBoth = [&] {
+        Click(CentreOf(PanelButton(6)));
+        Click(CentreOf(PanelButton(7)));
+    };
+    for (int round = 0; round < 2; ++round) {
+        clickBoth();
+        ASSERT_TRUE(RenderPipelineUtil::overrideOpaqueMaterial);
+        EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), before + 3);
+        clickBoth();
+        EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), before) << "round " << round;
+    }
+    // A panel that goes with its switches on turns them off, as none could do it later.
+    clickBoth();
+    WebGLProfiles::CreateProfile(WebGLProfileType::WebGLPowerProfile);
+    EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), before);
+    EXPECT_FALSE(RenderPipelineUtil::overrideOpaqueMaterial);
+    EXPECT_FALSE(RenderPipelineUtil::overdrawMaterial);
 }
 
 TEST_F(PowerPanelTest, ThePixelRatioSwingsBetweenATenthAndOne) {

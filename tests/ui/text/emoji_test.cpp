@@ -1,4 +1,5 @@
 #include "host/base/unicode.h"
+#include "host/font/styled_text.h"
 #include "labels.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
@@ -8,6 +9,7 @@
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/fonts.h"
+#include "ui/text/sdf/sdf_tags.h"
 
 namespace skiff::test {
 namespace {
@@ -58,6 +60,66 @@ TEST(EmojiMarkup, MarksEachCharacterWithItsLinkUnderlineAndFlash) {
         {"<color=red>x</color> [other]", "<color=red>x</color>\u00A0[other]"},
     };
     for (const auto& [content, expected] : cases) EXPECT_EQ(DescribeMarkup(content), expected) << content;
+}
+
+/// What each layout shows of a rich render text as written: markup and the invisible units are left out.
+std::pair<std::string, std::string> ShowOnBothPaths(std::string_view renderText) {
+    const std::u16string units = ToUtf16(renderText);
+    const auto isShown = [](char16_t unit) { return unit != 0x200E; };
+    host::TextSettings settings;
+    settings.richText = true;
+    std::vector<host::TextUnit> styled;
+    host::StyleText(units, settings, styled);
+    std::u16string bitmap;
+    for (std::size_t index = 0; index < units.size(); ++index) {
+        if (styled[index].kind != host::UnitKind::Markup && isShown(units[index])) bitmap += units[index];
+    }
+    SdfTagReader tags;
+    std::u16string sdf;
+    for (std::size_t index = 0; index < units.size(); ++index) {
+        const int length = units[index] == u'<' ? tags.ValidateHtmlTag(std::u16string_view(units).substr(index)) : 0;
+        if (length > 0) index += length - 1;
+        if (length == 0 && isShown(units[index])) sdf += units[index];
+    }
+    return {ToUtf8(bitmap), ToUtf8(sdf)};
+}
+
+TEST(EmojiMarkup, ShowsCrossedAndUnclosedTagsAsWrittenAndMarksUpOnlyTagsClosedInOrder) {
+    RGUIEmojiTextUtil::BuildEmojiLookUp("header\n0\tn\t1\t0\t0\t1\t1\t1");
+    EmojiTextSetting setting{.emojiScale = 1.5f};
+    setting.layout.fontSize = 20;
+    setting.layout.richText = true;
+    const std::pair<const char*, const char*> cases[] = {
+        // A closing tag passes over the open tags inside its own, which stay text, and so do their closing tags.
+        {"<b><i>x</b></i>", "<i>x</i>"},
+        {"<b>x<i>y</b>z</i>", "x<i>yz</i>"},
+        {"<color=red><b><i>x</b></i></color>", "<i>x</i>"},
+        {"<u><b>x</u></b>", "<u><b>x</u></b>"},
+        {"<line><b><i>x</b></i></line>", "<i>x</i>"},
+        {"<b><i>[n]</b></i>", "<i>\u6CE2</i>"},
+        // Never closed, or closing none.
+        {"<b>x", "<b>x"},
+        {"<b>a<b>b</b>", "<b>ab"},
+        {"x</b><size=30>y", "x</b><size=30>y"},
+        {"<B>x</i>", "<B>x</i>"},
+        // In order.
+        {"<b><color=red><i>x</i></color></b>", "x"},
+        {"<size=30>a</size><color=#fff>b</color>", "ab"},
+        {"<b>[n]</b>", "\u6CE2"},
+        // A closing tag closes only a tag of its own name.
+        {"<b>x<br>y</b>", "x<br>y"},
+        {"<color=red>x<c>y</color>", "x<c>y"},
+    };
+    for (const auto& [content, shown] : cases) {
+        const std::string renderText = RGUIEmojiTextUtil::ParseText(content, setting).renderText;
+        const auto [bitmap, sdf] = ShowOnBothPaths(renderText);
+        EXPECT_EQ(bitmap, shown) << content;
+        EXPECT_EQ(sdf, shown) << content;
+    }
+    // A text whose tags are all closed in order, or that shows its tags anyway, is laid out as it was written.
+    EXPECT_EQ(RGUIEmojiTextUtil::ParseText("<b><i>x</i></b>", setting).renderText, "<b><i>x</i></b>");
+    setting.layout.richText = false;
+    EXPECT_EQ(RGUIEmojiTextUtil::ParseText("<b><i>x</b></i>", setting).renderText, "<b><i>x</b></i>");
 }
 
 // The table comes from a bundle: a long emoji's count of cells is held to what a line can show, so that a damaged

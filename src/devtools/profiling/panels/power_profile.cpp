@@ -1,5 +1,8 @@
 #include "devtools/profiling/panels/power_profile.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/scheduling/frame_time.h"
 #include "devtools/profiling/generate_reports.h"
 #include "devtools/profiling/profiles.h"
@@ -25,9 +28,15 @@ constexpr int64_t kBytesPerMiB = 1024 * 1024;
 /// What a test starts with until the battery answers.
 constexpr int64_t kUnknownPower = 100;
 
-host::Material* MiscMaterial(std::string_view name) {
+/// Takes a reference on a misc material and keeps its id in `heldId`, to give it back with `GiveBackMaterial`.
+host::Material* TakeMiscMaterial(std::string_view name, int& heldId) {
     RMaterial* material = MaterialDatas::GetMiscSharedMaterial(name);
+    heldId = material ? material->materialId : 0;
     return material ? material->GetHostMaterial() : nullptr;
+}
+
+void GiveBackMaterial(int& heldId) {
+    if (heldId > 0) MaterialDatas::ReleaseSharedMaterial(std::exchange(heldId, 0));
 }
 
 }  // namespace
@@ -62,6 +71,9 @@ void WebGLPowerProfile::Stop(ReportCallback callback) {
 
 void WebGLPowerProfile::FreeResources() {
     view.Forget();
+    // Nobody could turn the switches off any more, and nothing would hold the materials that the pipeline draws with.
+    if (isUseOverrideMaterial) UseOverrideMaterials(isUseOverrideMaterial = false);
+    if (isUseOverdrawMaterial) UseOverdrawMaterial(isUseOverdrawMaterial = false);
 }
 
 void WebGLPowerProfile::CreateView() {
@@ -122,19 +134,33 @@ void WebGLPowerProfile::OnClickCameraScaleBtn() {
 }
 
 void WebGLPowerProfile::OnClickOverrideMaterialBtn() {
-    isUseOverrideMaterial = !isUseOverrideMaterial;
-    host::Material* opaque = isUseOverrideMaterial ? MiscMaterial("unlitopaquemat.mat") : nullptr;
-    host::Material* transparent = isUseOverrideMaterial ? MiscMaterial("unlittransparentmat.mat") : nullptr;
-    // Both or none: a half-replaced scene would measure neither case.
-    if (!opaque || !transparent) opaque = transparent = nullptr;
-    RenderPipelineUtil::SetOverrideMaterial(opaque, transparent);
+    UseOverrideMaterials(isUseOverrideMaterial = !isUseOverrideMaterial);
     SetLabel(overrideMaterialBtn, isUseOverrideMaterial ? "恢复Material" : "替换Material");
 }
 
+void WebGLPowerProfile::UseOverrideMaterials(bool isOn) {
+    host::Material* opaque = nullptr;
+    host::Material* transparent = nullptr;
+    if (isOn) {
+        opaque = TakeMiscMaterial("unlitopaquemat.mat", overrideMaterialIds[0]);
+        transparent = TakeMiscMaterial("unlittransparentmat.mat", overrideMaterialIds[1]);
+    }
+    // Both or none: a half-replaced scene would measure neither case.
+    if (!opaque || !transparent) opaque = transparent = nullptr;
+    RenderPipelineUtil::SetOverrideMaterial(opaque, transparent);
+    // References are kept only for materials that the pipeline draws with.
+    if (!opaque) std::ranges::for_each(overrideMaterialIds, GiveBackMaterial);
+}
+
 void WebGLPowerProfile::OnClickOverdrawMaterialBtn() {
-    isUseOverdrawMaterial = !isUseOverdrawMaterial;
-    RenderPipelineUtil::SetOverdrawMaterial(isUseOverdrawMaterial ? MiscMaterial("overdrawtmat.mat") : nullptr);
+    UseOverdrawMaterial(isUseOverdrawMaterial = !isUseOverdrawMaterial);
     SetLabel(overdrawMaterialBtn, isUseOverdrawMaterial ? "结束Overdraw" : "开启Overdraw");
+}
+
+void WebGLPowerProfile::UseOverdrawMaterial(bool isOn) {
+    host::Material* overdraw = isOn ? TakeMiscMaterial("overdrawtmat.mat", overdrawMaterialId) : nullptr;
+    RenderPipelineUtil::SetOverdrawMaterial(overdraw);
+    if (!overdraw) GiveBackMaterial(overdrawMaterialId);
 }
 
 void WebGLPowerProfile::OnClickLuaGCBtn() {

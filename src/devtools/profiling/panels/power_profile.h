@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ public:
 private:
     void FreeResources() override;
     void CreateView();
+    /// Each turn on takes a reference on each material, and each turn off gives it back.
+    void UseOverrideMaterials(bool isOn);
+    void UseOverdrawMaterial(bool isOn);
     void InternalDownloadAb();
     void StopAndRepot(ReportCallback callback);
     void Report(ReportCallback callback);
@@ -92,8 +96,11 @@ private:
     int cameraScaleDir = -1;
     IButton* overrideMaterialBtn = nullptr;
     bool isUseOverrideMaterial = false;
+    /// The references that the switches hold on the opaque and transparent, and the overdraw material; 0 for none.
+    std::array<int, 2> overrideMaterialIds{};
     IButton* overdrawMaterialBtn = nullptr;
     bool isUseOverdrawMaterial = false;
+    int overdrawMaterialId = 0;
     IButton* luaGCBtn = nullptr;
     bool isLuaGC = true;
     IButton* startDownloadBtn = nullptr;

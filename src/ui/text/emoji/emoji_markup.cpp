@@ -4,6 +4,7 @@
 #include <charconv>
 #include <iterator>
 #include <limits>
+#include <ranges>
 
 #include "host/base/log.h"
 #include "host/base/text.h"
@@ -14,6 +15,11 @@ namespace skiff {
 namespace {
 
 constexpr char16_t kNoBreakSpace = 0x00A0;
+/// Put after the '<' of a tag that is to show as written: neither layout reads a tag through it, and both give it no
+/// width and no line break.
+constexpr char16_t kTagBreaker = 0x200E;
+/// The names that a layout reads as tags, before any '=' or space.
+constexpr std::u16string_view kLayoutTagNames[] = {u"b", u"i", u"size", u"color", u"material"};
 constexpr int kLargestEmojiSize = 999;
 /// Each line feed before a long emoji costs a layout of the whole text, and chat can hold thousands of them.
 constexpr int kPaddingWorkLimit = 200'000;
@@ -52,17 +58,50 @@ std::optional<int> GetEmojiSize(const EmojiTextSetting& setting, const EmojiInfo
     return std::nullopt;
 }
 
+/// A tag that is no span of ours, from its opening until it is resolved.
+struct HostTag {
+    /// Where its '<' is in the render text.
+    std::size_t start = 0;
+    std::u16string_view inner;
+    bool isClosed = false;
+    /// Closed, or passed over by a closing tag: a closing tag looks no further at it.
+    bool isResolved = false;
+};
+
 /// What every parse reuses. Parsing happens on the main thread only.
 struct Scratch {
     std::u16string content;
     std::u16string render;
     std::u16string tag;
     std::string name;
+    std::vector<HostTag> openTags;
+    /// The tags that are to show as written.
+    std::vector<HostTag> shownTags;
 };
 
 Scratch& GetScratch() {
     static auto& scratch = *new Scratch;
     return scratch;
+}
+
+/// What comes before a tag's value, as "color" of "color=red".
+std::u16string_view TagName(std::u16string_view inner) {
+    return inner.substr(0, inner.find_first_of(u"= "));
+}
+
+/// A closing tag closes an opening tag of its name, whatever its value, but not one whose name merely starts with it:
+/// "</b>" leaves "<br>" alone.
+bool IsSameTag(std::u16string_view opening, std::u16string_view closing) {
+    return !closing.empty() && TagName(opening) == closing;
+}
+
+/// Whether a layout could take the tag with this text between its brackets for markup.
+bool MayBeLayoutTag(std::u16string_view inner) {
+    if (inner.starts_with(u'/')) inner.remove_prefix(1);
+    inner = TagName(inner);
+    return std::ranges::any_of(kLayoutTagNames, [&](std::u16string_view name) {
+        return std::ranges::equal(name, inner, [](char16_t a, char16_t b) { return a == (b | 0x20); });
+    });
 }
 
 void AppendNumber(std::u16string& text, int value) {
@@ -74,12 +113,21 @@ void AppendNumber(std::u16string& text, int value) {
 class Parser {
 public:
     Parser(Scratch& scratch, const EmojiTextSetting& setting, EmojiMarkup& result)
-        : rest(scratch.content), setting(setting), render(scratch.render), name(scratch.name), result(result) {
+        : rest(scratch.content),
+          setting(setting),
+          render(scratch.render),
+          name(scratch.name),
+          openTags(scratch.openTags),
+          shownTags(scratch.shownTags),
+          result(result) {
         render.clear();
+        openTags.clear();
+        shownTags.clear();
     }
 
     void Parse() && {
         while (!rest.empty()) ReadNext();
+        ShowTagsAsWritten();
         if (hasLongEmoji) AutoPadding();
         AssignUtf8(result.renderText, render);
         if (!result.hasEmoji && !hasSpans) result.characters.clear();
@@ -100,7 +148,43 @@ private:
         if (end == rest.npos || rest[end] == u'<' || rest[end] == u'[') return Append(Take(end));
         const std::u16string_view whole = Take(end + 1);
         const std::u16string_view inner = whole.substr(1, end - 1);
-        if (!(isTag ? ReadSpanTag(inner) : ReadBracket(inner))) Append(whole);
+        if (isTag && !ReadSpanTag(inner)) return AppendHostTag(inner, whole);
+        if (!isTag && !ReadBracket(inner)) Append(whole);
+    }
+
+    // Another tag is markup only where it is closed in order: a closing tag pairs with the innermost open tag of its
+    // name, and the tags that it passes over on the way show as written, as do tags never closed and closing tags
+    // that find none open. The layouts pair tags by name alone, so those that are to show are broken for them.
+
+    void AppendHostTag(std::u16string_view inner, std::u16string_view whole) {
+        const std::size_t start = render.size();
+        Append(whole);
+        if (!setting.layout.richText) return;
+        if (!inner.starts_with(u'/')) return openTags.push_back({start, inner});
+        if (!CloseHostTag(inner.substr(1))) shownTags.push_back({start, inner});
+    }
+
+    bool CloseHostTag(std::u16string_view closing) {
+        const auto matching = std::ranges::find_if(openTags | std::views::reverse, [&](const HostTag& tag) {
+            return !tag.isResolved && IsSameTag(tag.inner, closing);
+        });
+        if (matching == openTags.rend()) return false;
+        for (auto passed = openTags.rbegin(); passed != matching; ++passed) passed->isResolved = true;
+        matching->isClosed = matching->isResolved = true;
+        return true;
+    }
+
+    void ShowTagsAsWritten() {
+        std::ranges::copy_if(openTags, std::back_inserter(shownTags), [](const HostTag& tag) { return !tag.isClosed; });
+        std::erase_if(shownTags, [](const HostTag& tag) { return !MayBeLayoutTag(tag.inner); });
+        // From the last, so that the places of the others stay.
+        std::ranges::sort(shownTags, std::greater(), &HostTag::start);
+        for (const HostTag& tag : shownTags) {
+            const std::size_t after = tag.start + 1;
+            render.insert(after, 1, kTagBreaker);
+            result.characters.insert(result.characters.begin() + static_cast<std::ptrdiff_t>(after),
+                                     result.characters[tag.start]);
+        }
     }
 
     bool ReadSpanTag(std::u16string_view name) {
@@ -206,6 +290,8 @@ private:
     const EmojiTextSetting& setting;
     std::u16string& render;
     std::string& name;
+    std::vector<HostTag>& openTags;
+    std::vector<HostTag>& shownTags;
     EmojiMarkup& result;
     // A closing tag that comes first takes these below zero.
     int openButtons = 0;

@@ -54,7 +54,8 @@ struct EmojiMarkup {
 };
 
 /// Reads "[name]" as an emoji ("[!name]" shows the brackets), and the spans <button><index>…</button>, <line>…</line>
-/// and <flash>…</flash>. Whatever else it finds is passed on.
+/// and <flash>…</flash>. Other tags are passed on where they are closed in order; a tag that is never closed, or that
+/// a closing tag passes over, shows as written, as does a closing tag that finds none open.
 class RGUIEmojiTextUtil {
 public:
     /// A character that fills its square, in whose quad the emoji is drawn.
