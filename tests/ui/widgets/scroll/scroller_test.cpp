@@ -508,5 +508,33 @@ TEST(LoopScrollView, TurnsItsRingMovesAndSnaps) {
     EXPECT_EQ(ui.Eval("moved"), "true");
 }
 
+// However many cells the view takes, and however far the content goes in a frame, the ring keeps up at once.
+TEST(LoopScrollView, FillsAViewOfManyCellsAndCatchesUpAFarJumpInOneFrame) {
+    Ui ui({320, 640});
+    ui.Show(
+        R"({"children": [{"name": "Templates", "active": false, "children": [{"name": "Cell", "RectTransform": {}}]},
+                     {"name": "Fine", "RectTransform": {"sizeDelta": [100, 500]}, "ScrollRect": {"viewport": "View"},
+                      "LoopScrollView": {"cell": "../Templates/Cell", "isVertical": true, "cellSize": [100, 0.4]},
+                      "children": [{"name": "View", "RectTransform": {"stretch": true, "pivot": [0, 1]}}]},
+                     {"name": "Coarse", "RectTransform": {"sizeDelta": [100, 500]}, "ScrollRect": {"viewport": "View"},
+                      "LoopScrollView": {"cell": "../Templates/Cell", "isVertical": true},
+                      "children": [{"name": "View", "RectTransform": {"stretch": true, "pivot": [0, 1]}}]}]})");
+    ASSERT_EQ(ui.Run(R"(count = 0
+        fine = Find('Fine', 'LoopScrollView')
+        fine:AddFlushListener(function() count = count + 1 end)
+        fine:FlushAllChild())"),
+              "");
+    EXPECT_EQ(ui.Eval("count"), "1254") << "500 / 0.4 in view, and 4 more";
+
+    RGUIRectTransform& content = *ui.Find("Coarse")->GetCom<RGUIScrollRect>()->GetContent();
+    StepFrames();
+    ASSERT_EQ(ui.Run(R"(moved = 0
+        Find('Coarse', 'LoopScrollView'):AddFlushListener(function() moved = moved + 1 end))"),
+              "");
+    content.SetAnchoredPosition(content.GetAnchoredPosition() + Vector2(0, 300000));
+    StepFrames();
+    EXPECT_EQ(ui.Eval("moved"), "3000") << "3,000 cells down, and the ring balanced";
+}
+
 }  // namespace
 }  // namespace skiff
