@@ -5,6 +5,7 @@
 #include "object/node_tree.h"
 #include "object/runners.h"
 #include "object/ui_prefab_pools.h"
+#include "serve/server.h"
 #include "support/allocations.h"
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
@@ -534,6 +535,28 @@ TEST(LoopScrollView, FillsAViewOfManyCellsAndCatchesUpAFarJumpInOneFrame) {
     content.SetAnchoredPosition(content.GetAnchoredPosition() + Vector2(0, 300000));
     StepFrames();
     EXPECT_EQ(ui.Eval("moved"), "3000") << "3,000 cells down, and the ring balanced";
+}
+
+// A template fetched by name may come after the view wakes: the ring is built when it comes, and filled then if the
+// script asked for that before.
+TEST(LoopScrollView, BuildsItsRingWhenATemplateFetchedByNameArrives) {
+    Ui ui({320, 640});
+    ui.Write("assets/uis/ring/cell.prefab.json", R"({"Image": {}})");
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "ring"});
+    ui.Show(R"({"children": [{"name": "Ring", "RectTransform": {"sizeDelta": [100, 500]},
+        "ScrollRect": {"viewport": "View"}, "LoopScrollView": {"cellAsset": "uis/ring/cell.prefab", "isVertical": true},
+        "children": [{"name": "View", "RectTransform": {"stretch": true, "pivot": [0, 1]}}]}]})");
+    ASSERT_EQ(ui.Run(R"(filled = {}
+        ring = Find('Ring', 'LoopScrollView')
+        ring:AddFlushListener(function(cell, index) filled[#filled + 1] = index end)
+        ring:FlushAllChild())"),
+              "");
+    StepFrames(3);
+    EXPECT_EQ(ui.Eval("#filled"), "0");
+    ui.GetServer().ReleaseHeld();
+    ASSERT_TRUE(ui.Await([&] { return ui.Eval("#filled") != "0"; }));
+    EXPECT_EQ(ui.Eval("table.concat(filled, ' ')"), "0 1 2 3 4 5 6 7 8 -1 -2");
+    EXPECT_EQ(ui.Find("Ring")->GetCom<RGUIScrollRect>()->GetContent()->GetSizeDelta().y, 900);
 }
 
 }  // namespace
