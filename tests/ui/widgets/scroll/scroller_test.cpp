@@ -559,5 +559,29 @@ TEST(LoopScrollView, BuildsItsRingWhenATemplateFetchedByNameArrives) {
     EXPECT_EQ(ui.Find("Ring")->GetCom<RGUIScrollRect>()->GetContent()->GetSizeDelta().y, 900);
 }
 
+// Without a scroll rect to drive, or with cells of no size, there is no ring to build: the view says so and stays idle.
+TEST(LoopScrollView, WithoutAScrollRectOrACellSizeItSaysSoAndDoesNothing) {
+    Ui ui({320, 640});
+    ui.Show(R"({"children": [{"name": "Cell", "active": false, "RectTransform": {}},
+        {"name": "Bare", "RectTransform": {"sizeDelta": [100, 500]}, "LoopScrollView": {"cell": "../Cell"}},
+        {"name": "Flat", "RectTransform": {"sizeDelta": [100, 500]}, "ScrollRect": {},
+         "LoopScrollView": {"cell": "../Cell", "isVertical": true, "cellSize": [100, 0]}}]})");
+    for (const char* name : {"Bare", "Flat"}) {
+        EXPECT_EQ(
+            ui.log.Count(Format("[RGUILoopScrollView] {0} needs a scroll rect on its node, and a cell size", name)), 1);
+        EXPECT_EQ(ui.Run(Format(R"(filled = 0
+            local ring = Find('{0}', 'LoopScrollView')
+            ring:AddFlushListener(function() filled = filled + 1 end)
+            ring:FlushAllChild()
+            ring:Move(2, 0.1)
+            ring:Snap())",
+                                name)),
+                  "");
+        StepFrames(2);
+        EXPECT_EQ(ui.Eval("filled"), "0") << name;
+        EXPECT_EQ(ui.Find(name)->GetTransformChildCount(), 0) << name;
+    }
+}
+
 }  // namespace
 }  // namespace skiff
