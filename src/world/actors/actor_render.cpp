@@ -389,16 +389,14 @@ void RGUIActorRender::Clear() {
     SetIsCastShadow(false);
     SetIsToonEdge(false);
     SetIsDisableAllAttachEffects(false, -1);
+    StopAllRenderEffects();
     SetIsMainRole(false);
     RemoveOcclusion();
     SetForceRenderingOffInAnim(false);
     ClearMaterialValue();
     orignalMaterialSet.clear();
     if (RGUIActorAnimController* controller = actorAnimController.Get()) controller->Clear();
-    if (effects) {
-        effects->StopAllRenderEffects();
-        effects->Clear();
-    }
+    if (effects) effects->Clear();
 }
 
 bool RGUIActorRender::IsUseToonEdge() const {

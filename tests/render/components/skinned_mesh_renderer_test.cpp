@@ -86,6 +86,8 @@ protected:
         ui.Define("lit", R"({"name": "Lit", "children": [{"name": "Body", "SkinnedMeshRenderer": {
             "reflectionProbeUsage": "BlendProbesAndSkybox", "renderingLayerMask": 6, "quality": "Bone2",
             "center": [1, 2, 3], "extent": [4, 5, 6]}}]})");
+        ui.Define("rooted", R"({"name": "Rooted", "children": [
+            {"name": "Body", "SkinnedMeshRenderer": {"rootBone": "../Hip", "bones": []}}, {"name": "Hip"}]})");
         ui.Show("{}");
         RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::Depth);
         ui.Instantiate("eye");
@@ -219,6 +221,25 @@ TEST_F(SkinnedPixels, TheRecordSetsTheHostRenderersProbesLayersAndBounds) {
     EXPECT_EQ(host->renderingLayerMask, 6u);
     EXPECT_EQ(host->GetQuality(), host::SkinQuality::Bone2);
     EXPECT_EQ(host->GetLocalBounds(), (Bounds{{1, 2, 3}, {4, 5, 6}}));
+}
+
+// A record without bones still names the root bone; a renderer added at run time has the host's defaults.
+TEST_F(SkinnedPixels, ARendererWithoutBonesKeepsItsRootBoneAndOneWithoutARecordHasTheDefaults) {
+    RGUINode* rooted = ui.Instantiate("rooted");
+    const auto* host = rooted->FindChildNodeByPath("Body")->GetCom<RGUISkinnedMeshRenderer>()->GetSkinnedMeshRenderer();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->GetBones().empty());
+    EXPECT_EQ(host->GetRootBone(), rooted->FindChildNodeByPath("Hip")->transform);
+
+    auto* added = rooted->FindChildNodeByPath("Hip")->GetOrAddCom<RGUISkinnedMeshRenderer>();
+    const host::SkinnedMeshRenderer* fresh = added->GetSkinnedMeshRenderer();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->GetEnabled());
+    EXPECT_EQ(fresh->reflectionProbeUsage, host::ReflectionProbeUsage::Simple);
+    EXPECT_EQ(fresh->lightProbeUsage, host::LightProbeUsage::Off);
+    EXPECT_EQ(fresh->renderingLayerMask, 1u);
+    EXPECT_EQ(fresh->GetQuality(), host::SkinQuality::Auto);
+    EXPECT_EQ(fresh->GetLocalBounds(), Bounds{});
 }
 
 }  // namespace

@@ -313,6 +313,12 @@ TEST_F(ActorsTest, TheWalkSetsLevelsAndOutlinesAndADisabledActorLeavesItUntilEna
     EXPECT_FALSE(outline(at + Vector3(0, 0, -41)));
     RSceneEngine::SetFocusTransform(nullptr);
     EXPECT_TRUE(outline(at + Vector3(0, 0, -41))) << "no focus, no distance";
+    const auto noise = MakeRef<RTexture2D>(4, 4, host::TextureFormat::RGBA32, 1, false);
+    render->PlayDissolveEffect(noise.Get());
+    ASSERT_TRUE(render->GetEffectsIfAny()->IsDissolvePlaying());
+    EXPECT_FALSE(outline(at)) << "a dissolve takes the outline too";
+    render->StopAllRenderEffects();
+    EXPECT_TRUE(outline(at));
     RBatchCore::isSupportToonEdge = false;
 
     // A disabled actor leaves the walk when the walk reaches it, and joins again when enabled.

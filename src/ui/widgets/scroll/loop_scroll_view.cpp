@@ -17,8 +17,6 @@ namespace skiff {
 namespace {
 
 constexpr int kSpareCells = 4;
-/// Bounds the cells in view, and the cells moved in one frame, whatever the sizes and positions are.
-constexpr float kMaxCells = 1024;
 constexpr float kSpeedSampleSeconds = 0.05f;
 constexpr Vector2 kTopLeft(0, 1);
 
@@ -78,7 +76,8 @@ void RGUILoopScrollView::BuildRing() {
     contentGroup->SetChildControlHeight(false);
 
     const float viewSize = view.GetRect().GetSize()[GetAxis()];
-    const int childCount = std::max(CeilToInt(std::min(viewSize / GetChildSize(), kMaxCells)), 0) + kSpareCells;
+    // A size that is no number gives no cells in view.
+    const int childCount = std::max(CeilToInt(viewSize / GetChildSize()), 0) + kSpareCells;
     for (int i = 0; i < childCount; ++i) {
         RGUINode* cell = RGUIGameObjects::InstantiateNode(cellTemplate.prefab.Get(), loopRoot->transform);
         if (!cell) continue;
@@ -148,7 +147,7 @@ void RGUILoopScrollView::TurnRing() {
     const float imbalance = scrolled - (state.moveDistance - scrolled);
     if (!(std::abs(imbalance) > 2 * GetChildSize())) return;
 
-    const int steps = FloorToInt(std::min(std::abs(imbalance) / GetChildSize() * 0.5f, kMaxCells));
+    const int steps = FloorToInt(std::abs(imbalance) / GetChildSize() * 0.5f);
     for (int i = 0; i < steps && IsBuilt(); ++i) RotateOnce(imbalance > 0 ? 1 : -1);
 }
 

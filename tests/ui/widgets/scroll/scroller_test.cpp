@@ -5,6 +5,7 @@
 #include "object/node_tree.h"
 #include "object/runners.h"
 #include "object/ui_prefab_pools.h"
+#include "serve/server.h"
 #include "support/allocations.h"
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
@@ -506,6 +507,80 @@ TEST(LoopScrollView, TurnsItsRingMovesAndSnaps) {
     ASSERT_EQ(ui.Run("ring:Move(1, 0.3, function() moved = 'again' end) ring.enabled = false"), "");
     StepSeconds(0.5);
     EXPECT_EQ(ui.Eval("moved"), "true");
+}
+
+// However many cells the view takes, and however far the content goes in a frame, the ring keeps up at once.
+TEST(LoopScrollView, FillsAViewOfManyCellsAndCatchesUpAFarJumpInOneFrame) {
+    Ui ui({320, 640});
+    ui.Show(
+        R"({"children": [{"name": "Templates", "active": false, "children": [{"name": "Cell", "RectTransform": {}}]},
+                     {"name": "Fine", "RectTransform": {"sizeDelta": [100, 500]}, "ScrollRect": {"viewport": "View"},
+                      "LoopScrollView": {"cell": "../Templates/Cell", "isVertical": true, "cellSize": [100, 0.4]},
+                      "children": [{"name": "View", "RectTransform": {"stretch": true, "pivot": [0, 1]}}]},
+                     {"name": "Coarse", "RectTransform": {"sizeDelta": [100, 500]}, "ScrollRect": {"viewport": "View"},
+                      "LoopScrollView": {"cell": "../Templates/Cell", "isVertical": true},
+                      "children": [{"name": "View", "RectTransform": {"stretch": true, "pivot": [0, 1]}}]}]})");
+    ASSERT_EQ(ui.Run(R"(count = 0
+        fine = Find('Fine', 'LoopScrollView')
+        fine:AddFlushListener(function() count = count + 1 end)
+        fine:FlushAllChild())"),
+              "");
+    EXPECT_EQ(ui.Eval("count"), "1254") << "500 / 0.4 in view, and 4 more";
+
+    RGUIRectTransform& content = *ui.Find("Coarse")->GetCom<RGUIScrollRect>()->GetContent();
+    StepFrames();
+    ASSERT_EQ(ui.Run(R"(moved = 0
+        Find('Coarse', 'LoopScrollView'):AddFlushListener(function() moved = moved + 1 end))"),
+              "");
+    content.SetAnchoredPosition(content.GetAnchoredPosition() + Vector2(0, 300000));
+    StepFrames();
+    EXPECT_EQ(ui.Eval("moved"), "3000") << "3,000 cells down, and the ring balanced";
+}
+
+// A template fetched by name may come after the view wakes: the ring is built when it comes, and filled then if the
+// script asked for that before.
+TEST(LoopScrollView, BuildsItsRingWhenATemplateFetchedByNameArrives) {
+    Ui ui({320, 640});
+    ui.Write("assets/uis/ring/cell.prefab.json", R"({"Image": {}})");
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "ring"});
+    ui.Show(R"({"children": [{"name": "Ring", "RectTransform": {"sizeDelta": [100, 500]},
+        "ScrollRect": {"viewport": "View"}, "LoopScrollView": {"cellAsset": "uis/ring/cell.prefab", "isVertical": true},
+        "children": [{"name": "View", "RectTransform": {"stretch": true, "pivot": [0, 1]}}]}]})");
+    ASSERT_EQ(ui.Run(R"(filled = {}
+        ring = Find('Ring', 'LoopScrollView')
+        ring:AddFlushListener(function(cell, index) filled[#filled + 1] = index end)
+        ring:FlushAllChild())"),
+              "");
+    StepFrames(3);
+    EXPECT_EQ(ui.Eval("#filled"), "0");
+    ui.GetServer().ReleaseHeld();
+    ASSERT_TRUE(ui.Await([&] { return ui.Eval("#filled") != "0"; }));
+    EXPECT_EQ(ui.Eval("table.concat(filled, ' ')"), "0 1 2 3 4 5 6 7 8 -1 -2");
+    EXPECT_EQ(ui.Find("Ring")->GetCom<RGUIScrollRect>()->GetContent()->GetSizeDelta().y, 900);
+}
+
+// Without a scroll rect to drive, or with cells of no size, there is no ring to build: the view says so and stays idle.
+TEST(LoopScrollView, WithoutAScrollRectOrACellSizeItSaysSoAndDoesNothing) {
+    Ui ui({320, 640});
+    ui.Show(R"({"children": [{"name": "Cell", "active": false, "RectTransform": {}},
+        {"name": "Bare", "RectTransform": {"sizeDelta": [100, 500]}, "LoopScrollView": {"cell": "../Cell"}},
+        {"name": "Flat", "RectTransform": {"sizeDelta": [100, 500]}, "ScrollRect": {},
+         "LoopScrollView": {"cell": "../Cell", "isVertical": true, "cellSize": [100, 0]}}]})");
+    for (const char* name : {"Bare", "Flat"}) {
+        EXPECT_EQ(
+            ui.log.Count(Format("[RGUILoopScrollView] {0} needs a scroll rect on its node, and a cell size", name)), 1);
+        EXPECT_EQ(ui.Run(Format(R"(filled = 0
+            local ring = Find('{0}', 'LoopScrollView')
+            ring:AddFlushListener(function() filled = filled + 1 end)
+            ring:FlushAllChild()
+            ring:Move(2, 0.1)
+            ring:Snap())",
+                                name)),
+                  "");
+        StepFrames(2);
+        EXPECT_EQ(ui.Eval("filled"), "0") << name;
+        EXPECT_EQ(ui.Find(name)->GetTransformChildCount(), 0) << name;
+    }
 }
 
 }  // namespace
