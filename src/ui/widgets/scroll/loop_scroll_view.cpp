@@ -17,6 +17,10 @@ namespace skiff {
 namespace {
 
 constexpr int kSpareCells = 4;
+/// Bounds the cells in view, and the cells moved in one frame, whatever the sizes and positions are: far above what
+/// any view needs, but a cell size near nothing or a jump to the far end of the float range would otherwise ask for
+/// more cells than memory holds, or stall the frame. A view left short catches up over the next frames.
+constexpr float kMaxCells = 16384;
 constexpr float kSpeedSampleSeconds = 0.05f;
 constexpr Vector2 kTopLeft(0, 1);
 
@@ -77,7 +81,7 @@ void RGUILoopScrollView::BuildRing() {
 
     const float viewSize = view.GetRect().GetSize()[GetAxis()];
     // A size that is no number gives no cells in view.
-    const int childCount = std::max(CeilToInt(viewSize / GetChildSize()), 0) + kSpareCells;
+    const int childCount = std::max(CeilToInt(std::min(viewSize / GetChildSize(), kMaxCells)), 0) + kSpareCells;
     for (int i = 0; i < childCount; ++i) {
         RGUINode* cell = RGUIGameObjects::InstantiateNode(cellTemplate.prefab.Get(), loopRoot->transform);
         if (!cell) continue;
@@ -147,7 +151,7 @@ void RGUILoopScrollView::TurnRing() {
     const float imbalance = scrolled - (state.moveDistance - scrolled);
     if (!(std::abs(imbalance) > 2 * GetChildSize())) return;
 
-    const int steps = FloorToInt(std::abs(imbalance) / GetChildSize() * 0.5f);
+    const int steps = FloorToInt(std::min(std::abs(imbalance) / GetChildSize() * 0.5f, kMaxCells));
     for (int i = 0; i < steps && IsBuilt(); ++i) RotateOnce(imbalance > 0 ? 1 : -1);
 }
 

@@ -535,6 +535,11 @@ TEST(LoopScrollView, FillsAViewOfManyCellsAndCatchesUpAFarJumpInOneFrame) {
     content.SetAnchoredPosition(content.GetAnchoredPosition() + Vector2(0, 300000));
     StepFrames();
     EXPECT_EQ(ui.Eval("moved"), "3000") << "3,000 cells down, and the ring balanced";
+    // A jump to the far end of the floats is taken at a bounded pace, not in one frame without end.
+    ASSERT_EQ(ui.Run("moved = 0"), "");
+    content.SetAnchoredPosition(content.GetAnchoredPosition() + Vector2(0, 1e30f));
+    StepFrames();
+    EXPECT_EQ(ui.Eval("moved"), "16384");
 }
 
 // A template fetched by name may come after the view wakes: the ring is built when it comes, and filled then if the
