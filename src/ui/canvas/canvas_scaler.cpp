@@ -6,6 +6,11 @@
 #include "ui/canvas/rect_transform.h"
 
 namespace skiff {
+namespace {
+
+constexpr float kForcedChange = 0.01f;
+
+}  // namespace
 
 void RGUICanvasScaler::ReadInPool(int index) {
     const CanvasScalerItem& item = RGUICanvasScalerComDataPool::GetItem(*this, index);
@@ -47,18 +52,28 @@ void RGUICanvasScaler::OnPreWillRenderCanvases() {
     SetScaleFactor(*canvas,
                    CalculateScale(RGUICanvas::GetRenderingDisplaySize(), referenceResolution, matchWidthOrHeight));
 
+    // A new factor has refitted the canvas for the camera's aspect already.
     const host::Camera* camera = canvas->GetWorldCamera();
-    if (camera && std::exchange(cameraAspect, camera->GetAspect()) != camera->GetAspect())
+    if (camera && camera->GetAspect() != cameraAspect) {
+        cameraAspect = camera->GetAspect();
         canvas->UpdateCanvasRectTransform(true);
+    }
 }
 
 void RGUICanvasScaler::SetScaleFactor(RGUICanvas& canvas, float scale) {
-    if (std::exchange(prevScaleFactor, scale) == scale && !forceUpdateScaler) return;
+    const bool wasForced = forceUpdateScaler;
+    // A new or pooled scaler always sets the factor, and the canvas reacts only to a change: the nudge makes one even
+    // where the canvas had this factor already.
+    if (wasForced) {
+        canvas.SetScaleFactor(scale + kForcedChange);
+    } else if (prevScaleFactor == scale) {
+        return;
+    }
     canvas.SetScaleFactor(scale);
-    if (!forceUpdateScaler) return;
-    // The canvas may have had this factor already, and still no size.
-    canvas.UpdateCanvasRectTransform(true);
-    forceUpdateScaler = node->rectTransform && node->rectTransform->GetRect().GetSize() == Vector2();
+    prevScaleFactor = scale;
+    if (const host::Camera* camera = canvas.GetWorldCamera()) cameraAspect = camera->GetAspect();
+    // Until the canvas has a size, nothing tells whether the factor took.
+    if (wasForced) forceUpdateScaler = node->rectTransform && node->rectTransform->GetRect().GetSize() == Vector2();
 }
 
 }  // namespace skiff

@@ -545,6 +545,27 @@ TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWh
     EXPECT_EQ(inner.GetDrivenProperties(), DrivenProperties::None);
 }
 
+/// The canvas tells its node of a new factor only: a new or pooled scaler makes its first factor a change.
+TEST_F(CanvasMath, AScalersFirstFactorReachesTheCanvasAsAChangeEvenWhereItHadItAlready) {
+    ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"},
+        "CanvasScaler": {"referenceResolution": [320, 240]}})");
+    ui.Show(R"({"RectTransform": {}})");
+    RGUINode* overlay = ui.Instantiate("overlay");
+    StepFrames(2);
+    RGUICanvasScaler& scaler = *overlay->GetCom<RGUICanvasScaler>();
+    const auto isTold = [&] { return overlay->HasFlag(RGUINodeFlag::RectTransformDimensionsChange); };
+    ASSERT_EQ(overlay->GetCanvas()->GetScaleFactor(), 1.0f);
+    ASSERT_FALSE(isTold());
+
+    scaler.OnPreWillRenderCanvases();
+    EXPECT_FALSE(isTold()) << "the factor that the scaler set last";
+    scaler.Release();
+    scaler.SetReferenceResolution({320, 240});
+    scaler.OnPreWillRenderCanvases();
+    EXPECT_TRUE(isTold());
+    EXPECT_EQ(overlay->GetCanvas()->GetScaleFactor(), 1.0f);
+}
+
 TEST_F(CanvasMath, AGraphicKeepsItsMarksWhileForcedOffAndIsShownAgainOnlyWithSomethingToDraw) {
     ui.Show(R"({"RectTransform": {"stretch": true}})");
     Quads& square = AddSquare({0, 0});
