@@ -40,10 +40,12 @@ RGUICanvas* RGUICanvasScaler::GetCanvas() const {
 }
 
 float RGUICanvasScaler::CalculateScale(Vector2 screen, Vector2 reference, float match) {
-    // Blending the logarithms makes half the width and twice the height come out even.
-    const double byWidth = std::log2(static_cast<double>(screen.x) / reference.x);
-    const double byHeight = std::log2(static_cast<double>(screen.y) / reference.y);
-    return static_cast<float>(std::exp2(byWidth + (byHeight - byWidth) * Clamp01(match)));
+    // Blending the logarithms makes half the width and twice the height come out even. Only the logarithms are taken
+    // in double precision; the blend is single, like every other factor of the canvas.
+    const auto byWidth = static_cast<float>(std::log2(static_cast<double>(screen.x) / reference.x));
+    const auto byHeight = static_cast<float>(std::log2(static_cast<double>(screen.y) / reference.y));
+    const float exponent = byWidth + (byHeight - byWidth) * Clamp01(match);
+    return static_cast<float>(std::exp2(static_cast<double>(exponent)));
 }
 
 void RGUICanvasScaler::OnPreWillRenderCanvases() {
