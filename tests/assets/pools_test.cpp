@@ -184,6 +184,24 @@ TEST_F(Pools, AnUnreadableRecordStaysFailedAndFetchesNothingMore) {
     EXPECT_TRUE(textures.IsLoadTextureFail("icons", Name(0)));
 }
 
+/// Only what loaded counts among the assets kept beyond the usual rules: one that failed holds nothing, and would never
+/// be counted off again.
+TEST_F(Pools, AnAssetKeptForGoodCountsOnlyOnceItHasLoaded) {
+    game.Write("game.json", R"({"resident": {"neverUnload": ["icons", "broken"]}})");
+    WriteIcons(1);
+    game.Generate([](pack::Package& package) {
+        package.AddNativeAsset("broken", Name(0), pack::NativeType::Texture, AsBytes("short"));
+    });
+    Boot();
+    const int before = AssetPoolBase::totalAssetMemPolicyCount;
+    textures.TryLoadTexture("broken", Name(0), LoadPriority::Sync, false, MemoryTag::Default);
+    ASSERT_TRUE(game.Await([&] { return textures.IsLoadTextureFail("broken", Name(0)); }));
+    EXPECT_EQ(AssetPoolBase::totalAssetMemPolicyCount, before);
+    Load(0, LoadPriority::Sync);
+    ASSERT_TRUE(game.Await([&] { return textures.IsExistsTexture("icons", Name(0)); }));
+    EXPECT_EQ(AssetPoolBase::totalAssetMemPolicyCount, before + 1);
+}
+
 TEST_F(Pools, AnIdleMeshGoesAfterItsTimeUnlessItHasBecomeResident) {
     for (const char* name : {"idle", "used", "resident"}) WriteMesh(Format("meshes/{0}.obj", name));
     Boot();

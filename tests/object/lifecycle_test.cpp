@@ -230,6 +230,24 @@ TEST_F(Lifecycle, AnAddedComponentBringsItsCompanionsFirstAndTakesItsFamilysShor
                 block.GetCom(ComType::MeshRenderer)->GetComponent());
 }
 
+TEST_F(Lifecycle, AnEntityAddsTheKindOfAHostTypeThroughItsBlockAndNothingWithoutOne) {
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    RGUIEntity& entity = *node->entity;
+    EXPECT_EQ(entity.GetOrAddComonentAndCom(typeid(RGUIEntity)), nullptr) << "a type that no kind wraps";
+    EXPECT_EQ(node->comBlock->GetComs().size(), 1u);
+    host::Component* filter = entity.GetOrAddComonentAndCom(typeid(host::MeshFilter));
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter, node->GetGameObject()->GetComponentOfType(typeid(host::MeshFilter)));
+    EXPECT_EQ(entity.GetComponent(ComType::MeshFilter), filter);
+    EXPECT_EQ(entity.GetOrAddComonentAndCom(ComType::MeshFilter), filter);
+
+    host::GameObject* bare = host::GameObject::Create("bare", world.GetLayer()->transform);
+    const RGUIEntity& unlinked = *bare->AddComponent<RGUIEntity>();
+    EXPECT_FALSE(unlinked.GetCom(ComType::Transform) || unlinked.GetOrAddCom(ComType::MeshFilter) ||
+                 unlinked.GetOrAddComonentAndCom(typeid(host::MeshFilter)) || unlinked.TryGetLayoutCom());
+    EXPECT_FALSE(bare->GetComponentOfType(typeid(host::MeshFilter)));
+}
+
 TEST_F(Lifecycle, AHostObjectsNodeWrapsTheHostComponentsItCarriesUnlessItsKindsAreKnownAlready) {
     const auto carrying = [&](std::string_view name) {
         host::GameObject* object = host::GameObject::Create(name, world.GetLayer()->transform);

@@ -6,6 +6,11 @@
 #include "ui/canvas/rect_transform.h"
 
 namespace skiff {
+namespace {
+
+constexpr float kForcedChange = 0.01f;
+
+}  // namespace
 
 void RGUICanvasScaler::ReadInPool(int index) {
     const CanvasScalerItem& item = RGUICanvasScalerComDataPool::GetItem(*this, index);
@@ -35,10 +40,12 @@ RGUICanvas* RGUICanvasScaler::GetCanvas() const {
 }
 
 float RGUICanvasScaler::CalculateScale(Vector2 screen, Vector2 reference, float match) {
-    // Blending the logarithms makes half the width and twice the height come out even.
-    const double byWidth = std::log2(static_cast<double>(screen.x) / reference.x);
-    const double byHeight = std::log2(static_cast<double>(screen.y) / reference.y);
-    return static_cast<float>(std::exp2(byWidth + (byHeight - byWidth) * Clamp01(match)));
+    // Blending the logarithms makes half the width and twice the height come out even. Only the logarithms are taken
+    // in double precision; the blend is single, like every other factor of the canvas.
+    const auto byWidth = static_cast<float>(std::log2(static_cast<double>(screen.x) / reference.x));
+    const auto byHeight = static_cast<float>(std::log2(static_cast<double>(screen.y) / reference.y));
+    const float exponent = byWidth + (byHeight - byWidth) * Clamp01(match);
+    return static_cast<float>(std::exp2(static_cast<double>(exponent)));
 }
 
 void RGUICanvasScaler::OnPreWillRenderCanvases() {
@@ -47,18 +54,28 @@ void RGUICanvasScaler::OnPreWillRenderCanvases() {
     SetScaleFactor(*canvas,
                    CalculateScale(RGUICanvas::GetRenderingDisplaySize(), referenceResolution, matchWidthOrHeight));
 
+    // A new factor has refitted the canvas for the camera's aspect already.
     const host::Camera* camera = canvas->GetWorldCamera();
-    if (camera && std::exchange(cameraAspect, camera->GetAspect()) != camera->GetAspect())
+    if (camera && camera->GetAspect() != cameraAspect) {
+        cameraAspect = camera->GetAspect();
         canvas->UpdateCanvasRectTransform(true);
+    }
 }
 
 void RGUICanvasScaler::SetScaleFactor(RGUICanvas& canvas, float scale) {
-    if (std::exchange(prevScaleFactor, scale) == scale && !forceUpdateScaler) return;
+    const bool wasForced = forceUpdateScaler;
+    // A new or pooled scaler always sets the factor, and the canvas reacts only to a change: the nudge makes one even
+    // where the canvas had this factor already.
+    if (wasForced) {
+        canvas.SetScaleFactor(scale + kForcedChange);
+    } else if (prevScaleFactor == scale) {
+        return;
+    }
     canvas.SetScaleFactor(scale);
-    if (!forceUpdateScaler) return;
-    // The canvas may have had this factor already, and still no size.
-    canvas.UpdateCanvasRectTransform(true);
-    forceUpdateScaler = node->rectTransform && node->rectTransform->GetRect().GetSize() == Vector2();
+    prevScaleFactor = scale;
+    if (const host::Camera* camera = canvas.GetWorldCamera()) cameraAspect = camera->GetAspect();
+    // Until the canvas has a size, nothing tells whether the factor took.
+    if (wasForced) forceUpdateScaler = node->rectTransform && node->rectTransform->GetRect().GetSize() == Vector2();
 }
 
 }  // namespace skiff

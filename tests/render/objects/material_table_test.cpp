@@ -6,12 +6,15 @@
 #include "host/gfx/property_id.h"
 #include "loading/string_pool.h"
 #include "pack/formats.h"
+#include "render/objects/gl/gl_engine.h"
 #include "render/objects/material_object.h"
 #include "render/objects/materials/shader_metas.h"
 #include "render/objects/property_sheet.h"
 #include "render/objects/shader_object.h"
 #include "render/objects/texture_object.h"
 #include "support/graphics.h"
+#include "support/kept_values.h"
+#include "support/log_capture.h"
 #include "support/section_table.h"
 
 namespace skiff::test {
@@ -163,6 +166,42 @@ TEST(ShaderMetas, ReadsAHandLaidSet) {
                 testing::ElementsAre(RShader::PropertyToID("_MainTex")));
     EXPECT_THAT(shader->passs[0].programs[1].keywords, testing::ElementsAre("A", "B"));
     EXPECT_TRUE(shader->passs[0].programs[1].texturePropertyIds.empty());
+}
+
+/// Three sets of one shader each, then, for the GL layer's own drawing, two more. The second list is read only with GL
+/// drawing on, and its set at the kept position takes the place of the first list's.
+TEST(ShaderMetas, WithGlDrawingTheSecondListsSetAtTheKeptPositionWins) {
+    const HeadlessGraphics graphics;
+    const LogCapture log;
+    const Bytes strings = LayStrings({"", "A", "B", "C", "D", "E"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    ByteWriter out;
+    out.Int(3);
+    for (const int name : {1, 2, 3}) out.Int(1).Int(name).Int(0).Int(0);
+    out.Int(2);
+    for (const int name : {4, 5}) out.Int(1).Int(name).Int(0).Int(0);
+    const Bytes section = out.Take();
+
+    const KeptValues keep(RGLEngine::isUseRGLDraw);
+    const struct {
+        bool isUseRGLDraw;
+        int keptSet;
+        std::string_view shader;
+    } cases[] = {{false, 1, "B"}, {true, 1, "E"}, {true, 2, "C"}, {true, 0, "D"}};
+    for (const auto& test : cases) {
+        RGLEngine::isUseRGLDraw = test.isUseRGLDraw;
+        ShaderMetas::SetKeptSet(test.keptSet);
+        MemStream stream(section);
+        ShaderMetas::ReadDataInBuffer(stream, 0, std::ssize(section));
+        for (const std::string_view name : {"A", "B", "C", "D", "E"}) {
+            EXPECT_EQ(bool(ShaderMetas::GetShaderMetaItem(name)), name == test.shader)
+                << name << " " << test.isUseRGLDraw << " " << test.keptSet;
+        }
+    }
+    EXPECT_EQ(log.Count("[ShaderMetas] ReadShaderMetasV2, Succ!, Version:1, Count : 1"), 3);
+    EXPECT_EQ(log.Count("[ShaderMetas] ReadShaderMetasV2, Succ!, Version:2, Count : 1"), 3);
+    ShaderMetas::SetKeptSet(0);
 }
 
 TEST(ShaderMetas, AMaterialOfAGlShaderFallsBackOnTheShadersDefaults) {

@@ -545,6 +545,45 @@ TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWh
     EXPECT_EQ(inner.GetDrivenProperties(), DrivenProperties::None);
 }
 
+TEST(CanvasScaler, BlendsTheLogarithmsOfTheTwoRatiosInSinglePrecision) {
+    const struct {
+        Vector2 screen, reference;
+        float match, scale;
+    } cases[] = {
+        {{1080, 1920}, {720, 1280}, 1, 1.5f},
+        {{1440, 1920}, {720, 1280}, 0, 2},
+        {{1440, 1920}, {720, 1280}, 0.5f, 1.7320508f},
+        {{1440, 1920}, {720, 1280}, 7, 1.5f},
+        // 16 / 9 is 1.7777778 as the nearest float: the logarithm, rounded to a float, gives the next one up.
+        {{1080, 1920}, {1280, 1080}, 1, 1.7777779f},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(RGUICanvasScaler::CalculateScale(test.screen, test.reference, test.match), test.scale)
+            << test.screen << " " << test.reference << " " << test.match;
+    }
+}
+
+/// The canvas tells its node of a new factor only: a new or pooled scaler makes its first factor a change.
+TEST_F(CanvasMath, AScalersFirstFactorReachesTheCanvasAsAChangeEvenWhereItHadItAlready) {
+    ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"},
+        "CanvasScaler": {"referenceResolution": [320, 240]}})");
+    ui.Show(R"({"RectTransform": {}})");
+    RGUINode* overlay = ui.Instantiate("overlay");
+    StepFrames(2);
+    RGUICanvasScaler& scaler = *overlay->GetCom<RGUICanvasScaler>();
+    const auto isTold = [&] { return overlay->HasFlag(RGUINodeFlag::RectTransformDimensionsChange); };
+    ASSERT_EQ(overlay->GetCanvas()->GetScaleFactor(), 1.0f);
+    ASSERT_FALSE(isTold());
+
+    scaler.OnPreWillRenderCanvases();
+    EXPECT_FALSE(isTold()) << "the factor that the scaler set last";
+    scaler.Release();
+    scaler.SetReferenceResolution({320, 240});
+    scaler.OnPreWillRenderCanvases();
+    EXPECT_TRUE(isTold());
+    EXPECT_EQ(overlay->GetCanvas()->GetScaleFactor(), 1.0f);
+}
+
 TEST_F(CanvasMath, AGraphicKeepsItsMarksWhileForcedOffAndIsShownAgainOnlyWithSomethingToDraw) {
     ui.Show(R"({"RectTransform": {"stretch": true}})");
     Quads& square = AddSquare({0, 0});
