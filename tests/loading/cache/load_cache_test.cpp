@@ -89,6 +89,13 @@ TEST_F(DiskCache, UsesPackagedCopiesPlainOrEncrypted) {
     ASSERT_TRUE(host::WriteTextFile(copy, "kept"));
     EXPECT_EQ(EncryptMgr::DecryptAgentAssets(packaged + path), copy);
     EXPECT_EQ(host::ReadTextFile(copy), "kept");
+
+    // A packaged text is read as UTF-8: a byte that begins no character comes back as the replacement character.
+    EncryptStream stream;
+    stream.SetEncryptKey(Bytes{7, 200, 33});
+    Bytes text{'a', 0xFF, 'b'};
+    stream.Write(packaged + "odd.txt", text);
+    EXPECT_EQ(EncryptMgr::ReadEncryptFile(packaged + "odd.txt"), "a\uFFFDb");
 }
 
 TEST(EncryptStream, CombinesEachByteWithTheKeyByItsIndexInTheArray) {
