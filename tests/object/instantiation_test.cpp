@@ -59,6 +59,26 @@ TEST_F(Instantiation, ALargeTemplateIsBuiltWithinEachFramesBudget) {
                 ElementsAre(Frame(120, 30), Frame(0, 90)));
 }
 
+TEST_F(Instantiation, EachObjectTakesTheLayerThatItsNodeNames) {
+    host::GameObject* prefab = world.AddTemplate("layers.prefab", R"({"RectTransform": {}, "children": [
+        {"layer": "Walkable"}, {"layer": "Water"}, {"layer": "Clickable"}, {"layer": "UIScene"},
+        {"layer": "UIEffect1"}]})");
+    for (const bool isSpread : {false, true}) {
+        SCOPED_TRACE(isSpread ? "spread over frames" : "at once");
+        if (isSpread) Watch(Start(prefab));
+        RGUINode* root = isSpread ? built : Objects::InstantiateNode(prefab, world.GetLayer()->transform);
+        ASSERT_TRUE(root);
+        std::vector<int> layers{root->GetGameObject()->GetLayer()};
+        for (const RGUINode* child = root->firstChild; child; child = child->nextBrother)
+            layers.push_back(child->GetGameObject()->GetLayer());
+        EXPECT_THAT(layers,
+                    ElementsAre(RGameLayers::GetUI(), RGameLayers::GetWalkable(), RGameLayers::GetWater(),
+                                RGameLayers::GetClickable(), RGameLayers::GetUIScene(), RGameLayers::GetUIEffect1()));
+        Objects::Destroy(root->GetGameObject());
+        world.Drain();
+    }
+}
+
 TEST_F(Instantiation, JobsShareTheBudgetByPriority) {
     host::GameObject* prefab = world.AddTemplate("small.prefab", Flat(20));
     const int low = Start(prefab, nullptr, LoadPriority::Low);

@@ -3,6 +3,7 @@
 #include "host/base/files.h"
 #include "host/base/log.h"
 #include "host/base/text.h"
+#include "host/base/unicode.h"
 #include "host/prefs/folders.h"
 
 namespace skiff {
@@ -55,7 +56,11 @@ bool EncryptMgr::IsEncryptAsset() {
 }
 
 std::string EncryptMgr::ReadEncryptFile(const std::string& path) {
-    return state.isEncryptAsset ? std::string(AsText(state.stream.Read(path))) : "";
+    if (!state.isEncryptAsset) return "";
+    const Bytes bytes = state.stream.Read(path);
+    const std::string_view text = AsText(bytes);
+    // A wrong key gives bytes that are no UTF-8; they are read as the replacement character, not handed on as they are.
+    return IsValidUtf8(text) ? std::string(text) : ToUtf8(ToUtf16(text));
 }
 
 std::string EncryptMgr::DecryptAgentAssets(const std::string& path) {

@@ -89,6 +89,13 @@ TEST_F(DiskCache, UsesPackagedCopiesPlainOrEncrypted) {
     ASSERT_TRUE(host::WriteTextFile(copy, "kept"));
     EXPECT_EQ(EncryptMgr::DecryptAgentAssets(packaged + path), copy);
     EXPECT_EQ(host::ReadTextFile(copy), "kept");
+
+    // A packaged text is read as UTF-8: a byte that begins no character comes back as the replacement character.
+    EncryptStream stream;
+    stream.SetEncryptKey(Bytes{7, 200, 33});
+    Bytes text{'a', 0xFF, 'b'};
+    stream.Write(packaged + "odd.txt", text);
+    EXPECT_EQ(EncryptMgr::ReadEncryptFile(packaged + "odd.txt"), "a\uFFFDb");
 }
 
 TEST(EncryptStream, CombinesEachByteWithTheKeyByItsIndexInTheArray) {
@@ -101,6 +108,34 @@ TEST(EncryptStream, CombinesEachByteWithTheKeyByItsIndexInTheArray) {
     EXPECT_EQ(bytes, combined);
     EXPECT_EQ(host::ReadFile(folder / "file"), combined);
     EXPECT_EQ(stream.Read(folder / "file"), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0}));
+}
+
+TEST_F(DiskCache, WritesOnlyABundleOfItsSizeAndSaysWhenItWritesAFileAgain) {
+    Start();
+    std::vector<LoadResult> results;
+    const auto write = [&](int size, Bytes bytes) {
+        WebGLLoadCache::TryWriteCache(
+            "uis/view", "abc", "", false, size, std::move(bytes),
+            [&](LoadResult result, Bytes, const std::string&) { results.push_back(result); }, true);
+    };
+    const std::string path = content.GetDataFolder() + "/uis/view_abc";
+    write(4, Bytes{1, 2, 3});
+    EXPECT_TRUE(log.Has("[WebGLLoadCache] TryWriteCache 失败, 大小不一致, uis/view abc 3 4"));
+    EXPECT_FALSE(host::FileExists(path));
+    write(3, Bytes{1, 2, 3});
+    write(3, Bytes{4, 5, 6});
+    EXPECT_EQ(host::ReadFile(path), (Bytes{4, 5, 6}));
+    EXPECT_EQ(log.Count("[WebGLLoadCache] WriteCache BigBugg!!! Write File Repeat " + path), 1);
+    // Inside the makers' network files are written again on purpose.
+    SystemInfos::s_isInsideNetWork = true;
+    write(3, Bytes{7, 8, 9});
+    EXPECT_EQ(log.Count("Write File Repeat"), 1);
+    EXPECT_EQ(results, (std::vector{LoadResult::ErrorFile, LoadResult::Succ, LoadResult::Succ, LoadResult::Succ}));
+
+    for (const auto& [local, url] : {std::pair{"/data/a", "jar:file:///data/a"},
+                                     {"file:///data/a", "file:///data/a"},
+                                     {"jar:file:///data/a", "jar:file:///data/a"}})
+        EXPECT_EQ(WebGLLoadCache::PathToLocalUrl(local), url);
 }
 
 TEST_F(DiskCache, UsesWhatArrivedWhenItCannotWriteAndSaysSoOnce) {

@@ -220,5 +220,24 @@ TEST_F(Controls, AButtonsCaptionIsItsFirstActiveTextAndAnInactiveOneKeepsItsOwn)
     EXPECT_EQ(textOf("Hidden"), "hidden");
 }
 
+TEST_F(Controls, AddListenerJoinsTheListenersAndAButtonBackInItsPoolKeepsNoneAndTakesInputAgain) {
+    const Handle<RGUINode> node = ui.Show(R"({"Image": {}, "Button": {}})");
+    RGUIButton* button = node->GetCom<RGUIButton>();
+    std::string heard;
+    button->AddClickListener([&] { heard += 'a'; });
+    button->AddListener([&] { heard += 'b'; });
+    const Vector2 point = ui.PointOf("");
+    Click(point);
+    button->AddClickListener([&] { heard += 'c'; });
+    Click(point);
+    EXPECT_EQ(heard, "abc");
+
+    button->SetInteractable(false);
+    Run("OrvelEngine.Object.Destroy(Find(''))");
+    ASSERT_TRUE(StepUntil([&] { return !node; }));
+    EXPECT_TRUE(button->onClickEvent.IsEmpty());
+    EXPECT_TRUE(button->IsInteractable());
+}
+
 }  // namespace
 }  // namespace skiff::test
