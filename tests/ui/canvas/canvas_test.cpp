@@ -545,6 +545,41 @@ TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWh
     EXPECT_EQ(inner.GetDrivenProperties(), DrivenProperties::None);
 }
 
+// A camera canvas is as large as the camera's view at the plane distance, counted back into screen pixels, and stands
+// that far before the camera, facing the same way; one whose camera is its own child stays where it is.
+TEST_F(CanvasMath, ACameraCanvasTakesTheSizeOfTheViewAtThePlaneAndStandsBeforeItsCamera) {
+    ui.Define("camera", R"({"Canvas": {"renderMode": "ScreenSpaceCamera"}})");
+    ui.Show(R"({"RectTransform": {}})");
+    RGUINode* node = ui.Instantiate("camera");
+    RGUICanvas& canvas = *node->GetCanvas();
+    ASSERT_EQ(canvas.GetRenderMode(), RenderMode::ScreenSpaceOverlay) << "no camera yet";
+
+    auto* eye = host::GameObject::Create("Eye")->AddComponent<host::Camera>();
+    eye->SetOrthographic(true);
+    eye->SetOrthographicSize(1);
+    eye->SetAspect(1.5f);
+    eye->GetTransform()->SetPositionAndRotation({10, 20, 30}, Quaternion::Euler(0, 90, 0));
+    canvas.SetScaleFactor(2);
+    canvas.SetWorldCamera(eye);
+    ASSERT_EQ(canvas.GetRenderMode(), RenderMode::ScreenSpaceCamera);
+
+    // Worked out as the view's size over the world units of one pixel, which rounds differently from the screen size.
+    const float height = 2 * eye->GetOrthographicSize();
+    const float unitsPerPixel = height / 240;
+    const Vector2 size(height * 1.5f / unitsPerPixel, height / unitsPerPixel);
+    ASSERT_NE(size, Vector2(360, 240));
+    EXPECT_EQ(node->rectTransform->GetSizeDelta().x, size.x / 2);
+    EXPECT_EQ(node->rectTransform->GetSizeDelta().y, size.y / 2);
+    EXPECT_TRUE(node->transform->GetLocalScale().Equals(Vector3::One() * (unitsPerPixel * 2)));
+    EXPECT_THAT(node->transform->GetPosition(), IsNear(Vector3(110, 20, 30)));
+    EXPECT_EQ(node->transform->GetRotation(), eye->GetTransform()->GetRotation());
+
+    eye->GetTransform()->SetParent(node->transform, true);
+    eye->GetTransform()->SetPosition({0, 0, 0});
+    canvas.UpdateCanvasRectTransform(true);
+    EXPECT_THAT(node->transform->GetPosition(), IsNear(Vector3(110, 20, 30)));
+}
+
 TEST_F(CanvasMath, AGraphicKeepsItsMarksWhileForcedOffAndIsShownAgainOnlyWithSomethingToDraw) {
     ui.Show(R"({"RectTransform": {"stretch": true}})");
     Quads& square = AddSquare({0, 0});
