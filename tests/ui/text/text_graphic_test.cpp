@@ -288,6 +288,39 @@ TEST(Text, ArtFontsColumnsAndSpacing) {
     EXPECT_EQ(offset("Right", 2), Vector2(40, 0));
 }
 
+// Each glyph's centre lands on its place in the column: the quad is taken back by its centre and put down there, flat.
+TEST(VerticalText, PutsEachGlyphsCentreOnItsPlaceInTheColumnAndFlattensIt) {
+    Ui ui;
+    ui.Show(
+        R"({"RectTransform": {"sizeDelta": [100, 100]}, "VerticalText": {}, "Text": {"text": "一二", "fontSize": 20}})");
+    auto* text = ui.Get<RGUIText>();
+    RGUIGraphicMesh& mesh = *text->graphicMesh;
+    ASSERT_EQ(mesh.vertexCount, 8);
+    // Corners off the pixel grid, raised and with a w, so that the order of the sums shows.
+    const Vector4 corners[] = {
+        {0.3f, 0.7f, 0.25f, 1}, {0.3f, 17.9f, 0.25f, 1}, {19.1f, 17.9f, 0.75f, 1}, {19.1f, 0.7f, 0.75f, 1}};
+    for (int index = 0; index < 8; ++index) {
+        RGUIVertex vertex = mesh.GetVertex(index);
+        vertex.position = corners[index % 4] + Vector4(1000.1f * static_cast<float>(index / 4), 0, 0, 0);
+        mesh.SetVertex(index, vertex);
+    }
+    std::vector<Vector4> before;
+    for (int index = 0; index < 8; ++index) before.push_back(mesh.GetVertex(index).position);
+    ui.Get<RGUIVerticalText>()->ModifyMesh(mesh);
+
+    // Five to a column from (-40, 40), 20 apart.
+    const Vector3 places[] = {{-40, 40, 0}, {-40, 20, 0}};
+    for (int index = 0; index < 8; ++index) {
+        const Vector4& first = before[index / 4 * 4];
+        const Vector4& third = before[index / 4 * 4 + 2];
+        const Vector3 center = (first.XYZ() + third.XYZ()) / 2;
+        const Vector3 expected = before[index].XYZ() - center + places[index / 4];
+        const Vector4 moved = mesh.GetVertex(index).position;
+        EXPECT_EQ(std::tuple(moved.x, moved.y, moved.z, moved.w), std::tuple(expected.x, expected.y, expected.z, 0.f))
+            << index;
+    }
+}
+
 TEST(LetterSpacing, AlignsEachLineByAllItHoldsAndHowItEnds) {
     constexpr float kGap = 10;
     struct Case {
