@@ -70,7 +70,8 @@ RGUITextGenerator::MeshVertices RGUITextGenerator::GetMeshVertices(float unitsPe
         CopyVertexs(GetVertices(), unitsPerPixel, state.globalVertices);
         return {state.globalVertices};
     }
-    if (verticesId == 0) {
+    // An empty layout keeps no id: each call hands out a new one.
+    if (verticesId == 0 || GetVertices().empty()) {
         verticesId = ++state.incVerticesId;
         keptUnitsPerPixel = unitsPerPixel;
         // A shared generator is kept for minutes after its last user, and thousands of them may wait at once: each

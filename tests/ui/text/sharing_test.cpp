@@ -165,6 +165,44 @@ TEST(TextSharing, ASharedLayoutGivesOnEveryCallAndAfterItsIdleSpellTheVerticesTh
     RGUITextGenerators::ReleaseGenerator(own);
 }
 
+// Only a layout with vertices keeps its id: an empty one is handed a new id at every call.
+TEST(TextSharing, AnEmptySharedLayoutIsGivenANewVerticesIdAtEveryCall) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
+    const host::TextSettings settings = ui.Get<RGUIText>("Label")->GetGenerationSettings();
+    RGUITextGenerator* empty = RGUITextGenerators::GetGenerator(RString("\t"), settings, true);
+    ASSERT_TRUE(empty->Populate("\t", settings));
+    ASSERT_TRUE(empty->GetVertices().empty());
+    const int first = empty->GetMeshVertices(1).verticesId;
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(empty->GetMeshVertices(1).verticesId, first + 1);
+    RGUITextGenerator* full = RGUITextGenerators::GetGenerator(RString("24"), settings, true);
+    ASSERT_TRUE(full->Populate("24", settings));
+    const int kept = full->GetMeshVertices(1).verticesId;
+    EXPECT_EQ(full->GetMeshVertices(1).verticesId, kept);
+    for (RGUITextGenerator* generator : {empty, full}) RGUITextGenerators::ReleaseGenerator(generator);
+}
+
+// A game stop forgets every shared generator but still counts those that texts hold, shared or not, until they are
+// given back: the figures never go below zero.
+TEST(TextSharing, AGameStopKeepsCountingTheGeneratorsThatTextsStillHold) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
+    const host::TextSettings settings = ui.Get<RGUIText>("Label")->GetGenerationSettings();
+    RGUITextGenerators::OnGameStop();
+    const int before = RGUITextGenerators::usingGeneratorCount;
+    RGUITextGenerator* held[] = {RGUITextGenerators::GetGenerator(RString("Held"), settings, true),
+                                 RGUITextGenerators::GetGenerator(RString("Held"), settings, false)};
+    RGUITextGenerators::OnGameStop();
+    EXPECT_EQ(RGUITextGenerators::usingGeneratorCount, before + 2);
+    EXPECT_GE(RGUITextGenerators::totalGeneratorCount, RGUITextGenerators::usingGeneratorCount);
+    RGUITextGenerator* again = RGUITextGenerators::GetGenerator(RString("Held"), settings, true);
+    EXPECT_NE(again, held[0]) << "no longer shared";
+    for (RGUITextGenerator* generator : held) RGUITextGenerators::ReleaseGenerator(generator);
+    EXPECT_EQ(RGUITextGenerators::usingGeneratorCount, before + 1);
+    RGUITextGenerators::ReleaseGenerator(again);
+}
+
 // What an idle layout gives back is made again from its text and settings alone, whatever they hold.
 TEST(TextSharing, ALayoutGivenBackWhileIdleComesBackAsItWasAndAsAPrivateOneLaysItOut) {
     Ui ui;
