@@ -580,6 +580,24 @@ TEST_F(CanvasMath, ACameraCanvasTakesTheSizeOfTheViewAtThePlaneAndStandsBeforeIt
     EXPECT_THAT(node->transform->GetPosition(), IsNear(Vector3(110, 20, 30)));
 }
 
+// An overlay canvas under a node of its own is put back on the screen's centre wherever it stood, even where its
+// anchored position is the centre as seen from that node.
+TEST_F(CanvasMath, AnOverlayCanvasUnderANodeOfItsOwnIsCentredFromAnyPlace) {
+    ui.Define("holder", R"({"children": [{"name": "Overlay", "Canvas": {"renderMode": "ScreenSpaceOverlay"}}]})");
+    ui.Show(R"({"RectTransform": {}})");
+    RGUINode* holder = ui.Instantiate("holder");
+    holder->transform->SetPosition({100, 50, 0});
+    RGUINode* overlay = holder->firstChild;
+    RGUICanvas& canvas = *overlay->GetCanvas();
+    ASSERT_TRUE(canvas.IsRootCanvas());
+    const Vector2 center(160, 120);
+    const Vector2 seenFromHolder(holder->transform->InverseTransformPoint(Vector3(center)).XY());
+    ASSERT_NE(seenFromHolder, center);
+    overlay->rectTransform->SetAnchoredPosition(seenFromHolder, true);
+    canvas.UpdateCanvasRectTransform(true);
+    EXPECT_EQ(overlay->rectTransform->GetAnchoredPosition(), center);
+}
+
 TEST_F(CanvasMath, AGraphicKeepsItsMarksWhileForcedOffAndIsShownAgainOnlyWithSomethingToDraw) {
     ui.Show(R"({"RectTransform": {"stretch": true}})");
     Quads& square = AddSquare({0, 0});
