@@ -31,11 +31,11 @@ void RGUICanvas::SetScaleFactor(float value) {
     RGUINodeTree::OnRectTransformDimensionsChange(root.node);
 }
 
-host::Camera* RGUICanvas::GetWorldCamera() const {
+host::Camera* RGUICanvas::GetCamera() const {
     return GetRootCanvas()->canvasCamera.Get();
 }
 
-void RGUICanvas::SetWorldCamera(host::Camera* camera) {
+void RGUICanvas::SetCamera(host::Camera* camera) {
     RGUICanvas& root = *GetRootCanvas();
     if (std::exchange(root.canvasCamera, camera) == camera || root.m_RenderMode != RenderMode::ScreenSpaceCamera)
         return;

@@ -47,7 +47,7 @@ void RGUICanvasScaler::OnPreWillRenderCanvases() {
     SetScaleFactor(*canvas,
                    CalculateScale(RGUICanvas::GetRenderingDisplaySize(), referenceResolution, matchWidthOrHeight));
 
-    const host::Camera* camera = canvas->GetWorldCamera();
+    const host::Camera* camera = canvas->GetCamera();
     if (camera && std::exchange(cameraAspect, camera->GetAspect()) != camera->GetAspect())
         canvas->UpdateCanvasRectTransform(true);
 }

@@ -337,7 +337,7 @@ TEST_P(Canvases, AWorldSpaceCanvasKeepsItsSizeIsDrawnFirstAndIsHitWhereItIsSeen)
     Paint("", kRed);
     RGUINode* board = ui.Instantiate("board");
     RGUICanvas& canvas = *board->GetCanvas();
-    canvas.SetWorldCamera(RGUICanvas::baseViewCamera.Get());
+    canvas.SetCamera(RGUICanvas::baseViewCamera.Get());
     // Right of the stage's middle, overlapping the view, and turned about its vertical axis.
     const host::Transform& stage = *ui.GetStage()->transform;
     board->transform->SetLocalScale(stage.GetLocalScale());
@@ -560,7 +560,7 @@ TEST_F(CanvasMath, ACameraCanvasTakesTheSizeOfTheViewAtThePlaneAndStandsBeforeIt
     eye->SetAspect(1.5f);
     eye->GetTransform()->SetPositionAndRotation({10, 20, 30}, Quaternion::Euler(0, 90, 0));
     canvas.SetScaleFactor(2);
-    canvas.SetWorldCamera(eye);
+    canvas.SetCamera(eye);
     ASSERT_EQ(canvas.GetRenderMode(), RenderMode::ScreenSpaceCamera);
 
     // Worked out as the view's size over the world units of one pixel, which rounds differently from the screen size.
