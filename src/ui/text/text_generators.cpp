@@ -118,11 +118,13 @@ RGUITextGenerator* RGUITextGenerators::GetGenerator(const RString& text, const h
         RGUITextGenerator* generator = *end;
         if (!IsEqualSetting(generator->keySettings, settings)) continue;
         ++generator->refCount;
+        generator->lastReleaseTime = RGUITextGenerator::kInUse;
         return generator;
     }
     RGUITextGenerator* generator = InternalCreateTextGenerator();
     if (variants < kMaxVariantsOfText) {
         generator->isShared = true;
+        generator->lastReleaseTime = RGUITextGenerator::kInUse;
         generator->key = &group->first;
         generator->keySettings = settings;
         *end = generator;
@@ -159,7 +161,8 @@ void RGUITextGenerators::Update() {
     const float now = SRPTime::GetFrameTime();
     for (int budget = kUpdateBudget; budget >= 0 && state.releaseIter != list.end();) {
         RGUITextGenerator& generator = **state.releaseIter;
-        if (generator.refCount == 0 && now - generator.lastReleaseTime >= state.releaseTime) {
+        if (generator.refCount == 0 && generator.lastReleaseTime != RGUITextGenerator::kInUse &&
+            now - generator.lastReleaseTime >= state.releaseTime) {
             state.releaseIter = list.erase(state.releaseIter);
             Unshare(generator);
             budget -= kReleaseCost;

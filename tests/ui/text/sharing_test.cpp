@@ -183,6 +183,35 @@ TEST(TextSharing, AnEmptySharedLayoutIsGivenANewVerticesIdAtEveryCall) {
     for (RGUITextGenerator* generator : {empty, full}) RGUITextGenerators::ReleaseGenerator(generator);
 }
 
+// A generator given back once too often and then taken again is in use, and stays out of the idle release.
+TEST(TextSharing, AGeneratorGivenBackOnceTooOftenAndTakenAgainIsNotRecycledUnderItsUser) {
+    StepFrames(0);
+    const auto idleFor = [](double seconds) {
+        host::Clock::Advance(seconds);
+        SRPTime::Update();
+        RGUITextGenerators::Update();
+    };
+    idleFor(1);
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
+    const host::TextSettings settings = ui.Get<RGUIText>("Label")->GetGenerationSettings();
+    const auto idleForMinutes = [&] {
+        for (int minute = 0; minute < 3; ++minute) idleFor(60);
+    };
+    idleForMinutes();
+    RGUITextGenerator* shared = RGUITextGenerators::GetGenerator(RString("Twice"), settings, true);
+    RGUITextGenerators::ReleaseGenerator(shared);
+    {
+        LogCapture log;
+        RGUITextGenerators::ReleaseGenerator(shared);
+    }
+    ASSERT_EQ(RGUITextGenerators::GetGenerator(RString("Twice"), settings, true), shared);
+    const int used = RGUITextGenerators::usingGeneratorCount;
+    idleForMinutes();
+    EXPECT_EQ(RGUITextGenerators::usingGeneratorCount, used) << "still out";
+    RGUITextGenerators::ReleaseGenerator(shared);
+}
+
 // A game stop forgets every shared generator but still counts those that texts hold, shared or not, until they are
 // given back: the figures never go below zero.
 TEST(TextSharing, AGameStopKeepsCountingTheGeneratorsThatTextsStillHold) {
