@@ -527,6 +527,9 @@ TEST(SceneInstancingTest, TheRegistryKeepsWhatItDrawsButNoMirrorFlag) {
         GPUInstances::Instance().instancingInfoDic.at(scene->GetInstancingKeys().front());
     EXPECT_EQ(std::tuple(kept.item.matrices.size(), kept.item.lightmapIndex, kept.item.oddNegativeScaling),
               std::tuple(1u, 3, false));
+    EXPECT_EQ(std::tuple(GPUInstances::GPUInstancing::CullModeId, GPUInstances::GPUInstancing::InstancingPerDrawId),
+              std::tuple(PropertyToId("_CullMode"), PropertyToId("InstancingPerDraw")));
+    EXPECT_TRUE(GPUInstances::GPUInstancing::postions.empty());
     scene->SetEnabled(false);
 }
 

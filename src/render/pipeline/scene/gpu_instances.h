@@ -26,6 +26,11 @@ struct InstancingDrawItem {
 class GPUInstances : public Singleton<GPUInstances> {
 public:
     struct GPUInstancing {
+        // Kept for the drawer of these items, which nothing provides yet.
+        static inline const int CullModeId = host::PropertyToId("_CullMode");
+        static inline const int InstancingPerDrawId = host::PropertyToId("InstancingPerDraw");
+        static inline const std::vector<Vector3> postions;
+
         InstancingDrawItem item;
         /// The rest is the drawer's, which clears the flag once it has filled them.
         bool isDirty = true;
