@@ -206,6 +206,13 @@ std::vector<float> RGUILetterSpacing::GetQuadShifts(std::u16string_view text, st
     return shifts;
 }
 
+bool RGUIVerticalText::TryGenerateModifyMeshIdentifier(RGUIGraphicMeshIdentifier& identifier) {
+    identifier.AddInt(ToUnderlying(comType));
+    identifier.AddInt(rguiData ? rguiData->rguiDataId : 0);
+    identifier.AddInt(poolIndex);
+    return true;
+}
+
 void RGUIVerticalText::ModifyMesh(RGUIGraphicMesh& mesh) {
     RGUIText* text = GetText();
     if (!text) return;

@@ -5,6 +5,7 @@
 #include "labels.h"
 #include "render/components/mesh_filter.h"
 #include "render/objects/mesh.h"
+#include "ui/canvas/rect_transform.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/font_names.h"
@@ -319,6 +320,35 @@ TEST(VerticalText, PutsEachGlyphsCentreOnItsPlaceInTheColumnAndFlattensIt) {
         EXPECT_EQ(std::tuple(moved.x, moved.y, moved.z, moved.w), std::tuple(expected.x, expected.y, expected.z, 0.f))
             << index;
     }
+}
+
+// Vertical texts share a mesh only under one record of one file, and their columns go by their rect's height.
+TEST(VerticalText, ShareAMeshOnlyUnderOneRecordAndTakeTheirColumnsFromTheirRectsHeight) {
+    Ui ui;
+    ui.Define("column", R"({"RectTransform": {"sizeDelta": [100, 100]}, "VerticalText": {},
+        "Text": {"text": "一二三四五六", "fontSize": 20}})");
+    const std::string_view twin =
+        R"({"RectTransform": {"sizeDelta": [100, 100]}, "VerticalText": {}, "Text": {"text": "一二", "fontSize": 20}})";
+    ui.Define("pair", Format(R"({{"children": [{0}, {0}]}})", twin));
+    RGUINode* tall = ui.ShowDefined("column");
+    RGUINode* low = ui.ShowDefined("column");
+    low->rectTransform->SetSizeDelta({100, 60});
+    StepFrames(2);
+    auto* tallText = tall->GetCom<RGUIText>();
+    auto* lowText = low->GetCom<RGUIText>();
+    ASSERT_TRUE(tallText->graphicMesh && lowText->graphicMesh);
+    EXPECT_NE(tallText->graphicMesh, lowText->graphicMesh);
+    // Five to a column in the tall one, three in the low one.
+    EXPECT_EQ(CenterOfQuad(tallText, 3).x, CenterOfQuad(tallText, 0).x);
+    EXPECT_EQ(CenterOfQuad(lowText, 3).x, CenterOfQuad(lowText, 0).x + 20);
+
+    // Two records alike in all they hold are still two records.
+    RGUINode* pair = ui.ShowDefined("pair");
+    StepFrames(2);
+    auto* first = pair->firstChild->GetCom<RGUIText>();
+    auto* second = pair->firstChild->nextBrother->GetCom<RGUIText>();
+    ASSERT_TRUE(first->graphicMesh && second->graphicMesh);
+    EXPECT_NE(first->graphicMesh, second->graphicMesh);
 }
 
 TEST(LetterSpacing, AlignsEachLineByAllItHoldsAndHowItEnds) {
