@@ -146,7 +146,7 @@ void StopAssetPools() {
 /// Draws a boot view's canvas with the UI camera, as the views of the game are drawn.
 RGUINode* ShowWithUICamera(RGUINode* view) {
     if (RGUICanvas* canvas = view ? view->GetCom<RGUICanvas>() : nullptr) {
-        canvas->SetWorldCamera(host::GameObject::Find("GameRoot/UICamera")->GetComponent<host::Camera>());
+        canvas->SetCamera(host::GameObject::Find("GameRoot/UICamera")->GetComponent<host::Camera>());
     }
     return view;
 }

@@ -72,10 +72,10 @@ void RGUICanvas::ReadInPool(int index) {
 void RGUICanvas::OnLinkInNodeTree() {
     if (cameraLinkId != CanvasItem::kNoLink) {
         const RGUINode* linked = node->GetLinkEntityNode(cameraLinkId);
-        if (linked && linked->GetGameObject()) SetWorldCamera(linked->GetGameObject()->GetComponent<host::Camera>());
+        if (linked && linked->GetGameObject()) SetCamera(linked->GetGameObject()->GetComponent<host::Camera>());
     } else if (HasAny(node->entity->createFlag, NodeCreateFlag::BaseView)) {
         if (!baseViewCamera) baseViewCamera = Cameras::GetUiCamera();
-        SetWorldCamera(baseViewCamera.Get());
+        SetCamera(baseViewCamera.Get());
     }
 }
 

@@ -73,8 +73,8 @@ public:
     RenderMode GetRenderMode() const override;
     float GetScaleFactor() const { return GetRootCanvas()->canvasScaleFactor; }
     void SetScaleFactor(float value);
-    host::Camera* GetWorldCamera() const;
-    void SetWorldCamera(host::Camera* camera);
+    host::Camera* GetCamera() const;
+    void SetCamera(host::Camera* camera);
 
     static constexpr float GetReferencePixelsPerUnit() { return 100; }
     static constexpr bool GetPixelPerfect() { return false; }

@@ -21,7 +21,7 @@ namespace {
 void BindCanvases(lua::State& state) {
     lua::Class<RenderableCanvasBase, RGUICom>(state, "RenderableCanvasBase");
     lua::Class<RGUICanvas, RenderableCanvasBase>(state, ComKinds::LuaClass<RGUICanvas>())
-        .Property<&RGUICanvas::GetWorldCamera, &RGUICanvas::SetWorldCamera>("worldCamera")
+        .Property<&RGUICanvas::GetCamera, &RGUICanvas::SetCamera>("worldCamera")
         .Property<&RGUICanvas::GetOverrideSorting, &RGUICanvas::SetOverrideSorting>("overrideSorting")
         .Property<&RGUICanvas::GetSortingOrder, &RGUICanvas::SetSortingOrder>("sortingOrder")
         .Field<&RGUICanvas::isMainView>("isMainView")

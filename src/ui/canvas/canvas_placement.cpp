@@ -31,11 +31,11 @@ void RGUICanvas::SetScaleFactor(float value) {
     RGUINodeTree::OnRectTransformDimensionsChange(root.node);
 }
 
-host::Camera* RGUICanvas::GetWorldCamera() const {
+host::Camera* RGUICanvas::GetCamera() const {
     return GetRootCanvas()->canvasCamera.Get();
 }
 
-void RGUICanvas::SetWorldCamera(host::Camera* camera) {
+void RGUICanvas::SetCamera(host::Camera* camera) {
     RGUICanvas& root = *GetRootCanvas();
     if (std::exchange(root.canvasCamera, camera) == camera || root.m_RenderMode != RenderMode::ScreenSpaceCamera)
         return;
@@ -75,7 +75,9 @@ void RGUICanvas::DriveRectTransform(RGUIRectTransform& rect, bool alignWithCamer
     const Vector2 screen = GetRenderingDisplaySize();
     Vector2 size = screen;
     if (!isOverlay && !isBaseView && screen.y != 0) {
-        size = GetUnitsPerPixel() == 0 ? Vector2() : Vector2(screen.y * canvasCamera->GetAspect(), screen.y);
+        const float unitsPerPixel = GetUnitsPerPixel();
+        const Vector2 view = RGUIRenderManager::GetFrustumPlaneSizeAt(*canvasCamera, RGUIRenderManager::kPlaneDistance);
+        size = unitsPerPixel == 0 ? Vector2() : view / unitsPerPixel;
     }
     rect.SetSizeDelta(size / canvasScaleFactor, true);
     const Vector3 scale =

@@ -55,7 +55,7 @@ void RGUICanvasScaler::OnPreWillRenderCanvases() {
                    CalculateScale(RGUICanvas::GetRenderingDisplaySize(), referenceResolution, matchWidthOrHeight));
 
     // A new factor has refitted the canvas for the camera's aspect already.
-    const host::Camera* camera = canvas->GetWorldCamera();
+    const host::Camera* camera = canvas->GetCamera();
     if (camera && camera->GetAspect() != cameraAspect) {
         cameraAspect = camera->GetAspect();
         canvas->UpdateCanvasRectTransform(true);
@@ -73,7 +73,7 @@ void RGUICanvasScaler::SetScaleFactor(RGUICanvas& canvas, float scale) {
     }
     canvas.SetScaleFactor(scale);
     prevScaleFactor = scale;
-    if (const host::Camera* camera = canvas.GetWorldCamera()) cameraAspect = camera->GetAspect();
+    if (const host::Camera* camera = canvas.GetCamera()) cameraAspect = camera->GetAspect();
     // Until the canvas has a size, nothing tells whether the factor took.
     if (wasForced) forceUpdateScaler = node->rectTransform && node->rectTransform->GetRect().GetSize() == Vector2();
 }

@@ -137,7 +137,7 @@ int RGUIGraphicRaycaster::GetSortOrderPriority() const {
 Ref<host::Camera> RGUIGraphicRaycaster::GetEventCamera() const {
     const RGUICanvas* canvas = node->GetCanvas();
     if (!canvas || canvas->GetRenderMode() == RenderMode::ScreenSpaceOverlay) return nullptr;
-    return canvas->GetWorldCamera() ? canvas->GetWorldCamera() : host::Camera::GetMain();
+    return canvas->GetCamera() ? canvas->GetCamera() : host::Camera::GetMain();
 }
 
 void RGUIUnrealGraphicRaycaster::Initialize(int canvasOrder) {

@@ -70,7 +70,8 @@ RGUITextGenerator::MeshVertices RGUITextGenerator::GetMeshVertices(float unitsPe
         CopyVertexs(GetVertices(), unitsPerPixel, state.globalVertices);
         return {state.globalVertices};
     }
-    if (verticesId == 0) {
+    // An empty layout keeps no id: each call hands out a new one.
+    if (verticesId == 0 || GetVertices().empty()) {
         verticesId = ++state.incVerticesId;
         keptUnitsPerPixel = unitsPerPixel;
         // A shared generator is kept for minutes after its last user, and thousands of them may wait at once: each
@@ -117,11 +118,13 @@ RGUITextGenerator* RGUITextGenerators::GetGenerator(const RString& text, const h
         RGUITextGenerator* generator = *end;
         if (!IsEqualSetting(generator->keySettings, settings)) continue;
         ++generator->refCount;
+        generator->lastReleaseTime = RGUITextGenerator::kInUse;
         return generator;
     }
     RGUITextGenerator* generator = InternalCreateTextGenerator();
     if (variants < kMaxVariantsOfText) {
         generator->isShared = true;
+        generator->lastReleaseTime = RGUITextGenerator::kInUse;
         generator->key = &group->first;
         generator->keySettings = settings;
         *end = generator;
@@ -158,7 +161,8 @@ void RGUITextGenerators::Update() {
     const float now = SRPTime::GetFrameTime();
     for (int budget = kUpdateBudget; budget >= 0 && state.releaseIter != list.end();) {
         RGUITextGenerator& generator = **state.releaseIter;
-        if (generator.refCount == 0 && now - generator.lastReleaseTime >= state.releaseTime) {
+        if (generator.refCount == 0 && generator.lastReleaseTime != RGUITextGenerator::kInUse &&
+            now - generator.lastReleaseTime >= state.releaseTime) {
             state.releaseIter = list.erase(state.releaseIter);
             Unshare(generator);
             budget -= kReleaseCost;

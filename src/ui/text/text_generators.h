@@ -32,6 +32,7 @@ private:
     friend class RGUITextGenerators;
 
     static constexpr float kNotMeasured = -1;
+    static constexpr float kInUse = -1;
 
     void Forget();
 
@@ -43,7 +44,8 @@ private:
     /// The next variant of its text.
     RGUITextGenerator* nextVariant = nullptr;
     host::TextSettings keySettings;
-    float lastReleaseTime = 0;
+    /// When its last user let go, or `kInUse` since it was taken. Not 0 for in use, as frame time 0 is a time.
+    float lastReleaseTime = kInUse;
     /// The scale that the first user of a shared layout asked for, which all of its users get.
     float keptUnitsPerPixel = 0;
     int verticesId = 0;

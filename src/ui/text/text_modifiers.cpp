@@ -25,10 +25,16 @@ void MoveQuad(RGUIGraphicMesh& mesh, int quad, Vector2 by) {
     }
 }
 
-Vector2 GetQuadCenter(RGUIGraphicMesh& mesh, int quad) {
+/// Takes the quad back by the midpoint of its diagonal and puts it down with that point on `place`, in the plane.
+void PutQuadCenterOn(RGUIGraphicMesh& mesh, int quad, Vector2 place) {
+    if (quad >= CountQuads(mesh)) return;
     const int first = quad * kQuadVertexCount;
-    const Vector4 sum = mesh.GetVertex(first).position + mesh.GetVertex(first + 2).position;
-    return {sum.x / 2, sum.y / 2};
+    const Vector3 center = (mesh.GetVertex(first).position.XYZ() + mesh.GetVertex(first + 2).position.XYZ()) / 2;
+    for (int index = first; index < first + kQuadVertexCount; ++index) {
+        RGUIVertex vertex = mesh.GetVertex(index);
+        vertex.position = Vector4(vertex.position.XYZ() - center + Vector3(place));
+        mesh.SetVertex(index, vertex);
+    }
 }
 
 }  // namespace
@@ -200,6 +206,13 @@ std::vector<float> RGUILetterSpacing::GetQuadShifts(std::u16string_view text, st
     return shifts;
 }
 
+bool RGUIVerticalText::TryGenerateModifyMeshIdentifier(RGUIGraphicMeshIdentifier& identifier) {
+    identifier.AddInt(ToUnderlying(comType));
+    identifier.AddInt(rguiData ? rguiData->rguiDataId : 0);
+    identifier.AddInt(poolIndex);
+    return true;
+}
+
 void RGUIVerticalText::ModifyMesh(RGUIGraphicMesh& mesh) {
     RGUIText* text = GetText();
     if (!text) return;
@@ -229,7 +242,7 @@ void RGUIVerticalText::ModifyMesh(RGUIGraphicMesh& mesh) {
         if (isLineFeed) continue;
         const Vector2 place{direction * (text->GetLineSpacing() * fontSize * static_cast<float>(column) - corner.x),
                             corner.y - pitch * static_cast<float>(row++)};
-        MoveQuad(mesh, quad, place - GetQuadCenter(mesh, quad));
+        PutQuadCenterOn(mesh, quad, place);
     }
 }
 

@@ -141,7 +141,20 @@ public:
 /// Sets the characters in columns as high as the rect. A line feed starts a new column.
 class RGUIVerticalText final : public TextModifier<VerticalTextItem, ComType::VerticalText> {
 public:
+    void ReadInPool(int index) override {
+        TextModifier::ReadInPool(index);
+        poolIndex = index;
+    }
+    void Release() override {
+        TextModifier::Release();
+        poolIndex = 0;
+    }
+    /// Texts share a mesh only under one record of one file.
+    bool TryGenerateModifyMeshIdentifier(RGUIGraphicMeshIdentifier& identifier) override;
     void ModifyMesh(RGUIGraphicMesh& mesh) override;
+
+private:
+    int poolIndex = 0;
 };
 
 }  // namespace skiff

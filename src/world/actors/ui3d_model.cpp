@@ -278,7 +278,7 @@ void RGUIUI3DModel::SetClipRect(const Rect& rect, bool validRect) {
     if (!rootCanvasTransform || !isSupportClip) return;
     Vector4 clip;
     RGUICanvas* canvas = groupCanvas.Get();
-    const host::Camera* camera = canvas ? canvas->GetWorldCamera() : nullptr;
+    const host::Camera* camera = canvas ? canvas->GetCamera() : nullptr;
     if (validRect && camera) {
         // Masks keep their rectangles in world space. GL's screen origin is already the lower left corner.
         const float depth = rootCanvasTransform->GetLocalPosition().z;

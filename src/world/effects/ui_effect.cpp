@@ -331,7 +331,7 @@ void RGUIEffect::TryUpdateClipRect() {
 void RGUIEffect::SetClipRect(const Rect& clipRect, bool validRect) {
     if (!rootCanvasTransform) return;
     if (validRect && groupCanvas) {
-        const host::Camera* camera = groupCanvas->GetWorldCamera();
+        const host::Camera* camera = groupCanvas->GetCamera();
         if (!camera) return;
         // Keyed by all that the conversion reads, so that a resize or another camera or depth converts afresh.
         ClipRectCache& cache = GetClipRectCache();

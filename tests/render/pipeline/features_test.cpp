@@ -520,6 +520,27 @@ TEST(SceneInstancingTest, KeysLastWhileEnabledAndNeverRepeat) {
     EXPECT_THAT(std::vector(scene->GetInstancingKeys().begin(), scene->GetInstancingKeys().end()), ElementsAre(3, 4));
 }
 
+TEST(SceneInstancingTest, TheRegistryKeepsWhatItDrawsButNoMirrorFlag) {
+    auto* scene = host::GameObject::Create("Mirrored")->AddComponent<SRPScene>();
+    scene->SetInstances({{.oddNegativeScaling = true, .matrices = {Matrix4x4::Identity()}, .lightmapIndex = 3}});
+    const GPUInstances::GPUInstancing& kept =
+        GPUInstances::Instance().instancingInfoDic.at(scene->GetInstancingKeys().front());
+    EXPECT_EQ(std::tuple(kept.item.matrices.size(), kept.item.lightmapIndex, kept.item.oddNegativeScaling),
+              std::tuple(1u, 3, false));
+    scene->SetEnabled(false);
+}
+
+TEST(ModulesSettingTest, MarkDirtySetsTheTwoDirtyMarksWhichAreStoredWithTheAsset) {
+    ModulesSetting setting;
+    setting.MarkDirty();
+    EXPECT_TRUE(setting.effect.isDirty && setting.actorSetting.isDirty);
+    EffectSetting effect;
+    ActorSetting actor;
+    host::CopyStoredFields(setting.effect, effect);
+    host::CopyStoredFields(setting.actorSetting, actor);
+    EXPECT_TRUE(effect.isDirty && actor.isDirty);
+}
+
 TEST(SceneLODsDataTest, FindsAMeshThroughTheIndexMapAndNothingOutsideEitherList) {
     SceneLODsData data;
     data.meshInfos = {{.key = 10}, {.key = 11}};

@@ -337,7 +337,7 @@ TEST_P(Canvases, AWorldSpaceCanvasKeepsItsSizeIsDrawnFirstAndIsHitWhereItIsSeen)
     Paint("", kRed);
     RGUINode* board = ui.Instantiate("board");
     RGUICanvas& canvas = *board->GetCanvas();
-    canvas.SetWorldCamera(RGUICanvas::baseViewCamera.Get());
+    canvas.SetCamera(RGUICanvas::baseViewCamera.Get());
     // Right of the stage's middle, overlapping the view, and turned about its vertical axis.
     const host::Transform& stage = *ui.GetStage()->transform;
     board->transform->SetLocalScale(stage.GetLocalScale());
@@ -582,6 +582,59 @@ TEST_F(CanvasMath, AScalersFirstFactorReachesTheCanvasAsAChangeEvenWhereItHadItA
     scaler.OnPreWillRenderCanvases();
     EXPECT_TRUE(isTold());
     EXPECT_EQ(overlay->GetCanvas()->GetScaleFactor(), 1.0f);
+}
+
+// A camera canvas is as large as the camera's view at the plane distance, counted back into screen pixels, and stands
+// that far before the camera, facing the same way; one whose camera is its own child stays where it is.
+TEST_F(CanvasMath, ACameraCanvasTakesTheSizeOfTheViewAtThePlaneAndStandsBeforeItsCamera) {
+    ui.Define("camera", R"({"Canvas": {"renderMode": "ScreenSpaceCamera"}})");
+    ui.Show(R"({"RectTransform": {}})");
+    RGUINode* node = ui.Instantiate("camera");
+    RGUICanvas& canvas = *node->GetCanvas();
+    ASSERT_EQ(canvas.GetRenderMode(), RenderMode::ScreenSpaceOverlay) << "no camera yet";
+
+    auto* eye = host::GameObject::Create("Eye")->AddComponent<host::Camera>();
+    eye->SetOrthographic(true);
+    eye->SetOrthographicSize(1);
+    eye->SetAspect(1.5f);
+    eye->GetTransform()->SetPositionAndRotation({10, 20, 30}, Quaternion::Euler(0, 90, 0));
+    canvas.SetScaleFactor(2);
+    canvas.SetCamera(eye);
+    ASSERT_EQ(canvas.GetRenderMode(), RenderMode::ScreenSpaceCamera);
+
+    // Worked out as the view's size over the world units of one pixel, which rounds differently from the screen size.
+    const float height = 2 * eye->GetOrthographicSize();
+    const float unitsPerPixel = height / 240;
+    const Vector2 size(height * 1.5f / unitsPerPixel, height / unitsPerPixel);
+    ASSERT_NE(size, Vector2(360, 240));
+    EXPECT_EQ(node->rectTransform->GetSizeDelta().x, size.x / 2);
+    EXPECT_EQ(node->rectTransform->GetSizeDelta().y, size.y / 2);
+    EXPECT_TRUE(node->transform->GetLocalScale().Equals(Vector3::One() * (unitsPerPixel * 2)));
+    EXPECT_THAT(node->transform->GetPosition(), IsNear(Vector3(110, 20, 30)));
+    EXPECT_EQ(node->transform->GetRotation(), eye->GetTransform()->GetRotation());
+
+    eye->GetTransform()->SetParent(node->transform, true);
+    eye->GetTransform()->SetPosition({0, 0, 0});
+    canvas.UpdateCanvasRectTransform(true);
+    EXPECT_THAT(node->transform->GetPosition(), IsNear(Vector3(110, 20, 30)));
+}
+
+// An overlay canvas under a node of its own is put back on the screen's centre wherever it stood, even where its
+// anchored position is the centre as seen from that node.
+TEST_F(CanvasMath, AnOverlayCanvasUnderANodeOfItsOwnIsCentredFromAnyPlace) {
+    ui.Define("holder", R"({"children": [{"name": "Overlay", "Canvas": {"renderMode": "ScreenSpaceOverlay"}}]})");
+    ui.Show(R"({"RectTransform": {}})");
+    RGUINode* holder = ui.Instantiate("holder");
+    holder->transform->SetPosition({100, 50, 0});
+    RGUINode* overlay = holder->firstChild;
+    RGUICanvas& canvas = *overlay->GetCanvas();
+    ASSERT_TRUE(canvas.IsRootCanvas());
+    const Vector2 center(160, 120);
+    const Vector2 seenFromHolder(holder->transform->InverseTransformPoint(Vector3(center)).XY());
+    ASSERT_NE(seenFromHolder, center);
+    overlay->rectTransform->SetAnchoredPosition(seenFromHolder, true);
+    canvas.UpdateCanvasRectTransform(true);
+    EXPECT_EQ(overlay->rectTransform->GetAnchoredPosition(), center);
 }
 
 TEST_F(CanvasMath, AGraphicKeepsItsMarksWhileForcedOffAndIsShownAgainOnlyWithSomethingToDraw) {

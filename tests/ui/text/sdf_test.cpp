@@ -122,6 +122,8 @@ TEST(SdfTags, ApplyWhatTheyNameAndShowWhatIsNoTag) {
         {longTag + u"x", ToUtf8(longTag) + "x"},
         {u"<a<b>x", "<ax{b}"},
         {u"<b d e>y<b d>z", "<b d e>yz{b}"},
+        // A tag holds no zero unit, wherever it stands.
+        {std::u16string(u"<size=30\0>a<b\0>b<b>c", 20), std::string("<size=30\0>a<b\0>bc{b}", 20)},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(DescribeStyles(text), expected) << ToUtf8(text);
 }

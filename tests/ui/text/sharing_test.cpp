@@ -165,6 +165,73 @@ TEST(TextSharing, ASharedLayoutGivesOnEveryCallAndAfterItsIdleSpellTheVerticesTh
     RGUITextGenerators::ReleaseGenerator(own);
 }
 
+// Only a layout with vertices keeps its id: an empty one is handed a new id at every call.
+TEST(TextSharing, AnEmptySharedLayoutIsGivenANewVerticesIdAtEveryCall) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
+    const host::TextSettings settings = ui.Get<RGUIText>("Label")->GetGenerationSettings();
+    RGUITextGenerator* empty = RGUITextGenerators::GetGenerator(RString("\t"), settings, true);
+    ASSERT_TRUE(empty->Populate("\t", settings));
+    ASSERT_TRUE(empty->GetVertices().empty());
+    const int first = empty->GetMeshVertices(1).verticesId;
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(empty->GetMeshVertices(1).verticesId, first + 1);
+    RGUITextGenerator* full = RGUITextGenerators::GetGenerator(RString("24"), settings, true);
+    ASSERT_TRUE(full->Populate("24", settings));
+    const int kept = full->GetMeshVertices(1).verticesId;
+    EXPECT_EQ(full->GetMeshVertices(1).verticesId, kept);
+    for (RGUITextGenerator* generator : {empty, full}) RGUITextGenerators::ReleaseGenerator(generator);
+}
+
+// A generator given back once too often and then taken again is in use, and stays out of the idle release.
+TEST(TextSharing, AGeneratorGivenBackOnceTooOftenAndTakenAgainIsNotRecycledUnderItsUser) {
+    StepFrames(0);
+    const auto idleFor = [](double seconds) {
+        host::Clock::Advance(seconds);
+        SRPTime::Update();
+        RGUITextGenerators::Update();
+    };
+    idleFor(1);
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
+    const host::TextSettings settings = ui.Get<RGUIText>("Label")->GetGenerationSettings();
+    const auto idleForMinutes = [&] {
+        for (int minute = 0; minute < 3; ++minute) idleFor(60);
+    };
+    idleForMinutes();
+    RGUITextGenerator* shared = RGUITextGenerators::GetGenerator(RString("Twice"), settings, true);
+    RGUITextGenerators::ReleaseGenerator(shared);
+    {
+        LogCapture log;
+        RGUITextGenerators::ReleaseGenerator(shared);
+    }
+    ASSERT_EQ(RGUITextGenerators::GetGenerator(RString("Twice"), settings, true), shared);
+    const int used = RGUITextGenerators::usingGeneratorCount;
+    idleForMinutes();
+    EXPECT_EQ(RGUITextGenerators::usingGeneratorCount, used) << "still out";
+    RGUITextGenerators::ReleaseGenerator(shared);
+}
+
+// A game stop forgets every shared generator but still counts those that texts hold, shared or not, until they are
+// given back: the figures never go below zero.
+TEST(TextSharing, AGameStopKeepsCountingTheGeneratorsThatTextsStillHold) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
+    const host::TextSettings settings = ui.Get<RGUIText>("Label")->GetGenerationSettings();
+    RGUITextGenerators::OnGameStop();
+    const int before = RGUITextGenerators::usingGeneratorCount;
+    RGUITextGenerator* held[] = {RGUITextGenerators::GetGenerator(RString("Held"), settings, true),
+                                 RGUITextGenerators::GetGenerator(RString("Held"), settings, false)};
+    RGUITextGenerators::OnGameStop();
+    EXPECT_EQ(RGUITextGenerators::usingGeneratorCount, before + 2);
+    EXPECT_GE(RGUITextGenerators::totalGeneratorCount, RGUITextGenerators::usingGeneratorCount);
+    RGUITextGenerator* again = RGUITextGenerators::GetGenerator(RString("Held"), settings, true);
+    EXPECT_NE(again, held[0]) << "no longer shared";
+    for (RGUITextGenerator* generator : held) RGUITextGenerators::ReleaseGenerator(generator);
+    EXPECT_EQ(RGUITextGenerators::usingGeneratorCount, before + 1);
+    RGUITextGenerators::ReleaseGenerator(again);
+}
+
 // What an idle layout gives back is made again from its text and settings alone, whatever they hold.
 TEST(TextSharing, ALayoutGivenBackWhileIdleComesBackAsItWasAndAsAPrivateOneLaysItOut) {
     Ui ui;

@@ -5,6 +5,7 @@
 #include "labels.h"
 #include "render/components/mesh_filter.h"
 #include "render/objects/mesh.h"
+#include "ui/canvas/rect_transform.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/font_names.h"
@@ -286,6 +287,68 @@ TEST(Text, ArtFontsColumnsAndSpacing) {
     };
     EXPECT_EQ(offset("Mid", 1), Vector2(20, 0));
     EXPECT_EQ(offset("Right", 2), Vector2(40, 0));
+}
+
+// Each glyph's centre lands on its place in the column: the quad is taken back by its centre and put down there, flat.
+TEST(VerticalText, PutsEachGlyphsCentreOnItsPlaceInTheColumnAndFlattensIt) {
+    Ui ui;
+    ui.Show(
+        R"({"RectTransform": {"sizeDelta": [100, 100]}, "VerticalText": {}, "Text": {"text": "一二", "fontSize": 20}})");
+    auto* text = ui.Get<RGUIText>();
+    RGUIGraphicMesh& mesh = *text->graphicMesh;
+    ASSERT_EQ(mesh.vertexCount, 8);
+    // Corners off the pixel grid, raised and with a w, so that the order of the sums shows.
+    const Vector4 corners[] = {
+        {0.3f, 0.7f, 0.25f, 1}, {0.3f, 17.9f, 0.25f, 1}, {19.1f, 17.9f, 0.75f, 1}, {19.1f, 0.7f, 0.75f, 1}};
+    for (int index = 0; index < 8; ++index) {
+        RGUIVertex vertex = mesh.GetVertex(index);
+        vertex.position = corners[index % 4] + Vector4(1000.1f * static_cast<float>(index / 4), 0, 0, 0);
+        mesh.SetVertex(index, vertex);
+    }
+    std::vector<Vector4> before;
+    for (int index = 0; index < 8; ++index) before.push_back(mesh.GetVertex(index).position);
+    ui.Get<RGUIVerticalText>()->ModifyMesh(mesh);
+
+    // Five to a column from (-40, 40), 20 apart.
+    const Vector3 places[] = {{-40, 40, 0}, {-40, 20, 0}};
+    for (int index = 0; index < 8; ++index) {
+        const Vector4& first = before[index / 4 * 4];
+        const Vector4& third = before[index / 4 * 4 + 2];
+        const Vector3 center = (first.XYZ() + third.XYZ()) / 2;
+        const Vector3 expected = before[index].XYZ() - center + places[index / 4];
+        const Vector4 moved = mesh.GetVertex(index).position;
+        EXPECT_EQ(std::tuple(moved.x, moved.y, moved.z, moved.w), std::tuple(expected.x, expected.y, expected.z, 0.f))
+            << index;
+    }
+}
+
+// Vertical texts share a mesh only under one record of one file, and their columns go by their rect's height.
+TEST(VerticalText, ShareAMeshOnlyUnderOneRecordAndTakeTheirColumnsFromTheirRectsHeight) {
+    Ui ui;
+    ui.Define("column", R"({"RectTransform": {"sizeDelta": [100, 100]}, "VerticalText": {},
+        "Text": {"text": "一二三四五六", "fontSize": 20}})");
+    const std::string_view twin =
+        R"({"RectTransform": {"sizeDelta": [100, 100]}, "VerticalText": {}, "Text": {"text": "一二", "fontSize": 20}})";
+    ui.Define("pair", Format(R"({{"children": [{0}, {0}]}})", twin));
+    RGUINode* tall = ui.ShowDefined("column");
+    RGUINode* low = ui.ShowDefined("column");
+    low->rectTransform->SetSizeDelta({100, 60});
+    StepFrames(2);
+    auto* tallText = tall->GetCom<RGUIText>();
+    auto* lowText = low->GetCom<RGUIText>();
+    ASSERT_TRUE(tallText->graphicMesh && lowText->graphicMesh);
+    EXPECT_NE(tallText->graphicMesh, lowText->graphicMesh);
+    // Five to a column in the tall one, three in the low one.
+    EXPECT_EQ(CenterOfQuad(tallText, 3).x, CenterOfQuad(tallText, 0).x);
+    EXPECT_EQ(CenterOfQuad(lowText, 3).x, CenterOfQuad(lowText, 0).x + 20);
+
+    // Two records alike in all they hold are still two records.
+    RGUINode* pair = ui.ShowDefined("pair");
+    StepFrames(2);
+    auto* first = pair->firstChild->GetCom<RGUIText>();
+    auto* second = pair->firstChild->nextBrother->GetCom<RGUIText>();
+    ASSERT_TRUE(first->graphicMesh && second->graphicMesh);
+    EXPECT_NE(first->graphicMesh, second->graphicMesh);
 }
 
 TEST(LetterSpacing, AlignsEachLineByAllItHoldsAndHowItEnds) {

@@ -14,6 +14,8 @@ namespace skiff {
 struct InstancingDrawItem {
     Ref<host::Mesh> mesh;
     Ref<host::Material> material;
+    /// Whether the copies are mirrored. A scene hands it over, but the registry keeps none.
+    bool oddNegativeScaling = false;
     // One of each for every copy.
     std::vector<Matrix4x4> matrices;
     std::vector<Vector4> lightmapScaleOffsets;
@@ -36,7 +38,9 @@ public:
 
     /// Gives its key, counting from 1.
     int AddInstancing(const InstancingDrawItem& item) {
-        instancingInfoDic[++incKey].item = item;
+        InstancingDrawItem& kept = instancingInfoDic[++incKey].item;
+        kept = item;
+        kept.oddNegativeScaling = false;
         return incKey;
     }
     void RemoveInstancing(int key) { instancingInfoDic.erase(key); }

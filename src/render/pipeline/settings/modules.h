@@ -39,7 +39,7 @@ struct EffectSetting {
     std::vector<CullingItem> cullings;
     std::vector<QualityLodItem> qualityLods;
 
-    SKIFF_FIELDS(budgetPerFrame, useOrder, useCulling, useQualityLod, cullings, qualityLods);
+    SKIFF_FIELDS(isDirty, budgetPerFrame, useOrder, useCulling, useQualityLod, cullings, qualityLods);
 };
 
 struct WebGLEffectSetting {
@@ -74,7 +74,7 @@ struct ActorSetting {
     ActorLodFlag flag = ActorLodFlag::Auto;
     int budgetPerFrame = 1000;
 
-    SKIFF_FIELDS(useActorLod, screenSizeFactor, minDistance, flag, budgetPerFrame);
+    SKIFF_FIELDS(isDirty, useActorLod, screenSizeFactor, minDistance, flag, budgetPerFrame);
 };
 
 struct DynamicResoluctionSetting {

@@ -256,7 +256,7 @@ void RGUIEmojiText::CreateLine(RGUIGraphicMesh& mesh, const Rect& glyphs, Color 
 
 std::optional<int> RGUIEmojiText::IsClickButton(Vector2 screenPoint) const {
     const RGUICanvas* canvas = node->GetCanvas();
-    const host::Camera* camera = canvas ? canvas->GetWorldCamera() : nullptr;
+    const host::Camera* camera = canvas ? canvas->GetCamera() : nullptr;
     if (!camera) return std::nullopt;
     const auto point =
         RGUIRectTransformUtility::ScreenPointToLocalPointInRectangle(node->rectTransform, screenPoint, camera);

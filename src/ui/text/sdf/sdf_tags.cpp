@@ -142,7 +142,9 @@ bool SdfTagReader::Nested<T>::Pop() {
 
 int SdfTagReader::ValidateHtmlTag(std::u16string_view text) {
     const std::u16string_view reach = text.substr(1, kLongestTag);
-    const std::size_t length = reach.find_first_of(u"<>");
+    // A zero unit ends the scan as a '<' does: it is no part of a tag.
+    constexpr std::u16string_view kScanEnds(u"<>\0", 3);
+    const std::size_t length = reach.find_first_of(kScanEnds);
     if (length == std::u16string_view::npos || reach[length] != u'>') return 0;
     const std::string content = ToUtf8(reach.substr(0, length));
     const std::optional<Attribute> tag = ReadFirstAttribute(content);

@@ -79,7 +79,7 @@ void RGUIUIMouseClick::OnCreateEffectComplete(host::GameObject& instance) {
     const RGUICanvas* canvas = node->GetCanvas();
     if (!canvas) return;
     const std::optional<Vector3> point = RGUIRectTransformUtility::ScreenPointToWorldPointInRectangle(
-        canvas->node->rectTransform, Input::GetMousePosition(), canvas->GetWorldCamera());
+        canvas->node->rectTransform, Input::GetMousePosition(), canvas->GetCamera());
     if (!point) return;
 
     // The effect hangs under this node, which need not sit at the canvas's origin.

@@ -80,7 +80,7 @@ void RGUIUIJoystick::SetDynamicRange(float range, float rangeY, float left, floa
 std::optional<Vector2> RGUIUIJoystick::ToLocal(const RGUIRectTransform* rect, Vector2 screenPoint) const {
     const RGUICanvas* canvas = node->GetCanvas();
     return RGUIRectTransformUtility::ScreenPointToLocalPointInRectangle(rect, screenPoint,
-                                                                        canvas ? canvas->GetWorldCamera() : nullptr);
+                                                                        canvas ? canvas->GetCamera() : nullptr);
 }
 
 void RGUIUIJoystick::ShowVisibleRoot(bool isShown) const {

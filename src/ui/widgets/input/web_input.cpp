@@ -49,7 +49,7 @@ void Forget(T* instance, int id) {
 Vector2 ToScreenPoint(RGUINode& node, Vector3 worldPoint) {
     const RGUICanvas* canvas = node.GetCanvas();
     if (!canvas || canvas->GetRenderMode() == RenderMode::ScreenSpaceOverlay) return worldPoint.XY();
-    const host::Camera* camera = canvas->GetWorldCamera() ? canvas->GetWorldCamera() : host::Camera::GetMain();
+    const host::Camera* camera = canvas->GetCamera() ? canvas->GetCamera() : host::Camera::GetMain();
     return (camera ? camera->WorldToScreenPoint(worldPoint) : worldPoint).XY();
 }
 

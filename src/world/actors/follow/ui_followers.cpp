@@ -80,8 +80,7 @@ Vector3 RGUIUIFollowTarget::CalculateScreenPosition(host::Camera* camera, RGUICa
             break;
         case RenderMode::ScreenSpaceCamera:
         case RenderMode::WorldSpace:
-            result =
-                RGUIRectTransformUtility::ScreenPointToWorldPointInRectangle(rect, point, canvas->GetWorldCamera());
+            result = RGUIRectTransformUtility::ScreenPointToWorldPointInRectangle(rect, point, canvas->GetCamera());
             break;
         default: break;
     }
