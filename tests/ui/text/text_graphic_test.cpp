@@ -25,6 +25,9 @@ TEST(Text, RichLabelsShareAMeshSurviveAnAtlasRebuildAndFollowScripts) {
     const host::Image before = ui.Screenshot("text_rich");
     EXPECT_GT(CountNear(before, kRed), 100);
 
+    // A dynamic font's atlas is its own texture: a font without a material redraws its texts all the same.
+    ASSERT_EQ(text->GetFont()->GetMaterial(), nullptr);
+    EXPECT_TRUE(text->OnRebuildFont());
     text->GetFont()->RebuildAtlas();
     EXPECT_TRUE(ui.Screenshot().rgba == before.rgba);
 
