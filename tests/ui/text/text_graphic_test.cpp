@@ -5,6 +5,7 @@
 #include "labels.h"
 #include "render/components/mesh_filter.h"
 #include "render/objects/mesh.h"
+#include "render/objects/texture_object.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/font_names.h"
@@ -117,6 +118,11 @@ TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
     EXPECT_GT(CountNear(ui.Screenshot("text_best_fit"), kRed), 50);
     EXPECT_EQ(text->GetQuadSources().back().line, 1);
     EXPECT_LT(Distance(text->graphicMesh->bounds.GetSize(), bitmap.GetSize()), 15);
+
+    // A game stop lets go of the fields, and a text that outlives it may still hold its layout: it draws in white.
+    RGUISdfFont* const fields = std::exchange(RGUISdfFont::currentSdfFont, nullptr);
+    EXPECT_EQ(text->GetMainTexture(), RGUICore::defaultWhiteTexture.Get());
+    RGUISdfFont::currentSdfFont = fields;
 
     // The fields lack this character.
     text->SetText("你们");
