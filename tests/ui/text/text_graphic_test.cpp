@@ -1,8 +1,11 @@
 #include "core/game_engine_state.h"
 #include "core/player_prefs_hooks.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/unicode.h"
 #include "host/scene/transform.h"
 #include "labels.h"
+#include "object/data/data.h"
+#include "pack/byte_writer.h"
 #include "render/components/mesh_filter.h"
 #include "render/objects/mesh.h"
 #include "render/objects/texture_object.h"
@@ -127,6 +130,41 @@ TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
     // The fields lack this character.
     text->SetText("你们");
     EXPECT_FALSE(text->GetUseSdfText());
+}
+
+// Laid out by hand: length, text, font, colour, material, the three mask bytes, the override byte, the order only
+// where that byte is 1, then the byte that forbids distance-field glyphs, which any value but 0 sets.
+TEST(TextRecords, OnlyAnOverrideByteOf1BringsAnOrderAndAnyForbiddingByteButZeroForbidsDistanceFields) {
+    pack::ByteWriter records;
+    const auto record = [&](int mask, int override, int forbid) {
+        records.Int(override == 1 ? 19 : 17).Int(-1).Short(0).Short(0).Int(0).Byte(mask).Byte(1).Byte(1);
+        records.Byte(override);
+        if (override == 1) records.Short(7);
+        records.Byte(forbid);
+    };
+    record(1, 0, 2);
+    record(2, 1, 0);
+    record(1, 2, 1);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    file->colorPool.resize(1);
+    file->fontPool.resize(1);
+    RGUITextComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, 3, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 3);
+    const struct {
+        bool maskable, useOverrideCanvas;
+        int overrideCanvasOrder;
+        bool disableRGUISdfText;
+    } expected[] = {{true, false, 0, true}, {false, true, 7, false}, {true, false, 0, true}};
+    for (int i = 0; i < 3; ++i) {
+        const TextItem& item = pool.GetItem(i);
+        EXPECT_EQ(item.maskable, expected[i].maskable) << i;
+        EXPECT_EQ(item.useOverrideCanvas, expected[i].useOverrideCanvas) << i;
+        EXPECT_EQ(item.overrideCanvasOrder, expected[i].overrideCanvasOrder) << i;
+        EXPECT_EQ(item.disableRGUISdfText, expected[i].disableRGUISdfText) << i;
+    }
 }
 
 // The inspector's switch writes back what it was shown, so it must be shown the permission, not the path in use.
