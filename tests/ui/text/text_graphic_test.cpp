@@ -5,8 +5,11 @@
 #include "host/scene/transform.h"
 #include "labels.h"
 #include "object/data/data.h"
+#include "object/node_objects.h"
 #include "pack/byte_writer.h"
 #include "render/components/mesh_filter.h"
+#include "render/objects/material_object.h"
+#include "render/objects/materials/material_datas.h"
 #include "render/objects/mesh.h"
 #include "render/objects/texture_object.h"
 #include "ui/text/emoji/emoji_text.h"
@@ -130,6 +133,18 @@ TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
     // The fields lack this character.
     text->SetText("你们");
     EXPECT_FALSE(text->GetUseSdfText());
+}
+
+TEST(Text, ADestroyedTextGivesItsSharedMaterialBack) {
+    Ui ui;
+    ui.Write("materials/tint.mat.json", R"({"shader": "Qel/Unlit"})");
+    ui.Show(R"({"children": [{"name": "Tinted", "Text": {"text": "国", "material": "tint.mat"}}]})");
+    RGUIText* text = ui.Get<RGUIText>("Tinted");
+    ASSERT_NE(text->GetMaterial(), RGUICore::defaultRGUIMaterial.Get());
+    const int held = MaterialDatas::GetUsingMaterialCount();
+    RGUIGameObjects::Destroy(ui.Find("Tinted")->GetGameObject());
+    StepFrames(2);
+    EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), held - 1);
 }
 
 // Laid out by hand: length, text, font, colour, material, the three mask bytes, the override byte, the order only
