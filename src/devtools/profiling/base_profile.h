@@ -66,8 +66,10 @@ using AllDeviceMerge = std::function<void(std::vector<std::string> ignoreNames, 
 
 /// Fetches a recorder's all-device ignore list, then its summary, and hands both to `merge`. A failed download other
 /// than a missing file ends in `failed` with "下载忽略记录失败，" or "下载汇总记录失败，" and the server's text.
+/// `ignoreArrived`, when given, hears the ignore list's names as soon as they are in, before the summary is asked for.
 void DownloadAllDeviceFiles(std::string_view ignoreFile, std::string_view summaryFile, AllDeviceMerge merge,
-                            WebGLBaseProfile::ReportCallback failed);
+                            WebGLBaseProfile::ReportCallback failed,
+                            std::function<void(const std::vector<std::string>&)> ignoreArrived = {});
 
 /// Uploads a report through the loader interface.
 void UploadProfileFile(std::string_view fileName, std::string_view content, std::string_view mimeType,

@@ -136,7 +136,7 @@ bool Fill(RMesh& mesh, const Header& header, const VertexLayout& layout, const B
 }
 
 Ref<RMesh> ReadMesh(MemStream& stream, const Header& header, const Names& names, bool isLog, MemoryTag memoryTag) {
-    const VertexLayout layout(header.attributeFlag, header.vertexFormat);
+    const VertexLayout& layout = VertexLayout::Get(header.attributeFlag, header.vertexFormat);
     const MeshVertexStructType type = GetVertexStructType(header.attributeFlag, names);
     if (isLog) {
         Log::Error("[RGUIMeshs] CreateMesh: {0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}", names.bundle, names.asset,

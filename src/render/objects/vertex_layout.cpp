@@ -1,5 +1,8 @@
 #include "render/objects/vertex_layout.h"
 
+#include <memory>
+#include <unordered_map>
+
 namespace skiff {
 namespace {
 
@@ -107,6 +110,18 @@ VertexLayout::VertexLayout(Flag attributes, VertexFormatType format) {
         if (family == VertexFamily::Common) encoding.format = GetPackedFormat(row.attribute, attributes, format);
         Add({row.attribute, encoding.format, encoding.dimension, encoding.stream});
     }
+}
+
+const VertexLayout& VertexLayout::Get(Flag attributes, VertexFormatType format) {
+    // Four for the common family by its switches, then bone, particle and dynamic batch.
+    static std::array<std::unordered_map<Flag, std::unique_ptr<const VertexLayout>>, 7> layouts;
+    const VertexFamily family = GetVertexFamily(attributes, format);
+    const std::size_t map = family == VertexFamily::Common ? (HasAny(format, VertexFormatType::Normal8) ? 1 : 0) +
+                                                                 (HasAny(format, VertexFormatType::Color8) ? 2 : 0)
+                                                           : 3 + static_cast<std::size_t>(ToUnderlying(family));
+    std::unique_ptr<const VertexLayout>& layout = layouts[map][attributes];
+    if (!layout) layout = std::make_unique<const VertexLayout>(attributes, format);
+    return *layout;
 }
 
 void VertexLayout::Add(const host::VertexAttributeDescriptor& descriptor) {

@@ -48,6 +48,10 @@ class VertexLayout {
 public:
     VertexLayout(VertexAttributeFlag attributes, VertexFormatType format);
 
+    /// The layout of a family, and for the common family of its two 8-bit switches, for a flag value: built when
+    /// first asked for, then the same one for every record, for as long as the process lives.
+    static const VertexLayout& Get(VertexAttributeFlag attributes, VertexFormatType format);
+
     std::span<const host::VertexAttributeDescriptor> GetAttributes() const { return {descriptors.data(), count}; }
     /// 0 for a stream that is not used.
     int GetStride(int stream) const { return strides[stream]; }

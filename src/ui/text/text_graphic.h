@@ -22,7 +22,7 @@ struct TextItem {
         DescribeCommon(f);
         f.Bool("useOverrideCanvas", useOverrideCanvas, false);
         if (useOverrideCanvas) f.Short("overrideCanvasOrder", overrideCanvasOrder);
-        f.Bool("disableRGUISdfText", disableRGUISdfText, false);
+        f.NonZero("disableRGUISdfText", disableRGUISdfText, false);
     }
     /// The fields that an emoji text's record has too.
     template <class Fields>

@@ -9,6 +9,7 @@
 #include "devtools/profiling/panels/verify_profile.h"
 #include "devtools/profiling/profiles.h"
 #include "host/base/format.h"
+#include "host/http/request.h"
 #include "host/loop/time.h"
 #include "host/script/page.h"
 #include "loading/download/download_queue.h"
@@ -118,6 +119,24 @@ TEST_F(LuaProfilePanelTest, TogglesFollowThePanelButtonAndOneKindRunsAtATime) {
               "tag, name, costMem(kb), totalCostmem(kb), selfCostMem(kb), selfTotalCostmem(kb), totalCount\n"
               "m,f,1,2,3,4,5\n");
     EXPECT_EQ(Lua().GetState(), WebGLLuaProfile::State::None);
+}
+
+// The ignore list is taken as soon as it is in, even when the summary's download then fails.
+TEST_F(LuaProfilePanelTest, AFailedSummaryDownloadEndsTheMergeAfterTheIgnoreListWasTaken) {
+    Open();
+    const std::string ignore = "ignoreFunction\nf9\n";
+    const Ref<host::HttpRequest> put =
+        host::HttpRequest::Put(game.GetServer().GetUrl("/json/alldevice_lua_ignore_Android_an11_uc_qyn.csv"),
+                               ByteSpan(reinterpret_cast<const uint8_t*>(ignore.data()), ignore.size()));
+    put->Send();
+    ASSERT_TRUE(game.Await([&] { return put->IsDone(); }));
+    game.GetServer().AddFault({.match = "/json/alldevice_lua_summary", .times = 1});
+
+    ASSERT_TRUE(ClickLabelled("结束监测"));
+    ASSERT_TRUE(game.Await([&] { return Console().starts_with("上传失败"); })) << Console();
+    EXPECT_TRUE(Console().starts_with("上传失败，原因：下载汇总记录失败，")) << Console();
+    EXPECT_FALSE(Upload("alldevice_lua_summary_Android_an11_uc_qyn.csv"));
+    EXPECT_TRUE(WebGLLuaProfile::GetIgnoreSet().contains("f9"));
 }
 
 TEST_F(LuaProfilePanelTest, TheScriptsCutARunningProfileIntoOneFileASecond) {

@@ -137,6 +137,17 @@ TEST(MeshRecord, EveryVertexLayoutDrawsEachOfItsAttributes) {
     }
 }
 
+// One layout a family, 8-bit switches and flag value, whatever else the format's bits say.
+TEST(MeshRecord, RecordsOfOneFlagShareTheDescriptorsOfTheirFamily) {
+    const auto layout = [](int flags, int format) { return &VertexLayout::Get(Flag{flags}, VertexFormatType{format}); };
+    EXPECT_EQ(layout(57, 10), layout(57, 10));
+    EXPECT_EQ(layout(57, 11), layout(57, 10));
+    EXPECT_EQ(layout(57, 10)->GetStride(0), 24);
+    for (const int format : {0, 2, 8, 4, 16}) EXPECT_NE(layout(57, format), layout(57, 10)) << format;
+    EXPECT_EQ(layout(121, 0), layout(121, 16));
+    EXPECT_EQ(layout(121, 0)->GetStride(1), 12);
+}
+
 TEST(MeshRecord, TheHeaderGivesLevelBoundsAndReadability) {
     const Bytes record = pack::WriteMeshRecord(MakeSource(1), {.readable = true}, 7);
     const RGUIMeshs::Result result = Read(record);

@@ -1,10 +1,17 @@
 #include "core/game_engine_state.h"
 #include "core/player_prefs_hooks.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/unicode.h"
 #include "host/scene/transform.h"
 #include "labels.h"
+#include "object/data/data.h"
+#include "object/node_objects.h"
+#include "pack/byte_writer.h"
 #include "render/components/mesh_filter.h"
+#include "render/objects/material_object.h"
+#include "render/objects/materials/material_datas.h"
 #include "render/objects/mesh.h"
+#include "render/objects/texture_object.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
@@ -26,6 +33,9 @@ TEST(Text, RichLabelsShareAMeshSurviveAnAtlasRebuildAndFollowScripts) {
     const host::Image before = ui.Screenshot("text_rich");
     EXPECT_GT(CountNear(before, kRed), 100);
 
+    // A dynamic font's atlas is its own texture: a font without a material redraws its texts all the same.
+    ASSERT_EQ(text->GetFont()->GetMaterial(), nullptr);
+    EXPECT_TRUE(text->OnRebuildFont());
     text->GetFont()->RebuildAtlas();
     EXPECT_TRUE(ui.Screenshot().rgba == before.rgba);
 
@@ -116,9 +126,61 @@ TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
     EXPECT_EQ(text->GetQuadSources().back().line, 1);
     EXPECT_LT(Distance(text->graphicMesh->bounds.GetSize(), bitmap.GetSize()), 15);
 
+    // A game stop lets go of the fields, and a text that outlives it may still hold its layout: it draws in white.
+    RGUISdfFont* const fields = std::exchange(RGUISdfFont::currentSdfFont, nullptr);
+    EXPECT_EQ(text->GetMainTexture(), RGUICore::defaultWhiteTexture.Get());
+    RGUISdfFont::currentSdfFont = fields;
+
     // The fields lack this character.
     text->SetText("你们");
     EXPECT_FALSE(text->GetUseSdfText());
+}
+
+TEST(Text, ADestroyedTextGivesItsSharedMaterialBack) {
+    Ui ui;
+    ui.Write("materials/tint.mat.json", R"({"shader": "Qel/Unlit"})");
+    ui.Show(R"({"children": [{"name": "Tinted", "Text": {"text": "国", "material": "tint.mat"}}]})");
+    RGUIText* text = ui.Get<RGUIText>("Tinted");
+    ASSERT_NE(text->GetMaterial(), RGUICore::defaultRGUIMaterial.Get());
+    const int held = MaterialDatas::GetUsingMaterialCount();
+    RGUIGameObjects::Destroy(ui.Find("Tinted")->GetGameObject());
+    StepFrames(2);
+    EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), held - 1);
+}
+
+// Laid out by hand: length, text, font, colour, material, the three mask bytes, the override byte, the order only
+// where that byte is 1, then the byte that forbids distance-field glyphs, which any value but 0 sets.
+TEST(TextRecords, OnlyAnOverrideByteOf1BringsAnOrderAndAnyForbiddingByteButZeroForbidsDistanceFields) {
+    pack::ByteWriter records;
+    const auto record = [&](int mask, int override, int forbid) {
+        records.Int(override == 1 ? 19 : 17).Int(-1).Short(0).Short(0).Int(0).Byte(mask).Byte(1).Byte(1);
+        records.Byte(override);
+        if (override == 1) records.Short(7);
+        records.Byte(forbid);
+    };
+    record(1, 0, 2);
+    record(2, 1, 0);
+    record(1, 2, 1);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    file->colorPool.resize(1);
+    file->fontPool.resize(1);
+    RGUITextComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, 3, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 3);
+    const struct {
+        bool maskable, useOverrideCanvas;
+        int overrideCanvasOrder;
+        bool disableRGUISdfText;
+    } expected[] = {{true, false, 0, true}, {false, true, 7, false}, {true, false, 0, true}};
+    for (int i = 0; i < 3; ++i) {
+        const TextItem& item = pool.GetItem(i);
+        EXPECT_EQ(item.maskable, expected[i].maskable) << i;
+        EXPECT_EQ(item.useOverrideCanvas, expected[i].useOverrideCanvas) << i;
+        EXPECT_EQ(item.overrideCanvasOrder, expected[i].overrideCanvasOrder) << i;
+        EXPECT_EQ(item.disableRGUISdfText, expected[i].disableRGUISdfText) << i;
+    }
 }
 
 // The inspector's switch writes back what it was shown, so it must be shown the permission, not the path in use.

@@ -248,9 +248,7 @@ void WebGLLuaProfile::MergeAllSummaryRecord(std::vector<std::string> lines, Repo
     }
     DownloadAllDeviceFiles(
         AllDeviceName("ignore", false), AllDeviceName("summary", false),
-        [lines = std::move(lines), callback](std::vector<std::string> ignoreNames, std::string_view summary) {
-            allDevice.ignoreSet = {std::make_move_iterator(ignoreNames.begin()),
-                                   std::make_move_iterator(ignoreNames.end())};
+        [lines = std::move(lines), callback](const std::vector<std::string>&, std::string_view summary) {
             std::vector<LuaRecordItem>& records = allDevice.recordList;
             records.clear();
             const std::vector<std::string_view> summaryLines = Split(summary, '\n');
@@ -304,7 +302,11 @@ void WebGLLuaProfile::MergeAllSummaryRecord(std::vector<std::string> lines, Repo
             for (const std::string& name : allDevice.ignoreSet) ignoreFile.append(name).push_back('\n');
             UploadProfileFile(AllDeviceName("ignore", true), ignoreFile, "application/csv", {});
         },
-        callback);
+        callback,
+        // The ignore list is the process's as soon as it is in, whatever becomes of the summary's download.
+        [](const std::vector<std::string>& ignoreNames) {
+            allDevice.ignoreSet = {ignoreNames.begin(), ignoreNames.end()};
+        });
 }
 
 const std::vector<WebGLLuaProfile::LuaRecordItem>& WebGLLuaProfile::GetAllRecords() {

@@ -57,6 +57,10 @@ TEST(ParticleModules, SheetCellsRunLeftToRightFromTheTopRow) {
     sheet.tiles = {8, 1};
     ExpectNear(sheet.GetSheet(0.1f), {0.875f, 0, 8, 1});
 
+    // Without its curve the sheet runs on the progress itself.
+    sheet.lifeCurve = nullptr;
+    ExpectNear(sheet.GetSheet(0.5f), {0.5f, 0, 8, 1});
+
     // A record that leaves the tiles out still names a cell of the whole texture, and nothing divides by zero.
     MulUVAnimation bare;
     bare.enable = true;
@@ -208,6 +212,25 @@ TEST(ParticleMeshModules, NeutralWhenOffAndTheSquareLap) {
     turn.axesVelocity = {90, 0, 180};
     turn.axesVelocityPow = {2, 1, 1};
     EXPECT_TRUE(turn.GetTrsRotation(0.5f).Equals({22.5f, 0, 90}));
+
+    // A record may leave any curve out; the axes it would drive stand at 0, or at the offset.
+    Rotation bareTurn;
+    bareTurn.enable = true;
+    bareTurn.type = ParticleRotationType::Curve;
+    EXPECT_TRUE(bareTurn.GetTrsRotation(0.5f).Equals({}));
+    Move bareMove;
+    bareMove.enable = true;
+    bareMove.curveDisScale = {1, 1, 1};
+    EXPECT_TRUE(bareMove.GetTrsMove(0.5f).Equals({}));
+    Scale bareScale;
+    bareScale.enable = true;
+    bareScale.scaleAxesOffset = {0.5f, 0, 0};
+    EXPECT_TRUE(bareScale.GetTrsScale(0.5f).Equals({0.5f, 0.5f, 0.5f}));
+    UVAnimation bareSheet;
+    bareSheet.enable = true;
+    bareSheet.tiles = {2, 2};
+    bareSheet.count = 4;
+    ExpectNear(bareSheet.GetSheet(0.7f), {0, 0.5f, 2, 2});
 
     // The single-mesh sheet scales by count - 1 and always reads its curve.
     const AnimationCurve identity = AnimationCurve::Linear(0, 0, 1, 1);
