@@ -43,6 +43,11 @@ void UseHugeHeapPages() {
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+void GiveBackFreeHeapPages() {
+    // A pad larger than any top leaves the top and its reserve as they are.
+    malloc_trim(SIZE_MAX);
+}
+
 void ExitProcess(int status) {
     std::fflush(nullptr);
 #ifdef __SANITIZE_ADDRESS__
