@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "host/base/process.h"
@@ -23,6 +27,22 @@ size_t CountResidentPages(const void* start, size_t size) {
     size_t resident = 0;
     for (const unsigned char page : pages) resident += page & 1;
     return resident;
+}
+
+/// The flags the system keeps for the mapping that holds `address`.
+std::string GetMappingFlags(const void* address) {
+    std::ifstream maps("/proc/self/smaps");
+    const auto wanted = reinterpret_cast<uintptr_t>(address);
+    bool isWanted = false;
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &start, &end) == 2 && line.find(' ') < line.find(':')) {
+            isWanted = start <= wanted && wanted < end;
+        } else if (isWanted && line.starts_with("VmFlags:")) {
+            return line + " ";
+        }
+    }
+    return {};
 }
 #endif
 
@@ -64,6 +84,42 @@ TEST(Heap, FreeBlocksGiveBackTheirPagesAndStayFree) {
     EXPECT_EQ(again[kBlockSize - 1], 9);
     std::free(again);
     std::free(kept);
+#endif
+}
+
+// Once the heap has huge pages, one that loses pages keeps small ones, or the system would fill it again.
+TEST(Heap, AHugePageThatGaveBackPagesKeepsSmallOnes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps a heap of its own";
+#else
+    constexpr size_t kBlockSize = 512 << 10;
+    constexpr size_t kFreed = 12;
+    ConfigureHeap();
+    // A free top with room for the blocks below, which then come from it in turn.
+    std::vector<void*> growth;
+    while (mallinfo2().keepcost < (32 << 20) && growth.size() < 300) growth.push_back(std::malloc(1000 << 10));
+    for (auto it = growth.rbegin(); it != growth.rend(); ++it) std::free(*it);
+    UseHugeHeapPages();
+    std::vector<char*> blocks;
+    for (size_t i = 0; i <= kFreed; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(kBlockSize)));
+        std::memset(blocks.back(), 1, kBlockSize);
+    }
+    constexpr uintptr_t kHugePageSize = 2 << 20;
+    // A whole huge page inside the blocks that are freed.
+    auto* const page =
+        reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(blocks[1]) + kHugePageSize - 1) & ~(kHugePageSize - 1));
+    ASSERT_LE(page + kHugePageSize, blocks[kFreed]);
+    ASSERT_THAT(GetMappingFlags(page), testing::HasSubstr(" hg "));
+    for (size_t i = 0; i < kFreed; ++i) std::free(blocks[i]);
+
+    GiveBackFreeHeapPages();
+
+    EXPECT_THAT(GetMappingFlags(page), testing::HasSubstr(" nh "));
+    EXPECT_LE(CountResidentPages(page, kHugePageSize), 1u);
+    // The kept block's huge page, which lost nothing, keeps its advice.
+    EXPECT_THAT(GetMappingFlags(blocks[kFreed] + kBlockSize - 1), testing::Not(testing::HasSubstr(" nh ")));
+    std::free(blocks[kFreed]);
 #endif
 }
 
