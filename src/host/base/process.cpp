@@ -61,7 +61,10 @@ void GiveBackFreeHeapPages() {
     std::vector<unsigned char> pages(kHugePageSize / pageSize);
     for (uintptr_t range = hugeStart; range + kHugePageSize <= top; range += kHugePageSize) {
         if (mincore(reinterpret_cast<void*>(range), kHugePageSize, pages.data()) != 0) return;
-        if (std::ranges::all_of(pages, [](unsigned char page) { return (page & 1) != 0; })) continue;
+        const auto resident = std::ranges::count_if(pages, [](unsigned char page) { return (page & 1) != 0; });
+        // A range with nothing resident stays as it is: the system leaves it empty, and it takes a huge page again
+        // when it is next touched.
+        if (resident == 0 || resident == std::ssize(pages)) continue;
         madvise(reinterpret_cast<void*>(range), kHugePageSize, MADV_NOHUGEPAGE);
     }
 }

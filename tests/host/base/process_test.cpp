@@ -87,13 +87,14 @@ TEST(Heap, FreeBlocksGiveBackTheirPagesAndStayFree) {
 #endif
 }
 
-// Once the heap has huge pages, one that loses pages keeps small ones, or the system would fill it again.
+// Once the heap has huge pages, one that loses some of its pages keeps small ones, or the system would fill it again;
+// one that loses all of them stays a huge page.
 TEST(Heap, AHugePageThatGaveBackPagesKeepsSmallOnes) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's allocator keeps a heap of its own";
 #else
     constexpr size_t kBlockSize = 512 << 10;
-    constexpr size_t kFreed = 12;
+    constexpr size_t kFreed = 16;
     ConfigureHeap();
     // A free top with room for the blocks below, which then come from it in turn.
     std::vector<void*> growth;
@@ -106,20 +107,34 @@ TEST(Heap, AHugePageThatGaveBackPagesKeepsSmallOnes) {
         std::memset(blocks.back(), 1, kBlockSize);
     }
     constexpr uintptr_t kHugePageSize = 2 << 20;
-    // A whole huge page inside the blocks that are freed.
-    auto* const page =
+    constexpr size_t kPages = kHugePageSize / 4096;
+    // Two whole huge pages inside the blocks: one keeps a block in its middle, the other loses everything.
+    auto* const partly =
         reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(blocks[1]) + kHugePageSize - 1) & ~(kHugePageSize - 1));
-    ASSERT_LE(page + kHugePageSize, blocks[kFreed]);
-    ASSERT_THAT(GetMappingFlags(page), testing::HasSubstr(" hg "));
-    for (size_t i = 0; i < kFreed; ++i) std::free(blocks[i]);
+    char* const wholly = partly + kHugePageSize;
+    ASSERT_LE(wholly + kHugePageSize, blocks[kFreed]);
+    ASSERT_THAT(GetMappingFlags(partly), testing::HasSubstr(" hg "));
+    std::vector<char*> kept{blocks[kFreed]};
+    for (size_t i = 0; i < kFreed; ++i) {
+        const bool isInMiddle =
+            blocks[i] <= partly + kHugePageSize / 2 && partly + kHugePageSize / 2 < blocks[i] + kBlockSize;
+        isInMiddle ? kept.push_back(blocks[i]) : std::free(blocks[i]);
+    }
+    ASSERT_EQ(kept.size(), 2u);
 
     GiveBackFreeHeapPages();
 
-    EXPECT_THAT(GetMappingFlags(page), testing::HasSubstr(" nh "));
-    EXPECT_LE(CountResidentPages(page, kHugePageSize), 1u);
+    EXPECT_THAT(GetMappingFlags(partly), testing::HasSubstr(" nh "));
+    const size_t resident = CountResidentPages(partly, kHugePageSize);
+    EXPECT_GE(resident, kBlockSize / 4096);
+    EXPECT_LT(resident, kPages / 2);
+    // Empty, it is not filled again, and takes a huge page when next touched.
+    EXPECT_EQ(CountResidentPages(wholly, kHugePageSize), 0u);
+    EXPECT_THAT(GetMappingFlags(wholly), testing::Not(testing::HasSubstr(" nh ")));
     // The kept block's huge page, which lost nothing, keeps its advice.
     EXPECT_THAT(GetMappingFlags(blocks[kFreed] + kBlockSize - 1), testing::Not(testing::HasSubstr(" nh ")));
-    std::free(blocks[kFreed]);
+    for (char* block : kept) ASSERT_EQ(block[kBlockSize / 2], 1);
+    for (char* block : kept) std::free(block);
 #endif
 }
 
