@@ -117,7 +117,7 @@ public:
     /// Called once a frame. The driver keeps its compiler's state, several MB of built-in functions, from the first
     /// compile on, and builds it again at the next compile once told to let it go (about 2 ms): it is let go once
     /// `kCompilerIdleFrames` frames have compiled nothing, so that a burst of compiles pays for it once. The heap's
-    /// pages that this leaves free go back to the system then (about 1 ms), since freed memory stays resident
+    /// pages that this leaves free go back to the system then (1 to 2 ms), since freed memory stays resident
     /// otherwise.
     void EndFrame();
 
