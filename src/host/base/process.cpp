@@ -4,9 +4,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -28,6 +30,9 @@ constexpr int kReserveSize = 128 << 20;
 constexpr int kLargestHeapBlock = 1 << 20;
 constexpr uintptr_t kHugePageSize = 2 << 20;
 
+/// Where the heap's huge pages begin, once it has them.
+uintptr_t hugeStart = 0;
+
 }  // namespace
 
 void ConfigureHeap() {
@@ -40,7 +45,28 @@ void UseHugeHeapPages() {
     const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
     const uintptr_t top = end - mallinfo2().keepcost;
     const uintptr_t start = (top + kHugePageSize - 1) & ~(kHugePageSize - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    if (end <= start) return;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    hugeStart = start;
+}
+
+void GiveBackFreeHeapPages() {
+    // A pad larger than any top leaves the top and its reserve as they are.
+    malloc_trim(SIZE_MAX);
+    if (!hugeStart) return;
+    // The system would soon fill a huge page's holes again and make all of it resident: a huge page that has lost
+    // pages keeps small ones from now on.
+    const uintptr_t top = reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages(kHugePageSize / pageSize);
+    for (uintptr_t range = hugeStart; range + kHugePageSize <= top; range += kHugePageSize) {
+        if (mincore(reinterpret_cast<void*>(range), kHugePageSize, pages.data()) != 0) return;
+        const auto resident = std::ranges::count_if(pages, [](unsigned char page) { return (page & 1) != 0; });
+        // A range with nothing resident stays as it is: the system leaves it empty, and it takes a huge page again
+        // when it is next touched.
+        if (resident == 0 || resident == std::ssize(pages)) continue;
+        madvise(reinterpret_cast<void*>(range), kHugePageSize, MADV_NOHUGEPAGE);
+    }
 }
 
 void ExitProcess(int status) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/base/numeric.h"
+#include "host/base/process.h"
 #include "host/gfx/mesh.h"
 #include "host/loop/window.h"
 
@@ -202,6 +203,8 @@ void GlContext::EndFrame() {
     }
     if (!isCompilerHeld || ++idleCompilerFrames < kCompilerIdleFrames) return;
     glReleaseShaderCompiler();
+    // The driver's compiler state is megabytes of our heap, which freeing alone leaves resident.
+    host::GiveBackFreeHeapPages();
     isCompilerHeld = false;
     ++counters.compilerReleases;
 }

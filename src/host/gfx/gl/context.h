@@ -116,7 +116,9 @@ public:
 
     /// Called once a frame. The driver keeps its compiler's state, several MB of built-in functions, from the first
     /// compile on, and builds it again at the next compile once told to let it go (about 2 ms): it is let go once
-    /// `kCompilerIdleFrames` frames have compiled nothing, so that a burst of compiles pays for it once.
+    /// `kCompilerIdleFrames` frames have compiled nothing, so that a burst of compiles pays for it once. The heap's
+    /// pages that this leaves free go back to the system then (1 to 2 ms), since freed memory stays resident
+    /// otherwise.
     void EndFrame();
 
     /// Five seconds at 60 frames a second. What a game makes right after loading then lands in fresh heap, which has

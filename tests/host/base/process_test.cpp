@@ -1,0 +1,142 @@
+#include <gmock/gmock.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/base/process.h"
+
+namespace skiff::host {
+namespace {
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+size_t CountResidentPages(const void* start, size_t size) {
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(pageSize - 1);
+    std::vector<unsigned char> pages((end - first) / pageSize);
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(first), end - first, pages.data()), 0);
+    size_t resident = 0;
+    for (const unsigned char page : pages) resident += page & 1;
+    return resident;
+}
+
+/// The flags the system keeps for the mapping that holds `address`.
+std::string GetMappingFlags(const void* address) {
+    std::ifstream maps("/proc/self/smaps");
+    const auto wanted = reinterpret_cast<uintptr_t>(address);
+    bool isWanted = false;
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &start, &end) == 2 && line.find(' ') < line.find(':')) {
+            isWanted = start <= wanted && wanted < end;
+        } else if (isWanted && line.starts_with("VmFlags:")) {
+            return line + " ";
+        }
+    }
+    return {};
+}
+#endif
+
+// Freed blocks in the middle of the heap lose their pages and stay free; the blocks around them and the top stay as
+// they were.
+TEST(Heap, FreeBlocksGiveBackTheirPagesAndStayFree) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps a heap of its own";
+#else
+    ConfigureHeap();
+    constexpr size_t kBlockSize = 512 << 10;
+    constexpr size_t kFreed = 4;
+    // Each block comes from the top in turn, the last one keeping the freed ones off it.
+    std::vector<char*> blocks;
+    for (size_t i = 0; i <= kFreed; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(kBlockSize)));
+        std::memset(blocks.back(), static_cast<int>(i + 1), kBlockSize);
+    }
+    char* const kept = blocks.back();
+    size_t resident = 0;
+    for (size_t i = 0; i < kFreed; ++i) resident += CountResidentPages(blocks[i], kBlockSize);
+    ASSERT_GT(resident, kFreed * 100);
+    for (size_t i = 0; i < kFreed; ++i) std::free(blocks[i]);
+    const void* const end = sbrk(0);
+
+    GiveBackFreeHeapPages();
+
+    // At most the pages that hold a free block's own bookkeeping stay.
+    resident = 0;
+    for (size_t i = 0; i < kFreed; ++i) resident += CountResidentPages(blocks[i], kBlockSize);
+    EXPECT_LE(resident, kFreed);
+    EXPECT_EQ(sbrk(0), end);
+    for (size_t i = 0; i < kBlockSize; ++i) ASSERT_EQ(kept[i], static_cast<char>(kFreed + 1));
+    // The freed space is still the heap's to hand out, below the block that was kept.
+    char* const again = static_cast<char*>(std::malloc(kBlockSize));
+    EXPECT_GE(again, blocks.front() - 4096);
+    EXPECT_LT(again, kept);
+    std::memset(again, 9, kBlockSize);
+    EXPECT_EQ(again[kBlockSize - 1], 9);
+    std::free(again);
+    std::free(kept);
+#endif
+}
+
+// Once the heap has huge pages, one that loses some of its pages keeps small ones, or the system would fill it again;
+// one that loses all of them stays a huge page.
+TEST(Heap, AHugePageThatGaveBackPagesKeepsSmallOnes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps a heap of its own";
+#else
+    constexpr size_t kBlockSize = 512 << 10;
+    constexpr size_t kFreed = 16;
+    ConfigureHeap();
+    // A free top with room for the blocks below, which then come from it in turn.
+    std::vector<void*> growth;
+    while (mallinfo2().keepcost < (32 << 20) && growth.size() < 300) growth.push_back(std::malloc(1000 << 10));
+    for (auto it = growth.rbegin(); it != growth.rend(); ++it) std::free(*it);
+    UseHugeHeapPages();
+    std::vector<char*> blocks;
+    for (size_t i = 0; i <= kFreed; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(kBlockSize)));
+        std::memset(blocks.back(), 1, kBlockSize);
+    }
+    constexpr uintptr_t kHugePageSize = 2 << 20;
+    constexpr size_t kPages = kHugePageSize / 4096;
+    // Two whole huge pages inside the blocks: one keeps a block in its middle, the other loses everything.
+    auto* const partly =
+        reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(blocks[1]) + kHugePageSize - 1) & ~(kHugePageSize - 1));
+    char* const wholly = partly + kHugePageSize;
+    ASSERT_LE(wholly + kHugePageSize, blocks[kFreed]);
+    ASSERT_THAT(GetMappingFlags(partly), testing::HasSubstr(" hg "));
+    std::vector<char*> kept{blocks[kFreed]};
+    for (size_t i = 0; i < kFreed; ++i) {
+        const bool isInMiddle =
+            blocks[i] <= partly + kHugePageSize / 2 && partly + kHugePageSize / 2 < blocks[i] + kBlockSize;
+        isInMiddle ? kept.push_back(blocks[i]) : std::free(blocks[i]);
+    }
+    ASSERT_EQ(kept.size(), 2u);
+
+    GiveBackFreeHeapPages();
+
+    EXPECT_THAT(GetMappingFlags(partly), testing::HasSubstr(" nh "));
+    const size_t resident = CountResidentPages(partly, kHugePageSize);
+    EXPECT_GE(resident, kBlockSize / 4096);
+    EXPECT_LT(resident, kPages / 2);
+    // Empty, it is not filled again, and takes a huge page when next touched.
+    EXPECT_EQ(CountResidentPages(wholly, kHugePageSize), 0u);
+    EXPECT_THAT(GetMappingFlags(wholly), testing::Not(testing::HasSubstr(" nh ")));
+    // The kept block's huge page, which lost nothing, keeps its advice.
+    EXPECT_THAT(GetMappingFlags(blocks[kFreed] + kBlockSize - 1), testing::Not(testing::HasSubstr(" nh ")));
+    for (char* block : kept) ASSERT_EQ(block[kBlockSize / 2], 1);
+    for (char* block : kept) std::free(block);
+#endif
+}
+
+}  // namespace
+}  // namespace skiff::host
