@@ -28,6 +28,8 @@ protected:
         Set(this);
         game.Set("platType", "Web").Set("needSDK", "true").Boot();
     }
+    // The tests after this one run without a page.
+    ~WebPage() override { Set(nullptr); }
 
     std::optional<std::string> Perform(std::string_view operation, const Arguments& arguments) override {
         calls[std::string(operation)] = arguments;
