@@ -58,6 +58,23 @@ TEST_F(Lifecycle, NodesStoredAsDisabledWakeAtTheirFirstEnable) {
     EXPECT_EQ(Heard("destroy"), "destroy:a destroy:b destroy:c");
 }
 
+TEST_F(Lifecycle, ANodeThatSwitchesItselfOffAsItWakesIsNotEnabled) {
+    RGUINode* root = world.Build(Probed("a", {Probed("b", {}, R"("active": false,)")}));
+    RGUINode* b = root->FindChildNodeByPath("b");
+    Heard();
+    reaction = [](Probe& probe, std::string_view hook) {
+        if (hook == "awake") probe.node->SetGoActive(false);
+    };
+    b->SetGoActive(true);
+    EXPECT_EQ(Heard(), "awake:b");
+    EXPECT_EQ(b->activeState, ActiveState::Disable);
+    EXPECT_FALSE(b->entity->IsActiveAndEnabled());
+    reaction = nullptr;
+    b->SetGoActive(true);
+    EXPECT_EQ(Heard(), "enable:b");
+    EXPECT_EQ(b->activeState, ActiveState::Enable);
+}
+
 TEST_F(Lifecycle, NameTableResolvesLinksInBothDirections) {
     RGUINode* root = world.Build(R"({"RectTransform": {}, "children": [
         {"name": "a", "NameTable": {"entries": {"forward": "../b/c", "top": "/"}}},

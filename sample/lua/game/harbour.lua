@@ -51,8 +51,8 @@ function Harbour:OnOpen()
     self.walker = self:Get("deckhand", MoveableObject)
     self.dinghy = self:Get("dinghy", MoveableObject)
     self.circle = self:Get("circle", Fazhen)
-    self.animator = self:Get("deckhand", RGUIAnimator)
-    self.actor = self:Get("deckhand", RGUIActorRender)
+    self.animator = self:Get("deckhand", OrvelEngine.Animator)
+    self.actor = self:Get("deckhand", ActorRender)
     self.arm = self.actor:FindNode("upper_arm_l").transform
     self.hailStart = nil
     self.actor:PlayFadeEffect(true, FADE_IN_SECONDS, function() self.hailStart = self.time end)
@@ -70,11 +70,11 @@ function Harbour:OnOpen()
     -- A tap on the skiff shakes the camera; a tap on the quay's ground walks the deckhand there.
     self:Get("skiff", ClickableObject):SetClickListener(function() RGUICameraShake.Shake() end)
     -- A tap on the deckhand changes its coat.
-    self.skin = self:Get("deckhand", RGUIChangeSkin)
+    self.skin = self:Get("deckhand", ChangeSkin)
     self.coats, self.coatIds, self.coat = {}, {}, 1
     for index, name in ipairs(COATS) do
         self.coatIds[index] = GameObjects.Create("actors/coats", name .. ".prefab", false, function(_, coat)
-            self.coats[index] = coat:GetComponent(typeof(RGUIActorRender))
+            self.coats[index] = coat:GetComponent(typeof(ActorRender))
         end, LoadPriority.High, self.root.transform)
     end
     self:Get("deckhand", ClickableObject):SetClickListener(function() self:ChangeCoat() end)
@@ -121,7 +121,7 @@ function Harbour:Moor(mooring)
     -- The deckhand's shadow falls from this scene's light, which the projector looks for as it wakes.
     self.objects.shade:SetActive(false)
     self.objects.shade:SetActive(true)
-    self:Get("shade", RGUIShadowProjector):SetTarget(self.objects.deckhand.transform)
+    self:Get("shade", ShadowProjector):SetTarget(self.objects.deckhand.transform)
     local berth = RSceneEngine.GetLinkTransform("dinghy_berth")
     if berth then
         self.dinghy:StopMove()

@@ -108,12 +108,6 @@ void LuaRGUI::Register() {
             answer = row->kind;
         }
     }
-    // A kind's own class finds it too (`typeof(RGUIAnimator)`), where no other name has taken it.
-    for (const ComKind* row : ComKinds::All()) {
-        if (row->luaClass.empty() || !row->construct) continue;
-        Kinds& kinds = comTypeDic[std::string(row->luaClass)];
-        if (kinds.main == ComType::Max) kinds.main = row->kind;
-    }
 }
 
 bool LuaRGUI::IsRGUIEngineOpen() {

@@ -146,8 +146,7 @@ bool GridFindWay::IsUseRsceneLogicData() {
 void GridFindWay::Clear() {
     width = height = 0;
     hasDynamicBlocks = false;
-    inflexPoints.clear();
-    startIndex = -1;
+    hasNoWayBack = false;
 }
 
 void GridFindWay::LoadData(int sceneId, int gridWidth, int gridHeight, std::string_view mask, int valuedCount) {
@@ -214,9 +213,9 @@ void GridFindWay::CreateCells(int gridWidth, int gridHeight, int valuedCount) {
     // A load starts with no dynamic blocks: the last scene's must not come back at the first `SetBlock`.
     hasDynamicBlocks = false;
     std::fill(dynamicBlocks.begin(), dynamicBlocks.end(), 0);
+    // The path points stay until they are made again; from here they start at the end alone.
     ResetAStar();
-    inflexPoints.clear();
-    startIndex = -1;
+    hasNoWayBack = false;
     if (cellsMap.size() < cellCount) {
         WebGLLogs::LogError(
             WebGLLogType::Error,
@@ -289,23 +288,23 @@ void GridFindWay::ResetAStar() {
 }
 
 bool GridFindWay::FindWay(int startX, int startY, int toX, int toY, bool ignoreHighArea, bool ignoreBlock) {
-    startIndex = -1;
+    // Refused before it starts, a search leaves the last one's way as it was.
     if (!IsInside(startX, startY) || !IsInside(toX, toY) || (startX == toX && startY == toY)) return false;
     if (IsBlock(startX, startY, ignoreHighArea, ignoreBlock) || IsBlock(toX, toY, ignoreHighArea, ignoreBlock))
         return false;
-    // Only cells that are not obstacles have search cells; with `ignoreBlock` either end may lack one.
-    if (CellOf(startX, startY) < 0 || CellOf(toX, toY) < 0) return false;
     endX = toX;
     endY = toY;
+    // Only cells that are not obstacles have search cells; with `ignoreBlock` either end may lack one.
+    hasNoWayBack = CellOf(startX, startY) < 0 || CellOf(toX, toY) < 0;
+    if (hasNoWayBack) return false;
     ResetAStar();
-    startIndex = SearchIndexOf(startX, startY);
-    const int end = SearchIndexOf(toX, toY);
+    const int start = SearchIndexOf(startX, startY), end = SearchIndexOf(toX, toY);
     using SearchFunction = bool (GridFindWay::*)(int, int);
     static constexpr SearchFunction kSearches[2][2] = {
         {&GridFindWay::Search<false, false>, &GridFindWay::Search<false, true>},
         {&GridFindWay::Search<true, false>, &GridFindWay::Search<true, true>},
     };
-    return (this->*kSearches[ignoreBlock][ignoreHighArea])(startIndex, end);
+    return (this->*kSearches[ignoreBlock][ignoreHighArea])(start, end);
 }
 
 template <bool kIgnoreBlock, bool kIgnoreHighArea>
@@ -405,7 +404,7 @@ int GridFindWay::ParentOf(int at) const {
 
 void GridFindWay::GenerateInflexPoints(int range) {
     inflexPoints.clear();
-    if (startIndex < 0 || !IsInside(endX, endY) || CellOf(endX, endY) < 0) return;
+    if (hasNoWayBack || !IsInside(endX, endY) || CellOf(endX, endY) < 0) return;
     int at = SearchIndexOf(endX, endY);
     if (range >= 1) {
         const int64_t reach = static_cast<int64_t>(range) * range;

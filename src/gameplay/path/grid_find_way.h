@@ -145,7 +145,8 @@ private:
     std::vector<int> openList;
     int endX = 0;
     int endY = 0;
-    int startIndex = -1;
+    /// The last search had an end without a search cell, so no way leads back from its end.
+    bool hasNoWayBack = false;
     /// End first.
     std::vector<GridPoint> inflexPoints;
 };

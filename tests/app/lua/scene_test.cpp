@@ -7,6 +7,7 @@
 #include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "object/object_engine.h"
+#include "render/pipeline/object_names.h"
 #include "support/frames.h"
 #include "support/game/game.h"
 #include "support/log_capture.h"
@@ -71,6 +72,21 @@ TEST_F(LuaScene, LookupsAreAnsweredByTheNodeTree) {
         Fails("has no rect transform", function() return leaf.transform.rect end)
         Fails("invalid arguments to ctor method: ", GameObject.New, "a", 5)
         Fails("invalid arguments to method: Object.Destroy", GameObject.Destroy, 5)
+    )"),
+              "");
+}
+
+TEST_F(LuaScene, TheEngineComponentClassesAreNotTypesThatLookupsTake) {
+    // Scripts ask by the host's and the framework's types; the engine class that answers is no key of its own.
+    EXPECT_EQ(game.Run(R"(
+        local root = GameObject.New("root", typeof(OrvelEngine.RectTransform))
+        local names, leaf = root:AddComponent(typeof(UINameTable)), Child(root, "leaf")
+        assert(typeof(names) == typeof(RGUINameTable))
+        local Engine = typeof(RGUINameTable)
+        assert(root:GetComponent(Engine) == nil and root:GetComponentInChildren(Engine) == nil)
+        assert(#root:GetComponentsInChildren(Engine) == 0 and leaf:GetComponentInParent(Engine) == nil)
+        assert(#leaf:GetComponentsInParent(Engine) == 0 and leaf:GetOrAddComponent(Engine) == nil)
+        assert(leaf:GetComponent(typeof(UINameTable)) == nil)
     )"),
               "");
 }
@@ -151,6 +167,18 @@ TEST_F(LuaScene, ADestroyedViewNeverReachesWhatReusesIt) {
         end
     )"),
               "");
+}
+
+TEST_F(LuaScene, AScriptReadsTheNameThatAnObjectHasNowNotOneCachedBeforeARename) {
+    ASSERT_EQ(game.Run(R"(named = GameObject.New("first"); assert(named.name == "first"))"), "");
+    host::GameObject* object = host::GameObject::Find("first");
+    ASSERT_NE(object, nullptr);
+    // The render pipeline's cache has the old name; a pooled object renamed by the engine must not show it to scripts.
+    ASSERT_EQ(ObjectNames::Instance().GetObjectName(*object), "first");
+    object->SetName("second");
+    EXPECT_EQ(game.Run(R"(assert(named.name == "second", named.name); named.name = "third")"), "");
+    EXPECT_EQ(object->GetName(), "third");
+    EXPECT_EQ(ObjectNames::Instance().GetObjectName(*object), "third");
 }
 
 TEST_F(LuaScene, ValueTypesAndTheLoopAreBound) {

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <deque>
 #include <optional>
 #include <random>
@@ -419,6 +420,27 @@ TEST(GridPath, AFailedSearchLeavesNoWayOfAnEarlierOne) {
     // The search never reached the end, so the end stands alone, with no way back to the start.
     finder->GenerateInflexPoints(0);
     EXPECT_THAT(Path(*finder), ElementsAre(Pair(5, 0)));
+}
+
+TEST(GridPath, ASearchRefusedAtOnceOrALoadLeavesTheLastWayAndItsPoints) {
+    const Drawn grid = Draw({"......", ".####.", "......"});
+    auto finder = Load(grid);
+    ASSERT_TRUE(finder->FindWay(0, 0, 5, 2, false, false));
+    finder->GenerateInflexPoints(0);
+    const auto way = Path(*finder);
+    ASSERT_GE(way.size(), 2u);
+    // Refused before it starts: the last search's way is still there to turn into points.
+    for (const auto& [startX, startY, toX, toY] :
+         std::vector<std::array<int, 4>>{{2, 0, 2, 0}, {-1, 0, 5, 2}, {0, 0, 6, 2}, {0, 0, 2, 1}, {2, 1, 0, 0}}) {
+        EXPECT_FALSE(finder->FindWay(startX, startY, toX, toY, false, false)) << startX << ", " << startY;
+        finder->GenerateInflexPoints(0);
+        EXPECT_EQ(Path(*finder), way) << startX << ", " << startY << " to " << toX << ", " << toY;
+    }
+    // A load keeps the points; the new grid has no way yet, so its end stands alone.
+    finder->LoadData(grid.width, grid.height, MaskOf(grid.types), grid.valued);
+    EXPECT_EQ(Path(*finder), way);
+    finder->GenerateInflexPoints(0);
+    EXPECT_THAT(Path(*finder), ElementsAre(Pair(5, 2)));
 }
 
 TEST(GridPath, AFinderMadeAtTheLargestSizeAllocatesNothingPerSearch) {

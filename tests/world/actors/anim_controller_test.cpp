@@ -330,7 +330,7 @@ TEST_F(AnimControllerTest, ASettingWithoutSlotsNeverHidesAndTheCullingModeFollow
     EXPECT_EQ(controller->GetAnimator()->GetCullingMode(), 0);
     EXPECT_EQ(ui.Run(R"(
         local node = OrvelEngine.GameObject.Find("GameRoot/UILayer/Deckhand")
-        local controller = node:GetComponent(typeof(RGUIActorAnimController))
+        local controller = node:GetComponent(typeof(ActorAnimController))
         called = false
         controller:PreActiveClip("idle_ph", true, function() called = true end))"),
               "");

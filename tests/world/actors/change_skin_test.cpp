@@ -120,7 +120,7 @@ TEST_F(ChangeSkinTest, ABodyWaitsHiddenForItsNewMeshAndFollowsTheActorsBones) {
 
     ASSERT_EQ(ui.Run(R"(
         local actor = OrvelEngine.GameObject.Find("GameRoot/UILayer/actor")
-        skin = actor:GetComponent(typeof(RGUIChangeSkin))
+        skin = actor:GetComponent(typeof(ChangeSkin))
         coat = OrvelEngine.GameObject.Find("GameRoot/UILayer/coat"):GetComponent(typeof(ActorRender))
         skin:ChangeBody(coat, 0))"),
               "");

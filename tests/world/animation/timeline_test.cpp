@@ -360,7 +360,7 @@ TEST(LuaComponentLookups, AKindsOwnClassFindsIt) {
     Ui ui;
     ui.Write("assets/cg/intro.timeline.json", kTimeline);
     ui.Show(R"({"name": "Root", "CGController": {}})");
-    ASSERT_EQ(ui.Run("found = view:GetComponent(typeof(RGUICGController))"), "");
+    ASSERT_EQ(ui.Run("found = view:GetComponent(typeof(CGController))"), "");
     EXPECT_EQ(ui.Eval("found ~= nil"), "true");
 }
 

@@ -40,11 +40,11 @@ function Bag:OnOpen()
     -- The deck only takes the shadow: on the terrain layer of models it casts none, and keeps its own material. The
     -- model takes its objects over again, now that they have their materials, to put them in its queue and clip.
     self.objects.deck.layer = GameLayers.UI3DTerrain
-    local showcase = self:Get("showcase", RGUIUI3DModel)
+    local showcase = self:Get("showcase", UI3DModel)
     showcase:SetIsSupportClip(true)
     showcase:OnAddGameobject(self.objects.showcase)
     -- The shadow rides on the skiff.
-    self:Get("shade", RGUIShadowProjector):SetTarget(self.objects.skiff.transform)
+    self:Get("shade", ShadowProjector):SetTarget(self.objects.skiff.transform)
     self.heading = FIRST_HEADING
 end
 

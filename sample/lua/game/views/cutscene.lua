@@ -40,7 +40,7 @@ end
 
 function Scene:OnOpen()
     if self.caption then self:Get("title", OrvelEngine.UI.Text).text = self.caption end
-    self.controller = self.root:GetComponent(typeof(RGUICGController))
+    self.controller = self.root:GetComponent(typeof(CGController))
     self.controller:SetPlayEndCallback(function() self:Finish() end)
     self:OnClick("skip", function() self:Skip() end)
     if not self.actors then self.controller:Play() end

@@ -91,7 +91,7 @@ end
 -- Asks the server to sail to the other scene; its answer changes the scene.
 function Lobby.Sail()
     -- The badge's sail bounces once, then goes back to its pulse.
-    if Lobby.root then Lobby:Get("badge", RGUIAnimator):SetTrigger("bounce") end
+    if Lobby.root then Lobby:Get("badge", OrvelEngine.Animator):SetTrigger("bounce") end
     Server.Sail(Lobby.sceneName == AWAY_SCENE and HOME_SCENE or AWAY_SCENE)
 end
 
