@@ -36,8 +36,9 @@ local function Play()
 
     -- The figures stand under the crowd, or in groups under the throng.
     local figures = {}
-    -- The forward figures keep the in-house animator, as frames without batch drawing do.
-    local animatorType = typeof(isForward and RGUIAnimator or OrvelEngine.Animator)
+    -- Scripts ask for the host animator; the forward figures answer with the in-house one, as frames without batch
+    -- drawing do.
+    local animatorType = typeof(OrvelEngine.Animator)
     local function Gather(parent)
         for i = 0, parent.childCount - 1 do
             local child = parent:GetChild(i)
