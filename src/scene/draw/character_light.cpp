@@ -123,9 +123,9 @@ void RSceneCharacterLight::UpdateLoadAsset() {
     isTextureHeld = loaded != nullptr;
     texture = dynamic_cast<RTexture2D*>(loaded);
     loadState = LoadState::LoadSucc;
-    // The feature has its probe before the callback, which may release the scene.
-    feature.ChangeLightProbe(texture);
     if (Completion done = std::exchange(loadCompleteCallback, {})) done(true);
+    // A callback that released the scene has emptied `texture`, so the feature is then left without a probe.
+    feature.ChangeLightProbe(texture);
 }
 
 void RSceneCharacterLight::Release() {

@@ -215,6 +215,33 @@ TEST_F(FogAndLight, TheProbeTextureComesWithTheBaseAssetsReachesTheShadersAndGoe
     EXPECT_EQ(TexturePools::Instance().pools.GetRefCount(bundle, asset), 0) << "given back with its scene";
 }
 
+// The load is reported before the feature takes its probe; a callback that releases the scene leaves it none.
+TEST_F(FogAndLight, TheProbeReachesTheFeatureAfterTheLoadIsReported) {
+    host::Image image(4, 4);
+    const Bytes png = host::EncodePng(image);
+    game.Write("assets/scenes/charlight/probe.png", std::string(reinterpret_cast<const char*>(png.data()), png.size()));
+    Start(Road::Forward, R"({"id": 1001, "characterLight": {"intensity": 1.5, "passEvent": 1, "cameraTag": 8,
+        "probeTexture": "scenes/charlight/probe.png"}})");
+    RSceneCharacterLight& light = Light();
+    for (const bool isReleasedInCallback : {false, true}) {
+        SCOPED_TRACE(isReleasedInCallback ? "released in the callback" : "kept");
+        light.Release();
+        light.Initialize(Shown());
+        int calls = 0;
+        const RTexture2D* probeInCallback = nullptr;
+        ASSERT_TRUE(light.StartLoadBaseAssets([&](bool isDone) {
+            EXPECT_TRUE(isDone);
+            ++calls;
+            probeInCallback = light.GetFeature().reflectionProbe;
+            if (isReleasedInCallback) light.Release();
+        }));
+        for (int frame = 0; frame < 20 && calls == 0; ++frame) game.Screenshot();
+        ASSERT_EQ(calls, 1);
+        EXPECT_EQ(probeInCallback, nullptr);
+        EXPECT_EQ(light.GetFeature().reflectionProbe == nullptr, isReleasedInCallback);
+    }
+}
+
 TEST_F(FogAndLight, AFogThatLeavesUnderTheForwardRendererTurnsTheGlobalKeywordOff) {
     Start(Road::Forward);
     host::ShaderGlobals::Get().SetKeyword(host::PropertyToId("ENABLE_HEIGHT_FOG"), true);
