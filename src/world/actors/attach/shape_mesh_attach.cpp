@@ -10,9 +10,19 @@
 
 namespace skiff {
 
+ObjectPool<RGUIShapeMeshAttach::MeshLoadedItem>& RGUIShapeMeshAttach::GetLoadedItemPool() {
+    static ObjectPool<MeshLoadedItem> pool([](MeshLoadedItem& item) { item = {}; });
+    return pool;
+}
+
+void RGUIShapeMeshAttach::ReturnLoadedItems() {
+    for (MeshLoadedItem* item : loadedMeshAssets) GetLoadedItemPool().Release(item);
+    loadedMeshAssets.clear();
+}
+
 void RGUIShapeMeshAttach::Release() {
     meshs.clear();
-    loadedMeshAssets.clear();
+    ReturnLoadedItems();
     loadPriority = LoadPriority::Normal;
     isInitialized = false;
 }
@@ -32,22 +42,24 @@ void RGUIShapeMeshAttach::OnLinkInNodeTree() {
 void RGUIShapeMeshAttach::Initialize() {
     if (isInitialized) return;
     isInitialized = true;
-    loadedMeshAssets.clear();
+    ReturnLoadedItems();
     if (!SystemInfos::s_isAssetBundle) return;
     for (const ShapeMeshItem& item : meshs) {
         if (!item.particleSystem) continue;
         item.particleSystem->shape.mesh = nullptr;
         item.particleSystem->shape.enabled = false;
         if (const auto path = WebGLDatabase::GuidToPath(item.guidStrId)) {
-            loadedMeshAssets.push_back(
-                {item.particleSystem, std::string(path->abName), std::string(path->assetName), LoadState::None});
+            MeshLoadedItem* load = GetLoadedItemPool().Get();
+            *load = {item.particleSystem, std::string(path->abName), std::string(path->assetName), LoadState::None};
+            loadedMeshAssets.push_back(load);
         }
     }
 }
 
 void RGUIShapeMeshAttach::TryGetMesh(bool isRetryDownloadAgain) {
     if (!SystemInfos::s_isAssetBundle) return;
-    for (MeshLoadedItem& load : loadedMeshAssets) {
+    for (MeshLoadedItem* item : loadedMeshAssets) {
+        MeshLoadedItem& load = *item;
         if (load.loadState == LoadState::Loaded) continue;
         load.loadState = LoadState::Loading;
         RMesh* mesh = MeshPools::Instance().TryGetOrLoadMesh(load.abName, load.assetName, loadPriority,
@@ -73,7 +85,8 @@ void RGUIShapeMeshAttach::OnUpdate() {
 
 void RGUIShapeMeshAttach::OnDisableInNodeTree() {
     if (SystemInfos::s_isAssetBundle) {
-        for (MeshLoadedItem& load : loadedMeshAssets) {
+        for (MeshLoadedItem* item : loadedMeshAssets) {
+            MeshLoadedItem& load = *item;
             if (load.loadState == LoadState::Loading)
                 MeshPools::Instance().TryCancleLoadAsset(load.abName, load.assetName);
             if (load.loadState == LoadState::Loaded) MeshPools::Instance().ReleaseMesh(load.abName, load.assetName);
@@ -84,14 +97,14 @@ void RGUIShapeMeshAttach::OnDisableInNodeTree() {
 }
 
 void RGUIShapeMeshAttach::OnDestroyInNodeTree() {
-    if (isInitialized) loadedMeshAssets.clear();
+    if (isInitialized) ReturnLoadedItems();
 }
 
 void RGUIShapeMeshAttach::SetLoadPriority(LoadPriority priority) {
     if (priority > loadPriority) {
-        for (const MeshLoadedItem& load : loadedMeshAssets) {
-            if (load.loadState == LoadState::Loading)
-                MeshPools::Instance().TryChangeLoadPriority(load.abName, load.assetName, priority);
+        for (const MeshLoadedItem* load : loadedMeshAssets) {
+            if (load->loadState == LoadState::Loading)
+                MeshPools::Instance().TryChangeLoadPriority(load->abName, load->assetName, priority);
         }
     }
     loadPriority = priority;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/object_pool.h"
 #include "host/base/handle.h"
 #include "host/particles/particle_system.h"
 #include "loading/load_types.h"
@@ -60,19 +61,22 @@ public:
     void SetLoadPriority(LoadPriority priority);
     std::span<const ShapeMeshItem> GetMeshs() const { return meshs; }
 
-private:
     struct MeshLoadedItem {
         Ref<host::ParticleSystem> particleSystem;
         std::string abName;
         std::string assetName;
         LoadState loadState = LoadState::None;
     };
+    /// Shared by every shape-mesh attach; an item given back is emptied.
+    static ObjectPool<MeshLoadedItem>& GetLoadedItemPool();
 
+private:
     void Initialize();
+    void ReturnLoadedItems();
     void TryGetMesh(bool isRetryDownloadAgain);
 
     std::vector<ShapeMeshItem> meshs;
-    std::vector<MeshLoadedItem> loadedMeshAssets;
+    std::vector<MeshLoadedItem*> loadedMeshAssets;
     LoadPriority loadPriority = LoadPriority::Normal;
     bool isInitialized = false;
 };

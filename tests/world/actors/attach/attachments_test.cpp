@@ -16,6 +16,7 @@
 #include "loading/string_pool.h"
 #include "object/data/data.h"
 #include "object/node.h"
+#include "object/node_objects.h"
 #include "pack/byte_writer.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
@@ -194,6 +195,21 @@ TEST_F(AttachmentsTest, AShapeMeshAttachLendsItsEmitterTheMeshWhileEnabledAndGiv
     test::StepFrames(3);
     EXPECT_EQ(references(), 1);
     EXPECT_TRUE(emitter->shape.enabled);
+}
+
+// The items that track each mesh's load are shared by every shape-mesh attach: a destroyed one gives them back, and
+// the next one takes them again.
+TEST_F(AttachmentsTest, AShapeMeshAttachTakesItsLoadItemsFromTheSharedPoolAndGivesThemBackWhenDestroyed) {
+    auto& items = RGUIShapeMeshAttach::GetLoadedItemPool();
+    RGUINode* spray = ui.Instantiate("spray");
+    const int made = items.GetNewCount();
+    const int pooled = items.GetPooledCount();
+    RGUIGameObjects::Destroy(spray->GetGameObject());
+    test::StepFrames(1);
+    EXPECT_EQ(items.GetPooledCount(), pooled + 1);
+    ui.Instantiate("spray");
+    EXPECT_EQ(items.GetPooledCount(), pooled);
+    EXPECT_EQ(items.GetNewCount(), made) << "the item given back serves the next attach";
 }
 
 }  // namespace
