@@ -20,6 +20,7 @@
 #include "ui/widgets/controls/toggle.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "world/animation/animator/animator.h"
+#include "world/animation/animator/gpu_skin_state_hooks.h"
 
 namespace skiff {
 namespace {
@@ -191,6 +192,29 @@ TEST_F(Animators, AListenerMayDisableItsAnimatorAndAReEnableStartsAfresh) {
     ASSERT_EQ(ui.Run("view:SetActive(true)"), "");
     StepFrames(1);
     EXPECT_EQ(State(), "A");
+}
+
+// A listener of a state's enter event that plays another state leaves the GPU-skinned figure on the state played, not
+// on the one whose event it was.
+TEST_F(Animators, AStatePlayedFromAnEnterEventIsTheLastOneTheSkinnedFigureIsTold) {
+    ui.Write("assets/anims/ui/tick.anim.json", SlideClip(0.5f, 10));
+    Show(R"({"layers": [{"name": "Base", "defaultState": "A", "states": [
+        {"name": "A", "clip": "anims/ui/tick.anim", "transitions": [{"to": "B", "exitTime": 0.5}]},
+        {"name": "B", "clip": "anims/ui/tick.anim", "enter": [{"event": "entered", "param": "B"}]},
+        {"name": "C", "clip": "anims/ui/tick.anim"}]}]})");
+    static std::vector<int> entered;
+    entered.clear();
+    RGUIGPUSkinStateMachineBehaviours::SetHooks(
+        [](RGUIAnimator&, int fullNameHash, int, float, float) { entered.push_back(fullNameHash); }, nullptr);
+    ASSERT_EQ(ui.Run(R"(animator:ListenEvent('entered', function()
+        AnimatorUtility.Play(animator, StringPool.LuaStringToId('C'), 0, 0) end))"),
+              "");
+    StepSeconds(0.5);
+    EXPECT_EQ(State(), "C");
+    const int current = std::stoi(ui.Eval("animator:GetCurrentAnimatorStateInfo(0).fullPathHash"));
+    ASSERT_FALSE(entered.empty());
+    EXPECT_EQ(entered.back(), current);
+    RGUIGPUSkinStateMachineBehaviours::SetHooks(nullptr, nullptr);
 }
 
 TEST_F(Animators, TheFacadeChecksLayersAndStatesByStringIds) {
