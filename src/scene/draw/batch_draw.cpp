@@ -404,13 +404,11 @@ MaterialItem* RSceneBatchDraw::GetOrCreateMaterialItem(RMaterial* sharedMaterial
     }
     item.data = MakeFloat4s(RBatchShaders::GetShaderPropertyCount(shader));
     RBatchShaders::GetMaterialData(*sharedMaterial, shader, item.data.AsSpan());
-    item.cullMode = 2;
-    if (clone->HasFloat(kCullModeId)) {
-        item.cullMode = static_cast<int>(clone->GetFloat(kCullModeId));
-        // A mirrored renderer's triangles wind the other way round, so it culls the other face.
-        if (isOddNegativeScaling && item.cullMode != 0) item.cullMode = 3 - item.cullMode;
-        clone->SetFloat(kCullModeId, static_cast<float>(item.cullMode));
-    }
+    const bool hasCullSwitch = clone->HasFloat(kCullModeId);
+    item.cullMode = hasCullSwitch ? static_cast<int>(clone->GetFloat(kCullModeId)) : 2;
+    // A mirrored renderer's triangles wind the other way round, so it culls the other face.
+    if (isOddNegativeScaling && item.cullMode != 0) item.cullMode = 3 - item.cullMode;
+    if (hasCullSwitch) clone->SetFloat(kCullModeId, static_cast<float>(item.cullMode));
     dic[sharedMaterial] = &item;
     return &item;
 }

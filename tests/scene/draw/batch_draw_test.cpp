@@ -368,6 +368,29 @@ TEST_F(BatchDraw, AMaterialWhoseShaderLacksTheBatchForwardPassIsLoggedAndStillBa
         << "once, as its material item is made";
 }
 
+TEST_F(BatchDraw, AMirroredCopyOfAMaterialWithoutACullSwitchStillCullsTheFrontFace) {
+    // A batch layout of one colour and no cull switch: the face comes from the material item alone.
+    game.Write("shaders/nocull.shader", R"(
+        @shader Test/NoCull
+        @property _Color color 1 1 1 1
+        #include "include/inputs.glsl"
+        DYNAMIC_VECTOR(_Color)
+        @pass Main
+        @vertex
+        void main() { BeginVertex(); gl_Position = WorldToClip(ObjectToWorld(aPosition.xyz)); }
+        @fragment
+        void main() { fragColor = MATERIAL(_Color); })");
+    game.Write("materials/nocull.mat.json", R"({"shader": "Test/NoCull", "properties": {"_Color": "#ff0000"}})");
+    std::vector<Renderer> renderers = Grid(2);
+    for (Renderer& renderer : renderers) renderer.material = "nocull.mat";
+    renderers[1].scale = {-1, 1, 1};
+    Show(renderers);
+    const auto items = Draw().GetDrawItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].materialItem->cullMode, 2);
+    EXPECT_EQ(items[1].materialItem->cullMode, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, LeftAlone,
                          testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                          SceneDrawTest::Road::BatchFrames));

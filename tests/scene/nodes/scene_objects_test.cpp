@@ -6,6 +6,7 @@
 #include "assets/instance_pools.h"
 #include "assets/mesh_pools.h"
 #include "assets/sprites/texture_pools.h"
+#include "host/base/files.h"
 #include "host/gfx/image.h"
 #include "host/http/request.h"
 #include "host/render/reflection_probe.h"
@@ -197,6 +198,16 @@ TEST_F(SceneObjects, ShowsReducedTexturesFirstAndTheFullOnesOnceTheSceneIsUp) {
     ASSERT_NE(pooled, nullptr);
     EXPECT_EQ(pooled->state, SceneMeshPools::State::Active);
     EXPECT_EQ(pooled->mesh.Get(), Node(1).GetMesh());
+}
+
+/// A reduced texture that can never load would hold the scene's base assets back for good.
+TEST_F(SceneObjects, AReducedTextureThatCannotLoadStillLetsTheSceneShow) {
+    game.Boot();
+    ASSERT_TRUE(host::RemoveFile(game.GetCdnFolder() + "/" + game.FindPublished("env_textures_lod1")));
+    ASSERT_EQ(game.Run("RSceneLoads.LoadScene('town_main', function(ok) loaded = ok end)"), "");
+    ASSERT_TRUE(game.AwaitLua("loaded ~= nil")) << "the load ends";
+    EXPECT_EQ(game.Eval("loaded"), "true");
+    EXPECT_EQ(Get<RSceneMaterials>(Slot::Materials).GetLodLoadState(), RSceneMaterials::LoadState::LoadSucc);
 }
 
 TEST_F(SceneObjects, AMaterialWaitsWhileAShownRendererNeedsItAndIsCancelledWithTheLastOne) {
