@@ -220,6 +220,21 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
         meshes[1]->SetVertexBufferParams(5, each.layout);
         EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
     }
+
+    // Meshes whose data their owner holds join a run only while the meshes themselves stay readable.
+    const std::vector<float> vertices(4 * 9);
+    const std::vector<uint16_t> indices{0, 1, 2, 0, 2, 3};
+    std::array<Ref<RMesh>, 2> held;
+    std::array<RBatchRendererData*, 2> run{};
+    for (int i = 0; i < 2; ++i) {
+        held[i] = makeMesh(plain, 4, 6, host::IndexFormat::UInt16);
+        RBatchDynamicBatch::AddMeshData(held[i].Get(), plain, BytesOf(std::span(vertices)), indices);
+        run[i] = &Add("a", PlaceOf(40 + i), 10, held[i].Get()).batchData;
+    }
+    StepFrames(1);
+    EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 2);
+    held[1]->UploadMeshData(true, MemoryTag::Default);
+    EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
 }
 
 // A pass walks its renderers from the first to the last of its kind in the draw order, so one of the other kind that
