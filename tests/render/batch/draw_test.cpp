@@ -182,6 +182,9 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
     using enum host::VertexAttribute;
     const host::VertexAttributeDescriptor plain[] = {{Position, {}, 4}, {Normal, {}, 3}, {TexCoord0, {}, 2}};
     const host::VertexAttributeDescriptor tangents[] = {{Position, {}, 4}, {Tangent, {}, 4}, {TexCoord0, {}, 2}};
+    // Its flags are those of the plain layout, but its vertices are wider than that layout's.
+    const host::VertexAttributeDescriptor secondUV[] = {
+        {Position, {}, 4}, {Normal, {}, 3}, {TexCoord0, {}, 2}, {TexCoord1, {}, 2}};
     const auto makeMesh = [](std::span<const host::VertexAttributeDescriptor> layout, int vertexCount, int indexCount,
                              host::IndexFormat format) {
         const auto mesh = MakeRef<RMesh>();
@@ -203,6 +206,7 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
         {"32-bit indices", plain, 4, 6, host::IndexFormat::UInt32, false},
         {"fewer indices than vertices", plain, 4, 3, host::IndexFormat::UInt16, false},
         {"tangents", tangents, 4, 6, host::IndexFormat::UInt16, false},
+        {"a second texture coordinate", secondUV, 4, 6, host::IndexFormat::UInt16, false},
     };
     for (int place = 0; const auto& each : cases) {
         SCOPED_TRACE(each.what);
