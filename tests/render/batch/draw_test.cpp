@@ -239,6 +239,17 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
     EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 2);
     held[1]->UploadMeshData(true, MemoryTag::Default);
     EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
+
+    // A mesh given up while batching is off is forgotten all the same, since its owner's data goes with it.
+    held[1] = makeMesh(plain, 4, 6, host::IndexFormat::UInt16);
+    RBatchDynamicBatch::AddMeshData(held[1].Get(), plain, BytesOf(std::span(vertices)), indices);
+    run[1] = &Add("a", PlaceOf(42), 10, held[1].Get()).batchData;
+    StepFrames(1);
+    ASSERT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 2);
+    RBatchCore::isUseDynamicBatch = false;
+    RBatchDynamicBatch::RemoveMeshData(held[1].Get());
+    RBatchCore::isUseDynamicBatch = true;
+    EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
 }
 
 // A pass walks its renderers from the first to the last of its kind in the draw order, so one of the other kind that
