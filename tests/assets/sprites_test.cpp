@@ -102,8 +102,11 @@ TEST(TextureRecord, ReadsHandLaidRecordsAtTheirOffset) {
     out.Byte(0x80).Byte(0x80).Byte(0x80);
     const Bytes bundle = out.Take();
 
+    // Uncrunched data is made empty and then given its size.
+    const uint64_t shapeChanges = host::Texture::GetShapeChanges();
     const Ref<RTexture> texture = RGUITextures::CreateTexture(bundle, 3, "art", "tile", MemoryTag::Default);
     ASSERT_TRUE(dynamic_cast<RTexture2D*>(texture.Get()));
+    EXPECT_EQ(host::Texture::GetShapeChanges(), shapeChanges + 1);
     EXPECT_EQ(std::tuple(texture->GetWidth(), texture->GetHeight(), texture->GetMipmapCount(), texture->GetFormat(),
                          texture->GetWrapMode(), texture->GetFilterMode()),
               std::tuple(2, 2, 1, host::TextureFormat::RGBA32, host::TextureWrapMode::Repeat, host::FilterMode::Point));

@@ -71,11 +71,15 @@ Ref<RTexture2D> RGUITextures::CreateTexture2D(ByteSpan record, std::string_view 
         AssetKey assetKey(abName, assetName);
         const bool isUseGroup = RBatchTextureGroups::IsUseGroup(assetKey, header.format);
 
-        // The host makes no storage before the upload, so the texture can have its real size from the start.
+        // Only crunched data is made at its size at once; every other texture starts empty and is then given its
+        // size, without counting memory, so that nothing is held for it before the upload.
         const bool isLinear = !header.IsSRGB();
         if (isSupported) creationFlags = GetCreationFlags(header);
+        const bool isFullSize = HasAny(creationFlags, TextureCreationFlags::Crunch);
         const int mipCount = header.mipCount == 0 && isSupported ? host::kFullMipChain : header.mipCount;
-        texture = MakeRef<RTexture2D>(header.width, header.height, header.format, mipCount, isLinear, isUseGroup);
+        texture = MakeRef<RTexture2D>(isFullSize ? header.width : 0, isFullSize ? header.height : 0, header.format,
+                                      mipCount, isLinear, isUseGroup);
+        if (!isFullSize) texture->Reinitialize(header.width, header.height, false);
         SetUp(*texture, header, assetName);
         texture->assetKey = std::move(assetKey);
         texture->LoadRawTextureDataAndApply(texels, false, true, memoryTag);

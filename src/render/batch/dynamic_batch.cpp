@@ -275,8 +275,9 @@ int RBatchDynamicBatch::TryDynamicBatch(RBatchRun run, bool isBatchKeyword, int 
     meshes.clear();
     int indexTotal = 0;
     for (const RBatchRendererData* data : run) {
+        // Only meshes that are still readable are combined, whoever holds their data.
         const std::optional<MeshItem> item = FindValid(data->mesh);
-        if (!item) break;
+        if (!item || !data->mesh->IsReadable()) break;
         if (data != &first && (item->structType != meshes.front().structType ||
                                !first.IsCanBatch(*data, isBatchKeyword, renderingLayerMask))) {
             break;

@@ -182,6 +182,9 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
     using enum host::VertexAttribute;
     const host::VertexAttributeDescriptor plain[] = {{Position, {}, 4}, {Normal, {}, 3}, {TexCoord0, {}, 2}};
     const host::VertexAttributeDescriptor tangents[] = {{Position, {}, 4}, {Tangent, {}, 4}, {TexCoord0, {}, 2}};
+    // Its flags are those of the plain layout, but its vertices are wider than that layout's.
+    const host::VertexAttributeDescriptor secondUV[] = {
+        {Position, {}, 4}, {Normal, {}, 3}, {TexCoord0, {}, 2}, {TexCoord1, {}, 2}};
     const auto makeMesh = [](std::span<const host::VertexAttributeDescriptor> layout, int vertexCount, int indexCount,
                              host::IndexFormat format) {
         const auto mesh = MakeRef<RMesh>();
@@ -203,6 +206,7 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
         {"32-bit indices", plain, 4, 6, host::IndexFormat::UInt32, false},
         {"fewer indices than vertices", plain, 4, 3, host::IndexFormat::UInt16, false},
         {"tangents", tangents, 4, 6, host::IndexFormat::UInt16, false},
+        {"a second texture coordinate", secondUV, 4, 6, host::IndexFormat::UInt16, false},
     };
     for (int place = 0; const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -220,6 +224,32 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
         meshes[1]->SetVertexBufferParams(5, each.layout);
         EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
     }
+
+    // Meshes whose data their owner holds join a run only while the meshes themselves stay readable.
+    const std::vector<float> vertices(4 * 9);
+    const std::vector<uint16_t> indices{0, 1, 2, 0, 2, 3};
+    std::array<Ref<RMesh>, 2> held;
+    std::array<RBatchRendererData*, 2> run{};
+    for (int i = 0; i < 2; ++i) {
+        held[i] = makeMesh(plain, 4, 6, host::IndexFormat::UInt16);
+        RBatchDynamicBatch::AddMeshData(held[i].Get(), plain, BytesOf(std::span(vertices)), indices);
+        run[i] = &Add("a", PlaceOf(40 + i), 10, held[i].Get()).batchData;
+    }
+    StepFrames(1);
+    EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 2);
+    held[1]->UploadMeshData(true, MemoryTag::Default);
+    EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
+
+    // A mesh given up while batching is off is forgotten all the same, since its owner's data goes with it.
+    held[1] = makeMesh(plain, 4, 6, host::IndexFormat::UInt16);
+    RBatchDynamicBatch::AddMeshData(held[1].Get(), plain, BytesOf(std::span(vertices)), indices);
+    run[1] = &Add("a", PlaceOf(42), 10, held[1].Get()).batchData;
+    StepFrames(1);
+    ASSERT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 2);
+    RBatchCore::isUseDynamicBatch = false;
+    RBatchDynamicBatch::RemoveMeshData(held[1].Get());
+    RBatchCore::isUseDynamicBatch = true;
+    EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
 }
 
 // A pass walks its renderers from the first to the last of its kind in the draw order, so one of the other kind that

@@ -95,5 +95,28 @@ TEST(PageViewJump, AJumpWithASpeedGlidesAcrossAndLandsWhereAJumpAtOnceDoes) {
     EXPECT_EQ(ui.Eval("reloads"), "10");
 }
 
+// A count below zero is no cells: nothing is made and the list counts none.
+TEST(PageViewJump, ACountBelowZeroIsAnEmptyList) {
+    Ui ui({400, 400});
+    ui.Define("page", R"({"Image": {}})");
+    ui.Show(Format(
+        R"({{"RectTransform": {{"sizeDelta": [300, 300]}}, "ScrollRect": {{"content": "Content", "viewport": ".", "vertical": false}},
+        "PageView": {{"pageSize": [200, 200], "spacing": 20, "pageDirection": "Horizontal"}},
+        "PageViewSimpleDelegate": {{"cellAsset": "{0}/page.prefab"}}, "children": [{{"name": "Content"}}]}})",
+        kResourceUIBundle));
+    ASSERT_EQ(ui.Run(R"(
+        pages, made = Find('', 'PageView'), 0
+        local cells = Find('', 'PageViewSimpleDelegate')
+        cells.NumberOfCellsDel = function() return -3 end
+        cells.CellRefreshDel = function() made = made + 1 end
+        pages:Reload(nil))"),
+              "");
+    StepSeconds(1);
+    RGUIPageView& pages = *ui.Get<RGUIPageView>();
+    EXPECT_EQ(pages.CellCount, 0);
+    EXPECT_EQ(ui.Eval("made"), "0");
+    EXPECT_EQ(pages.GetScrollContent()->GetTransform()->GetChildCount(), 0);
+}
+
 }  // namespace
 }  // namespace skiff
