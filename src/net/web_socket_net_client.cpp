@@ -82,8 +82,8 @@ void WebSocketNetClient::DropConnection() {
 }
 
 void WebSocketNetClient::OnSocketOpen() {
-    LogToLoginLog("[WebSocketNetClient] OnSocketOpen {0}", address);
     if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnSocketConnect(address);
+    LogToLoginLog("[WebSocketNetClient] OnSocketOpen {0}", address);
     Log::Error("[WebSocketNetClient] OnSocketOpen: Succ {0}", address);
     ExecuteConnectEvent(true);
 }
@@ -140,12 +140,11 @@ int WebSocketNetClient::GetReadMessageCount() const {
 }
 
 void WebSocketNetClient::Update() {
-    // The pass holds the buffer itself, so a message outlives a handler that clears the client.
-    if (!stopProcess && GetReadMessageCount() > 0) {
-        WebGLProfiles::OnNetClientProcessReadBufferBegin();
-        ProcessReadBuffer(std::shared_ptr(receiveBuffer));
-        WebGLProfiles::OnNetClientProcessReadBufferEnd();
-    }
+    // Every frame is timed, an idle one too. The pass holds the buffer itself, so a message outlives a handler that
+    // clears the client.
+    WebGLProfiles::OnNetClientProcessReadBufferBegin();
+    if (!stopProcess && GetReadMessageCount() > 0) ProcessReadBuffer(std::shared_ptr(receiveBuffer));
+    WebGLProfiles::OnNetClientProcessReadBufferEnd();
 
     if (receiveBuffer && receiveBuffer->IsBroken() && !std::exchange(isBreakReported, true)) {
         Log::Error(
