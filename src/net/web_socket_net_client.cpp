@@ -82,8 +82,8 @@ void WebSocketNetClient::DropConnection() {
 }
 
 void WebSocketNetClient::OnSocketOpen() {
-    LogToLoginLog("[WebSocketNetClient] OnSocketOpen {0}", address);
     if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnSocketConnect(address);
+    LogToLoginLog("[WebSocketNetClient] OnSocketOpen {0}", address);
     Log::Error("[WebSocketNetClient] OnSocketOpen: Succ {0}", address);
     ExecuteConnectEvent(true);
 }
@@ -109,18 +109,18 @@ void WebSocketNetClient::OnSocketClose(const CloseEventArgs& args, bool isCurren
 void WebSocketNetClient::SendMsg(ByteSpan data) {
     if (!socket) return Log::Error("[WebSocketNetClient] SendMsg BigBug!!!");
     LogToLoginLog("[WebSocketNetClient] SendMsg, id= {0}", net::PeekMsgId(data).value_or(0));
-    CountTransported(data);
     if (WebGLSocketProfile::isOpen) {
         WebGLSocketProfile::OnSendMsg(static_cast<uint16_t>(net::PeekMsgId(data).value_or(0)),
                                       static_cast<int>(data.size()));
     }
+    CountTransported(data);
     socket->SendAsync(data);
 }
 
 void WebSocketNetClient::Disconnect() {
     LogToLoginLog("[WebSocketNetClient] Disconnect {0}", address);
-    Log::Error("[WebSocketNetClient] Disconnect, {0} {1}", address, socket != nullptr);
     if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqCloseSocket(address, "Disconnect");
+    Log::Error("[WebSocketNetClient] Disconnect, {0} {1}", address, socket != nullptr);
     if (socket) socket->CloseAsync();
 }
 
@@ -140,12 +140,11 @@ int WebSocketNetClient::GetReadMessageCount() const {
 }
 
 void WebSocketNetClient::Update() {
-    // The pass holds the buffer itself, so a message outlives a handler that clears the client.
-    if (!stopProcess && GetReadMessageCount() > 0) {
-        WebGLProfiles::OnNetClientProcessReadBufferBegin();
-        ProcessReadBuffer(std::shared_ptr(receiveBuffer));
-        WebGLProfiles::OnNetClientProcessReadBufferEnd();
-    }
+    // Every frame is timed, an idle one too. The pass holds the buffer itself, so a message outlives a handler that
+    // clears the client.
+    WebGLProfiles::OnNetClientProcessReadBufferBegin();
+    if (!stopProcess && GetReadMessageCount() > 0) ProcessReadBuffer(std::shared_ptr(receiveBuffer));
+    WebGLProfiles::OnNetClientProcessReadBufferEnd();
 
     if (receiveBuffer && receiveBuffer->IsBroken() && !std::exchange(isBreakReported, true)) {
         Log::Error(
@@ -164,13 +163,13 @@ void WebSocketNetClient::ProcessReadBuffer(const std::shared_ptr<ReceiveBuffer>&
 
         const ByteSpan body = buffer->FetchMessageInQueue();
         CountTransported(body);
-        if (WebGLSocketProfile::isOpen) {
-            WebGLSocketProfile::OnReceiveMsg(static_cast<uint16_t>(net::PeekMsgId(body).value_or(0)),
-                                             static_cast<int>(body.size()));
-        }
         if (body.size() > kLargeMessageSize) {
             Log::Error("[WebSocketNetClient] ProcessReadBuffer, 单条协议数据超过100K, 需要处理！ msgId={0}, size={1}kb",
                        *net::PeekMsgId(body), body.size() / kKilobyte);
+        }
+        if (WebGLSocketProfile::isOpen) {
+            WebGLSocketProfile::OnReceiveMsg(static_cast<uint16_t>(net::PeekMsgId(body).value_or(0)),
+                                             static_cast<int>(body.size()));
         }
         ExecuteReceiveEvent(body);
     }

@@ -84,7 +84,6 @@ void RScene::Release() {
     focusTransform = nullptr;
     waitLoadAssetsCount = 0;
     isLoadBaseAssetsFailed = false;
-    isBaseAssetsStarted = false;
 }
 
 void RScene::Update() {
@@ -107,7 +106,6 @@ void RScene::StartLoadBaseAssets(Completion complete) {
                                         {Slot::Materials, "sceneMatrial"},
                                         {Slot::Skybox, "skybox"},
                                         {Slot::CharacterLight, "characterProbeTex"}};
-    isBaseAssetsStarted = true;
     int groups = 1;
     for (const Group& group : kGroups) groups += GetPart(group.slot) ? 1 : 0;
     waitLoadAssetsCount = groups;
@@ -208,9 +206,7 @@ void RScene::SetFocusTransform(RTransform* focus) {
     }
     if (!isNew || !isInitialized) return;
     SetCullingCenter(focus->GetPosition());
-    // A scene whose base assets have not started gets its first pass with them, which would hide and sweep again
-    // whatever this one showed.
-    if (isBaseAssetsStarted) StartCullingForLoad();
+    StartCullingForLoad();
 }
 
 void RScene::StartCullingForLoad() {

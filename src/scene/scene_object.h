@@ -107,8 +107,6 @@ private:
     Vector3 cullingCenter;
     int waitLoadAssetsCount = 0;
     bool isLoadBaseAssetsFailed = false;
-    /// Set once `StartLoadBaseAssets` has run, until `Release`.
-    bool isBaseAssetsStarted = false;
     /// Moves on with each release, so that a group that reports after it is ignored.
     int round = 0;
     Vector3 shadowLightRotation;

@@ -2,6 +2,7 @@
 #include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/cpu_profile.h"
 #include "devtools/profiling/recorders/socket_profile.h"
 #include "host/base/files.h"
 #include "host/http/request.h"
@@ -152,6 +153,20 @@ TEST_F(WebSocketTest, TellsTheRecorderOfACloseThatEndsAfterTheClientWasCleared) 
     WebGLProfiles::OnGameStop();
     EXPECT_NE(report.find(Format("Socket已断开: ws://127.0.0.1:{0}, Normal, ", port)), std::string::npos) << report;
     EXPECT_EQ(Eval("events"), "up ");
+}
+
+TEST_F(WebSocketTest, TimesEveryFrameOfItsDeliveryEvenWithNothingToDeliver) {
+    const int port = Serve([](serve::Player&) {});
+    Run("connect({0})", port);
+    ASSERT_TRUE(Await("events == 'up '"));
+    WebGLProfiles::OpenProfile();
+    auto& cpu = WebGLProfiles::GetProfile<WebGLCpuProfile>();
+    cpu.Start();
+    int frames = 0;
+    EXPECT_TRUE(test::AwaitFrames([&] { return ++frames > 3; }));
+    const int records = cpu.GetRecordCount();
+    WebGLProfiles::OnGameStop();
+    EXPECT_GE(records, 3);
 }
 
 // Driven through the calls that the host makes, with no connection behind them, so that each comes exactly when the

@@ -3,13 +3,17 @@
 
 #include "core/streams/mem_stream.h"
 #include "host/render/light.h"
+#include "host/scene/game_object.h"
 #include "loading/database.h"
 #include "loading/download/update_url.h"
+#include "render/objects/shims/game_object.h"
 #include "scene/data/scene_data.h"
 #include "scene/index/logic_datas.h"
 #include "scene/main_light.h"
 #include "scene/nodes/scene_meshs.h"
 #include "scene/nodes/scene_node_tree.h"
+#include "scene/scene_object.h"
+#include "scene/scene_part.h"
 #include "support/log_capture.h"
 #include "support/math_matchers.h"
 
@@ -50,6 +54,41 @@ TEST(SceneMeshAssets, AGuidFarBeyondTheStringPoolCostsNoLookupAsLongAsIt) {
     EXPECT_FALSE(log.Has("CreateMeshAssetDic")) << "the guid resolved, and its asset was made";
     meshs.Release();
     ReadDatabase({});
+}
+
+/// Counts the culling passes that a scene asks for.
+class CountingCulling final : public IRScenePart {
+public:
+    static inline int passes = 0;
+    void Initialize(RScene&) override {}
+    void Release() override {}
+    void StartCullingForLoad() override { ++passes; }
+};
+
+TEST(SceneObject, AFocusGivenBeforeTheBaseAssetsLoadStartsACullingPassAtOnce) {
+    RScenePartSlots::Factory saved[static_cast<int>(RScenePartSlot::Count)];
+    std::ranges::copy(RScenePartSlots::factories, saved);
+    std::ranges::fill(RScenePartSlots::factories, nullptr);
+    RScenePartSlots::factories[static_cast<int>(RScenePartSlot::Culling)] = [](bool) -> std::unique_ptr<IRScenePart> {
+        return std::make_unique<CountingCulling>();
+    };
+    CountingCulling::passes = 0;
+    {
+        auto data = MakeRef<RSharedSceneData>();
+        data->float3Pool = {{0, 0, 0}};
+        data->float4Pool = {{0, 0, 0, 1}};
+        RGameObject root("root", true);
+        RGameObject focus("focus", true);
+        RScene scene(false);
+        scene.Initialize(root.GetTransform(), data, "quay");
+        scene.SetFocusTransform(&focus.GetTransform());
+        EXPECT_EQ(CountingCulling::passes, 1);
+        scene.SetFocusTransform(&focus.GetTransform());
+        scene.SetFocusTransform(nullptr);
+        EXPECT_EQ(CountingCulling::passes, 1) << "the same focus, or none, starts no pass";
+        scene.Release();
+    }
+    std::ranges::copy(saved, RScenePartSlots::factories);
 }
 
 TEST(MinimapConversions, MapTheCameraToTheMiddleAndBackAtAnyYaw) {
