@@ -215,8 +215,10 @@ void NetClient::OnGroupSent() {
 
 void NetClient::StartReceive() {
     if (phase != Phase::Connected) {
-        Log::Error("[NetClient]Socket receive: {0}", "the socket is not connected");
-        return CloseAndReport("receive while not connected");
+        const std::string error = Format("[NetClient]Socket receive: {0}", "the socket is not connected");
+        Log::Error("{0}", error);
+        if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnSocketError(address, error);
+        return CloseAndReport(error);
     }
     if (!std::exchange(isReceiving, true)) link->socket.Receive(link->readBuffer.Prepare(ReadLength));
 }

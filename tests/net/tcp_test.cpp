@@ -70,6 +70,8 @@ TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
     WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();
     Run("create() client:SendMsg('early')");
     ASSERT_TRUE(Await("events == 'down '"));
+    Run("create() client:StartReceive()");
+    ASSERT_TRUE(Await("events == 'down '"));
     // Only the connect callback hears of a refused connection.
     const int refusingPort = Serve({});
     server.reset();
@@ -94,6 +96,8 @@ TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
     EXPECT_EQ(report.find(Format("Socket错误: tcp://127.0.0.1:{0}", refusingPort)), std::string::npos) << report;
     for (const std::string& event :
          {std::string("主动断开Socket:  Socket Is Not Connect, 65002"),
+          std::string("Socket错误: , [NetClient]Socket receive: the socket is not connected, 65004"),
+          std::string("主动断开Socket:  [NetClient]Socket receive: the socket is not connected, 65002"),
           Format("主动断开Socket: tcp://127.0.0.1:{0} DisConnect, 65002", port),
           Format("Socket错误: tcp://127.0.0.1:{0}, Socket receive: length小于0, 65004", closingPort),
           Format("主动断开Socket: tcp://127.0.0.1:{0} , 65002", closingPort)}) {
