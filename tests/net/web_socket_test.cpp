@@ -213,6 +213,7 @@ TEST_F(WebSocketTest, SendsOnceTheSocketIsOpenThoughTheMainThreadHasNotHeardSoYe
     EXPECT_FALSE(isOpened);
     socket->SendAsync(AsBytes("early"));
     EXPECT_TRUE(test::AwaitFrames([&] { return isEarlyReceived.load(); }));
+    test::StepFrames(1);
     EXPECT_TRUE(isOpened);
     socket->CloseAsync();
     test::StepFrames(2);
