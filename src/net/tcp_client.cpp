@@ -79,6 +79,8 @@ private:
         Post<&NetClient::OnResolveFailed>();
     }
 
+    void OnResolved() override { Post<&NetClient::OnResolved>(); }
+
     void OnConnected(std::string_view error) override {
         if (error.empty()) return Post<&NetClient::OnConnected>();
         Log::Error("[NetClient]Connect Error: {0}", error);
@@ -142,7 +144,6 @@ void NetClient::Connect(std::string_view host, int port, bool isWss, ConnectDele
 
     connectDelegate = std::move(completeDelegate);
     address = wanted;
-    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqConnect(address);
     phase = Phase::Connecting;
     link = std::make_shared<Link>(id);
     link->socket.Connect(host, port, ReadLength, link);
@@ -154,6 +155,10 @@ void NetClient::OnResolveFailed() {
     link = nullptr;
     phase = Phase::Unconnected;
     ExecuteConnectEvent(false);
+}
+
+void NetClient::OnResolved() {
+    if (phase == Phase::Connecting && WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqConnect(address);
 }
 
 void NetClient::OnConnected() {

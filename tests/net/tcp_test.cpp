@@ -72,6 +72,9 @@ TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
     ASSERT_TRUE(Await("events == 'down '"));
     Run("create() client:StartReceive()");
     ASSERT_TRUE(Await("events == 'down '"));
+    // A name that resolves to nothing never asks to connect.
+    Run("connect(-1)");
+    ASSERT_TRUE(Await("events == 'failed '"));
     // Only the connect callback hears of a refused connection.
     const int refusingPort = Serve({});
     server.reset();
@@ -94,6 +97,7 @@ TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
         << WebGLSocketProfile::BuildMsgReport();
     WebGLProfiles::OnGameStop();
     EXPECT_EQ(report.find(Format("Socket错误: tcp://127.0.0.1:{0}", refusingPort)), std::string::npos) << report;
+    EXPECT_EQ(report.find("tcp://127.0.0.1:-1"), std::string::npos) << report;
     for (const std::string& event :
          {std::string("主动断开Socket:  Socket Is Not Connect, 65002"),
           std::string("Socket错误: , [NetClient]Socket receive: the socket is not connected, 65004"),
