@@ -303,6 +303,7 @@ void NetClient::SetStopProcess(bool isStop) {
 void NetClient::Update() {
     if (stopProcess) return;
     const auto keepAlive = shared_from_this();
+    if (!messageBuffer.IsCreated()) messageBuffer = CreateSocketBuffer(kMessageBufferSize);
     const int count = GetReadMessageCount();
     if (count > 0) LogToLoginLog("[NetClient] ProcessReadBuffer Start, count={0}", count);
 

@@ -1,5 +1,6 @@
 #include <sys/socket.h>
 
+#include "core/native_mems.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/socket_profile.h"
 #include "net/fixture.h"
@@ -63,6 +64,26 @@ TEST_F(Tcp, WarnsOfLongBacklogsAndAllocatesNothingInSteadyTraffic) {
     };
     exchange();
     EXPECT_EQ(test::CountAllocations(exchange), 0);
+}
+
+TEST_F(Tcp, MakesItsMessageBufferInItsFirstFrameAndGivesItBackWhenCleared) {
+    NativeMems::isDebug = true;
+    const auto socketBuffers = [&] {
+        log.Clear();
+        NativeMems::DebugMemInfo();
+        for (const std::string& line : log.GetLines())
+            if (line.find("[SocketBuffer]") != std::string::npos) return line;
+        return std::string();
+    };
+    const std::string before = socketBuffers();
+    const std::shared_ptr<NetClient> client = NetClient::Create();
+    test::StepFrames(1);
+    const std::string made = socketBuffers();
+    client->Clear();
+    const std::string cleared = socketBuffers();
+    NativeMems::isDebug = false;
+    EXPECT_NE(made, before);
+    EXPECT_EQ(cleared, before);
 }
 
 TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
