@@ -185,12 +185,15 @@ void NetClient::SendMsg(ByteSpan data) {
 
     const std::size_t queuedGroups = writeQueue.size() - writeQueueStart;
     const bool needsGroup = queuedGroups == 0 || writeQueue.back()->GetTotalMessageCount() >= sendMsgCountPerFrame;
-    const bool isBacklogLong = needsGroup && queuedGroups >= kWriteWarningGroups && OnWriteCountWarningEvent;
-    const int backlog = isBacklogLong ? GetWriteMessageCount() : 0;
-    if (needsGroup) writeQueue.push_back(WriteMessageGroup::Alloc());
+    if (needsGroup && queuedGroups >= kWriteWarningGroups && OnWriteCountWarningEvent)
+        Warn(OnWriteCountWarningEvent, GetWriteMessageCount());
+    // The hook may have sent, or closed the connection.
+    if (phase != Phase::Connected) return;
+    if (needsGroup || writeQueue.size() == writeQueueStart ||
+        writeQueue.back()->GetTotalMessageCount() >= sendMsgCountPerFrame)
+        writeQueue.push_back(WriteMessageGroup::Alloc());
     writeQueue.back()->SetData(data);
     if (!writing) Flush();
-    if (isBacklogLong) Warn(OnWriteCountWarningEvent, backlog);
 }
 
 int NetClient::GetWriteMessageCount() const {

@@ -41,7 +41,11 @@ TEST_F(Tcp, WarnsOfLongBacklogsAndAllocatesNothingInSteadyTraffic) {
     bool isUp = false;
     std::vector<int> writeWarnings, readWarnings;
     client->ReceiveEvent.Add([&](ByteSpan) { ++echoes; });
-    client->OnWriteCountWarningEvent = [&](int count) { writeWarnings.push_back(count); };
+    // Told before the message that found the backlog long joins it.
+    client->OnWriteCountWarningEvent = [&](int count) {
+        writeWarnings.push_back(count);
+        writeWarnings.push_back(client->GetWriteMessageCount());
+    };
     client->OnReadCountWarningEvent = [&](int count) { readWarnings.push_back(count); };
     client->Connect("127.0.0.1", port, false, [&](bool isSucc) { isUp = isSucc; });
     ASSERT_TRUE(test::AwaitFrames([&] { return isUp; }));
@@ -52,6 +56,7 @@ TEST_F(Tcp, WarnsOfLongBacklogsAndAllocatesNothingInSteadyTraffic) {
     ASSERT_TRUE(test::AwaitFrames([&] { return client->GetReadMessageCount() == 2500; }));
     client->SetStopProcess(false);
     EXPECT_EQ(writeWarnings.at(0), 100);
+    EXPECT_EQ(writeWarnings.at(1), 100);
     EXPECT_THAT(readWarnings, testing::ElementsAre(2300));
     ASSERT_TRUE(test::AwaitFrames([&] { return echoes == 2500; }));
 
