@@ -79,6 +79,8 @@ private:
         Post<&NetClient::OnResolveFailed>();
     }
 
+    void OnResolved() override { Post<&NetClient::OnResolved>(); }
+
     void OnConnected(std::string_view error) override {
         if (error.empty()) return Post<&NetClient::OnConnected>();
         Log::Error("[NetClient]Connect Error: {0}", error);
@@ -142,7 +144,6 @@ void NetClient::Connect(std::string_view host, int port, bool isWss, ConnectDele
 
     connectDelegate = std::move(completeDelegate);
     address = wanted;
-    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqConnect(address);
     phase = Phase::Connecting;
     link = std::make_shared<Link>(id);
     link->socket.Connect(host, port, ReadLength, link);
@@ -154,6 +155,10 @@ void NetClient::OnResolveFailed() {
     link = nullptr;
     phase = Phase::Unconnected;
     ExecuteConnectEvent(false);
+}
+
+void NetClient::OnResolved() {
+    if (phase == Phase::Connecting && WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqConnect(address);
 }
 
 void NetClient::OnConnected() {
@@ -180,12 +185,15 @@ void NetClient::SendMsg(ByteSpan data) {
 
     const std::size_t queuedGroups = writeQueue.size() - writeQueueStart;
     const bool needsGroup = queuedGroups == 0 || writeQueue.back()->GetTotalMessageCount() >= sendMsgCountPerFrame;
-    const bool isBacklogLong = needsGroup && queuedGroups >= kWriteWarningGroups && OnWriteCountWarningEvent;
-    const int backlog = isBacklogLong ? GetWriteMessageCount() : 0;
-    if (needsGroup) writeQueue.push_back(WriteMessageGroup::Alloc());
+    if (needsGroup && queuedGroups >= kWriteWarningGroups && OnWriteCountWarningEvent)
+        Warn(OnWriteCountWarningEvent, GetWriteMessageCount());
+    // The hook may have sent, or closed the connection.
+    if (phase != Phase::Connected) return;
+    if (needsGroup || writeQueue.size() == writeQueueStart ||
+        writeQueue.back()->GetTotalMessageCount() >= sendMsgCountPerFrame)
+        writeQueue.push_back(WriteMessageGroup::Alloc());
     writeQueue.back()->SetData(data);
     if (!writing) Flush();
-    if (isBacklogLong) Warn(OnWriteCountWarningEvent, backlog);
 }
 
 int NetClient::GetWriteMessageCount() const {
@@ -215,8 +223,10 @@ void NetClient::OnGroupSent() {
 
 void NetClient::StartReceive() {
     if (phase != Phase::Connected) {
-        Log::Error("[NetClient]Socket receive: {0}", "the socket is not connected");
-        return CloseAndReport("receive while not connected");
+        const std::string error = Format("[NetClient]Socket receive: {0}", "the socket is not connected");
+        Log::Error("{0}", error);
+        if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnSocketError(address, error);
+        return CloseAndReport(error);
     }
     if (!std::exchange(isReceiving, true)) link->socket.Receive(link->readBuffer.Prepare(ReadLength));
 }
@@ -296,6 +306,7 @@ void NetClient::SetStopProcess(bool isStop) {
 void NetClient::Update() {
     if (stopProcess) return;
     const auto keepAlive = shared_from_this();
+    if (!messageBuffer.IsCreated()) messageBuffer = CreateSocketBuffer(kMessageBufferSize);
     const int count = GetReadMessageCount();
     if (count > 0) LogToLoginLog("[NetClient] ProcessReadBuffer Start, count={0}", count);
 

@@ -43,6 +43,7 @@ private:
     NetClient();
 
     void OnResolveFailed();
+    void OnResolved();
     void OnConnected();
     void OnConnectFailed();
     void OnGroupSent();

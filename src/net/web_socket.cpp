@@ -52,6 +52,7 @@ void WebSocket::OnConnectFailed(std::string_view error) {
 }
 
 void WebSocket::OnOpened() {
+    isHostOpen = true;
     SRPScheduler::Instance().PostTask([this, self = shared_from_this()] {
         if (hasDisposed || isSendClosed) return;
         isOpening = true;
@@ -66,6 +67,7 @@ void WebSocket::OnBinaryMessage(Bytes message) {
 }
 
 void WebSocket::OnReceiveFailed(std::string_view error) {
+    isHostOpen = false;
     // Once our own close is under way the host reports no failed read, and a close that abandoned the attempt has
     // disposed of the connection before the read that its abort interrupts can be reported.
     const std::string reason = Format("ReceiveTask: {0}", error);
@@ -74,6 +76,7 @@ void WebSocket::OnReceiveFailed(std::string_view error) {
 }
 
 void WebSocket::OnClosed(uint16_t code, std::string_view reason) {
+    isHostOpen = false;
     HandleClose(code, std::string(reason));
 }
 
@@ -93,7 +96,7 @@ void WebSocket::HandleClose(uint16_t code, std::string reason) {
 }
 
 void WebSocket::SendAsync(ByteSpan data) {
-    if (isOpening && !isSendClosed) SendBufferAsync(SendBuffer::Alloc(data));
+    if ((isOpening || isHostOpen) && !hasDisposed && !isSendClosed) SendBufferAsync(SendBuffer::Alloc(data));
 }
 
 void WebSocket::CloseAsync() {
@@ -157,6 +160,7 @@ void WebSocket::Dispose() {
 
 void WebSocket::InternalDispose() {
     if (std::exchange(hasDisposed, true)) return;
+    isHostOpen = false;
     if (std::exchange(isOpening, false) && WebSocketManager::InstanceExisted())
         WebSocketManager::Instance().Remove(*this);
     socket.Abort();

@@ -78,6 +78,8 @@ private:
     const std::weak_ptr<ReceiveBuffer> receiveBuffer;
     host::WebSocketClient socket;
     bool isOpening = false;
+    /// The host's connection is open, though the main thread may not have heard so yet.
+    std::atomic<bool> isHostOpen = false;
     bool hasDisposed = false;
     std::atomic<bool> isSendClosed = false;
 

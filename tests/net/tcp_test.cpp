@@ -1,5 +1,6 @@
 #include <sys/socket.h>
 
+#include "core/native_mems.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/socket_profile.h"
 #include "net/fixture.h"
@@ -40,7 +41,11 @@ TEST_F(Tcp, WarnsOfLongBacklogsAndAllocatesNothingInSteadyTraffic) {
     bool isUp = false;
     std::vector<int> writeWarnings, readWarnings;
     client->ReceiveEvent.Add([&](ByteSpan) { ++echoes; });
-    client->OnWriteCountWarningEvent = [&](int count) { writeWarnings.push_back(count); };
+    // Told before the message that found the backlog long joins it.
+    client->OnWriteCountWarningEvent = [&](int count) {
+        writeWarnings.push_back(count);
+        writeWarnings.push_back(client->GetWriteMessageCount());
+    };
     client->OnReadCountWarningEvent = [&](int count) { readWarnings.push_back(count); };
     client->Connect("127.0.0.1", port, false, [&](bool isSucc) { isUp = isSucc; });
     ASSERT_TRUE(test::AwaitFrames([&] { return isUp; }));
@@ -51,6 +56,7 @@ TEST_F(Tcp, WarnsOfLongBacklogsAndAllocatesNothingInSteadyTraffic) {
     ASSERT_TRUE(test::AwaitFrames([&] { return client->GetReadMessageCount() == 2500; }));
     client->SetStopProcess(false);
     EXPECT_EQ(writeWarnings.at(0), 100);
+    EXPECT_EQ(writeWarnings.at(1), 100);
     EXPECT_THAT(readWarnings, testing::ElementsAre(2300));
     ASSERT_TRUE(test::AwaitFrames([&] { return echoes == 2500; }));
 
@@ -65,11 +71,36 @@ TEST_F(Tcp, WarnsOfLongBacklogsAndAllocatesNothingInSteadyTraffic) {
     EXPECT_EQ(test::CountAllocations(exchange), 0);
 }
 
+TEST_F(Tcp, MakesItsMessageBufferInItsFirstFrameAndGivesItBackWhenCleared) {
+    NativeMems::isDebug = true;
+    const auto socketBuffers = [&] {
+        log.Clear();
+        NativeMems::DebugMemInfo();
+        for (const std::string& line : log.GetLines())
+            if (line.find("[SocketBuffer]") != std::string::npos) return line;
+        return std::string();
+    };
+    const std::string before = socketBuffers();
+    const std::shared_ptr<NetClient> client = NetClient::Create();
+    test::StepFrames(1);
+    const std::string made = socketBuffers();
+    client->Clear();
+    const std::string cleared = socketBuffers();
+    NativeMems::isDebug = false;
+    EXPECT_NE(made, before);
+    EXPECT_EQ(cleared, before);
+}
+
 TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
     WebGLProfiles::OpenProfile();
     WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();
     Run("create() client:SendMsg('early')");
     ASSERT_TRUE(Await("events == 'down '"));
+    Run("create() client:StartReceive()");
+    ASSERT_TRUE(Await("events == 'down '"));
+    // A name that resolves to nothing never asks to connect.
+    Run("connect(-1)");
+    ASSERT_TRUE(Await("events == 'failed '"));
     // Only the connect callback hears of a refused connection.
     const int refusingPort = Serve({});
     server.reset();
@@ -92,8 +123,11 @@ TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
         << WebGLSocketProfile::BuildMsgReport();
     WebGLProfiles::OnGameStop();
     EXPECT_EQ(report.find(Format("Socket错误: tcp://127.0.0.1:{0}", refusingPort)), std::string::npos) << report;
+    EXPECT_EQ(report.find("tcp://127.0.0.1:-1"), std::string::npos) << report;
     for (const std::string& event :
          {std::string("主动断开Socket:  Socket Is Not Connect, 65002"),
+          std::string("Socket错误: , [NetClient]Socket receive: the socket is not connected, 65004"),
+          std::string("主动断开Socket:  [NetClient]Socket receive: the socket is not connected, 65002"),
           Format("主动断开Socket: tcp://127.0.0.1:{0} DisConnect, 65002", port),
           Format("Socket错误: tcp://127.0.0.1:{0}, Socket receive: length小于0, 65004", closingPort),
           Format("主动断开Socket: tcp://127.0.0.1:{0} , 65002", closingPort)}) {

@@ -1,4 +1,8 @@
 #include "net/web_socket.h"
+
+#include <atomic>
+#include <thread>
+
 #include "core/game_engine_state.h"
 #include "core/system_infos.h"
 #include "devtools/profiling/profiles.h"
@@ -201,6 +205,33 @@ TEST_F(WebSocketTest, AReceiveThatFailsWhileItsCloseWaitsIsAnErrorButNoneFollows
         test::StepFrames(1);
         EXPECT_EQ(seen, events);
     }
+}
+
+TEST_F(WebSocketTest, SendsOnceTheSocketIsOpenThoughTheMainThreadHasNotHeardSoYet) {
+    std::atomic<bool> isAccepted = false, isEarlyReceived = false;
+    server.emplace(0, [&](serve::Connection& connection) {
+        serve::Player player(connection);
+        isAccepted = true;
+        isEarlyReceived = player.Receive() == "early";
+        while (player.Receive()) {
+        }
+    });
+    const auto socket =
+        std::make_shared<WebSocket>(Format("ws://127.0.0.1:{0}/", server->GetPort()), std::weak_ptr<ReceiveBuffer>());
+    bool isOpened = false;
+    socket->OnOpen.Add([&] { isOpened = true; });
+    socket->ConnectAsync();
+    // No frame runs meanwhile, so the open event waits in the main thread's queue.
+    for (int i = 0; i < 500 && !isAccepted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(isAccepted);
+    EXPECT_FALSE(isOpened);
+    socket->SendAsync(AsBytes("early"));
+    EXPECT_TRUE(test::AwaitFrames([&] { return isEarlyReceived.load(); }));
+    test::StepFrames(1);
+    EXPECT_TRUE(isOpened);
+    socket->CloseAsync();
+    test::StepFrames(2);
 }
 
 }  // namespace

@@ -59,7 +59,10 @@ public:
         const bool isPort = port > 0 && port <= UINT16_MAX;
         resolver.async_resolve(host, isPort ? std::to_string(port) : "none", tcp::resolver::numeric_service,
                                [self = shared_from_this()](Error, const tcp::resolver::results_type& addresses) {
-                                   if (!addresses.empty()) return self->TryAddress(addresses, addresses.begin());
+                                   if (!addresses.empty()) {
+                                       if (const auto hearer = self->GetListener()) hearer->OnResolved();
+                                       return self->TryAddress(addresses, addresses.begin());
+                                   }
                                    if (const auto hearer = self->GetListener()) hearer->OnResolveFailed();
                                });
     }

@@ -20,6 +20,8 @@ public:
     public:
         virtual ~Listener() = default;
         virtual void OnResolveFailed() = 0;
+        /// Before the first address is tried.
+        virtual void OnResolved() {}
         virtual void OnConnected(std::string_view error) = 0;
         /// Possibly fewer bytes than were given.
         virtual void OnSent(std::size_t count, std::string_view error) = 0;

@@ -50,7 +50,7 @@ void RGUIFPSSampler::StartSample() {
 void RGUIFPSSampler::Release() {
     FPSEvent.Clear();
     settings = {};
-    StartSample();
+    window = {};
 }
 
 }  // namespace skiff

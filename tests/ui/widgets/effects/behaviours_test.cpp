@@ -6,6 +6,7 @@
 #include "support/game/ui.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/widgets/effects/fps_sampler.h"
 
 namespace skiff {
 namespace {
@@ -69,6 +70,23 @@ TEST(FPSSampler, ReportsEachPeriodAndCapsAStall) {
     host::Clock::Advance(2);
     StepFrames(60);
     EXPECT_EQ(ui.Eval("table.concat(rates, ' ')"), "30 55");
+}
+
+TEST(FPSSampler, ReleaseEmptiesTheEventAndZeroesThePeriodLeft) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Meter", "FPSSampler": {"samplePeriod": 5, "thresholdDeltaTime": 0.5}}]})");
+    auto* sampler = ui.Find("Meter")->GetCom<RGUIFPSSampler>();
+    std::vector<int> rates;
+    sampler->FPSEvent.Add([&](int fps) { rates.push_back(fps); });
+    sampler->Release();
+    EXPECT_EQ(sampler->GetSamplePeriod(), 60);
+    EXPECT_FLOAT_EQ(sampler->GetThresholdDeltaTime(), 0.1f);
+    sampler->FPSEvent.Add([&](int fps) { rates.push_back(-fps); });
+
+    // Nothing is left of the period: the next frame ends it, and only the listener added since hears of it.
+    host::Clock::UseManual(1.0 / 20);
+    StepFrames();
+    EXPECT_THAT(rates, testing::ElementsAre(-20));
 }
 
 TEST(FloatTween, AllSwingInStepOnOneTweenThatEndsWithTheLast) {
