@@ -174,19 +174,21 @@ void CutRecords(Seeds& seeds, const std::string& path, ByteSpan bundle) {
     std::vector<std::string> assets;
     NativeDataBundles::GetAllAssetsName(abName, assets);
     for (const std::string& asset : assets) {
-        const auto record = NativeDataBundles::TryGetAssetBufferOffset(abName, asset);
-        if (!record || record->offset < 0 || static_cast<size_t>(record->offset) >= bundle.size()) continue;
+        NativeDataBundles::Record record;
+        if (!NativeDataBundles::TryGetAssetBufferOffset(abName, asset, record) || record.offset < 0 ||
+            static_cast<size_t>(record.offset) >= bundle.size())
+            continue;
         const std::string name = abName + "_" + asset;
-        const Bytes seed = RecordSeed(bundle, record->offset);
-        if (record->assetType == Type::Mesh) seeds.Add("native_Mesh", name, seed);
-        if (record->assetType == Type::Texture) seeds.Add("native_Texture", name, seed);
-        if (record->assetType == Type::SpriteAtlas) seeds.Add("native_SpriteAtlas", name, seed);
-        if (record->assetType == Type::RAnimationClip) seeds.Add("ui_clip", name, seed);
-        if (record->assetType == Type::GPUSkinAnimationClip) seeds.Add("gpu_skin_clip", name, seed);
-        if (record->assetType != Type::SkeletonData) continue;
+        const Bytes seed = RecordSeed(bundle, record.offset);
+        if (record.assetType == Type::Mesh) seeds.Add("native_Mesh", name, seed);
+        if (record.assetType == Type::Texture) seeds.Add("native_Texture", name, seed);
+        if (record.assetType == Type::SpriteAtlas) seeds.Add("native_SpriteAtlas", name, seed);
+        if (record.assetType == Type::RAnimationClip) seeds.Add("ui_clip", name, seed);
+        if (record.assetType == Type::GPUSkinAnimationClip) seeds.Add("gpu_skin_clip", name, seed);
+        if (record.assetType != Type::SkeletonData) continue;
         seeds.Add("skeleton_record", name, seed);
         const Ref<RGUISkeletonDataAsset> skeleton =
-            RGUISkeletonDataAssets::CreateSkeletonData(bundle, record->offset, abName, asset);
+            RGUISkeletonDataAssets::CreateSkeletonData(bundle, record.offset, abName, asset);
         if (const auto data = skeleton ? skeleton->GetSkeletonData(true) : nullptr)
             seeds.Add("skeleton_data", name, data->Serialize());
     }
