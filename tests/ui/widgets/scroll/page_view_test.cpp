@@ -56,14 +56,19 @@ TEST_P(PageView, FlicksSnapsAndKeepsOnlyThePagesInView) {
     EXPECT_NEAR(content.GetAnchoredPosition()[axis], 220, 0.01f);
 }
 
-TEST(PageViewJump, AJumpWithASpeedGlidesAcrossAndLandsWhereAJumpAtOnceDoes) {
-    Ui ui({400, 400});
+/// A horizontal page view of 200-unit pages, 20 apart, in a 300-unit window, whose cells come from one template.
+void ShowHorizontalPages(Ui& ui) {
     ui.Define("page", R"({"Image": {}})");
     ui.Show(Format(
         R"({{"RectTransform": {{"sizeDelta": [300, 300]}}, "ScrollRect": {{"content": "Content", "viewport": ".", "vertical": false}},
         "PageView": {{"pageSize": [200, 200], "spacing": 20, "pageDirection": "Horizontal"}},
         "PageViewSimpleDelegate": {{"cellAsset": "{0}/page.prefab"}}, "children": [{{"name": "Content"}}]}})",
         kResourceUIBundle));
+}
+
+TEST(PageViewJump, AJumpWithASpeedGlidesAcrossAndLandsWhereAJumpAtOnceDoes) {
+    Ui ui({400, 400});
+    ShowHorizontalPages(ui);
     ASSERT_EQ(ui.Run(R"(
         pages, reloads = Find('', 'PageView'), 0
         Find('', 'PageViewSimpleDelegate').NumberOfCellsDel = function() return 5 end
@@ -98,12 +103,7 @@ TEST(PageViewJump, AJumpWithASpeedGlidesAcrossAndLandsWhereAJumpAtOnceDoes) {
 // A count below zero is no cells: nothing is made and the list counts none.
 TEST(PageViewJump, ACountBelowZeroIsAnEmptyList) {
     Ui ui({400, 400});
-    ui.Define("page", R"({"Image": {}})");
-    ui.Show(Format(
-        R"({{"RectTransform": {{"sizeDelta": [300, 300]}}, "ScrollRect": {{"content": "Content", "viewport": ".", "vertical": false}},
-        "PageView": {{"pageSize": [200, 200], "spacing": 20, "pageDirection": "Horizontal"}},
-        "PageViewSimpleDelegate": {{"cellAsset": "{0}/page.prefab"}}, "children": [{{"name": "Content"}}]}})",
-        kResourceUIBundle));
+    ShowHorizontalPages(ui);
     ASSERT_EQ(ui.Run(R"(
         pages, made = Find('', 'PageView'), 0
         local cells = Find('', 'PageViewSimpleDelegate')
