@@ -127,6 +127,23 @@ TEST_F(WebSocketTest, TheAccessCodeGuardsConnectButNotConnectByAddress) {
     EXPECT_TRUE(Await("events == 'up up down down '"));
 }
 
+TEST_F(WebSocketTest, AConnectionThatAScriptReplacesIsClosed) {
+    std::atomic<bool> isEnded = false;
+    server.emplace(0, [&](serve::Connection& connection) {
+        serve::Player player(connection);
+        if (player.Receive() != "hello") return;
+        while (player.Receive()) {
+        }
+        isEnded = true;
+    });
+    Run("connect({0})", server->GetPort());
+    ASSERT_TRUE(Await("events == 'up '"));
+    // Once the client has let go of it, nothing else could ever end that connection.
+    Run("client.socket = nil");
+    EXPECT_TRUE(test::AwaitFrames([&] { return isEnded.load(); }, 10));
+    EXPECT_EQ(Eval("client.socket"), "nil");
+}
+
 TEST_F(WebSocketTest, SaysWhenItHasNoConnectionToSendOnAndNamesTheCloseStatusToTheRecorder) {
     WebGLProfiles::OpenProfile();
     WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();
