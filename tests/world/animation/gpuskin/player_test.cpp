@@ -85,6 +85,15 @@ constexpr std::string_view kAnimated = R"({"name": "Animated", "Animator": {"con
         {"name": "Body", "MeshAttach": {"meshes": [{"mesh": "skins/bar.mesh"}]}, "MeshFilter": {},
          "MeshRenderer": {}, "MaterialAttach": {"materials": [{"material": "skinned.mat"}]}}]})";
 
+/// Two bars on the in-house animator of their root.
+constexpr std::string_view kDuo = R"({"name": "Duo", "Animator": {"controller": "anims/bar/bar.controller"},
+    "children": [@bar, @bar]})";
+constexpr std::string_view kDuoBar = R"({"name": "@name", "GPUSkinPlayer": {"bake": "skins/bar", "renderers": ".",
+    "animator": "/", "layers": [{"states": {"Swing": "swing", "Wave": "back"}}]},
+    "GPUSkinRenderers": {"bake": "skins/bar", "renderers": ["Body"], "bones": {}},
+    "children": [{"name": "Body", "MeshAttach": {"meshes": [{"mesh": "skins/bar.mesh"}]}, "MeshFilter": {},
+                  "MeshRenderer": {}, "MaterialAttach": {"materials": [{"material": "skinned.mat"}]}}]})";
+
 /// Two characters of two bakes in one template, side by side: the bar and the bar with a third bone above its two.
 constexpr std::string_view kPair = R"({"name": "Pair", "children": [
     {"name": "Short", "Transform": {"position": [-3, 0, 0]},
@@ -143,6 +152,13 @@ protected:
             "component": "Orrin_Transform", "property": "m_LocalPosition_z", "keys": [[0, 0], [2, 0]]}]})");
         ui.Write("assets/anims/bar/bar.controller.json", R"({"layers": [{"name": "Base Layer", "states": [
             {"name": "Swing", "clip": "anims/bar/long.anim"}, {"name": "Wave", "clip": "anims/bar/long.anim"}]}]})");
+        std::string duo(kDuo);
+        for (const std::string_view name : {"First", "Second"}) {
+            std::string one(kDuoBar);
+            one.replace(one.find("@name"), 5, name);
+            duo.replace(duo.find("@bar"), 4, one);
+        }
+        ui.Define("duo", duo);
         ui.Set("isUseRAnimator", "true");
     }
 
@@ -595,6 +611,29 @@ TEST_F(Player, TheAnimatorsStatesReachThePlayerWithTheirFades) {
     ASSERT_EQ(chain.GetStateDataCount(), 2);
     EXPECT_EQ(chain.currentAnimStateData()->animClipData->nameHash, Hash("Wave"));
     EXPECT_FLOAT_EQ(chain.rootAnimStateData()->crossFadeTime, 1);
+}
+
+TEST_F(Player, OfTwoPlayersOnOneAnimatorTheOneThatHearsItKeepsHearingItWhenTheOtherIsSwitchedOff) {
+    Boot();
+    RGUINode& duo = *ui.ShowDefined("duo");
+    StepFrames(2);
+    RGUIGPUSkinPlayer* players[] = {duo.FindChildNodeByPath("First")->GetCom<RGUIGPUSkinPlayer>(),
+                                    duo.FindChildNodeByPath("Second")->GetCom<RGUIGPUSkinPlayer>()};
+    const RGUICom* animator = players[0]->GetAnimator();
+    ASSERT_TRUE(animator && players[1]->GetAnimator() == animator);
+    // An animator reports to one player: the first that asked.
+    RGUIGPUSkinPlayer* hearing = GPUSkinStatePlayers::Find(*animator);
+    ASSERT_TRUE(hearing == players[0] || hearing == players[1]);
+    RGUIGPUSkinPlayer* other = hearing == players[0] ? players[1] : players[0];
+
+    other->node->SetGoActive(false);
+    StepFrames(1);
+    EXPECT_EQ(GPUSkinStatePlayers::Find(*animator), hearing);
+    ASSERT_EQ(ui.Run("Find('', 'Animator'):CrossFade('Wave', 0, -1)"), "");
+    StepFrames(1);
+    const RGUIGPUSkinAnimStateData* current = hearing->GetLayerControllers()[0]->GetAnimState().currentAnimStateData();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->animClipData->nameHash, Hash("Wave"));
 }
 
 TEST_F(Player, TheHighestLayerThatPlaysAndWeighsSomethingIsDrawn) {

@@ -222,6 +222,10 @@ TEST_F(Sections, APlayerEntryBuildsItsTemplatesControllerOnce) {
     EXPECT_EQ(controller->layerControllers.size(), 40u);
     EXPECT_EQ(first.renderersLinkID, 35);
     EXPECT_EQ(first.animatorLinkID, 9);
+    // Back in the pool, a player links nothing until its next record says what.
+    first.Release();
+    EXPECT_EQ(first.renderersLinkID, -1);
+    EXPECT_EQ(first.animatorLinkID, -1);
 
     controller->IncRef();
     controller->DecRef();
