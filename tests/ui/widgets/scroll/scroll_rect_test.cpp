@@ -163,6 +163,20 @@ TEST_F(ScrollRect, APositionTweenEndsExactlyAndDiesWithItsView) {
     EXPECT_EQ(ui.Eval("done"), "1");
 }
 
+// A scroll rect whose content link finds nothing has no content to move: a position set from a script changes nothing,
+// and reads as that of a content as large as the view.
+TEST_F(ScrollRect, WithoutContentAPositionSetMovesNothing) {
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 500]}, "ScrollRect": {"horizontal": false}})");
+    scroll = ui.Get<RGUIScrollRect>();
+    ASSERT_TRUE(scroll && !scroll->GetContent());
+    ASSERT_EQ(ui.Run("local s = Find('', 'ScrollRect') s.verticalNormalizedPosition = 0.5 "
+                     "position = s.verticalNormalizedPosition"),
+              "");
+    EXPECT_EQ(ui.Eval("position"), "0");
+    StepFrames(2);
+    EXPECT_EQ(scroll->GetVelocity(), Vector2());
+}
+
 // The canvas may interleave the children of the content only; the switch, also from a script, counts at the next change
 // of content and leaves the current one as it is.
 TEST_F(ScrollRect, TheContentAloneIsMarkedForInterleavingAndTheSwitchWaitsForTheNextContent) {
