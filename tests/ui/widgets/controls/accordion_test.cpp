@@ -81,6 +81,22 @@ TEST_F(Accordion, ATweenedSectionGrowsAndScrollsItselfIntoView) {
     EXPECT_NEAR(ui.PointOf("List/Head1", {0, 1}).y, ui.PointOf("", {0, 1}).y, 4);
 }
 
+// Above it a scroll rect that has no content: there is nothing to scroll into view, and the section still opens.
+TEST_F(Accordion, ATweenedSectionOpensInAScrollRectWithoutContent) {
+    ui.Show(Format(R"({{"RectTransform": {{"sizeDelta": [200, 150]}}, "Accordion": {{"transition": "Tween",
+        "duration": 0.3}}, "ScrollRect": {{"horizontal": false}},
+        "children": [{{"name": "List", "ToggleGroup": {{"allowSwitchOff": true}},
+            "RectTransform": {{"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 0]}},
+            "DirectionLayoutGroup": {{{0}, "spacing": 5}}, "ContentSizeFitter": {{"verticalFit": "PreferredSize"}},
+            "children": [{1}]}}]}})",
+                   kColumn, Section(0, 100)));
+    StepSeconds(0.5);
+    ASSERT_FALSE(ui.Get<RGUIScrollRect>()->GetContent());
+    Click(ui.PointOf("List/Head0"));
+    StepSeconds(0.7);
+    EXPECT_EQ(GetHeight("List/Body0"), 210);
+}
+
 TEST_F(Accordion, ATweenOfNoDurationEndsWithTheRightSpacing) {
     Show(R"("transition": "Tween", "duration": 0)");
     EXPECT_EQ(GetSpacing("List/Body0"), 0);
