@@ -2,6 +2,7 @@
 #include "app/lua/re_register.h"
 #include "app/lua/transform_argument.h"
 #include "core/system_infos.h"
+#include "gameplay/world/transform_extensions.h"
 #include "host/base/log.h"
 #include "host/loop/time.h"
 #include "host/lua/binding.h"
@@ -166,6 +167,12 @@ Transform* Find(Transform& self, std::string_view path) {
     return RGUIEngine::IsOpen() ? LuaRGUI::TransformFind(self, path) : self.Find(path);
 }
 
+/// Takes the first child of each name on the way, where `Find` tries every child that has it.
+Transform* FindHard(Transform& self, std::string_view path) {
+    return RGUIEngine::IsOpen() ? LuaRGUI::TransformFind(self, path)
+                                : Vantrel::TransformExtensions::FindHard(self, path);
+}
+
 Transform* FindByName(Transform& self, std::string_view name, std::optional<std::string_view> second,
                       std::optional<std::string_view> third) {
     if (RGUIEngine::IsOpen()) {
@@ -206,7 +213,7 @@ void BindTransform(lua::State& state) {
         .Method<&SetParent>("SetParent")
         .Property<&GetParent, &AssignParent>("parent")
         .Method<&Find>("Find")
-        .Method<&Find>("FindHard")
+        .Method<&FindHard>("FindHard")
         .Method<&FindByName>("FindByName")
         .Method<&Reorder<&RGUINode::SetTransformSiblingIndex, &Transform::SetSiblingIndex, int>>("SetSiblingIndex")
         .Method<&Reorder<&RGUINode::SetTransformAsFirstSibling, &Transform::SetAsFirstSibling>>("SetAsFirstSibling")

@@ -115,7 +115,11 @@ TEST_F(LuaScene, WhileTheEngineAnimatorIsOffTheHostAnimatorClassesFindTheNodesAn
 
 TEST_F(LuaScene, AnObjectWithoutANodeIsLeftToTheHost) {
     test::LogCapture log;
-    host::GameObject::Create("inner", host::GameObject::Create("plain")->GetTransform());
+    host::Transform* plain = host::GameObject::Create("plain")->GetTransform();
+    host::GameObject::Create("inner", plain);
+    // Of two children with one name, the exact-path search looks only under the first.
+    host::GameObject::Create("twin", plain);
+    host::GameObject::Create("tip", host::GameObject::Create("twin", plain)->GetTransform());
     EXPECT_EQ(game.Run(R"(
         plain = GameObject.Find("plain")
         plain:SetActive(false)
@@ -135,6 +139,9 @@ TEST_F(LuaScene, AnObjectWithoutANodeIsLeftToTheHost) {
         plain.transform.parent = nil
         assert(not plain.activeSelf and plain.transform.root == plain.transform)
         assert(plain.transform:FindByName("none", "inner") == plain.transform:Find("inner"))
+        local t = plain.transform
+        assert(t:Find("twin/tip").name == "tip" and t:FindHard("twin/tip") == nil)
+        assert(t:FindHard("twin") == t:GetChild(1) and t:FindHard("") == t and t:FindHard("inner") == t:GetChild(0))
     )"),
               "");
 }

@@ -268,6 +268,23 @@ TEST_F(FeaturesTest, HeightFogCoversWhatIsLowInTheMainCameraAlone) {
     EXPECT_THAT(PixelAt(Shoot(), {0, -3, 0}), IsColor(kRed));
 }
 
+// The radius is in pixels of a picture 512 high, and the horizontal step is narrowed by the aspect. A picture of no
+// size steps as a square one, not by NaN.
+TEST(BlurOffsets, FollowTheRadiusAndTheAspect) {
+    const struct {
+        float radius;
+        Vector2Int size;
+        Vector4 vertical, horizontal;
+    } cases[] = {{2, {1024, 512}, {0, 1.0f / 256, 0, 0}, {1.0f / 512, 0, 0, 0}},
+                 {8, {512, 512}, {0, 1.0f / 64, 0, 0}, {1.0f / 64, 0, 0, 0}},
+                 {2, {0, 0}, {0, 1.0f / 256, 0, 0}, {1.0f / 256, 0, 0, 0}}};
+    for (const auto& [radius, size, vertical, horizontal] : cases) {
+        const auto [actualVertical, actualHorizontal] = BlurNewK7::GetOffsets(radius, size);
+        EXPECT_EQ(actualVertical, vertical) << size.x;
+        EXPECT_EQ(actualHorizontal, horizontal) << size.x;
+    }
+}
+
 TEST_F(FeaturesTest, BlursIntoItsDestinationWithAClampedNumberOfPasses) {
     Start();
     AddBox(Unlit(kWhite), {}, {2, 2, 1});

@@ -136,6 +136,24 @@ TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
     EXPECT_FALSE(text->GetUseSdfText());
 }
 
+// A label measures its height in its rect, and one in a rect of no size in a line 1500 wide: there the words that
+// wrap in 60 stand on one line.
+TEST(Text, MeasuresInItsRectOrInAWideLineWithoutOne) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "Sized", "RectTransform": {"sizeDelta": [60, 0]}, "Text": {"text": "some words wrap here"}},
+        {"name": "Unsized", "RectTransform": {"sizeDelta": [0, 0]}, "Text": {"text": "some words wrap here"}},
+        {"name": "Word", "RectTransform": {"sizeDelta": [60, 0]}, "Text": {"text": "some"}}]})");
+    const auto height = [&](std::string_view name) { return ui.Get<RGUIText>(name)->GetLayoutElementSize(1); };
+    const LayoutSize word = height("Word");
+    EXPECT_GT(word.preferredSize, 0);
+    EXPECT_EQ(word.minSize, 0);
+    EXPECT_EQ(word.flexibleSize, -1);
+    EXPECT_EQ(height("Unsized").preferredSize, word.preferredSize);
+    EXPECT_GT(height("Sized").preferredSize, 2 * word.preferredSize);
+    EXPECT_EQ(ui.Get<RGUIText>("Unsized")->GetLayoutElementSize(2).preferredSize, 0);
+}
+
 TEST(Text, ADestroyedTextGivesItsSharedMaterialBack) {
     Ui ui;
     ui.Write("materials/tint.mat.json", R"({"shader": "Qel/Unlit"})");

@@ -15,7 +15,8 @@ std::pair<Vector4, Vector4> BlurNewK7::GetOffsets(float radius, Vector2Int size)
     return {{0, radius / kReferenceHeight, 0, 0}, {radius / aspect / kReferenceHeight, 0, 0, 0}};
 }
 
-BlurNewK7::BlurNewK7(std::string_view tag) : label(Format("{0}BlurNewFeature", tag)) {
+BlurNewK7::BlurNewK7(std::string_view tag)
+    : label(Format("{0}BlurNewFeature", tag)), rtHandle(Format("{0}_GrabK7Cache", tag)) {
     for (int i = 0; i < kMaxIterations; ++i) {
         m_Pyramid[i].ver = host::PropertyToId(Format("{0}_BlurMipV{1}", tag, i));
         m_Pyramid[i].hor = host::PropertyToId(Format("{0}_BlurMipH{1}", tag, i));

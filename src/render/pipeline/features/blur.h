@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "render/objects/texture_object.h"
+#include "render/pipeline/buffer_action.h"
 #include "render/pipeline/features.h"
 
 namespace skiff {
@@ -46,7 +47,10 @@ private:
     /// The levels that have their textures; none until it has run.
     std::optional<int> takenCount;
     host::RenderTargetId overrideDestRt;
-    RtDimensionSize overrideRtSize = RtDimensionSize::Full;
+    /// None until a destination is given, which comes with its size.
+    RtDimensionSize overrideRtSize{};
+    /// The name under which the camera's grabbed picture goes; the blur itself never draws into it.
+    RenderTargetHandle rtHandle;
     bool isUseOverrideIntermediate = false;
 };
 
