@@ -236,6 +236,24 @@ TEST_F(FrameworkAudio, AFadeInCountsItsDelayAndASubItemWithoutGroupTakesTheItems
     EXPECT_FALSE(player->IsPlaying());
 }
 
+TEST_F(FrameworkAudio, TheManagerIsMadeOnFirstUseAndHangsFreedSourcesUnderItsPool) {
+    ASSERT_FALSE(AudioManager::InstanceExisted());
+    AudioManager::StopAll();
+    ASSERT_TRUE(AudioManager::InstanceExisted()) << "every static operation reaches the manager through Instance";
+    host::Transform* pool = AudioManager::Instance().GetTransform()->GetFirstChild();
+    ASSERT_TRUE(pool);
+    EXPECT_EQ(pool->GetGameObject()->GetName(), "Audio Source Pool");
+
+    Ref<IAudioPlayer> player = AudioManager::Play(Item(AudioItem::AudioPlayMode::SequencePick, {Sub("a", 0.1)}).Get());
+    ASSERT_EQ(SourcesInUse().size(), 1u);
+    StepSeconds(0.3);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_TRUE(SourcesInUse().empty());
+    ASSERT_TRUE(pool->GetFirstChild());
+    EXPECT_EQ(pool->GetFirstChild()->GetGameObject()->GetName(), "Free Audio Source");
+    EXPECT_FALSE(pool->GetFirstChild()->GetGameObject()->GetActiveSelf());
+}
+
 // Items, groups, mixer groups and clips come from a packed bundle, the clip decoding as it loads.
 TEST_F(FrameworkAudio, APackedItemLoadsWithItsClipGroupAndMixerAndSounds) {
     test::Content content;
