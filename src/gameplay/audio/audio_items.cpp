@@ -1,5 +1,6 @@
 #include "gameplay/audio/audio_items.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "host/base/format.h"
@@ -86,12 +87,13 @@ bool AudioGroup::CheckPlayableAndTryToEliminate() {
 void AudioGroup::AddPlaying(IAudioController& controller) {
     ++playingCount;
     lastTime = AudioNow();
-    if (eliminationMode != EliminationMode::SkipCurrent) playgings.insert(&controller);
+    if (eliminationMode != EliminationMode::SkipCurrent && std::ranges::find(playgings, &controller) == playgings.end())
+        playgings.push_back(&controller);
 }
 
 void AudioGroup::StopPlaying(IAudioController& controller) {
     --playingCount;
-    if (eliminationMode != EliminationMode::SkipCurrent) playgings.erase(&controller);
+    if (eliminationMode != EliminationMode::SkipCurrent) std::erase(playgings, &controller);
 }
 
 // AudioItem

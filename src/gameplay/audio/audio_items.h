@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "host/audio/audio_clip.h"
@@ -89,8 +88,8 @@ public:
     void AddPlaying(IAudioController& controller);
     void StopPlaying(IAudioController& controller);
 
-    // Kept on the loaded asset.
-    std::unordered_set<IAudioController*> playgings;
+    // Kept on the loaded asset. The sounds in the order they began, so that of those that end alike the oldest is cut.
+    std::vector<IAudioController*> playgings;
     float lastTime = 0;
     int playingCount = 0;
 };

@@ -137,6 +137,19 @@ TEST_F(FrameworkAudio, AFullGroupCutsTheSoundThatEndsSoonestOrRefuses) {
     EXPECT_TRUE(IsDummy(AudioManager::Play(item.Get())));
 }
 
+TEST_F(FrameworkAudio, AmongSoundsThatEndAlikeTheGroupCutsTheOneThatBeganFirst) {
+    const Ref<AudioGroup> group = MakeRef<AudioGroup>();
+    group->eliminationMode = AudioGroup::EliminationMode::StopByLeftTime;
+    group->maxCount = 3;
+    const Ref<AudioItem> item = Item(AudioItem::AudioPlayMode::SequencePick, {Sub("tone", 3)});
+    item->audioGroup = group;
+    std::vector<Ref<IAudioPlayer>> players;
+    for (int play = 0; play < 4; ++play) players.push_back(AudioManager::Play(item.Get()));
+    ASSERT_FALSE(IsDummy(players[3]));
+    EXPECT_FALSE(players[0]->IsPlaying());
+    for (int play = 1; play < 4; ++play) EXPECT_TRUE(players[play]->IsPlaying()) << play;
+}
+
 TEST_F(FrameworkAudio, AShuffleSoundsEachSubItemOnceBeforeAnyRepeats) {
     const Ref<AudioItem> item =
         Item(AudioItem::AudioPlayMode::ShufflePick, {Sub("a", 0.1), Sub("b", 0.1), Sub("c", 0.1)});
