@@ -55,9 +55,13 @@ public:
     virtual void Stop() = 0;
 };
 
+class AudioGroup;
+
 /// One play of an item, from `AudioItem::Play` until the manager finds it silent and finishes it.
 class IAudioController : public IAudioPlayer {
 public:
+    ~IAudioController() override;
+
     /// Seconds still to play.
     virtual float LeftTime() const = 0;
     virtual void SetPosition(Vector3 position) = 0;
@@ -67,6 +71,12 @@ public:
     virtual void Update() = 0;
     /// Gives the source back and lowers the counts.
     virtual void FinshAudio() = 0;
+
+private:
+    friend class AudioGroup;
+    /// The group that lists this among its playing sounds. A sound stopped with its manager is never finished, and
+    /// leaves the list only when it is dropped.
+    Ref<AudioGroup> joinedGroup;
 };
 
 /// Limits how often and how many sounds of the items that share it play at once, and may cut the one that ends soonest.

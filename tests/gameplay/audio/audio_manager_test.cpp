@@ -150,6 +150,22 @@ TEST_F(FrameworkAudio, AmongSoundsThatEndAlikeTheGroupCutsTheOneThatBeganFirst) 
     for (int play = 1; play < 4; ++play) EXPECT_TRUE(players[play]->IsPlaying()) << play;
 }
 
+TEST_F(FrameworkAudio, AGroupOutlivesTheManagerThatStoppedItsSounds) {
+    const Ref<AudioGroup> group = MakeRef<AudioGroup>();
+    group->eliminationMode = AudioGroup::EliminationMode::StopByLeftTime;
+    group->maxCount = 1;
+    const Ref<AudioItem> item = Item(AudioItem::AudioPlayMode::SequencePick, {Sub("tone", 3)});
+    item->audioGroup = group;
+    Ref<IAudioPlayer> held = AudioManager::Play(item.Get());
+    AudioManager::Instance().GetGameObject()->Destroy();
+    StepSeconds(0.1);
+    // The stopped sound still fills the group, and no longer plays, so there is none to cut.
+    EXPECT_FALSE(held->IsPlaying());
+    EXPECT_TRUE(IsDummy(AudioManager::Play(item.Get())));
+    held = nullptr;
+    EXPECT_TRUE(IsDummy(AudioManager::Play(item.Get())));
+}
+
 TEST_F(FrameworkAudio, AShuffleSoundsEachSubItemOnceBeforeAnyRepeats) {
     const Ref<AudioItem> item =
         Item(AudioItem::AudioPlayMode::ShufflePick, {Sub("a", 0.1), Sub("b", 0.1), Sub("c", 0.1)});
