@@ -1,6 +1,8 @@
 #include "gameplay/audio/audio_items.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "host/base/format.h"
 #include "host/loop/time.h"
@@ -86,12 +88,20 @@ bool AudioGroup::CheckPlayableAndTryToEliminate() {
 void AudioGroup::AddPlaying(IAudioController& controller) {
     ++playingCount;
     lastTime = AudioNow();
-    if (eliminationMode != EliminationMode::SkipCurrent) playgings.insert(&controller);
+    if (eliminationMode == EliminationMode::SkipCurrent) return;
+    if (std::ranges::find(playgings, &controller) == playgings.end()) playgings.push_back(&controller);
+    controller.joinedGroup = this;
 }
 
 void AudioGroup::StopPlaying(IAudioController& controller) {
     --playingCount;
-    if (eliminationMode != EliminationMode::SkipCurrent) playgings.erase(&controller);
+    if (eliminationMode == EliminationMode::SkipCurrent) return;
+    std::erase(playgings, &controller);
+    if (controller.joinedGroup == this) controller.joinedGroup = nullptr;
+}
+
+IAudioController::~IAudioController() {
+    if (const Ref<AudioGroup> group = std::exchange(joinedGroup, nullptr)) std::erase(group->playgings, this);
 }
 
 // AudioItem

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "host/audio/audio_clip.h"
@@ -56,9 +55,13 @@ public:
     virtual void Stop() = 0;
 };
 
+class AudioGroup;
+
 /// One play of an item, from `AudioItem::Play` until the manager finds it silent and finishes it.
 class IAudioController : public IAudioPlayer {
 public:
+    ~IAudioController() override;
+
     /// Seconds still to play.
     virtual float LeftTime() const = 0;
     virtual void SetPosition(Vector3 position) = 0;
@@ -68,6 +71,12 @@ public:
     virtual void Update() = 0;
     /// Gives the source back and lowers the counts.
     virtual void FinshAudio() = 0;
+
+private:
+    friend class AudioGroup;
+    /// The group that lists this among its playing sounds. A sound stopped with its manager is never finished, and
+    /// leaves the list only when it is dropped.
+    Ref<AudioGroup> joinedGroup;
 };
 
 /// Limits how often and how many sounds of the items that share it play at once, and may cut the one that ends soonest.
@@ -89,8 +98,8 @@ public:
     void AddPlaying(IAudioController& controller);
     void StopPlaying(IAudioController& controller);
 
-    // Kept on the loaded asset.
-    std::unordered_set<IAudioController*> playgings;
+    // Kept on the loaded asset. The sounds in the order they began, so that of those that end alike the oldest is cut.
+    std::vector<IAudioController*> playgings;
     float lastTime = 0;
     int playingCount = 0;
 };

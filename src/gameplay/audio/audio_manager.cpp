@@ -34,7 +34,6 @@ Ref<IAudioPlayer> AudioManager::Play(AudioItem* item, std::optional<Vector3> pos
 }
 
 void AudioManager::StopAll() {
-    if (!InstanceExisted()) return;
     for (const Ref<IAudioController>& controller : Instance().controllers) controller->Stop();
 }
 

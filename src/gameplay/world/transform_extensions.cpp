@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
+#include "host/base/text.h"
 #include "host/scene/game_object.h"
 
 namespace skiff::Vantrel {
 
 host::Transform* TransformExtensions::FindHard(host::Transform& trans, std::string_view path) {
+    if (path.empty()) return &trans;
     host::Transform* at = &trans;
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        const std::string_view part = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    for (const std::string_view part : Split(path, '/')) {
         host::Transform* child = at->GetFirstChild();
         while (child && child->GetGameObject()->GetName() != part) child = child->GetNextSibling();
         if (!child) return nullptr;

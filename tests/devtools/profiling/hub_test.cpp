@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 
 #include "core/game_engine_state.h"
 #include "core/system_infos.h"
@@ -307,6 +308,32 @@ TEST(CombinedReport, AsksEveryRecorderOnceAndUploadsOneFile) {
         ASSERT_NE(next, std::string::npos) << title << " in\n" << report;
         at = next;
     }
+}
+
+TEST(CombinedReport, ASecondClickWhileTheBatteryIsAskedStartsNoSecondRun) {
+    ReportServer server;
+    std::vector<WebGLProfiles::BatteryCallback> asked;
+    WebGLProfiles::SetSystemBatteryAsyncAction(
+        [&](WebGLProfiles::BatteryCallback callback) { asked.push_back(std::move(callback)); });
+    WebGLProfiles::OpenProfile();
+    WebGLGenerateReports::OnClickGenerateReporstBtn();
+    WebGLGenerateReports::OnClickGenerateReporstBtn();
+    // Two runs over the one text would interleave their sections in one file.
+    EXPECT_EQ(asked.size(), 1u);
+    for (auto& answer : asked) answer(50);
+    for (int frame = 0; frame < 10 && WebGLGenerateReports::IsGenerating(); ++frame) {
+        server.AnswerAll();
+        WebGLProfiles::Update();
+    }
+    EXPECT_FALSE(WebGLGenerateReports::IsGenerating());
+    EXPECT_EQ(server.CountUploads("t_reports.txt"), 1);
+    ASSERT_TRUE(server.Find("t_reports.txt"));
+    std::set<std::string_view> titles;
+    for (std::string_view line : Split(*server.Find("t_reports.txt"), '\n')) {
+        if (!line.starts_with("【")) continue;
+        EXPECT_TRUE(titles.insert(line).second) << line << " twice";
+    }
+    EXPECT_TRUE(titles.contains("【Download】"));
 }
 
 TEST(CombinedReport, OpensWithThePlayPeriodAndGoesOnPastRefusedUploads) {

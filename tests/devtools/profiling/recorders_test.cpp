@@ -186,6 +186,47 @@ TEST(RenderInfoRecorder, TakesPerFrameFiguresFromTheSecondLine) {
     EXPECT_NE(server.Find("t_dc_graph.csv")->find("100,1,0,0,0,Show{avgDC all:100 scene:1"), std::string::npos);
 }
 
+TEST(RenderInfoRecorder, GraphsEachGroupWithTheRowsEventsAndAveragesThemInTheCombinedReport) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& info = WebGLProfiles::GetProfile<WebGLGLRenderInfoProfile>();
+    info.Start();
+    SRPTime::frameCount = 10;
+    info.RecordInfo("0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+    // Ten frames of uploads, draws, triangles and commands, then the scene, role, effect and UI shares of each.
+    test::NextFrame(2.5);
+    SRPTime::frameCount = 20;
+    info.AddEventName("a,b");
+    info.RecordInfo("4194304|2097152|300|90000|500|100|30000|200|80|20000|100|60|10000|90|60|30000|110");
+    test::NextFrame(1);
+    SRPTime::frameCount = 30;
+    info.RecordInfo("0|0|100|10000|100|0|0|0|0|0|0|0|0|0|100|10000|100");
+
+    std::string builder;
+    bool answered = false;
+    info.GenerateReport(builder, [&](bool isSucc, std::string_view) { answered = isSucc; });
+    server.AnswerAll();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(*server.Find("t_triangle_graph.csv"),
+              "all(k),scene(k),role(k),effect(k),ui(k),Event\n"
+              "9,3,2,1,3,a b;Show{avgTriangle all:5k scene:1k role:1k effect:0k ui:2k}\n"
+              "1,0,0,0,1,\n");
+    EXPECT_EQ(*server.Find("t_glcmd_graph.csv"),
+              "all,scene,role,effect,ui,Event\n"
+              "50,20,10,9,11,a b;Show{avgGLCmd all:30 scene:10 role:5 effect:4 ui:10}\n"
+              "10,0,0,0,10,\n");
+    EXPECT_EQ(*server.Find("t_glrenderinfo_graph.csv"),
+              "glBufferDataSize(m),glBufferSubDataSize(m),dc,triangle(k),Event\n"
+              "4,2,30,9,a b;Show{avgBD:2m avgSBD:1m avgDC:20 avgTri:5k glCmd:30}\n"
+              "0,0,10,1,\n");
+    EXPECT_EQ(builder,
+              "\n【GLRenderInfo】\n"
+              "平均每秒显存分配: 2M,  平均每秒显存数据更新: 1M\n"
+              "平均DC:20, 场景:5, 角色:4, 特效:3, UI:8\n"
+              "平均面数:5k, 场景:1k, 角色:1k, 特效:0k, UI:2k\n"
+              "平均GLCmd:30, 场景:10, 角色:5, 特效:4, UI:10\n");
+}
+
 // A click's path names each object from the root down by its name and its place among its siblings.
 TEST(ClickPathRecorder, NamesEveryObjectFromTheRootDownWithItsSiblingIndex) {
     host::GameObject* root = host::GameObject::Create("Canvas");

@@ -137,6 +137,35 @@ TEST_F(FrameworkAudio, AFullGroupCutsTheSoundThatEndsSoonestOrRefuses) {
     EXPECT_TRUE(IsDummy(AudioManager::Play(item.Get())));
 }
 
+TEST_F(FrameworkAudio, AmongSoundsThatEndAlikeTheGroupCutsTheOneThatBeganFirst) {
+    const Ref<AudioGroup> group = MakeRef<AudioGroup>();
+    group->eliminationMode = AudioGroup::EliminationMode::StopByLeftTime;
+    group->maxCount = 3;
+    const Ref<AudioItem> item = Item(AudioItem::AudioPlayMode::SequencePick, {Sub("tone", 3)});
+    item->audioGroup = group;
+    std::vector<Ref<IAudioPlayer>> players;
+    for (int play = 0; play < 4; ++play) players.push_back(AudioManager::Play(item.Get()));
+    ASSERT_FALSE(IsDummy(players[3]));
+    EXPECT_FALSE(players[0]->IsPlaying());
+    for (int play = 1; play < 4; ++play) EXPECT_TRUE(players[play]->IsPlaying()) << play;
+}
+
+TEST_F(FrameworkAudio, AGroupOutlivesTheManagerThatStoppedItsSounds) {
+    const Ref<AudioGroup> group = MakeRef<AudioGroup>();
+    group->eliminationMode = AudioGroup::EliminationMode::StopByLeftTime;
+    group->maxCount = 1;
+    const Ref<AudioItem> item = Item(AudioItem::AudioPlayMode::SequencePick, {Sub("tone", 3)});
+    item->audioGroup = group;
+    Ref<IAudioPlayer> held = AudioManager::Play(item.Get());
+    AudioManager::Instance().GetGameObject()->Destroy();
+    StepSeconds(0.1);
+    // The stopped sound still fills the group, and no longer plays, so there is none to cut.
+    EXPECT_FALSE(held->IsPlaying());
+    EXPECT_TRUE(IsDummy(AudioManager::Play(item.Get())));
+    held = nullptr;
+    EXPECT_TRUE(IsDummy(AudioManager::Play(item.Get())));
+}
+
 TEST_F(FrameworkAudio, AShuffleSoundsEachSubItemOnceBeforeAnyRepeats) {
     const Ref<AudioItem> item =
         Item(AudioItem::AudioPlayMode::ShufflePick, {Sub("a", 0.1), Sub("b", 0.1), Sub("c", 0.1)});
@@ -234,6 +263,24 @@ TEST_F(FrameworkAudio, AFadeInCountsItsDelayAndASubItemWithoutGroupTakesTheItems
     AudioManager::StopAll();
     StepSeconds(0.1);
     EXPECT_FALSE(player->IsPlaying());
+}
+
+TEST_F(FrameworkAudio, TheManagerIsMadeOnFirstUseAndHangsFreedSourcesUnderItsPool) {
+    ASSERT_FALSE(AudioManager::InstanceExisted());
+    AudioManager::StopAll();
+    ASSERT_TRUE(AudioManager::InstanceExisted()) << "every static operation reaches the manager through Instance";
+    host::Transform* pool = AudioManager::Instance().GetTransform()->GetFirstChild();
+    ASSERT_TRUE(pool);
+    EXPECT_EQ(pool->GetGameObject()->GetName(), "Audio Source Pool");
+
+    Ref<IAudioPlayer> player = AudioManager::Play(Item(AudioItem::AudioPlayMode::SequencePick, {Sub("a", 0.1)}).Get());
+    ASSERT_EQ(SourcesInUse().size(), 1u);
+    StepSeconds(0.3);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_TRUE(SourcesInUse().empty());
+    ASSERT_TRUE(pool->GetFirstChild());
+    EXPECT_EQ(pool->GetFirstChild()->GetGameObject()->GetName(), "Free Audio Source");
+    EXPECT_FALSE(pool->GetFirstChild()->GetGameObject()->GetActiveSelf());
 }
 
 // Items, groups, mixer groups and clips come from a packed bundle, the clip decoding as it loads.

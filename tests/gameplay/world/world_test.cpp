@@ -42,6 +42,9 @@ TEST_F(Hierarchy, PathsPickTheFirstChildOfEachNameAndNamesGoDepthFirstFromTheTra
     EXPECT_EQ(TransformExtensions::FindHard(*arm, "bone/tip"), nullptr);
     EXPECT_EQ(TransformExtensions::FindHard(*second, "tip"), tip);
     EXPECT_EQ(TransformExtensions::FindHard(*arm, "bone/knuckle/hand"), deep);
+    // Every part names a child, the empty one after a closing "/" too.
+    EXPECT_EQ(TransformExtensions::FindHard(*arm, "bone/"), nullptr);
+    EXPECT_EQ(TransformExtensions::FindHard(*arm, "/bone"), nullptr);
 
     EXPECT_EQ(TransformExtensions::FindByName(*arm, "hand"), arm);
     EXPECT_EQ(TransformExtensions::FindByName(*first, "hand"), deep);
