@@ -51,6 +51,7 @@ skiff_deferred_library(openal)
 skiff_deferred_library(sndfile)
 skiff_deferred_library(mpg123)
 skiff_library(gmock gmock)
+skiff_library(gmock_main gmock_main)
 
 # These modules are built against plain Lua, whose symbols LuaJIT provides; their pkg-config files would link both.
 add_library(lib::lua_extensions INTERFACE IMPORTED GLOBAL)

@@ -12,8 +12,9 @@ const host::AssetType QelRenderPipelineAsset::kAssetType{"pipeline", host::ReadF
 void QelRenderPipelineAsset::Describe(host::FieldArchive& archive) {
     SKIFF_VISIT_FIELDS(archive, builtinResources, userResources, srpFeaturesSetting, featuresSetting, terrainSetting,
                        clusterSetting, cullingSetting, modulesSetting, lodSetting, optimizeSetting, gpuDrivenFlag,
-                       depthmap, shadow, postProcessing, quality, analyzeSetting, resetFrameTime);
+                       depthmap, shadow, postProcessing, quality, analyzeSetting);
     archive.List("renderFeatures", [&] { renderFeatures.push_back(BaseScriptableRender::Create(archive)); });
+    SKIFF_VISIT_FIELDS(archive, resetFrameTime);
 }
 
 Ref<host::RenderPipeline> QelRenderPipelineAsset::CreatePipeline() {

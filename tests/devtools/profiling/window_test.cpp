@@ -190,7 +190,7 @@ TEST_F(ProfileWindowTest, TwoRunsShareOneErrorSummaryAndALineMarkedIgnoredMovesT
     };
 
     Boot();
-    ASSERT_NO_FATAL_FAILURE(run({"the mast creaks", "a gull calls"}));
+    ASSERT_NO_FATAL_FAILURE(run({"the mast creaks", "a gull calls", "the sail\nrips"}));
     ASSERT_EQ(recordsOf("the mast creaks").size(), 1u);
     EXPECT_THAT(recordsOf("the mast creaks")[0], ::testing::EndsWith(",1"));
     const std::string gullRecord = recordsOf("a gull calls").at(0);
@@ -224,9 +224,11 @@ TEST_F(ProfileWindowTest, TwoRunsShareOneErrorSummaryAndALineMarkedIgnoredMovesT
 
     game.Restart();
     StepFrames(2);
-    ASSERT_NO_FATAL_FAILURE(run({"the mast creaks", "a gull calls"}));
+    ASSERT_NO_FATAL_FAILURE(run({"the mast creaks", "a gull calls", "the sail\nrips"}));
     EXPECT_THAT(recordsOf("the mast creaks"), ::testing::ElementsAre(::testing::EndsWith(",2")))
         << "the second run counts up the first run's record";
+    EXPECT_THAT(recordsOf("the sail【换行】rips"), ::testing::ElementsAre(::testing::EndsWith(",2")))
+        << "a message with line breaks finds its record in the form that the summary keeps it";
     EXPECT_THAT(recordsOf("a gull calls"), ::testing::IsEmpty()) << "ignored, and left out when it comes again";
     const std::string ignored = game.GetServer().GetUpload(fileName("ignore")).value_or("");
     EXPECT_NE(ignored.find("\na gull calls"), std::string::npos) << ignored;

@@ -29,6 +29,20 @@ size_t CountResidentPages(const void* start, size_t size) {
     return resident;
 }
 
+/// Takes the heap's free blocks below its top that could hold `size` bytes, so that what is asked for next comes from
+/// the top in turn, whatever the tests before left behind. Give them back with `std::free`.
+std::vector<void*> TakeFreeBlocksBelowTheTop(size_t size) {
+    std::vector<void*> taken;
+    const char* const top = static_cast<char*>(sbrk(0)) - mallinfo2().keepcost;
+    for (void* block = std::malloc(size);; block = std::malloc(size)) {
+        if (static_cast<char*>(block) >= top) {
+            std::free(block);
+            return taken;
+        }
+        taken.push_back(block);
+    }
+}
+
 /// The flags the system keeps for the mapping that holds `address`.
 std::string GetMappingFlags(const void* address) {
     std::ifstream maps("/proc/self/smaps");
@@ -56,6 +70,7 @@ TEST(Heap, FreeBlocksGiveBackTheirPagesAndStayFree) {
     constexpr size_t kBlockSize = 512 << 10;
     constexpr size_t kFreed = 4;
     // Each block comes from the top in turn, the last one keeping the freed ones off it.
+    const std::vector<void*> taken = TakeFreeBlocksBelowTheTop(kBlockSize);
     std::vector<char*> blocks;
     for (size_t i = 0; i <= kFreed; ++i) {
         blocks.push_back(static_cast<char*>(std::malloc(kBlockSize)));
@@ -84,6 +99,7 @@ TEST(Heap, FreeBlocksGiveBackTheirPagesAndStayFree) {
     EXPECT_EQ(again[kBlockSize - 1], 9);
     std::free(again);
     std::free(kept);
+    for (void* block : taken) std::free(block);
 #endif
 }
 
@@ -100,6 +116,7 @@ TEST(Heap, AHugePageThatGaveBackPagesKeepsSmallOnes) {
     std::vector<void*> growth;
     while (mallinfo2().keepcost < (32 << 20) && growth.size() < 300) growth.push_back(std::malloc(1000 << 10));
     for (auto it = growth.rbegin(); it != growth.rend(); ++it) std::free(*it);
+    const std::vector<void*> taken = TakeFreeBlocksBelowTheTop(kBlockSize);
     UseHugeHeapPages();
     std::vector<char*> blocks;
     for (size_t i = 0; i <= kFreed; ++i) {
@@ -135,6 +152,7 @@ TEST(Heap, AHugePageThatGaveBackPagesKeepsSmallOnes) {
     EXPECT_THAT(GetMappingFlags(blocks[kFreed] + kBlockSize - 1), testing::Not(testing::HasSubstr(" nh ")));
     for (char* block : kept) ASSERT_EQ(block[kBlockSize / 2], 1);
     for (char* block : kept) std::free(block);
+    for (void* block : taken) std::free(block);
 #endif
 }
 

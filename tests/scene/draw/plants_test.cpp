@@ -143,6 +143,32 @@ TEST_F(Plants, MeshesAreAskedForOnlyOnceEveryMaterialWasReadyAtTheCallBefore) {
     EXPECT_TRUE(plants.IsEnable());
 }
 
+// Under forward frames the plants draw with a copy of their kind's material that no loader knows of. They wait for
+// the kind's own material, whose texture is still on its way, and show once it came.
+TEST_F(Plants, ForwardPlantsWaitForTheTextureOfTheirKindsMaterial) {
+    host::Image white(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) white.SetPixel(x, y, {255, 255, 255, 255});
+    const Bytes png = host::EncodePng(white);
+    game.Write("assets/scenes/tex/blade.png", std::string(reinterpret_cast<const char*>(png.data()), png.size()));
+    game.Write(
+        "materials/grass.mat.json",
+        R"({"shader": "Scene/Plants", "properties": {"_Color": "#00ff00", "_MainTex": "scenes/tex/blade.png"}})");
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "/cdn/scenes/tex_"});
+    const Vector2 corner[] = {{0, 0}};
+    game.Write("scenes/harbour_main.scene.json", PlantsScene(1001, corner, 341));
+    UseRoad(Road::Forward);
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() > 0; }));
+    StepFrames(10);
+    EXPECT_FALSE(PlantsPart().IsEnable()) << "the texture is held";
+
+    game.GetServer().ReleaseHeld();
+    ASSERT_TRUE(game.Await([&] { return PlantsPart().IsEnable(); }));
+    host::Camera& camera = MakeCamera();
+    EXPECT_EQ(DrawnFrom(camera, {20, 5, -5}, {20, 0, 20}), 341);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, Plants,
                          ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                            SceneDrawTest::Road::BatchFrames));

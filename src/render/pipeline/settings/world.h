@@ -50,7 +50,7 @@ struct ClusterSetting {
     EarlyZSetting earlyZ;
     bool isDirty = false;
 
-    SKIFF_FIELDS(useCluster, cullingShader, useTriangleCulling, triangleCullingShader, cullingSize, earlyZ);
+    SKIFF_FIELDS(useCluster, cullingShader, useTriangleCulling, triangleCullingShader, cullingSize, earlyZ, isDirty);
 };
 
 /// Takes a module out of the frame, to measure what it costs.
@@ -102,7 +102,7 @@ struct LodSetting {
     bool useGPUDriven = true;
     bool isDirty = false;
 
-    SKIFF_FIELDS(loadSetting, cpuCullingSetting, gpuCullingSetting, analyze, useGPUDriven);
+    SKIFF_FIELDS(loadSetting, cpuCullingSetting, gpuCullingSetting, analyze, useGPUDriven, isDirty);
 };
 
 struct PatchSetting {
@@ -210,7 +210,7 @@ struct TerrainSetting {
     DetailSetting detail;
     bool isDirty = false;
 
-    SKIFF_FIELDS(patch, detail);
+    SKIFF_FIELDS(patch, detail, isDirty);
 };
 
 }  // namespace skiff

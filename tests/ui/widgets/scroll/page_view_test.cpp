@@ -118,5 +118,32 @@ TEST(PageViewJump, ACountBelowZeroIsAnEmptyList) {
     EXPECT_EQ(pages.GetScrollContent()->GetTransform()->GetChildCount(), 0);
 }
 
+// A cell that the delegate does not give is left out of the list: the cells beside it are made and laid out, and a
+// reload recycles only those.
+TEST(PageViewJump, ACellThatIsNotGivenIsLeftOut) {
+    Ui ui({400, 400});
+    ShowHorizontalPages(ui);
+    ASSERT_EQ(ui.Run(R"(
+        pages, made, recycled = Find('', 'PageView'), {}, {}
+        local cells = Find('', 'PageViewSimpleDelegate')
+        cells.NumberOfCellsDel = function() return 5 end
+        cells.CellRefreshDel = function(index) made[#made + 1] = index end
+        cells.CellRecycleDel = function(index) recycled[#recycled + 1] = index end)"),
+              "");
+    RGUIPageView& pages = *ui.Get<RGUIPageView>();
+    const auto makePage = pages.GetCellDel;
+    pages.GetCellDel = [&](int index) { return index == 1 ? nullptr : makePage(index); };
+    ASSERT_EQ(ui.Run("pages:Reload(nil)"), "");
+    StepSeconds(1);
+    host::Transform& content = *pages.GetScrollContent()->GetTransform();
+    EXPECT_EQ(ui.Eval("table.concat(made, ' ')"), "2 3");
+    ASSERT_EQ(content.GetChildCount(), 2);
+
+    ASSERT_EQ(ui.Run("pages:Reload(nil)"), "");
+    StepSeconds(1);
+    EXPECT_EQ(ui.Eval("table.concat(recycled, ' ')"), "2 3");
+    EXPECT_EQ(content.GetChildCount(), 2);
+}
+
 }  // namespace
 }  // namespace skiff
