@@ -87,6 +87,24 @@ TEST_F(EffectSections, HostParticleSystemsReadAndReachTheHost) {
     EXPECT_FALSE(system.GetRenderer()->GetEnabled()) << "its bit is clear";
 }
 
+// A module list may name a value struct among its modules: it is passed over, and the modules around it apply.
+TEST_F(EffectSections, ValueStructsInAModuleListArePassedOver) {
+    pack::ByteWriter out;
+    out.Int(3);
+    Struct(out, 23, {{0, 0}, {6, 2}});
+    Struct(out, 0, {{24, 1}});
+    Struct(out, 25, {{0, 0}});
+    out.Int(1);
+    Modules(out, -1, {0, 1, 2});
+    out.Int(0);
+    const std::unique_ptr<RGUIParticleSystemDataPool> pool = ReadBetween<RGUIParticleSystemDataPool>(*file, out.Take());
+    ASSERT_TRUE(pool) << testing::PrintToString(log.GetLines());
+    const Ref<host::GameObject> object = host::GameObject::Create("Spray");
+    host::ParticleSystem& system = *object->AddComponent<host::ParticleSystem>();
+    pool->SetParticleSystemData(nullptr, system, system.GetRenderer(), 0);
+    EXPECT_EQ(system.main.duration, 20);
+}
+
 TEST_F(EffectSections, MeshParticleRecordsReadAndReachTheRenderer) {
     pack::ByteWriter out;
     out.Int(3);
