@@ -442,6 +442,37 @@ TEST_F(ParticleRenderMesh, LimitRadialAndClosedFormMath) {
         }
     }
     EXPECT_TRUE(ParticleCalcUtil::EulerToQuaternion(euler) == Quaternion::Euler(euler));
+    Quaternion turn;
+    ParticleCalcUtil::EulerToQuaternion(euler, turn);
+    EXPECT_TRUE(turn == Quaternion::Euler(euler));
+
+    // The library's own point, vector and product operations against the closed forms.
+    const Vector3 p{-1, 0.5f, 2};
+    Vector3 moved;
+    ParticleCalcUtil::Transform(m, p, moved);
+    EXPECT_TRUE(moved.Equals(m.MultiplyPoint3x4(p)));
+    Vector3 inPlace = p;
+    ParticleCalcUtil::Transform(m, inPlace);
+    EXPECT_TRUE(inPlace.Equals(moved));
+    EXPECT_TRUE(ParticleCalcUtil::TransformCPY(m, p).Equals(moved));
+    Vector3 direction = p;
+    ParticleCalcUtil::TransformVector(m, direction);
+    EXPECT_TRUE(direction.Equals(moved - pos)) << "no translation";
+    Matrix4x4 product = m;
+    ParticleCalcUtil::MulMatrix_StoreA(product, ParticleCalcUtil::Inverse(pos, euler, scale));
+    EXPECT_NEAR(product(0, 0), 1, 1e-5f) << "b · a, stored in a";
+    EXPECT_NEAR(product(0, 3), 0, 1e-5f);
+    EXPECT_EQ(ParticleCalcUtil::dot({1, 2, 3}, {4, -5, 6}), 12);
+    EXPECT_TRUE(ParticleCalcUtil::Cross({1, 2, 3}, {4, -5, 6}).Equals({27, 6, -13}));
+    Vector3 unit{3, 0, 4};
+    ParticleCalcUtil::Normalize(unit);
+    EXPECT_TRUE(unit.Equals({0.6f, 0, 0.8f}));
+    Vector3 none;
+    ParticleCalcUtil::Normalize(none);
+    EXPECT_TRUE(std::isnan(none.x)) << "no guard against a zero length";
+    EXPECT_TRUE(ParticleCalcUtil::IDENTITY_FLOAT4X4 == Matrix4x4::Identity());
+    EXPECT_TRUE(ParticleCalcUtil::QUATERNION_IDENTITY == Quaternion::Identity());
+    EXPECT_EQ(ParticleCalcUtil::QUATERNION_ZERO.w, 0);
 }
 
 }  // namespace
