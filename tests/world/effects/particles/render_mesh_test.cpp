@@ -324,6 +324,14 @@ TEST_F(ParticleRenderMesh, BillboardsFaceTheCameraAndTakeSlotsInStepOrder) {
         EXPECT_NEAR(Distance(system.Corner(0, corner), centre), std::sqrt(0.5f), 1e-5f) << corner;
     }
     EXPECT_NEAR(first.pos.y, 0.5f, 1e-6f) << "moved up at speed 1 for half a second";
+
+    // A particle stepped once every slot is taken still moves, but is written nowhere past the mesh's end.
+    system.mesh.updateParticleCount = system.mesh.maxParticleCount;
+    const Vector3 before = second.pos;
+    ParticleCalcUtil::LocalSimulationSpace(system.setting, system.mesh, second, Matrix4x4::Identity(), Vector3::Up(),
+                                           camera, {-10, 0, 0}, 0.5f);
+    EXPECT_EQ(system.mesh.updateParticleCount, system.mesh.maxParticleCount);
+    EXPECT_GT(second.pos.y, before.y);
 }
 
 TEST_F(ParticleRenderMesh, StretchedBillboardsLengthenAlongTheirMotion) {
