@@ -416,6 +416,29 @@ TEST_F(ParticleRenderMesh, AColourIsItsStartTimesItsModuleThenLinearWithoutTouch
     EXPECT_EQ(particle.vertColor.a, 0.25f);
 }
 
+// Where the closed forms would divide by zero or write past a vertex, the step keeps its values finite and in place.
+TEST_F(ParticleRenderMesh, DegenerateInputsStayFiniteAndInTheirVertices) {
+    // A velocity too small for its length to be a float is not turned, rather than divided by that zero length.
+    Simulated system(SimulationSpace::Local, MulParticleRenderMode::None);
+    system.switches[ParticleModule::kVelocityOverLifetime] = true;
+    SubParticleData particle;
+    ParticleCalcUtil::SetStartData(0, system.setting, Matrix4x4::Identity(), Matrix4x4::Identity(), particle,
+                                   system.switches, nullptr);
+    particle.velocity = {1e-30f, 0, 0};
+    particle.velLifetime_orbital_calc = {0, 45, 0};
+    system.mesh.updateParticleCount = 0;
+    ParticleCalcUtil::LocalSimulationSpace(system.setting, system.mesh, particle, Matrix4x4::Identity(), Vector3::Up(),
+                                           {}, {}, 0.5f);
+    EXPECT_TRUE(std::isfinite(particle.velocity.x) && std::isfinite(particle.pos.x));
+
+    // A layout without uv0.zw keeps the channels after its uv0, the next vertex's position among them.
+    ASSERT_EQ(system.mesh.structType, MulParticleRenderMesh::MulVertexStructType::MulMeshVertex_POS_COLOR_UV0);
+    const auto floats = system.mesh.GetVertexFloats();
+    const std::vector<float> before(floats.begin(), floats.end());
+    ParticleCalcUtil::CalcVertUVOnlyUV0ZW(system.mesh, 0, {5, 6});
+    EXPECT_TRUE(std::ranges::equal(system.mesh.GetVertexFloats(), before));
+}
+
 TEST_F(ParticleRenderMesh, LimitRadialAndClosedFormMath) {
     SubParticleData particle;
     particle.limitVelocity = {1, 1, 1};
