@@ -75,6 +75,10 @@ constexpr int sortingOrder = 21;
 constexpr int customVertexStream = 22;
 }  // namespace renderer_key
 
+bool IsModule(StructType type) {
+    return ToUnderlying(type) < RGUIParticleSystemCore::kModuleTypeCount;
+}
+
 host::Transform* LinkedTransform(const RGUINode* node, int linkId) {
     const RGUINode* linked = node ? node->GetLinkEntityNode(linkId) : nullptr;
     return linked ? linked->transform : nullptr;
@@ -133,12 +137,10 @@ void RGUIParticleSystemDataPool::Check(const RGUIData&) {
     // Structs may point at later ones, so values are checked once all are known.
     for (const KeyValueItem& item : keyValues)
         for (int k = 0; k < item.count; ++k) CheckValue(item, k);
+    // A value struct in a module list is no module: it is passed over where the modules are applied.
     for (const ParticleSystemItem& system : particleSystemPool) {
-        for (const int32_t index : system.moduleIndexs) {
+        for (const int32_t index : system.moduleIndexs)
             MemStream::CheckIndex(index, keyValues.size(), "ParticleSystemStructPool");
-            if (ToUnderlying(keyValues[index].structType) >= RGUIParticleSystemCore::kModuleTypeCount)
-                throw ReadError(Format("struct {0} of a system is not a module", index));
-        }
     }
 }
 
@@ -228,6 +230,7 @@ void RGUIParticleSystemDataPool::TryInitDefaultParticleSystemData() const {
     defaultModuleItems.resize(RGUIParticleSystemCore::kModuleTypeCount);
     for (const int32_t index : particleSystemPool[0].moduleIndexs) {
         const KeyValueItem& item = keyValues[index];
+        if (!IsModule(item.structType)) continue;
         std::vector<int32_t>& values = defaultModuleItems[ToUnderlying(item.structType)].indexs;
         values.assign(item.count, 0);
         for (int k = 0; k < item.count; ++k) {
@@ -243,6 +246,7 @@ void RGUIParticleSystemDataPool::UpdateAllModule(const RGUINode* node, host::Par
     const ParticleSystemItem& record = particleSystemPool[dataId];
     for (const int32_t index : record.moduleIndexs) {
         const KeyValueItem& item = keyValues[index];
+        if (!IsModule(item.structType)) continue;
         const bool isEnabled = (record.moduleEnableFlag >> ToUnderlying(item.structType) & 1) != 0;
         switch (item.structType) {
             // Switches only: those modules keep whatever the host object holds.

@@ -87,6 +87,60 @@ TEST_F(EffectSections, HostParticleSystemsReadAndReachTheHost) {
     EXPECT_FALSE(system.GetRenderer()->GetEnabled()) << "its bit is clear";
 }
 
+// A module list may name a value struct among its modules: it is passed over, and the modules around it apply.
+TEST_F(EffectSections, ValueStructsInAModuleListArePassedOver) {
+    pack::ByteWriter out;
+    out.Int(3);
+    Struct(out, 23, {{0, 0}, {6, 2}});
+    Struct(out, 0, {{24, 1}});
+    Struct(out, 25, {{0, 0}});
+    out.Int(1);
+    Modules(out, -1, {0, 1, 2});
+    out.Int(0);
+    const std::unique_ptr<RGUIParticleSystemDataPool> pool = ReadBetween<RGUIParticleSystemDataPool>(*file, out.Take());
+    ASSERT_TRUE(pool) << testing::PrintToString(log.GetLines());
+    const Ref<host::GameObject> object = host::GameObject::Create("Spray");
+    host::ParticleSystem& system = *object->AddComponent<host::ParticleSystem>();
+    pool->SetParticleSystemData(nullptr, system, system.GetRenderer(), 0);
+    EXPECT_EQ(system.main.duration, 20);
+}
+
+// Keys that the reader treats itself, modules without setters, and the shared store's growth by whole steps.
+TEST_F(EffectSections, OwnKeysApplyAndTheSharedStoreGrowsKeepingItsKeys) {
+    file->float3Pool.push_back({});
+    pack::ByteWriter out;
+    out.Int(4);
+    // Main: an emitter velocity of zero. Lifetime by emitter speed: a curve of 1.5, then a constant of 20.
+    Struct(out, 0, {{23, 1}});
+    Struct(out, 6, {{0, 3}, {1, 1}});
+    Struct(out, 14, {{0, 0}});
+    Struct(out, 23, {{0, 0}, {6, 2}});
+    out.Int(1);
+    Modules(out, -1, {0, 1, 2});
+    out.Int(0);
+    const std::unique_ptr<RGUIParticleSystemDataPool> pool = ReadBetween<RGUIParticleSystemDataPool>(*file, out.Take());
+    ASSERT_TRUE(pool);
+    const Ref<host::GameObject> object = host::GameObject::Create("Spray");
+    host::ParticleSystem& system = *object->AddComponent<host::ParticleSystem>();
+    system.main.emitterVelocity = {4, 5, 6};
+    pool->SetParticleSystemData(nullptr, system, system.GetRenderer(), 0);
+    EXPECT_TRUE(system.main.emitterVelocity.Equals({4, 5, 6})) << "a zero velocity leaves the host's";
+    EXPECT_EQ(system.lifetimeByEmitterSpeed.curve.Evaluate(0), 20) << "the later constant replaces the curve";
+    EXPECT_TRUE(system.lifetimeByEmitterSpeed.enabled);
+    EXPECT_TRUE(system.useAutoRandomSeed) << "no stored seed";
+
+    const int size = RGUIParticleSystemDataPool::GetStoreSize();
+    const RGUIParticleSystemDataPool::KeyValueItem first{.count = 1, .index = size - 1};
+    first.SetKey(0, 9);
+    first.SetValue(0, 41);
+    const RGUIParticleSystemDataPool::KeyValueItem past{.count = 1, .index = size};
+    past.SetKey(0, 7);
+    past.SetValue(0, 42);
+    EXPECT_EQ(RGUIParticleSystemDataPool::GetStoreSize(), size + RGUIParticleSystemDataPool::kStoreStep);
+    EXPECT_EQ(std::tuple(first.GetKey(0), first.GetValue(0), past.GetKey(0), past.GetValue(0)),
+              std::tuple(9, 41, 7, 42));
+}
+
 TEST_F(EffectSections, MeshParticleRecordsReadAndReachTheRenderer) {
     pack::ByteWriter out;
     out.Int(3);

@@ -137,6 +137,22 @@ public:
     /// The exact inverse of `TRS` with the same arguments.
     static Matrix4x4 Inverse(Vector3 pos, Vector3 euler, Vector3 scale);
     static void Decompose(const Matrix4x4& m, Vector3& position, Quaternion& rotation, Vector3& scale);
+
+    // The library's own vector and matrix operations, for effects code that works in the particle frames.
+    static void EulerToQuaternion(Vector3 euler, Quaternion& result) { result = EulerToQuaternion(euler); }
+    /// `a` · (b, 1).
+    static void Transform(const Matrix4x4& a, Vector3 b, Vector3& result) { result = a.MultiplyPoint3x4(b); }
+    static void Transform(const Matrix4x4& a, Vector3& b) { b = a.MultiplyPoint3x4(b); }
+    static Vector3 TransformCPY(const Matrix4x4& a, Vector3 b) { return a.MultiplyPoint3x4(b); }
+    /// The 3×3 part of `a` times `b`, in place.
+    static void TransformVector(const Matrix4x4& a, Vector3& b) { b = a.MultiplyVector(b); }
+    /// `a_Result` = `b` · `a_Result`.
+    static void MulMatrix_StoreA(Matrix4x4& a_Result, const Matrix4x4& b) { a_Result = b * a_Result; }
+    static float dot(Vector3 x, Vector3 y) { return Dot(x, y); }
+    static Vector3 Cross(Vector3 x, Vector3 y) { return skiff::Cross(x, y); }
+    /// Divides by the length: a zero vector gives not-a-numbers, so callers keep it away.
+    static void Normalize(Vector3& x) { x = x / Magnitude(x); }
+
     static float GetParticleMinMaxCurveValueValue(const ParticleMinMaxCurveValue& value, float randomValue,
                                                   float progress) {
         return value.Evaluate(progress, randomValue);
@@ -148,6 +164,17 @@ public:
     static constexpr Vector3 VELOCITY_DIR{0, 1, 0};
     static constexpr Color ALPHA_ZERO{1, 1, 1, 0};
     static constexpr Vector4 SHEET_DATA{0, 0, 1, 1};
+    static constexpr Vector3 ZERO{0, 0, 0};
+    static constexpr Vector3 ONE{1, 1, 1};
+    static constexpr Vector3 UP{0, 1, 0};
+    static constexpr Vector3 FORWARD{0, 0, 1};
+    static constexpr Vector3 RIGHT{1, 0, 0};
+    static constexpr Color WHITE{1, 1, 1, 1};
+    static constexpr Quaternion QUATERNION_IDENTITY{0, 0, 0, 1};
+    static constexpr Vector4 VECTOR4_ZERO{0, 0, 0, 0};
+    static constexpr Vector2 UV0_ZW{0, 0};
+    static constexpr Quaternion QUATERNION_ZERO{0, 0, 0, 0};
+    static constexpr Matrix4x4 IDENTITY_FLOAT4X4 = Matrix4x4::Identity();
 
 private:
     /// Turns the drawn rotation by the render mode. `tempPos` and `updateStartPos` are where the particle is drawn

@@ -13,7 +13,7 @@ namespace {
 using Body2D = RGUIRRigidbody2D;
 using Slot = CollisionHooks::Slot;
 
-/// Forces, torques and masses act on the body, which exists only between awake and destroy.
+/// Forces and torques act on the body, which exists only between awake and destroy.
 Body2D& WithBody(Body2D& self) {
     if (!self.HasBody()) throw lua::Error("the rigid body has no body: it is not awake, or it was destroyed");
     return self;
@@ -44,8 +44,9 @@ void BindRigidbody(lua::State& state) {
         .Method("AddForceImpulse", [](Body2D& self, Vector2 impulse) { WithBody(self).AddForceImpulse(impulse); })
         .Method("AddTorque", [](Body2D& self, float torque) { WithBody(self).AddTorque(torque); })
         .Method("AddTorqueImpulse", [](Body2D& self, float impulse) { WithBody(self).AddTorqueImpulse(impulse); })
-        .Method("GetMass", [](Body2D& self) { return WithBody(self).GetMass(); })
-        .Method("SetMass", [](Body2D& self, float mass) { WithBody(self).SetMass(mass); })
+        // Without a body the mass is 0, and a mass given to none is dropped.
+        .Method<&Body2D::GetMass>("GetMass")
+        .Method<&Body2D::SetMass>("SetMass")
         .Method<&Body2D::CheckRootCanvas>("CheckRootCanvas")
         .Method<&Body2D::CreateBody>("CreateBody")
         .Method<&Body2D::GetRootCanvasPos>("GetRootCanvasPos")

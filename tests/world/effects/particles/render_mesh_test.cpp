@@ -324,6 +324,14 @@ TEST_F(ParticleRenderMesh, BillboardsFaceTheCameraAndTakeSlotsInStepOrder) {
         EXPECT_NEAR(Distance(system.Corner(0, corner), centre), std::sqrt(0.5f), 1e-5f) << corner;
     }
     EXPECT_NEAR(first.pos.y, 0.5f, 1e-6f) << "moved up at speed 1 for half a second";
+
+    // A particle stepped once every slot is taken still moves, but is written nowhere past the mesh's end.
+    system.mesh.updateParticleCount = system.mesh.maxParticleCount;
+    const Vector3 before = second.pos;
+    ParticleCalcUtil::LocalSimulationSpace(system.setting, system.mesh, second, Matrix4x4::Identity(), Vector3::Up(),
+                                           camera, {-10, 0, 0}, 0.5f);
+    EXPECT_EQ(system.mesh.updateParticleCount, system.mesh.maxParticleCount);
+    EXPECT_GT(second.pos.y, before.y);
 }
 
 TEST_F(ParticleRenderMesh, StretchedBillboardsLengthenAlongTheirMotion) {
@@ -408,6 +416,29 @@ TEST_F(ParticleRenderMesh, AColourIsItsStartTimesItsModuleThenLinearWithoutTouch
     EXPECT_EQ(particle.vertColor.a, 0.25f);
 }
 
+// Where the closed forms would divide by zero or write past a vertex, the step keeps its values finite and in place.
+TEST_F(ParticleRenderMesh, DegenerateInputsStayFiniteAndInTheirVertices) {
+    // A velocity too small for its length to be a float is not turned, rather than divided by that zero length.
+    Simulated system(SimulationSpace::Local, MulParticleRenderMode::None);
+    system.switches[ParticleModule::kVelocityOverLifetime] = true;
+    SubParticleData particle;
+    ParticleCalcUtil::SetStartData(0, system.setting, Matrix4x4::Identity(), Matrix4x4::Identity(), particle,
+                                   system.switches, nullptr);
+    particle.velocity = {1e-30f, 0, 0};
+    particle.velLifetime_orbital_calc = {0, 45, 0};
+    system.mesh.updateParticleCount = 0;
+    ParticleCalcUtil::LocalSimulationSpace(system.setting, system.mesh, particle, Matrix4x4::Identity(), Vector3::Up(),
+                                           {}, {}, 0.5f);
+    EXPECT_TRUE(std::isfinite(particle.velocity.x) && std::isfinite(particle.pos.x));
+
+    // A layout without uv0.zw keeps the channels after its uv0, the next vertex's position among them.
+    ASSERT_EQ(system.mesh.structType, MulParticleRenderMesh::MulVertexStructType::MulMeshVertex_POS_COLOR_UV0);
+    const auto floats = system.mesh.GetVertexFloats();
+    const std::vector<float> before(floats.begin(), floats.end());
+    ParticleCalcUtil::CalcVertUVOnlyUV0ZW(system.mesh, 0, {5, 6});
+    EXPECT_TRUE(std::ranges::equal(system.mesh.GetVertexFloats(), before));
+}
+
 TEST_F(ParticleRenderMesh, LimitRadialAndClosedFormMath) {
     SubParticleData particle;
     particle.limitVelocity = {1, 1, 1};
@@ -442,6 +473,37 @@ TEST_F(ParticleRenderMesh, LimitRadialAndClosedFormMath) {
         }
     }
     EXPECT_TRUE(ParticleCalcUtil::EulerToQuaternion(euler) == Quaternion::Euler(euler));
+    Quaternion turn;
+    ParticleCalcUtil::EulerToQuaternion(euler, turn);
+    EXPECT_TRUE(turn == Quaternion::Euler(euler));
+
+    // The library's own point, vector and product operations against the closed forms.
+    const Vector3 p{-1, 0.5f, 2};
+    Vector3 moved;
+    ParticleCalcUtil::Transform(m, p, moved);
+    EXPECT_TRUE(moved.Equals(m.MultiplyPoint3x4(p)));
+    Vector3 inPlace = p;
+    ParticleCalcUtil::Transform(m, inPlace);
+    EXPECT_TRUE(inPlace.Equals(moved));
+    EXPECT_TRUE(ParticleCalcUtil::TransformCPY(m, p).Equals(moved));
+    Vector3 direction = p;
+    ParticleCalcUtil::TransformVector(m, direction);
+    EXPECT_TRUE(direction.Equals(moved - pos)) << "no translation";
+    Matrix4x4 product = m;
+    ParticleCalcUtil::MulMatrix_StoreA(product, ParticleCalcUtil::Inverse(pos, euler, scale));
+    EXPECT_NEAR(product(0, 0), 1, 1e-5f) << "b · a, stored in a";
+    EXPECT_NEAR(product(0, 3), 0, 1e-5f);
+    EXPECT_EQ(ParticleCalcUtil::dot({1, 2, 3}, {4, -5, 6}), 12);
+    EXPECT_TRUE(ParticleCalcUtil::Cross({1, 2, 3}, {4, -5, 6}).Equals({27, 6, -13}));
+    Vector3 unit{3, 0, 4};
+    ParticleCalcUtil::Normalize(unit);
+    EXPECT_TRUE(unit.Equals({0.6f, 0, 0.8f}));
+    Vector3 none;
+    ParticleCalcUtil::Normalize(none);
+    EXPECT_TRUE(std::isnan(none.x)) << "no guard against a zero length";
+    EXPECT_TRUE(ParticleCalcUtil::IDENTITY_FLOAT4X4 == Matrix4x4::Identity());
+    EXPECT_TRUE(ParticleCalcUtil::QUATERNION_IDENTITY == Quaternion::Identity());
+    EXPECT_EQ(ParticleCalcUtil::QUATERNION_ZERO.w, 0);
 }
 
 }  // namespace
