@@ -24,7 +24,7 @@ std::string_view EntityName(const RGUICom& com) {
     return object ? std::string_view(object->GetName()) : std::string_view();
 }
 
-/// The last of the part's renderers of that kind, whose mesh and material the change takes.
+/// The last of the part's renderers of that kind, whose mesh the change takes.
 const RGUIActorRender::RenderItem* LastItemOfKind(RGUIActorRender& part, ComType kind) {
     const RGUIActorRender::RenderItem* found = nullptr;
     for (const RGUIActorRender::RenderItem& item : part.GetRenderList()) {
@@ -32,6 +32,15 @@ const RGUIActorRender::RenderItem* LastItemOfKind(RGUIActorRender& part, ComType
         if (renderer && renderer->comType == kind) found = &item;
     }
     return found;
+}
+
+/// The first of the part's renderers of that kind, whose material the change takes.
+const RGUIActorRender::RenderItem* FirstItemOfKind(RGUIActorRender& part, ComType kind) {
+    for (const RGUIActorRender::RenderItem& item : part.GetRenderList()) {
+        const RGUIRenderer* renderer = item.renderer.Get();
+        if (renderer && renderer->comType == kind) return &item;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -174,8 +183,9 @@ void RGUIChangeSkin::ChangeMaterial(RGUIRenderer& oldRenderer, RGUIActorRender& 
                             Format("时装部位的renderList为空，请检查资源{0}的Actor Render组件", EntityName(newPartAR)));
         return;
     }
-    // A part made for both bodies gives each the material of its own kind of renderer, the one whose mesh it took.
-    const RGUIActorRender::RenderItem* source = LastItemOfKind(newPartAR, oldRenderer.comType);
+    // The part's first render item gives the material. A part made for both bodies gives each the material of its
+    // own kind of renderer.
+    const RGUIActorRender::RenderItem* source = FirstItemOfKind(newPartAR, oldRenderer.comType);
     if (!source) source = &items.front();
     // The actor render shows the renderer again once its mesh attachment can draw it.
     actor->ChangeRenderMaterial(&oldRenderer, source->pbrMaterialId, source->uiMaterialId);

@@ -7,6 +7,7 @@
 #include "core/system_infos.h"
 #include "devtools/profiling/profiles.h"
 #include "host/base/format.h"
+#include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -316,13 +317,13 @@ void RGUIUI3DModel::OnUpdate() {
             }
         }
     }
-    const float now = SRPTime::GetFrameTime();
-    if (now - lastCheckChildTime >= kAttachCheckSeconds) CheckAttacheObject();
+    // Loading attachments are looked at by the game clock; the group's order by the frame's real time.
+    if (host::Time::GetTime() - lastCheckChildTime >= kAttachCheckSeconds) CheckAttacheObject();
 }
 
 void RGUIUI3DModel::CheckAttacheObject() {
     if (!gameObjectAttaches.empty()) {
-        lastCheckChildTime = SRPTime::GetFrameTime();
+        lastCheckChildTime = host::Time::GetTime();
         bool isChanged = false;
         for (std::size_t i = 0; i < gameObjectAttaches.size();) {
             RGUIGameObjecAttach* attach = gameObjectAttaches[i].attach.Get();

@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "core/system_infos.h"
 #include "host/gfx/image.h"
 #include "render/objects/texture_object.h"
@@ -104,12 +106,13 @@ std::vector<Item> Items() {
 std::string SceneJson() {
     std::string renderers;
     for (const Item& item : Items()) renderers += (renderers.empty() ? "" : ",\n") + ItemJson(item);
-    // Areas by their corners: their centres lie about 36, 92 and 122 units from the camera.
+    // Areas by their corners: their centres lie about 36, 92 and 122 units from the camera. The near one grows the
+    // second kind, whose material rows lie after the first's.
     std::string areas;
-    for (const auto& [x, z] : {std::pair{0, 0}, std::pair{40, 40}, std::pair{80, 40}}) {
-        areas += Format(R"({0}{{"position": [{1}, 0, {2}], "details": [{{"kind": 0, "scatter": {{"count": 341,
+    for (const auto& [x, z, kind] : {std::tuple{0, 0, 1}, std::tuple{40, 40, 0}, std::tuple{80, 40, 0}}) {
+        areas += Format(R"({0}{{"position": [{1}, 0, {2}], "details": [{{"kind": {3}, "scatter": {{"count": 341,
             "seed": 3, "heightRange": [0, 0]}}}}]}})",
-                        areas.empty() ? "" : ", ", x, z);
+                        areas.empty() ? "" : ", ", x, z, kind);
     }
     return Format(R"({{"id": 1001,
         "lightmaps": [{{"color": "scenes/lightmaps/lm0.png", "reduced": "scenes/lightmaps/lm0_lod.png"}},
@@ -118,7 +121,8 @@ std::string SceneJson() {
                    "reducedTexture": "scenes/sky_lod/sky.png"}},
         "heightFog": {{"color": [0.3, 0.4, 0.6, 1], "density": 0.6, "rate": 0.3, "heightStart": -4, "heightEnd": 4,
                       "heightRate": 1.5, "depthStart": 5, "depthEnd": 60, "depthRate": 1}},
-        "plants": {{"kinds": [{{"mesh": "scenes/mesh/high/blade.mesh", "material": "grass.mat"}}], "areas": [{0}]}},
+        "plants": {{"kinds": [{{"mesh": "scenes/mesh/high/blade.mesh", "material": "grass.mat"}},
+            {{"mesh": "scenes/mesh/high/blade.mesh", "material": "dry_grass.mat"}}], "areas": [{0}]}},
         "rotate": [{{"link": "turning_post", "speed": [0, 0, 90]}}, {{"link": "spinner", "speed": [0, 0, 90]}}],
         "renderers": [{1}]}})",
                   areas, renderers);
@@ -131,6 +135,7 @@ void WriteContent(Game& game) {
     game.Write("materials/lit_red.mat.json", Format(kLit, "#ff6060"));
     game.Write("materials/lit_green.mat.json", Format(kLit, "#60ff60"));
     game.Write("materials/grass.mat.json", R"({"shader": "Scene/Plants", "properties": {"_Color": "#40c040"}})");
+    game.Write("materials/dry_grass.mat.json", R"({"shader": "Scene/Plants", "properties": {"_Color": "#e0c020"}})");
     game.Write("assets/scenes/mesh/high/post.mesh.json", kQuad);
     game.Write("assets/scenes/mesh/high/tile.mesh.json", kQuad);
     game.Write("assets/scenes/mesh/high/spinner.mesh.json", Triangle(40));

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 
 #include "host/loop/time.h"
+#include "host/render/camera.h"
+#include "host/render/light.h"
+#include "host/render/reflection_probe.h"
+#include "host/scene/game_object.h"
 #include "render/objects/shims/game_object.h"
 #include "scene/nodes/renderer_node.h"
 #include "scene/nodes/scene_node_tree.h"
@@ -90,6 +94,85 @@ TEST_F(NodeTree, ATurningObjectTellsTheBatchDrawOfEveryRendererBelowItEachFrame)
     tree.Update();
     EXPECT_THAT(listener.told,
                 ElementsAre(Renderer(0), Renderer(1), Renderer(2), Renderer(0), Renderer(1), Renderer(2)));
+}
+
+// Each camera, light and probe record is set on the host component of its node; a minimap camera whose texture has no
+// width or height maps nothing, as its aspect would divide by zero.
+TEST(NodeTreeRecords, SetTheirHostComponentsAndAMinimapOfNoSizeMapsNothing) {
+    const RSceneNodeTree::MinimapCameraHooks saved = RSceneNodeTree::minimapCameraHooks;
+    RSceneNodeTree::minimapCameraHooks = {
+        .attach = [](host::GameObject& object, const SceneCameraItem&) -> host::Component* {
+            return object.GetComponent<host::Camera>();
+        },
+        .detach = [](host::Component&) {}};
+    auto data = MakeRef<RSharedSceneData>();
+    data->sceneName = "records_main";
+    data->float3Pool = {Vector3(), Vector3::One(), Vector3(100, 30, 200), Vector3(4, 5, 6), Vector3(0, 1, 0)};
+    data->float4Pool = {Vector4(0, 0, 0, 1), Vector4(0.25f, 0.5f, 0.75f, 1)};
+    const SceneTransformItem at{.positionId = 2, .scaleId = 1, .linkId = -1, .parentLinkId = -1};
+    data->cameras = {{.transform = at,
+                      .enabled = 1,
+                      .orthographic = 1,
+                      .orthographicSize = 50,
+                      .clearFlags = 2,
+                      .colorId = 1,
+                      .cullingMask = 0x30,
+                      .fieldOfView = 40,
+                      .nearClipPlane = 0.5f,
+                      .farClipPlane = 900,
+                      .depth = 3,
+                      .isMinimapCamera = 1,
+                      .minimapTextureWidth = 0,
+                      .minimapTextureHeight = 256,
+                      .minimapSnapEulerAnglesY = 90}};
+    data->lights = {
+        {.transform = at, .type = 2, .colorId = 1, .intensity = 2.5f, .cullingMask = 0x7, .renderingLayerMask = 0x101}};
+    data->reflectionProbes = {
+        {.transform = at, .importance = 4, .intensity = 0.5f, .blendDistance = 2, .sizeId = 3, .centerId = 4}};
+    RGameObject root("root");
+    RSceneNodeTree tree;
+    tree.Initialize(root.GetTransform(), data, nullptr);
+
+    const host::Camera& camera = *tree.GetCameraNodes()[0]->camera;
+    EXPECT_TRUE(camera.GetEnabled());
+    EXPECT_TRUE(camera.GetOrthographic());
+    EXPECT_EQ(camera.GetOrthographicSize(), 50);
+    EXPECT_EQ(camera.GetClearFlags(), static_cast<host::CameraClearFlags>(2));
+    EXPECT_EQ(camera.GetBackgroundColor(), Color(0.25f, 0.5f, 0.75f, 1));
+    EXPECT_EQ(camera.GetCullingMask(), 0x30);
+    EXPECT_EQ(camera.GetFieldOfView(), 40);
+    EXPECT_EQ(camera.GetNearClipPlane(), 0.5f);
+    EXPECT_EQ(camera.GetFarClipPlane(), 900);
+    EXPECT_EQ(camera.GetDepth(), 3);
+    const host::Light& light = *tree.GetHeroLight();
+    EXPECT_EQ(light.type, static_cast<host::LightType>(2));
+    EXPECT_EQ(light.color, Color(0.25f, 0.5f, 0.75f, 1));
+    EXPECT_EQ(light.intensity, 2.5f);
+    EXPECT_EQ(light.cullingMask, 0x7);
+    EXPECT_EQ(light.renderingLayerMask, 0x101u);
+    const host::ReflectionProbe& probe = *tree.GetRefelctionProbeNodes()[0]->reflectionProbe;
+    EXPECT_EQ(probe.mode, host::ReflectionProbeMode::Custom);
+    EXPECT_EQ(probe.importance, 4);
+    EXPECT_EQ(probe.intensity, 0.5f);
+    EXPECT_EQ(probe.blendDistance, 2);
+    EXPECT_EQ(probe.size, Vector3(4, 5, 6));
+    EXPECT_EQ(probe.center, Vector3(0, 1, 0));
+
+    RSceneNodeTree::CameraNode& minimap = *tree.GetCameraNodes()[0];
+    ASSERT_EQ(tree.GetMinimapCameraNode(), &minimap);
+    EXPECT_EQ(tree.TransformWorldToMinimapUV({50, 0, 150}), Vector2()) << "no width";
+    EXPECT_EQ(tree.TransformMinimapUVToWorld({0.5f, 0.5f}), Vector3()) << "no width";
+    minimap.minimapTextureWidth = 512;
+    minimap.minimapTextureHeight = 0;
+    EXPECT_EQ(tree.TransformMinimapUVToWorld({0.5f, 0.5f}), Vector3()) << "no height";
+    minimap.minimapTextureHeight = 256;
+    const Vector2 uv = tree.TransformWorldToMinimapUV({100, 0, 200});
+    EXPECT_NEAR(uv.x, 0, 1e-6f);
+    EXPECT_NEAR(uv.y, 0, 1e-6f);
+
+    tree.Release();
+    RSceneNodeTree::OnGameStop();
+    RSceneNodeTree::minimapCameraHooks = saved;
 }
 
 TEST(SceneRotateThis, TurnsBySpeedTimesFrameTimeTimesItsFactorInThatOrder) {

@@ -62,6 +62,17 @@ protected:
         ui.Define("coat", coat("3, 1", R"("SkinnedMeshRenderer": {"extent": [1, 1, 1]})"));
         ui.Define("badcoat", coat("150, 60, 2", R"("SkinnedMeshRenderer": {"extent": [1, 1, 1]})"));
         ui.Define("gpucoat", coat("", R"("MeshFilter": {}, "MeshRenderer": {})"));
+        // A part of two skinned pieces: the coat in blue, then its belt in green on a mesh of its own.
+        ui.Write("assets/coats/belt.obj", "v -1 0 0\nv 0 1 0\nv 1 0 0\nf 3 2 1");
+        ui.Define("beltedcoat", R"({"name": "Coat", "ActorRender": {"bones": [3, 1],
+            "renderers": [{"renderer": "CoatBody", "pbrMaterial": "blue.mat"},
+                {"renderer": "CoatBelt", "pbrMaterial": "green.mat"}]},
+            "MeshAttach": {"meshes": [{"renderer": "CoatBody", "mesh": "coats/coat.obj"},
+                {"renderer": "CoatBelt", "mesh": "coats/belt.obj"}]},
+            "MaterialAttach": {"materials": [{"renderer": "CoatBody", "material": "blue.mat"},
+                {"renderer": "CoatBelt", "material": "green.mat"}], "triggered": []},
+            "children": [{"name": "CoatBody", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}},
+                {"name": "CoatBelt", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}}]})");
         // A part whose actor render lists no renderer.
         ui.Define("barecoat", R"({"name": "Coat", "ActorRender": {"bones": [3, 1], "renderers": []}})");
         // Both bodies, each with a coat of its own kind: the GPU-skinned one blue, the skinned one green.
@@ -192,6 +203,22 @@ TEST_F(ChangeSkinTest, AGpuSkinnedBodySwapsMeshAndMaterialOnly) {
     ASSERT_TRUE(ui.Await([&] { return !IsHiddenForMesh(body); }));
     EXPECT_EQ(MeshOf(body), MeshOf(RendererOf(coat, "CoatBody")));
     EXPECT_EQ(body->GetSharedMaterial(), RendererOf(coat, "CoatBody")->GetSharedMaterial());
+}
+
+TEST_F(ChangeSkinTest, APartOfSeveralPiecesGivesTheMeshOfItsLastAndTheMaterialOfItsFirst) {
+    RGUINode* actor = Spawn("actor");
+    RGUINode* coat = Spawn("beltedcoat");
+    RGUIRenderer* body = RendererOf(actor, "Body");
+    ASSERT_TRUE(ui.Await([&] { return !IsHiddenForMesh(body); }));
+    const RMesh* card = MeshOf(body);
+    RGUIRenderer* belt = RendererOf(coat, "CoatBelt");
+    ASSERT_TRUE(ui.Await([&] { return MeshOf(belt) && MeshOf(RendererOf(coat, "CoatBody")); }));
+
+    actor->GetCom<RGUIChangeSkin>()->ChangeBody(coat->GetCom<RGUIActorRender>(), 5);
+    ASSERT_TRUE(ui.Await([&] { return MeshOf(body) != card && !IsHiddenForMesh(body); }));
+    EXPECT_EQ(MeshOf(body), MeshOf(belt)) << "the mesh of the part's last skinned renderer";
+    EXPECT_EQ(body->GetSharedMaterial(), RendererOf(coat, "CoatBody")->GetSharedMaterial())
+        << "the material of the part's first render item";
 }
 
 /// The same actor of both bodies in forward frames (false) and in batch frames (true).

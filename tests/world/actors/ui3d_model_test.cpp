@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "host/base/format.h"
+#include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "object/entity.h"
 #include "object/node.h"
@@ -54,6 +55,8 @@ protected:
         ui.Show(R"({"children": [{"name": "Model", "UI3DModel": {}}]})");
         model = ui.Get<RGUIUI3DModel>("Model");
     }
+
+    ~UI3DModelTest() override { host::Time::SetTimeScale(1); }
 
     RGUINode* AddToModel(std::string_view name) {
         RGUINode* made = ui.Instantiate(name, ui.Find("Model"));
@@ -130,6 +133,22 @@ TEST_F(UI3DModelTest, AnAttachmentAddedWhileMeshesLoadStaysOffUntilTheyShow) {
         return lamp && model->GetTrackedAttachmentCount() == 0;
     }));
     EXPECT_EQ(lamp->GetOverrideQualityLevel(), 0) << "the attachment's effect draws at every level once loaded";
+}
+
+TEST_F(UI3DModelTest, WhileAttachmentsLoadTheModelLooksAtItsRenderersByTheGameClock) {
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "slow"});
+    AddToModel("slowcard");
+    RGUINode* cards = AddToModel("cards");
+    test::StepFrames(3);
+    ASSERT_EQ(model->GetTrackedAttachmentCount(), 1);
+    const int count = model->GetRendererCount();
+    host::Time::SetTimeScale(0);
+    cards->SetTransformParent(ui.Find("Model")->parent, false);
+    test::StepSeconds(0.5);
+    EXPECT_EQ(model->GetRendererCount(), count) << "a stopped game clock holds the checks";
+    host::Time::SetTimeScale(1);
+    test::StepSeconds(0.5);
+    EXPECT_EQ(model->GetRendererCount(), count - 3) << "the cards left the model";
 }
 
 TEST_F(UI3DModelTest, AFullScreenViewAboveHidesTheModelsRenderersUntilItGoes) {

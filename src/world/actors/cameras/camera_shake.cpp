@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "host/base/log.h"
 #include "host/base/numeric.h"
@@ -207,7 +208,7 @@ Routine RGUICameraShake::ShakeRoutine(Held<host::Camera> held, Settings shake, V
     host::Camera* const camera = held.Get();
     if (!camera) co_return;
     const Vector3 sign(SignOf(seed.x), SignOf(seed.y), SignOf(seed.z));
-    shaking = true;
+    if (!std::exchange(shaking, true)) cameraShakeStarted();
     ++ShakesOf(*camera).shakeCount;
 
     float shakeDistance = shake.distance;
@@ -248,6 +249,8 @@ Routine RGUICameraShake::ShakeRoutine(Held<host::Camera> held, Settings shake, V
             }
             --shakesLeft;
         }
+        if (const std::optional<ViewShake>& applied = ShakesOf(*camera).applied)
+            cameraShake(camera, applied->offset, applied->rotation);
         co_await Wait::NextFrame();
     }
 
@@ -257,6 +260,7 @@ Routine RGUICameraShake::ShakeRoutine(Held<host::Camera> held, Settings shake, V
     if (--shakes.shakeCount == 0) {
         shaking = false;
         ResetCamera(shakes);
+        allCameraShakesCompleted();
     }
     if (callback) callback();
 }
@@ -299,6 +303,9 @@ Routine RGUICameraShake::CancelRoutine(float time) {
         rotationCache.push_back(rotation);
     }
     cancelling = true;
+    // The fade reports each camera's view under the camera of the shake's own node, which it may not have.
+    const RGUICamera* ownCamera = GetCom<RGUICamera>();
+    const Held<host::Camera> own(ownCamera ? ownCamera->GetCamera() : nullptr);
     for (float elapsed = 0; elapsed < time; elapsed += host::Time::GetDeltaTime()) {
         const float fraction = std::clamp(elapsed / time, 0.0f, 1.0f);
         for (std::size_t i = 0; i < cameras.size(); ++i) {
@@ -307,6 +314,7 @@ Routine RGUICameraShake::CancelRoutine(float time) {
             const Vector3 offset = offsetCache[i] * (1 - fraction);
             const Quaternion rotation = Quaternion::Slerp(rotationCache[i], Quaternion::Identity(), fraction);
             Apply(ShakesOf(*cameras[i].Get()), {offset, rotation});
+            cameraShake(own.Get(), offset, rotation);
         }
         co_await Wait::NextFrame();
     }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/base/event.h"
 #include "host/loop/routine.h"
 #include "host/math/quaternion.h"
 #include "object/data/data_pool.h"
@@ -86,6 +87,12 @@ public:
     void DoShake(const Settings& settings, Callback callback);
     void DoCancelShake();
     void DoCancelShake(float time);
+
+    /// Raised when shaking starts, when a camera's last shake ends, and with the view offset and turn given to a camera
+    /// in each shaken or fading frame.
+    Event<> cameraShakeStarted;
+    Event<> allCameraShakesCompleted;
+    Event<host::Camera*, Vector3, Quaternion> cameraShake;
 
     bool IsShaking() const { return shaking; }
     bool IsCancelling() const { return cancelling; }

@@ -94,6 +94,40 @@ TEST_F(Shakes, TheViewShakesWhileTheTransformStaysAndComesBackWhenItEnds) {
     EXPECT_EQ(frames, 13);
 }
 
+TEST_F(Shakes, ItTellsWhenShakingStartsEachShakenViewAndWhenTheLastShakeEnds) {
+    std::vector<std::string> heard;
+    shaker->cameraShakeStarted.Add([&] { heard.push_back("started"); });
+    shaker->allCameraShakesCompleted.Add([&] { heard.push_back("completed"); });
+    int views = 0;
+    const ListenerKey key = shaker->cameraShake.Add([&](host::Camera* shaken, Vector3 offset, Quaternion rotation) {
+        EXPECT_EQ(shaken, camera);
+        EXPECT_LT(Apart(camera->GetWorldToCameraMatrix(),
+                        Matrix4x4::TRS(offset, rotation, {1, 1, -1}) * camera->GetTransform()->GetWorldToLocalMatrix()),
+                  1e-6f)
+            << "the view that the camera was given";
+        ++views;
+    });
+    RGUICameraShake::Shake(Settings(1), [&] { heard.push_back("callback"); });
+    RGUICameraShake::Shake(Settings(2));
+    EXPECT_THAT(heard, testing::ElementsAre("started")) << "once for both";
+    EXPECT_EQ(views, 2) << "each first step shakes the view";
+    ASSERT_TRUE(test::StepUntil([&] { return !shaker->IsShaking(); }));
+    EXPECT_THAT(heard, testing::ElementsAre("started", "callback", "completed"));
+    EXPECT_GE(views, 10) << "every shaken frame of both";
+
+    RGUICameraShake::Shake(Settings(50));
+    test::StepFrames(2);
+    shaker->cameraShake.Remove(key);
+    views = 0;
+    shaker->cameraShake.Add([&](host::Camera* shaken, Vector3, Quaternion) {
+        EXPECT_EQ(shaken, nullptr) << "the shake's own node has no camera";
+        ++views;
+    });
+    RGUICameraShake::CancelShake(0.1f);
+    ASSERT_TRUE(test::StepUntil([&] { return !shaker->IsCancelling(); }));
+    EXPECT_GT(views, 0) << "the fade tells its views too";
+}
+
 TEST_F(Shakes, TwoShakesMixAndTheCameraIsResetOnlyWhenTheSecondEnds) {
     std::vector<std::string> ends;
     RGUICameraShake::Shake(Settings(1), [&] { ends.push_back("short"); });
