@@ -878,10 +878,9 @@ void RSceneBatchDraw::BindMaterial(RBatchCommandBuffer& cmd, const MaterialItem&
     RBatchBindContext::BindMaterialBatchTextures(cmd, material.batchMaterial, material.forwardPassIndex);
     RBatchBindContext::BindMaterialBuffer(cmd, *materialBuffers[material.cbufferId], material.cbufferOffset,
                                           material.cbufferStride);
-    if (material.textureIndexBufferStride > 0) {
-        RBatchBindContext::BindMaterialTextureIndexBuffer(cmd, *textureIndexBuffer, material.textureIndexBufferOffset,
-                                                          material.textureIndexBufferStride);
-    }
+    // Also for a material without batch textures: its range is empty, and the host binds an empty range whole.
+    RBatchBindContext::BindMaterialTextureIndexBuffer(cmd, *textureIndexBuffer, material.textureIndexBufferOffset,
+                                                      material.textureIndexBufferStride);
 }
 
 Matrix4x4 RSceneBatchDraw::LocalToWorld(const DrawItem& item) {
