@@ -29,8 +29,8 @@ struct State {
 } state;
 
 void TriggerGC() {
-    const int share =
-        RoundToInt(static_cast<double>(state.totalAllocateMem) / std::max(state.gcMemThreshold, 1) * kMillionths);
+    // A script may set the threshold to 0; the share is then out of range and goes as the least integer.
+    const int share = RoundToInt(static_cast<double>(state.totalAllocateMem) / state.gcMemThreshold * kMillionths);
     ++state.gcCount;
     state.gcTime = SRPTime::GetFrameTime() - state.lastGCTime;
     state.lastGCTime = SRPTime::GetFrameTime();

@@ -65,7 +65,8 @@ void UpdateState() {
 
 void UpdateUnloadSignal(float now) {
     if (state.memoryState > MemoryState::Safe) state.unloadEndTime = now + kUnloadSignalSeconds;
-    state.isNeedUnloadAsset = now < state.unloadEndTime;
+    state.isNeedUnloadAsset = state.unloadEndTime > 0 && now < state.unloadEndTime;
+    if (!state.isNeedUnloadAsset) state.unloadEndTime = 0;
 }
 
 void UpdateCrash(float now) {

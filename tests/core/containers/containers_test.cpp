@@ -330,6 +330,13 @@ TEST(RGUISdfTextProcessingStack, LosesPushesWhenFullAndNeverPopsItsDefault) {
     EXPECT_THAT((std::array{saved.Remove(), saved.Remove()}), ElementsAre(2, 5));
 }
 
+TEST(RGUISdfTextProcessingStack, AStackOfNoSlotsTakesFourAtItsDefault) {
+    RGUISdfTextProcessingStack<int> stack(0);
+    stack.SetDefault(9);
+    for (const int value : {1, 2, 3, 4}) stack.Add(value);
+    EXPECT_THAT((std::array{stack.Remove(), stack.Remove(), stack.Remove()}), ElementsAre(2, 1, 9));
+}
+
 TEST(RGUISdfTextProcessingStack, WorksOverSlotsItIsGiven) {
     const std::shared_ptr<int[]> slots = std::make_shared<int[]>(3);
     RGUISdfTextProcessingStack<int> stack(slots, 3);

@@ -4,6 +4,7 @@
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/memory_profile.h"
 #include "host/base/memory.h"
+#include "host/base/numeric.h"
 #include "host/gfx/formats.h"
 #include "host/gfx/mesh.h"
 #include "host/gfx/render_texture.h"
@@ -143,6 +144,35 @@ TEST_F(MemoryBudget, TheHostCollectsByVolumeAndByTimeOnlyWithLittleMemory) {
     WebGLMemory::memoryCapacity = MemoryCapacity::Normal;
     wait(100);
     EXPECT_THAT(shares, ::testing::ElementsAre(0, 2000000, 6104));
+}
+
+TEST_F(MemoryBudget, FiguresPastTwoGibibytesDoNotWrap) {
+    WebGLMemory::Initialize();
+    for (int gibibyte = 0; gibibyte < 3; ++gibibyte) WebGLMemory::IncGraphicMem(1024 * kMiB);
+    Sample(100);
+    EXPECT_EQ(WebGLMemory::GetCurMemMb(), 3 * 1024 + 100);
+    EXPECT_EQ(WebGLMemory::GetMemoryState(), MemoryState::Crash);
+    host::Memory::OverrideReserved(std::nullopt);
+
+    std::vector<int> shares;
+    WebGLJSGC::SetGcThreshold(125 * kMiB, 60);
+    WebGLJSGC::Initialize(nullptr, [&](int share) { shares.push_back(share); });
+    WebGLJSGC::OnDownloadComplete(true, 2000000000);
+    WebGLJSGC::OnDownloadComplete(true, 2000000000);
+    Pass(5.5);
+    WebGLJSGC::Update();
+    EXPECT_THAT(shares, ::testing::ElementsAre(0, 30517578)) << "4e9 bytes of a threshold of 125 MiB, in millionths";
+}
+
+TEST_F(MemoryBudget, AZeroCollectionThresholdGivesTheLeastShare) {
+    std::vector<int> shares;
+    WebGLJSGC::SetGcThreshold(0, 60);
+    WebGLJSGC::Initialize(nullptr, [&](int share) { shares.push_back(share); });
+    WebGLJSGC::OnDownloadComplete(true, 1000);
+    Pass(5.5);
+    WebGLJSGC::Update();
+    WebGLJSGC::SetGcThreshold(125 * kMiB, 60);
+    EXPECT_THAT(shares, ::testing::ElementsAre(kIntMin, kIntMin));
 }
 
 TEST_F(MemoryBudget, TheMemoryRecorderTakesTheReservedMemoryOfTheLastSample) {
