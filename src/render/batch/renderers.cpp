@@ -64,6 +64,8 @@ void RBatchRenderers::OnGameStop() {
 }
 
 void RBatchRenderers::OnMonitorRenderBegin() {
+    // Before the start those that woke are only remembered, for the start to take up.
+    if (!state.isInitialize) return;
     auto& waiting = state.waitAddBatchDraws;
     for (auto entry = waiting.begin(); entry != waiting.end();) {
         RGUIRenderer& renderer = *entry->first;

@@ -343,6 +343,30 @@ TEST_F(BatchStage, ASkinnedBodyIsLeftToTheHostWhenItsNodeIsEnabled) {
     EXPECT_LT(skinned.batchData.cullingSlotIndex, 0) << "the batch leaves the skinned body to the host";
 }
 
+// A renderer that wakes before the batch renderer starts waits for the start, frames before it notwithstanding; one
+// that woke before a start without batch drawing is never admitted.
+TEST_F(BatchStage, ARendererThatWokeBeforeTheStartIsAdmittedOnceItStartsWithBatchDrawing) {
+    Boot();
+    RBatchRenderers::OnGameStop();
+    const RGUIMeshRenderer& early = Add("a", {20, 20});
+    StepFrames(1);
+    EXPECT_LT(early.batchData.cullingSlotIndex, 0) << "not before the start";
+    RBatchRenderers::Initialize();
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 100);
+    EXPECT_GE(early.batchData.cullingSlotIndex, 0);
+
+    RBatchRenderers::OnGameStop();
+    const RGUIMeshRenderer& unseen = Add("a", {40, 20});
+    {
+        const KeptValues keep(RBatchEngine::isUseRBatchDraw);
+        RBatchEngine::isUseRBatchDraw = false;
+        RBatchRenderers::Initialize();
+    }
+    StepFrames(2);
+    EXPECT_LT(unseen.batchData.cullingSlotIndex, 0);
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 100);
+}
+
 // On the inside network every admission of a body that the host skins is reported, that of a renderer woken again for
 // its pool's next user too.
 TEST_F(BatchStage, EachAdmissionOfABodyThatTheHostSkinsIsReportedOnTheInsideNetwork) {
