@@ -34,9 +34,15 @@ void Admit(RGUIRenderer& renderer) {
     const ComType kind = renderer.comType;
     const bool isMeshMadeByHost = kind == ComType::ParticleSystem || kind == ComType::SkinnedMeshRenderer;
     if (isMeshMadeByHost && SystemInfos::s_isInsideNetWork) {
-        WebGLLogs::LogError(WebGLLogType::Error_One,
-                            Format("[RBatchDraws] the batch renderer cannot draw a host {0}: {1}", kind,
-                                   renderer.node->GetDebugName()));
+        // Effects bring host particle systems by the hundred, so each of those is told of once; a skinned body is told
+        // of at every admission.
+        const std::string text =
+            Format("[RBatchDraws] the batch renderer cannot draw a host {0}: {1}", kind, renderer.node->GetDebugName());
+        if (kind == ComType::ParticleSystem) {
+            WebGLLogs::LogError(WebGLLogType::Error_One, text);
+        } else {
+            Log::Error(text);
+        }
     }
     if (renderer.GetMeshFilter()) {
         RBatchDrawCulling::TryAddCullingRenderer(renderer);
@@ -58,6 +64,8 @@ void RBatchRenderers::OnGameStop() {
 }
 
 void RBatchRenderers::OnMonitorRenderBegin() {
+    // Before the start those that woke are only remembered, for the start to take up.
+    if (!state.isInitialize) return;
     auto& waiting = state.waitAddBatchDraws;
     for (auto entry = waiting.begin(); entry != waiting.end();) {
         RGUIRenderer& renderer = *entry->first;

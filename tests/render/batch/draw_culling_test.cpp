@@ -3,9 +3,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/system_infos.h"
 #include "host/base/format.h"
 #include "object/node.h"
 #include "render/batch/batch_context.h"
+#include "render/batch/batch_core.h"
 #include "render/batch/batch_settings.h"
 #include "render/batch/draw_culling.h"
 #include "render/batch/stage.h"
@@ -13,6 +15,8 @@
 #include "render/pipeline/cameras.h"
 #include "support/frames.h"
 #include "support/graphics.h"
+#include "support/kept_values.h"
+#include "support/log_capture.h"
 
 namespace skiff::test {
 namespace {
@@ -397,6 +401,68 @@ TEST_F(BatchCulling, EachQualityLevelDrawsTheRenderingLayersItAllows) {
         RBatchPipelineSettings::SetQualityLevel(level);
         EXPECT_EQ(Cull(0, 1 << kDefault, renderers), expected[level]);
         EXPECT_EQ(Cull(0, 1 << kDefault, renderers, true), expected[0]) << "the interface camera";
+    }
+}
+
+// Renderers are drawn in the order of the queue and the sorting order, and then kept together by what lets them share
+// a draw: the material, then the keywords and the mesh, or, with ranged buffers, the mesh before the material. Each
+// key wraps as 32-bit arithmetic does.
+TEST_F(BatchStage, SortKeysWeighTheQueueTheOrderTheMaterialTheKeywordsAndTheMesh) {
+    Define("cut", R"({"shader": "Qel/Unlit", "keywords": ["_ALPHA_TEST"]})");
+    Boot();
+    RGUIMeshRenderer& renderer = Add("cut", {20, 20});
+    RBatchRendererData& data = renderer.batchData;
+    StepFrames(1);
+    const RBatchMaterial& material = data.batchMaterial;
+    ASSERT_EQ(material.GetRenderQueue(), 2000);
+    ASSERT_GT(material.keywordIndex, 0);
+    EXPECT_EQ(data.batchSortingOrder1, 1'000'002'000);
+
+    renderer.SetSortingOrder(-7);
+    data.SetGPUSkinAnimMode(2);
+    data.SetUsePostEffect(true);
+    data.CalcBatchSortingOrder();
+    const auto wrap = [](int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); };
+    const int64_t mesh = data.mesh->GetInstanceID(), shared = material.sharedMaterialId;
+    ASSERT_GT(shared, 0);
+    EXPECT_EQ(data.batchSortingOrder1, 2000 - 70'000 + 1'000'000'000);
+    EXPECT_EQ(data.batchSortingOrder2, wrap(shared * 1'000'000));
+    EXPECT_EQ(data.batchSortingOrder3, wrap(200 + material.keywordIndex * 1000 + mesh * 100'000 + 1));
+
+    const KeptValues keep(RBatchCore::batchBufferType);
+    RBatchCore::batchBufferType = BatchBufferType::RangeCBuffer;
+    data.CalcBatchSortingOrder();
+    EXPECT_EQ(data.batchSortingOrder2, wrap(200 + mesh * 100'000 + 1)) << "no keywords";
+    EXPECT_EQ(data.batchSortingOrder3, wrap(shared * 1'000'000));
+}
+
+// A GPU-skinned renderer is drawn only once its bone texture, its frame length and the texture's width in its rows are
+// there; on the inside network each lack is reported.
+TEST_F(BatchCulling, AGpuSkinnedRendererIsDrawnOnlyWithTheBonesItsRowsWereMadeFor) {
+    const KeptValues keep(SystemInfos::s_isInsideNetWork);
+    SystemInfos::s_isInsideNetWork = true;
+    RGUIMeshRenderer& renderer = Add("a", {20, 20});
+    renderer.batchData.SetGPUSkinRenderer(true);
+    const auto bones = MakeRef<RTexture2D>(512, 4, host::TextureFormat::RGBAHalf, 1, true, false);
+    const struct {
+        const char* what;
+        RTexture* texture;
+        float frameLength, width;
+        const char* report;
+    } cases[] = {
+        {"no bone texture", nullptr, 1, 512, "BoneTexture贴图未准备好"},
+        {"no frame length", bones.Get(), 0, 512, "GpuSkinInfo数据异常, frameLength为0"},
+        {"rows for a texture 256 wide", bones.Get(), 1, 256, "纹理大小不一致"},
+        {"ready", bones.Get(), 1, 512, nullptr},
+    };
+    for (const auto& [what, texture, frameLength, width, report] : cases) {
+        SCOPED_TRACE(what);
+        LogCapture log;
+        renderer.batchData.SetSkinRows(texture, {Vector4(), {0, frameLength, 0, 0}, {0, 0, width, 0}, Vector4()});
+        EXPECT_EQ(Cull(0, 1 << kDefault, {&renderer}), std::vector{report == nullptr});
+        if (report) {
+            EXPECT_EQ(log.Count(Format("[RBatchRendererData] BigBug!!! {0}", report)), 1);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/system_infos.h"
 #include "host/loop/time.h"
 #include "object/entity.h"
 #include "render/batch/batch_core.h"
@@ -8,10 +9,13 @@
 #include "render/batch/dynamic_batch.h"
 #include "render/batch/passes/shadow_project.h"
 #include "render/batch/renderer_data.h"
+#include "render/batch/renderers.h"
 #include "render/batch/shaders.h"
 #include "render/batch/stage.h"
 #include "render/objects/material_object.h"
 #include "render/pipeline/bounds_cullings.h"
+#include "support/kept_values.h"
+#include "support/log_capture.h"
 #include "ui/canvas/rect_transform.h"
 
 namespace skiff::test {
@@ -298,15 +302,13 @@ TEST_F(BatchStage, ARendererWhoseNodeStopsBeingActiveUnheardLeavesTheNextFrame) 
     EXPECT_THAT(ReadPixel(60, 20), IsColor(kWhite));
 }
 
-// An actor may carry a body that the host skins for forward frames beside the one that batch frames draw: batch frames
-// leave the skinned one to the host, whenever its node is enabled.
-TEST_F(BatchStage, ASkinnedBodyIsLeftToTheHostWhenItsNodeIsEnabled) {
+/// "figure": a plain body at the figure's place and a body that the host skins 30 units to its right, of one material.
+void DefineFigure(Ui& ui) {
     ui.Write("assets/meshes/square.mesh.json", R"({"positions": [[-0.5, -0.5, 0], [-0.5, 0.5, 0], [0.5, -0.5, 0],
         [0.5, 0.5, 0]], "normals": [[0, 0, -1], [0, 0, -1], [0, 0, -1], [0, 0, -1]], "uv0": [[0, 0], [0, 1], [1, 0],
         [1, 1]], "boneWeights": [[1, 0, 0, 0], [1, 0, 0, 0], [1, 0, 0, 0], [1, 0, 0, 0]], "boneIndices": [[0, 0, 0, 0],
         [0, 0, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0]], "triangles": [0, 1, 2, 2, 1, 3],
         "bindposes": [[1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]]})");
-    // The plain body stands at the figure's place, the skinned one 30 units to its right.
     ui.Define("figure", R"({"name": "Figure", "layer": "Default",
         "MeshAttach": {"meshes": [{"renderer": "Plain", "mesh": "meshes/square.mesh"},
             {"renderer": "Skinned", "mesh": "meshes/square.mesh"}]},
@@ -317,6 +319,12 @@ TEST_F(BatchStage, ASkinnedBodyIsLeftToTheHostWhenItsNodeIsEnabled) {
             {"name": "Skinned", "layer": "Default", "Transform": {"position": [1.5, 0, 0]}, "SkinnedMeshRenderer": {"bones": ["../Bone"], "center": [0, 0, 0],
               "extent": [1, 1, 1]}},
             {"name": "Bone", "layer": "Default", "Transform": {"position": [1.5, 0, 0]}}]})");
+}
+
+// An actor may carry a body that the host skins for forward frames beside the one that batch frames draw: batch frames
+// leave the skinned one to the host, whenever its node is enabled.
+TEST_F(BatchStage, ASkinnedBodyIsLeftToTheHostWhenItsNodeIsEnabled) {
+    DefineFigure(ui);
     Boot();
     RGUINode& figure = *ui.Instantiate("figure");
     figure.transform->SetPosition({100, 100, 0});
@@ -333,6 +341,49 @@ TEST_F(BatchStage, ASkinnedBodyIsLeftToTheHostWhenItsNodeIsEnabled) {
     EXPECT_EQ(CountPixels(picture, kWhite), 400);
     EXPECT_THAT(picture.GetPixel(100, 100), IsColor(kWhite));
     EXPECT_LT(skinned.batchData.cullingSlotIndex, 0) << "the batch leaves the skinned body to the host";
+}
+
+// A renderer that wakes before the batch renderer starts waits for the start, frames before it notwithstanding; one
+// that woke before a start without batch drawing is never admitted.
+TEST_F(BatchStage, ARendererThatWokeBeforeTheStartIsAdmittedOnceItStartsWithBatchDrawing) {
+    Boot();
+    RBatchRenderers::OnGameStop();
+    const RGUIMeshRenderer& early = Add("a", {20, 20});
+    StepFrames(1);
+    EXPECT_LT(early.batchData.cullingSlotIndex, 0) << "not before the start";
+    RBatchRenderers::Initialize();
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 100);
+    EXPECT_GE(early.batchData.cullingSlotIndex, 0);
+
+    RBatchRenderers::OnGameStop();
+    const RGUIMeshRenderer& unseen = Add("a", {40, 20});
+    {
+        const KeptValues keep(RBatchEngine::isUseRBatchDraw);
+        RBatchEngine::isUseRBatchDraw = false;
+        RBatchRenderers::Initialize();
+    }
+    StepFrames(2);
+    EXPECT_LT(unseen.batchData.cullingSlotIndex, 0);
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 100);
+}
+
+// On the inside network every admission of a body that the host skins is reported, that of a renderer woken again for
+// its pool's next user too.
+TEST_F(BatchStage, EachAdmissionOfABodyThatTheHostSkinsIsReportedOnTheInsideNetwork) {
+    const KeptValues keep(SystemInfos::s_isInsideNetWork);
+    SystemInfos::s_isInsideNetWork = true;
+    DefineFigure(ui);
+    Boot();
+    LogCapture log;
+    RGUIRenderer& skinned = *ui.Instantiate("figure")->FindChildNodeByPath("Skinned")->entity->TryGetRendererCom();
+    constexpr std::string_view kReport = "[RBatchDraws] the batch renderer cannot draw a host SkinnedMeshRenderer";
+    StepFrames(1);
+    EXPECT_EQ(log.Count(kReport), 1);
+    RBatchRenderers::OnDestroyInNodeTree(skinned);
+    RBatchRenderers::OnAwakeInNodeTree(skinned);
+    StepFrames(1);
+    EXPECT_EQ(log.Count(kReport), 2);
+    EXPECT_FALSE(log.Has("暂不支持Rbatch")) << "nor as a kind that the batch renderer is yet to learn";
 }
 
 TEST_F(BatchStage, MirroredRenderersAndOtherBlendsKeepTheirOwnState) {

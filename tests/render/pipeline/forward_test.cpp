@@ -13,6 +13,7 @@
 #include "render/pipeline/util.h"
 #include "stage.h"
 #include "support/allocations.h"
+#include "support/kept_values.h"
 #include "support/own_process.h"
 #include "ui/canvas/render_manager.h"
 
@@ -204,6 +205,30 @@ TEST_F(ForwardTest, GivesEachCameraItsOwnGlobalsAndTheUICameraTheCanvasScale) {
     EXPECT_EQ(seen[1].screen, Vector4(64, 32, 1 + 1.0f / 64, 1 + 1.0f / 32));
     EXPECT_EQ(seen[1].mipmapLevel0, 1);
     EXPECT_EQ(seen[1].canvasInvScale, RGUIRenderManager::GetCanvasInvScale());
+}
+
+// The glossy colour is the probe's constant term scaled by the reflection intensity, which it also carries as its
+// alpha; both colours are given in the space that the picture is drawn in.
+TEST_F(ForwardTest, GivesTheAmbientProbeByTheReflectionIntensityAndTheShadowColour) {
+    Start();
+    host::SceneLighting& lighting = host::SceneLighting::Get();
+    const KeptValues keep(lighting.ambientProbe, lighting.reflectionIntensity, lighting.subtractiveShadowColor);
+    lighting.ambientProbe = {};
+    lighting.ambientProbe[0] = Vector4(0.5f, 0.25f, 0.125f, 0);
+    lighting.ambientProbe[1] = Vector4(1, 1, 1, 0);
+    lighting.reflectionIntensity = 0.5f;
+    lighting.subtractiveShadowColor = {0.25f, 0.5f, 0.75f};
+    Vector4 glossy, shadow;
+    Probe reader([&](PipelineContext&) {
+        host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+        glossy = globals.GetVector(PropertyToId("_GlossyEnvironmentColor"));
+        shadow = globals.GetVector(PropertyToId("_SubtractiveShadowColor"));
+    });
+    reader.Register(PassEvent::AfterRenderingTransparents);
+    Shoot();
+    ASSERT_EQ(host::Graphics::GetActiveColorSpace(), host::ColorSpace::Gamma);
+    EXPECT_EQ(glossy, Color(0.25f, 0.125f, 0.0625f, 0.5f).Gamma().ToVector4());
+    EXPECT_EQ(shadow, Vector4(0.25f, 0.5f, 0.75f, 1));
 }
 
 TEST_F(ForwardTest, GivesDepthByPrePassAndByCopy) {

@@ -102,6 +102,17 @@ TEST_P(ThrottleTest, AThrottledMainCameraKeepsItsOwnBloom) {
     EXPECT_EQ(std::ranges::count(drawsInAFrame, most), kRenders) << "frames that render the main camera's pyramid";
 }
 
+// The main camera's wait starts again from nothing while its kind may not bloom; once it may, it blooms at once rather
+// than show a bloom that it never rendered.
+TEST_F(PostTest, AThrottledMainCameraBloomsAtOnceWhenItHasNoBloomYet) {
+    Start(R"({"postProcessing": {"bloomFrameRate": 10, "scenePostProcessing": "FXAA"}, "resetFrameTime": 0})");
+    AddBox(Paint("Qel/Unlit", {3, 3, 3}), {-1, 0, 0});
+    AddVolume(*camera)->sharedProfile->Get<Bloom>().intensity.Override(0.3f);
+    EXPECT_EQ(PixelAt(Shoot(), {-0.2f, 0, 0}).r, 0);
+    asset->postProcessing.scenePostProcessing = PostProcessingFlag::Bloom;
+    EXPECT_GT(PixelAt(Shoot(), {-0.2f, 0, 0}).r, 20) << "within the first period";
+}
+
 // A UI camera that may not bloom must not restart the main camera's wait.
 INSTANTIATE_TEST_SUITE_P(Throttles, ThrottleTest,
                          testing::Values(Throttle{"UICameraBlooms", "Bloom"}, Throttle{"UICameraMayNotBloom", "FXAA"}),
