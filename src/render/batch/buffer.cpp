@@ -106,9 +106,11 @@ std::shared_ptr<BufferTextureGroupItem> RBatchBufferTextureGroups::GetOrCreateBa
 RBatchBuffer::RBatchBuffer(BatchBufferType bufferType, int bufferProperytID)
     : RBatchBuffer(bufferType, bufferProperytID, true) {}
 
-RBatchBuffer::RBatchBuffer(BatchBufferType bufferType, int bufferProperytID, std::span<const Vector4> rows)
-    : RBatchBuffer(bufferType, bufferProperytID, rows.size() != kRowCount) {
-    UpdateData(rows, 0, static_cast<int>(rows.size()));
+std::unique_ptr<RBatchBuffer> RBatchBuffers::CreateBuffer(int bufferProperytID, std::span<const Vector4> rows) {
+    std::unique_ptr<RBatchBuffer> buffer(
+        new RBatchBuffer(RBatchCore::GetBufferType(bufferProperytID), bufferProperytID, rows.size() != kRowCount));
+    UpdateData(*buffer, rows, 0, static_cast<int>(rows.size()));
+    return buffer;
 }
 
 RBatchBuffer::RBatchBuffer(BatchBufferType bufferType, int bufferProperytID, bool isClearedFirst)
@@ -143,13 +145,12 @@ void RBatchBuffer::CreateTexture() {
         textureGroup = RBatchBufferTextureGroups::GetOrCreateBatchTextureGroup(id, isUseHalf, textureIndex);
 }
 
-void RBatchBuffer::UpdateData(std::span<const Vector4> data, int offset, int length) {
+bool RBatchBuffer::UpdateData(std::span<const Vector4> data, int offset, int length) {
     if (data.size() > kRowCount || offset < 0 || length < 1 || length > std::ssize(data) - offset) {
         if (SystemInfos::s_isInsideNetWork)
             Log::Error("[RBatchBuffer] UpdateData BigBug!!!, 参数无效: {0}, {1}, {2}", data.size(), offset, length);
-        return;
+        return false;
     }
-    ++RBatchBuffers::totalUpdateCount;
     if (bufferType == Texture) {
         if (texture) UploadTexture(data, offset, length);
     } else if (bufferType == NoneBuffer) {
@@ -159,6 +160,7 @@ void RBatchBuffer::UpdateData(std::span<const Vector4> data, int offset, int len
     } else {
         cbuffer->SetData(data);
     }
+    return true;
 }
 
 void RBatchBuffer::ConvertToHalves(std::span<const Vector4> data, int offset, int length) {

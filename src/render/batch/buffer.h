@@ -47,17 +47,16 @@ public:
 class RBatchBuffer {
 public:
     RBatchBuffer(BatchBufferType bufferType, int bufferProperytID);
-    /// The same, given `rows` at once as by `UpdateData(rows, 0, rows.size())`. A whole buffer's worth spares a reused
-    /// buffer the clearing that a new one needs, since every row of it is sent at once.
-    RBatchBuffer(BatchBufferType bufferType, int bufferProperytID, std::span<const Vector4> rows);
     RBatchBuffer(const RBatchBuffer&) = delete;
     RBatchBuffer& operator=(const RBatchBuffer&) = delete;
     ~RBatchBuffer();
 
     /// `data` holds the rows from the buffer's first on, through the range at least and a buffer's worth at most, and
     /// at least the rows of the range are sent. Rows past a shorter `data` are to be read by nothing afterwards. The
-    /// rows arrive at once, so commands that have been recorded and have not run yet see them too.
-    void UpdateData(std::span<const Vector4> data, int offset, int length);
+    /// rows arrive at once, so commands that have been recorded and have not run yet see them too. False, with nothing
+    /// sent, for a call outside these bounds. Uploads made here are not counted: those of the frame's families go
+    /// through `RBatchBuffers::UpdateData`.
+    bool UpdateData(std::span<const Vector4> data, int offset, int length);
     /// For the bind context. Only a ranged buffer heeds the range.
     void BindBuffer(RBatchCommandBuffer& cmd, int rangeOffset, int rangeLength) const;
 
@@ -72,8 +71,10 @@ public:
     const int64_t serial;
 
 private:
+    friend class RBatchBuffers;
     using HalfRow = std::array<uint16_t, 4>;
 
+    /// A reused GPU buffer is cleared first unless every row of it is about to be sent.
     RBatchBuffer(BatchBufferType bufferType, int bufferProperytID, bool isClearedFirst);
 
     void CreateTexture();
@@ -97,7 +98,7 @@ class RBatchBuffers {
 public:
     /// Those that exist.
     static inline int totalBufferCount = 0;
-    /// Uploads in this frame.
+    /// Uploads made through `UpdateData` in this frame.
     static inline int totalUpdateCount = 0;
 
     static void OnMonitorRender() { totalUpdateCount = 0; }
@@ -110,9 +111,11 @@ public:
     static std::unique_ptr<RBatchBuffer> CreateBuffer(int bufferProperytID) {
         return CreateBuffer(RBatchCore::GetBufferType(bufferProperytID), bufferProperytID);
     }
-    /// The same, holding `rows` from its first row on.
-    static std::unique_ptr<RBatchBuffer> CreateBuffer(int bufferProperytID, std::span<const Vector4> rows) {
-        return std::make_unique<RBatchBuffer>(RBatchCore::GetBufferType(bufferProperytID), bufferProperytID, rows);
+    /// The same, holding `rows` from its first row on, sent as by `UpdateData(buffer, rows, 0, rows.size())`.
+    static std::unique_ptr<RBatchBuffer> CreateBuffer(int bufferProperytID, std::span<const Vector4> rows);
+    /// Sends the rows and counts the upload, if the buffer takes it.
+    static void UpdateData(RBatchBuffer& buffer, std::span<const Vector4> data, int offset, int length) {
+        if (buffer.UpdateData(data, offset, length)) ++totalUpdateCount;
     }
 };
 

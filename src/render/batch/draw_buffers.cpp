@@ -150,7 +150,7 @@ public:
 private:
     NativeArray<Vector4>& GetRows(BufferItem& item) { return isStreamed ? streamData : item.data; }
     void Upload(BufferItem& item) {
-        if (!std::exchange(item.isHeld, false)) item.buffer->UpdateData(GetRows(item), 0, item.length);
+        if (!std::exchange(item.isHeld, false)) RBatchBuffers::UpdateData(*item.buffer, GetRows(item), 0, item.length);
     }
 
     std::string_view operation;
@@ -396,14 +396,14 @@ void UploadIfChanged(BufferItem& item) {
     const std::size_t byteCount = item.length * sizeof(Vector4);
     if (item.length <= item.uploadedLength && std::memcmp(item.data.data(), item.uploadedData.data(), byteCount) == 0)
         return;
-    item.buffer->UpdateData(item.data, 0, item.length);
+    RBatchBuffers::UpdateData(*item.buffer, item.data, 0, item.length);
     std::copy_n(item.data.data(), item.length, item.uploadedData.data());
     item.uploadedLength = item.length;
 }
 
 void UploadNewRows(BufferItem& item) {
     const int first = std::exchange(item.uploadedLength, item.length);
-    if (first < item.length) item.buffer->UpdateData(item.data, first, item.length - first);
+    if (first < item.length) RBatchBuffers::UpdateData(*item.buffer, item.data, first, item.length - first);
 }
 
 bool AreDynamicValuesKept() {

@@ -188,6 +188,8 @@ struct State {
     /// The nodes' activity changes as they stood when every renderer's node was last found active. Each renderer's node
     /// was active when it joined, so while no node has changed since, the walk need not read the nodes.
     uint64_t checkedActivityChanges = 0;
+    /// The same of the components' enabled changes, for the renderers themselves.
+    uint64_t checkedEnabledChanges = 0;
     std::vector<SortKey> sortKeys;
     /// Of the current walk, the slots seen though their assets are not there.
     std::vector<int32_t> waitingSlots;
@@ -342,11 +344,13 @@ int FindSlotInLayers(int slot, int32_t cullingMask) {
     state.poses.resize(state.cullingRenderers.size());
     RBatchMirrors mirrors;
     const uint64_t activityChanges = RGUINode::GetActivityChanges();
+    const uint64_t enabledChanges = RGUICom::GetEnabledChanges();
     const bool isNodeActivityKnown = activityChanges == state.checkedActivityChanges;
-    // While no node has changed, every renderer of the set is still as active and enabled as the last walk found it,
-    // and the walk would only reject one of another layer, so a camera after the first need not visit those. The first
-    // visits them all, as it marks those that no camera sees.
-    const bool isPassingOverLayers = isNodeActivityKnown && !isFirstCamera;
+    // While no node and no component has changed, every renderer of the set is still as active and enabled as the last
+    // walk found it, and the walk would only reject one of another layer, so a camera after the first need not visit
+    // those. The first visits them all, as it marks those that no camera sees.
+    const bool isPassingOverLayers =
+        isNodeActivityKnown && enabledChanges == state.checkedEnabledChanges && !isFirstCamera;
     const bool isStill = host::Transform::GetMoveCount() == state.posesMoveCount;
     for (int slot = 0; slot < RBatchDrawCulling::GetCullingCount();) {
         if (isPassingOverLayers && (view.cullingMask & state.layerBits[slot]) == 0) {
@@ -374,6 +378,7 @@ int FindSlotInLayers(int slot, int32_t cullingMask) {
         ++slot;
     }
     state.checkedActivityChanges = activityChanges;
+    state.checkedEnabledChanges = enabledChanges;
 }
 
 void MakeDrawList(std::span<const SortKey> keys) {

@@ -141,7 +141,7 @@ void RBatchGlobalBuffers::OnCameraRenderBegin(BasePipelineContext& context) {
 void RBatchGlobalBuffers::UpdateBuffer(RBatchCommandBuffer& cmd) {
     if (state.globalBuffers.empty()) return;
     RBatchBuffer& buffer = TakeGlobalBuffer();
-    buffer.UpdateData(state.globalBufferData, 0, Max);
+    RBatchBuffers::UpdateData(buffer, state.globalBufferData, 0, Max);
     RBatchBindContext::BindGlobalBuffer(cmd, buffer, 0, RBatchCore::bufferFloat4Count);
 }
 

@@ -114,7 +114,7 @@ void ClearRows(std::span<Vector4> rows) {
 }
 
 void Upload(RBatchBuffer& buffer, std::span<const Vector4> rows, int offset, int length) {
-    buffer.UpdateData(rows, offset, length);
+    RBatchBuffers::UpdateData(buffer, rows, offset, length);
 }
 
 /// Counts a visible copy into its instance, whose draw takes the mesh and baked light of the last one counted.

@@ -225,7 +225,7 @@ void RScenePlantsInstance::UploadBlocks() {
                 auto& buffer = gpu->blocks.emplace_back(RBatchBuffers::CreateBuffer(form, property));
                 // The instances' rows go as they lie; the draw reads no row past its instances.
                 const std::span<const Vector4> rows = detail.GetBlockRows(b);
-                if (!rows.empty()) buffer->UpdateData(rows, 0, static_cast<int>(rows.size()));
+                if (!rows.empty()) RBatchBuffers::UpdateData(*buffer, rows, 0, static_cast<int>(rows.size()));
             }
         }
     }
@@ -337,7 +337,7 @@ void RScenePlantsInstance::CreateMaterialBuffer() {
         kind.materialBufferStride = RBatchCore::CaclcCBufferAlignment(count);
         cursor = std::min(cursor + kind.materialBufferStride, kBufferFloat4Count);
     }
-    materialBuffer->UpdateData(staging, 0, kBufferFloat4Count);
+    RBatchBuffers::UpdateData(*materialBuffer, staging, 0, kBufferFloat4Count);
 }
 
 void RScenePlantsInstance::Release() {

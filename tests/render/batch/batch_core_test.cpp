@@ -68,6 +68,19 @@ TEST_F(BatchCore, EachFormBindsItsBuffersUnderItsOwnNamesAndForms) {
     EXPECT_EQ(log.Count("[RBatchCore] 注意!!!，当前使用了NoneBuffer，将导致DC大量增加!!! ", LogLevel::Error), 1);
 }
 
+// A run that draws without batches after one that drew with them must make host renderers again, and one that draws
+// with them after one that did not must instance again.
+TEST_F(BatchCore, EachRunTakesItsSwitchesFromItsOwnBatchDrawing) {
+    for (const bool isDrawing : {true, false, true}) {
+        SCOPED_TRACE(isDrawing);
+        RBatchEngine::isUseRBatchDraw = isDrawing;
+        RBatchCore::Initialize(CBuffer);
+        EXPECT_EQ(RBatchCore::isStripRenderer, isDrawing);
+        EXPECT_EQ(RBatchCore::isUseGpuInstance, isDrawing);
+        EXPECT_EQ(RBatchCore::isUseDynamicBatch, isDrawing);
+    }
+}
+
 TEST_F(BatchCore, OnlyRangesRoundTheirRowsToTheDevicesAlignment) {
     RBatchEngine::isUseRBatchDraw = false;
     RBatchCore::Initialize(CBuffer);

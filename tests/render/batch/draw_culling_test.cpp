@@ -196,24 +196,34 @@ TEST_F(BatchCulling, AStillFrameTestsTheCopiedPoseUntilAMoveOrAnotherRendererInT
 }
 
 // What only the first camera of a frame does for renderers that it does not see, and what a later one still does.
-TEST_F(BatchCulling, ALaterCameraStillLetsGoOfARendererWhoseNodeStoppedBeingActiveUnheard) {
-    RGUIMeshRenderer& seen = Add("a", {20, 20});
-    RGUIMeshRenderer& hidden = Hide(Add("a", {40, 20}));
-    StepFrames(1);
-    ASSERT_GE(hidden.batchData.cullingSlotIndex, 0);
+TEST_F(BatchCulling, ALaterCameraStillLetsGoOfARendererThatStoppedBeingActiveAndEnabledUnheard) {
+    const struct {
+        const char* how;
+        void (*stop)(RGUIMeshRenderer& renderer);
+    } ways[] = {
+        {"its node", [](RGUIMeshRenderer& renderer) { renderer.node->SetActiveState(ActiveState::Disable); }},
+        {"the renderer itself", [](RGUIMeshRenderer& renderer) { renderer.SetIsEnabled(false, false); }},
+    };
+    for (const auto& [how, stop] : ways) {
+        SCOPED_TRACE(how);
+        RGUIMeshRenderer& seen = Add("a", {20, 20});
+        RGUIMeshRenderer& hidden = Hide(Add("a", {40, 20}));
+        StepFrames(1);
+        ASSERT_GE(hidden.batchData.cullingSlotIndex, 0);
 
-    hidden.batchData.SetVisibleInMonitor(true);
-    Cull(0, 1 << kDefault, {});
-    EXPECT_FALSE(hidden.batchData.IsVisibleInMonitor()) << "the first camera marks what it does not see";
-    hidden.batchData.SetVisibleInMonitor(true);
-    Cull(1, 1 << kDefault, {});
-    EXPECT_TRUE(hidden.batchData.IsVisibleInMonitor()) << "a later one leaves the mark to the first";
+        hidden.batchData.SetVisibleInMonitor(true);
+        Cull(0, 1 << kDefault, {});
+        EXPECT_FALSE(hidden.batchData.IsVisibleInMonitor()) << "the first camera marks what it does not see";
+        hidden.batchData.SetVisibleInMonitor(true);
+        Cull(1, 1 << kDefault, {});
+        EXPECT_TRUE(hidden.batchData.IsVisibleInMonitor()) << "a later one leaves the mark to the first";
 
-    // Between the cameras of a frame, unheard by its renderer.
-    hidden.node->SetActiveState(ActiveState::Disable);
-    EXPECT_EQ(Cull(1, 1 << kDefault, {&seen}), std::vector{true});
-    EXPECT_LT(hidden.batchData.cullingSlotIndex, 0);
-    EXPECT_FALSE(hidden.batchData.IsVisibleInMonitor());
+        // Between the cameras of a frame, unheard by its renderer.
+        stop(hidden);
+        EXPECT_EQ(Cull(1, 1 << kDefault, {&seen}), std::vector{true});
+        EXPECT_LT(hidden.batchData.cullingSlotIndex, 0);
+        EXPECT_FALSE(hidden.batchData.IsVisibleInMonitor());
+    }
 }
 
 // The culling knows a renderer's material alive without reading it while no material has changed since its render

@@ -6,6 +6,7 @@
 #include "object/entity.h"
 #include "render/batch/batch_core.h"
 #include "render/batch/batch_textures.h"
+#include "render/batch/buffer.h"
 #include "render/batch/dynamic_batch.h"
 #include "render/batch/passes/shadow_project.h"
 #include "render/batch/renderer_data.h"
@@ -115,6 +116,28 @@ TEST_P(BatchForms, ProjectorShadowsFallOnTheFirst78Receivers) {
     EXPECT_EQ(ui.log.Count("AddSceneReceiveNode, BigBug!!! 重复添加, 可能未正确移除: Ground"), 1);
     for (const Ground& each : std::span(grounds).subspan(1, 3)) RBatchShadowProjectPass::RemoveSceneReceiveNode(each);
     EXPECT_EQ(DrawFrame().size(), 1 + 77 + 1u) << "the receiver added twice is drawn once";
+    RBatchShadowProjectPass::OnGameStop();
+}
+
+TEST_F(BatchStage, TheProjectorsReceiverRowsAreNoPartOfTheFramesUploadCount) {
+    Define("shadow", R"({"shader": "Qel/Projector/Shadow"})");
+    Boot();
+    Ground ground;
+    ground.renderer = &Add("a", {260, 180}, 100);
+    Overhead projector;
+    projector.pose = host::GameObject::Create("Projector")->GetTransform();
+    projector.pose->SetPositionAndRotation({140, 180, -130}, Quaternion::Euler({0, 45, 0}));
+    projector.material = Material("shadow");
+    RBatchShadowProjectPass::SetProjector(&projector, projector.material, RtDimensionSize::Full);
+    RBatchShadowProjectPass::SetIsEnabled(true);
+    RBatchShadowProjectPass::AddSceneReceiveNode(ground);
+    StepFrames(2);
+    const int steady = RBatchBuffers::totalUpdateCount;
+    // A second receiver makes the pass send its rows again, and changes nothing else that is uploaded.
+    const Ground second = ground;
+    RBatchShadowProjectPass::AddSceneReceiveNode(second);
+    EXPECT_EQ(DrawFrame().size(), 1 + 2u) << "both receivers are drawn";
+    EXPECT_EQ(RBatchBuffers::totalUpdateCount, steady);
     RBatchShadowProjectPass::OnGameStop();
 }
 

@@ -82,6 +82,7 @@ void UpdateBuffers() {
         std::ranges::copy(node->GetLocalToWorldMatrix().Transpose().columns, rows.begin() + length);
         item.batchBufferOffset = std::exchange(length, length + kStride);
     }
+    // The receivers' rows are the pass's own: they stay out of the count of the frame's uploads.
     if (length > 0) state.batchBuffer->UpdateData(rows, 0, length);
     if (std::ssize(state.receiveDrawDic) > kMaxReceivers) {
         WebGLLogs::LogError(
