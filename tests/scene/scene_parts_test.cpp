@@ -12,6 +12,7 @@
 #include "scene/main_light.h"
 #include "scene/nodes/scene_meshs.h"
 #include "scene/nodes/scene_node_tree.h"
+#include "scene/scene_engine.h"
 #include "scene/scene_object.h"
 #include "scene/scene_part.h"
 #include "scene/single_scenes.h"
@@ -116,6 +117,12 @@ TEST(SceneHolder, FailsASwitchBeforeItHasARootAndShowsAnUnnamedSceneItIsGiven) {
         EXPECT_THAT(answers, ElementsAre(false, true));
         EXPECT_EQ(holder.GetCurActiveSceneIndex(), 1);
         EXPECT_TRUE(holder.Shown().IsInitialized()) << "completed without a scene to show";
+
+        // Taking the focus away is told too while the engine's debug switch is on.
+        RSceneEngine::isLog = true;
+        holder.SetFocusTransform(nullptr);
+        RSceneEngine::isLog = false;
+        EXPECT_TRUE(log.Has("[RSceneEngine] SetFocusTransform:, null, "));
         holder.Release();
     }
     std::ranges::copy(saved, RScenePartSlots::factories);
