@@ -12,8 +12,10 @@
 #include "scene/main_light.h"
 #include "scene/nodes/scene_meshs.h"
 #include "scene/nodes/scene_node_tree.h"
+#include "scene/scene_engine.h"
 #include "scene/scene_object.h"
 #include "scene/scene_part.h"
+#include "scene/single_scenes.h"
 #include "support/log_capture.h"
 #include "support/math_matchers.h"
 
@@ -87,6 +89,41 @@ TEST(SceneObject, AFocusGivenBeforeTheBaseAssetsLoadStartsACullingPassAtOnce) {
         scene.SetFocusTransform(nullptr);
         EXPECT_EQ(CountingCulling::passes, 1) << "the same focus, or none, starts no pass";
         scene.Release();
+    }
+    std::ranges::copy(saved, RScenePartSlots::factories);
+}
+
+// A holder gets its root only once the empty host scene exists; a scene entered before that has nowhere to go. A
+// released scene has no name, which is not a name that a holder with nothing shown already shows.
+TEST(SceneHolder, FailsASwitchBeforeItHasARootAndShowsAnUnnamedSceneItIsGiven) {
+    RScenePartSlots::Factory saved[static_cast<int>(RScenePartSlot::Count)];
+    std::ranges::copy(RScenePartSlots::factories, saved);
+    std::ranges::fill(RScenePartSlots::factories, nullptr);
+    {
+        const test::LogCapture log;
+        auto data = MakeRef<RSharedSceneData>();
+        data->float3Pool = {{0, 0, 0}};
+        data->float4Pool = {{0, 0, 0, 1}};
+        RSingleScenes holder(false);
+        std::vector<bool> answers;
+        const auto answer = [&](bool isSucc) { answers.push_back(isSucc); };
+        holder.EnterScene("quay", data, answer);
+        EXPECT_THAT(answers, ElementsAre(false));
+        EXPECT_TRUE(log.Has("[RSingleScenes] EnterScene失败，场景数据不存在: quay"));
+
+        RGameObject root("root", true);
+        holder.Initialize(root.GetTransform());
+        holder.EnterScene("", data, answer);
+        EXPECT_THAT(answers, ElementsAre(false, true));
+        EXPECT_EQ(holder.GetCurActiveSceneIndex(), 1);
+        EXPECT_TRUE(holder.Shown().IsInitialized()) << "completed without a scene to show";
+
+        // Taking the focus away is told too while the engine's debug switch is on.
+        RSceneEngine::isLog = true;
+        holder.SetFocusTransform(nullptr);
+        RSceneEngine::isLog = false;
+        EXPECT_TRUE(log.Has("[RSceneEngine] SetFocusTransform:, null, "));
+        holder.Release();
     }
     std::ranges::copy(saved, RScenePartSlots::factories);
 }

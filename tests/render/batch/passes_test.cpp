@@ -14,6 +14,7 @@
 #include "render/batch/passes/ui_blur.h"
 #include "render/batch/stage.h"
 #include "render/batch/texture_groups.h"
+#include "render/objects/material_object.h"
 #include "render/pipeline/render_textures.h"
 #include "support/math_matchers.h"
 
@@ -54,6 +55,12 @@ TEST_F(BatchStage, BloomOfOneLevelAddsItsPrefilterEveryFrameWhenTheRateIsNone) {
     // The backdrop, the square, the prefilter and the uber pass, in every frame.
     EXPECT_THAT((std::array{DrawFrame().size(), DrawFrame().size()}), testing::ElementsAre(4, 4));
     EXPECT_GT(ui.Screenshot().GetPixel(160, 120).r, plain + 30);
+
+    // Built-in content without the uber material still shows its picture, only without the glow.
+    const Ref<RMaterial> uber = std::exchange(RMaterials::uberPostMaterial, nullptr);
+    StepFrames(1);
+    EXPECT_EQ(ui.Screenshot().GetPixel(160, 120).r, plain);
+    RMaterials::uberPostMaterial = uber;
 }
 
 TEST_F(BatchStage, TheBlurFillsItsTextureWhateverTheIterations) {

@@ -259,6 +259,11 @@ TEST_F(ForwardTest, GivesDepthByPrePassAndByCopy) {
     asset->gpuDrivenFlag = GPUDrivenFlag::GenDepthMap;
     EXPECT_EQ(CountPixels(Shoot(), kWhite), 2 * 32 * 32);
     EXPECT_EQ(host::Graphics::GetCounters().dispatches, 1);
+
+    // A pipeline asset without the copy kernel still draws its frames; it only has no depth to copy.
+    asset->builtinResources.builtinShaders.copyDepthCS = nullptr;
+    EXPECT_EQ(CountPixels(Shoot(), kWhite), 2 * 32 * 32);
+    EXPECT_EQ(host::Graphics::GetCounters().dispatches, 1) << "no further dispatch";
 }
 
 TEST_F(ForwardTest, ThirtyTwoOfFortyLightsReachTheShaderUnlessAssetsComeFromBundles) {
