@@ -197,18 +197,20 @@ TEST(AnimationAttaches, HideTheRenderersUntilEveryClipIsInThenPlayTheDefaultAndP
     EXPECT_EQ(references(), std::pair(0, 0));
 }
 
-// An entry whose linked node has no animation is told, its clips are not loaded and its renderers show at once.
+// An entry whose linked node has no animation is told, its clips are not loaded and its renderers show at once; a
+// GPU-skin entry without a player node tells of the missing link.
 TEST(AnimationAttaches, AnEntryWithoutAnAnimationIsLoggedAndLoadsNothing) {
     Ui ui;
     ui.Write("assets/anims/ui_anim/pop.anim.json", SlideClip(10, 110));
     test::LogCapture log;
     RGUINode* root = ui.Show(R"({"name": "Root",
         "AnimationAttach": {"animations": [{"animation": "Model", "defaultName": "pop",
-            "clips": [{"clip": "anims/ui_anim/pop.anim", "name": "pop"}], "renderers": ["Model"]}]},
+            "clips": [{"clip": "anims/ui_anim/pop.anim", "name": "pop"}], "renderers": ["Model"], "isGPUSkin": true}]},
         "children": [{"name": "Model", "MeshFilter": {}, "MeshRenderer": {}}]})");
     auto* attach = root->GetCom<RGUIAnimationAttach>();
     ASSERT_NE(attach, nullptr);
     EXPECT_EQ(log.Count("[AnimationAttach] Animation missing Root"), 1);
+    EXPECT_EQ(log.Count("RGUIGPUSkinAnimationPlayer link为空!!  gpuskinLinkIDs : -1  abName : "), 1);
     EXPECT_EQ(attach->GetLoadClipCount(), 0);
     StepFrames();
     EXPECT_EQ(attach->GetLoadState(), AnimationAttachLoadState::Loaded);
