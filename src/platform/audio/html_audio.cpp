@@ -1,5 +1,6 @@
 #include "platform/audio/html_audio.h"
 
+#include "assets/audio_datas.h"
 #include "host/base/log.h"
 #include "loading/download/update_url.h"
 #include "loading/string_pool.h"
@@ -31,8 +32,9 @@ const std::string& WebGLHTMLAudio::GetAudioRootUrl() {
 }
 
 void WebGLHTMLAudio::PlayBgm(std::string_view path) {
-    const std::string url = AudioClipUrl(GetAudioRootUrl(), path);
-    if (!url.empty()) PlayAudioBgm(url);
+    // A path without a file names no URL, and so does not fix the root while another update URL may still come.
+    if (!AudioDatas::TryGetAudioCliptem(path)) return;
+    PlayAudioBgm(AudioClipUrl(GetAudioRootUrl(), path));
 }
 
 void WebGLHTMLAudio::PlayBgmInId(int pathId) {
@@ -44,6 +46,7 @@ void WebGLHTMLAudio::StopBgm() {
 }
 
 int WebGLHTMLAudio::PlayAudioClip(std::string_view path, bool, Callback) {
+    if (!AudioDatas::TryGetAudioCliptem(path)) return kNoClip;
     // The URL is formed for a page player; none is connected, so nothing starts and the callback is not kept.
     (void)AudioClipUrl(GetAudioRootUrl(), path);
     return kNoClip;

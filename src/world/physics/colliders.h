@@ -162,8 +162,9 @@ struct RRigidbodyItem {
         f.Float("mass", mass, 1);
         f.Float("drag", drag);
         f.Float("angularDrag", angularDrag, 0.05f);
-        f.Bool("useGravity", useGravity, true);
-        f.Bool("isKinematic", isKinematic);
+        // Kept as the bytes that were written: nothing here reads them as flags.
+        f.Byte("useGravity", useGravity, 1, 1);
+        f.Byte("isKinematic", isKinematic, 0, 1);
         f.Byte("interpolate", interpolate);
         f.Byte("collisionDetection", collisionDetection);
         f.Byte("constraints", constraints);

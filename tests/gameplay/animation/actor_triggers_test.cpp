@@ -108,6 +108,44 @@ TEST_F(ActorHalts, ASwitchChangesItsTriggersOnlyWhenItChanges) {
     EXPECT_TRUE(triggers->halts[1].IsEnabled());
 }
 
+// At wake the halt, camera-shake and field-of-view triggers take their switches; effect, sound and footstep triggers
+// keep what they were stored with.
+TEST(ActorTriggerSwitches, AtWakeOnlyTheHaltShakeAndFieldOfViewSwitchesReachTheirTriggers) {
+    test::StepFrames();
+    host::GameObject* actor = host::GameObject::Create("actor");
+    actor->SetActive(false);
+    auto* triggers = actor->AddComponent<ActorTriggers>();
+    triggers->effects.resize(1);
+    triggers->halts.resize(1);
+    triggers->cameraShakes.resize(1);
+    triggers->cameraFOVs.resize(1);
+    triggers->footsteps.resize(1);
+    triggers->SetEnableEffect(false);
+    triggers->SetEnableHalt(false);
+    triggers->SetEnableCameraShake(false);
+    triggers->SetEnableCameraFOV(false);
+    triggers->SetEnableFootsteps(false);
+    for (ActorTriggerBase* trigger : std::initializer_list<ActorTriggerBase*>{
+             &triggers->effects[0], &triggers->halts[0], &triggers->cameraShakes[0], &triggers->cameraFOVs[0],
+             &triggers->footsteps[0]})
+        trigger->SetEnalbed(true);
+    actor->SetActive(true);
+    const auto enabled = [&] {
+        return std::tuple(triggers->effects[0].IsEnabled(), triggers->halts[0].IsEnabled(),
+                          triggers->cameraShakes[0].IsEnabled(), triggers->cameraFOVs[0].IsEnabled(),
+                          triggers->footsteps[0].IsEnabled());
+    };
+    EXPECT_EQ(enabled(), std::tuple(true, false, false, false, true));
+
+    // The stored switch is already off, so switching it off again changes nothing until it was on once.
+    triggers->SetEnableEffect(false);
+    EXPECT_TRUE(triggers->effects[0].IsEnabled());
+    triggers->SetEnableEffect(true);
+    triggers->SetEnableEffect(false);
+    EXPECT_FALSE(triggers->effects[0].IsEnabled());
+    actor->Destroy();
+}
+
 TEST(ActorQingGong, TimeIsTheLaterEndOfTheCurvesSwitchedOn) {
     const auto qingGong = MakeRef<ActorQingGongObject>();
     qingGong->verticalCurve = AnimationCurve::Linear(0, 0, 1.5f, 2);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "loading/download/update_url.h"
 #include "platform/audio/audio_records.h"
 #include "platform/audio/html_audio.h"
 #include "serve/server.h"
@@ -60,6 +61,19 @@ TEST(HtmlAudio, ThePageIsToldTheMusicFileUrlFromLuaAndAPathWithoutRecordTellsItN
     EXPECT_THAT(page[0], testing::AllOf(testing::HasSubstr(music), testing::EndsWith(".wav")));
     EXPECT_THAT(page[1], testing::HasSubstr("[Editor] StopBgm"));
     EXPECT_THAT(page[2], testing::HasSubstr("[Editor] StopAudio: 5"));
+
+    // A path without a record forms no URL, so the root is taken from the update URL current at the first play that
+    // has a file to name.
+    const std::string updateUrl = WebGLUpdateUrl::GetUpdateUrl();
+    WebGLHTMLAudio::Initialize();
+    EXPECT_EQ(WebGLHTMLAudio::PlayAudioClip("audio/none", false, nullptr), WebGLHTMLAudio::kNoClip);
+    WebGLHTMLAudio::PlayBgm("audio/none");
+    WebGLUpdateUrl::SetCurUpdateUrl("https://cdn.example/other/Web");
+    log.Clear();
+    WebGLHTMLAudio::PlayBgm("audio/tune");
+    EXPECT_EQ(log.Count("[Editor] PlayBgm: https://cdn.example/other/Assets/audio/tune_"), 1)
+        << testing::PrintToString(log.GetLines());
+    WebGLUpdateUrl::SetCurUpdateUrl(updateUrl);
 }
 
 }  // namespace

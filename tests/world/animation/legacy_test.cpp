@@ -5,9 +5,12 @@
 #include "host/scene/game_object.h"
 #include "object/com_core.h"
 #include "object/entity.h"
+#include "object/node_objects.h"
 #include "pack/byte_writer.h"
 #include "render/components/renderer.h"
+#include "support/frames.h"
 #include "support/game/ui.h"
+#include "support/log_capture.h"
 #include "ui/canvas/rect_transform.h"
 #include "world/animation/legacy/animation.h"
 #include "world/animation/legacy/animation_attach.h"
@@ -181,6 +184,38 @@ TEST(AnimationAttaches, HideTheRenderersUntilEveryClipIsInThenPlayTheDefaultAndP
     root->SetGoActive(false);
     root->SetGoActive(true);
     EXPECT_FLOAT_EQ(panelX(), 10) << "played again from its first frame";
+
+    // Each clip is held once while the view lives, and given back when it is destroyed.
+    const auto references = [] {
+        auto& pools = RGUIAnimationClipPools::Instance().pools;
+        return std::pair(pools.GetRefCount("anims/ui_anim", "pop.anim"),
+                         pools.GetRefCount("anims/other", "slide.anim"));
+    };
+    EXPECT_EQ(references(), std::pair(1, 1));
+    RGUIGameObjects::Destroy(root->GetGameObject());
+    StepFrames();
+    EXPECT_EQ(references(), std::pair(0, 0));
+}
+
+// An entry whose linked node has no animation is told, its clips are not loaded and its renderers show at once; a
+// GPU-skin entry without a player node tells of the missing link.
+TEST(AnimationAttaches, AnEntryWithoutAnAnimationIsLoggedAndLoadsNothing) {
+    Ui ui;
+    ui.Write("assets/anims/ui_anim/pop.anim.json", SlideClip(10, 110));
+    test::LogCapture log;
+    RGUINode* root = ui.Show(R"({"name": "Root",
+        "AnimationAttach": {"animations": [{"animation": "Model", "defaultName": "pop",
+            "clips": [{"clip": "anims/ui_anim/pop.anim", "name": "pop"}], "renderers": ["Model"], "isGPUSkin": true}]},
+        "children": [{"name": "Model", "MeshFilter": {}, "MeshRenderer": {}}]})");
+    auto* attach = root->GetCom<RGUIAnimationAttach>();
+    ASSERT_NE(attach, nullptr);
+    EXPECT_EQ(log.Count("[AnimationAttach] Animation missing Root"), 1);
+    EXPECT_EQ(log.Count("RGUIGPUSkinAnimationPlayer link为空!!  gpuskinLinkIDs : -1  abName : "), 1);
+    EXPECT_EQ(attach->GetLoadClipCount(), 0);
+    StepFrames();
+    EXPECT_EQ(attach->GetLoadState(), AnimationAttachLoadState::Loaded);
+    EXPECT_FALSE(ui.Find("Model")->entity->TryGetRendererCom<RGUIRenderer>()->GetForceRenderingOff());
+    EXPECT_EQ(RGUIAnimationClipPools::Instance().pools.GetRefCount("anims/ui_anim", "pop.anim"), 0);
 }
 
 // As another tool may write it: any byte but 0 marks an entry that drives a GPU-skin layer.

@@ -100,6 +100,31 @@ TEST_F(Bodies2D, ACircleOutsideEveryCanvasTakesTheLargerScale) {
     EXPECT_FLOAT_EQ(p2d::GetCircleRadius(*circle->GetFixtures()[0]), 150);
 }
 
+// A horizontal capsule lies along x. Its sync builds again only when the node's scale really changed, so a width
+// changed by hand shows only then.
+TEST_F(Bodies2D, AHorizontalCapsuleLiesAlongXAndItsSyncRebuildsOnlyOnARealScaleChange) {
+    RGUINode* view = world.Build(R"({"Canvas": {}, "children": [
+        {"name": "Capsule", "RCapsuleCollider2D": {"size": [150, 100], "direction": 1}}]})");
+    SetLossyScale(*view->GetGameObject()->GetTransform(), {1, 1});
+    auto* capsule = Get<RGUIRCapsuleCollider2D>(view, "Capsule");
+    capsule->CreateOrUpdateFixtures();
+    const auto boxCorner = [&] { return Vertices(capsule->GetFixtures()[0]); };
+    ASSERT_EQ(capsule->GetFixtures().size(), 3u);
+    EXPECT_THAT(boxCorner(), testing::Contains(IsPoint(25, 50)));
+    EXPECT_EQ(p2d::GetCircleRadius(*capsule->GetFixtures()[1]), 50);
+    EXPECT_THAT(p2d::GetCircleCenter(*capsule->GetFixtures()[1]), IsPoint(25, 0));
+    EXPECT_THAT(p2d::GetCircleCenter(*capsule->GetFixtures()[2]), IsPoint(-25, 0));
+
+    capsule->width = 300;
+    SetLossyScale(TransformOf(capsule), {1.0000001f, 1});
+    capsule->SyncTransform();
+    EXPECT_THAT(boxCorner(), testing::Contains(IsPoint(25, 50))) << "within the float tolerance: no rebuild";
+    SetLossyScale(TransformOf(capsule), {1.1f, 1});
+    capsule->SyncTransform();
+    ASSERT_EQ(capsule->GetFixtures().size(), 3u);
+    EXPECT_THAT(boxCorner(), testing::Contains(IsPoint(115, 50)));
+}
+
 TEST_F(Bodies2D, MassDensityAndTheBodyThatAColliderAdds) {
     RGUINode* view = world.Build(R"({"Canvas": {}, "children": [
         {"name": "Dynamic", "RRigidbody2D": {"density": 1}, "RBoxCollider2D": {}},

@@ -338,14 +338,15 @@ TEST(ColliderRecords, HandLaidRecordsReadFieldByFieldAndASectionThatEndsElsewher
     EXPECT_EQ(upright.direction, 2);
     EXPECT_TRUE(upright.isTrigger);
 
+    // The body's flags are kept as the bytes that were written, 2 and 7 included.
     pack::ByteWriter rigidbody;
-    rigidbody.Blob(record.Float(2).Float(0.5f).Float(0.1f).Byte(1).Byte(0).Byte(2).Byte(3).Byte(4).Take());
+    rigidbody.Blob(record.Float(2).Float(0.5f).Float(0.1f).Byte(2).Byte(7).Byte(2).Byte(3).Byte(4).Take());
     const auto bodies = ReadRecords<RGUIRRigidbodyComDataPool>(rigidbody.Take(), 1);
     const RRigidbodyItem& body = bodies->GetItem(0);
     EXPECT_EQ(std::tuple(body.mass, body.drag, body.angularDrag), std::tuple(2.0f, 0.5f, 0.1f));
     EXPECT_EQ(
         std::tuple(body.useGravity, body.isKinematic, body.interpolate, body.collisionDetection, body.constraints),
-        std::tuple(1, 0, 2, 3, 4));
+        std::tuple(2, 7, 2, 3, 4));
     EXPECT_EQ(log.Count("ReadBuffer"), 0);
 
     // Told of four bytes more than the records take: the records stay, and the report names where the next record
