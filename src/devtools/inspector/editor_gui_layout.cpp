@@ -190,8 +190,8 @@ float EditorGUILayout::FloatField(std::string_view label, float value) {
 int EditorGUILayout::Popup(int selectedIndex, std::span<const std::string> displayedOptions) {
     if (!BeginBareRow()) return selectedIndex;
     const bool isInside = selectedIndex >= 0 && static_cast<std::size_t>(selectedIndex) < displayedOptions.size();
-    Layout::Label(isInside ? std::string_view(displayedOptions[selectedIndex]) : std::string_view(),
-                  {.height = ItemHeight()});
+    // The choice is a plain label: it keeps the height of its line.
+    Layout::Label(isInside ? std::string_view(displayedOptions[selectedIndex]) : std::string_view());
     EndRow();
     return selectedIndex;
 }

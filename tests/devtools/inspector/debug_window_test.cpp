@@ -447,22 +447,27 @@ TEST_F(Fields, RowsWithoutALabelAreIndentedAsTheOthers) {
     EXPECT_EQ(Find(host::GuiItemKind::Label, "null")->rect.x, 60);
 }
 
-TEST_F(Fields, AFloatIsShownAtTheFieldWidthWithTheLabelsOwnHeight) {
+TEST_F(Fields, AFloatAndAPopupChoiceAreShownWithTheLabelsOwnHeight) {
     ui.Boot();
+    const std::string options[] = {"first", "second"};
     Draw([&] {
         EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
         EditorGUILayout::FloatField("speed", 2.5f);
         EditorGUILayout::LabelField("name", "text");
+        EditorGUILayout::Popup(1, options);
         EditorGUILayout::EndFoldoutHeaderGroup();
     });
     const host::GuiItem* value = Find(host::GuiItemKind::Label, "2.5");
     const host::GuiItem* text = Find(host::GuiItemKind::Label, "text");
+    const host::GuiItem* choice = Find(host::GuiItemKind::Label, "second");
     ASSERT_NE(value, nullptr);
     ASSERT_NE(text, nullptr);
+    ASSERT_NE(choice, nullptr);
     EXPECT_EQ(value->rect.width, EditorGUILayout::textFieldWidth);
-    // A text label is as tall as a row; a float's takes the height of its line.
+    // A text label is as tall as a row; a float's and a popup's choice take the height of their line.
     EXPECT_EQ(text->rect.height, EditorGUILayout::itemHeight);
     EXPECT_LT(value->rect.height, EditorGUILayout::itemHeight);
+    EXPECT_LT(choice->rect.height, EditorGUILayout::itemHeight);
 }
 
 TEST_F(Fields, TextEntryGoesThroughTheHiddenFieldAndComesBackWhenDone) {
