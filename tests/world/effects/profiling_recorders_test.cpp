@@ -302,5 +302,20 @@ TEST_F(EffectRecorders, ASkinRecordKeepsEachLevelOfDetailSeenAndTheLastMeshName)
         << later;
 }
 
+TEST_F(EffectRecorders, AnEffectHiddenBeforeItGoesGivesItsSkinnedPartsTheTimeItWasShown) {
+    host::Clock::Advance(std::ceil(host::Clock::Now()) - host::Clock::Now());
+    host::GameObject* effect = Create("fx");
+    Frame();
+    Wait(5);
+    // Hidden, its parts are no longer shown in the scene, yet they keep the time they were.
+    effect->SetActive(false);
+    Frame();
+    Wait(10);
+    GameObjects::ReleaseInObj(effect);
+    Frame(2);
+    const std::string report = WebGLProfiles::GetProfile<WebGLSkinProfile>().BuildReport();
+    EXPECT_NE(report.find(Format(", {0}, fx, Body, -, 5, -, -, -\n", kResourceUIBundle)), std::string::npos) << report;
+}
+
 }  // namespace
 }  // namespace skiff
