@@ -161,11 +161,8 @@ int64_t EditorGUILayout::EnumTextField(std::string_view label, const EnumInfo& i
     const std::string text = Layout::TextField(info.ToText(value), {.width = TextWidth(), .height = ItemHeight()});
     EndRow();
     if (const std::optional<int64_t> parsed = info.Parse(Trim(text))) return *parsed;
-    int64_t number = 0;
-    const std::string_view trimmed = Trim(text);
-    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
-    if (!trimmed.empty() && error == std::errc() && end == trimmed.data() + trimmed.size()) return number;
-    return value;
+    // A number may carry white space around it and a sign, as any integer typed into these fields.
+    return ParseInt64(text).value_or(value);
 }
 
 void EditorGUILayout::LabelField(std::string_view label, std::string_view text) {

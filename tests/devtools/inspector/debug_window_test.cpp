@@ -8,6 +8,7 @@
 #include "devtools/inspector/object_inspector.h"
 #include "host/base/files.h"
 #include "host/bundle/resources.h"
+#include "host/gfx/render_state.h"
 #include "host/input/event_system.h"
 #include "host/render/renderer.h"
 #include "host/scene/scene.h"
@@ -17,6 +18,7 @@
 #include "pack/formats.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 #include "ui/widgets/input/input_field.h"
 
@@ -468,6 +470,40 @@ TEST_F(Fields, AFloatAndAPopupChoiceAreShownWithTheLabelsOwnHeight) {
     EXPECT_EQ(text->rect.height, EditorGUILayout::itemHeight);
     EXPECT_LT(value->rect.height, EditorGUILayout::itemHeight);
     EXPECT_LT(choice->rect.height, EditorGUILayout::itemHeight);
+}
+
+TEST_F(Fields, AnEnumerationIsEditedAsItsNamesOrANumber) {
+    ui.Boot();
+    host::ColorWriteMask mask = host::ColorWriteMask::Red;
+    Draw([&] {
+        EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
+        mask = EditorGUILayout::EnumFlagsField("mask", mask);
+        EditorGUILayout::EndFoldoutHeaderGroup();
+    });
+    const auto field = [] {
+        const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+        const auto found = std::ranges::find(record, host::GuiItemKind::TextField, &host::GuiItem::kind);
+        return found == record.end() ? nullptr : &*found;
+    };
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(field()->text, "Red");
+    const auto retype = [&](std::string_view text) {
+        Click(PointOf(*field()));
+        StepFrames();
+        PushKey(host::KeyCode::LeftControl, true, host::KeyModifiers::Control);
+        PressKey(host::KeyCode::A, host::KeyModifiers::Control);
+        PushKey(host::KeyCode::LeftControl, false);
+        StepFrames();
+        Type(text);
+        StepFrames(2);
+    };
+    retype("Blue, Green");
+    EXPECT_EQ(mask, static_cast<host::ColorWriteMask>(6)) << field()->text;
+    // Names are told apart by letter case; a text that names nothing leaves the value.
+    retype("red");
+    EXPECT_EQ(mask, static_cast<host::ColorWriteMask>(6));
+    retype(" +8 ");
+    EXPECT_EQ(mask, host::ColorWriteMask::Red);
 }
 
 TEST_F(Fields, TextEntryGoesThroughTheHiddenFieldAndComesBackWhenDone) {
