@@ -204,15 +204,20 @@ void EditorGUILayout::ObjectField(const host::Object* object, host::GuiOptions o
 }
 
 void EditorGUILayout::GradientField(std::string_view label, const Gradient* gradient) {
+    if (!BeginRow(label)) return;
     const auto text = [](Color color) {
         return fmt::format("RGBA({0:.3f}, {1:.3f}, {2:.3f}, {3:.3f})", color.r, color.g, color.b, color.a);
     };
-    LabelField(label, gradient ? fmt::format("{0}_{1}", text(gradient->Evaluate(0)), text(gradient->Evaluate(1))) : "");
+    // The samples are a plain label, as long and as tall as their text.
+    Layout::Label(gradient ? fmt::format("{0}_{1}", text(gradient->Evaluate(0)), text(gradient->Evaluate(1))) : "");
+    EndRow();
 }
 
 void EditorGUILayout::CurveField(std::string_view label, const AnimationCurve* curve) {
-    LabelField(label, curve ? Format("{0}_{1}_{2}", curve->Evaluate(0), curve->Evaluate(0.5f), curve->Evaluate(1))
-                            : std::string());
+    if (!BeginRow(label)) return;
+    Layout::Label(curve ? Format("{0}_{1}_{2}", curve->Evaluate(0), curve->Evaluate(0.5f), curve->Evaluate(1))
+                        : std::string());
+    EndRow();
 }
 
 void EditorGUILayout::Components(std::span<const float> values) {

@@ -10,6 +10,8 @@
 #include "host/bundle/resources.h"
 #include "host/gfx/render_state.h"
 #include "host/input/event_system.h"
+#include "host/math/curve.h"
+#include "host/math/gradient.h"
 #include "host/render/renderer.h"
 #include "host/scene/scene.h"
 #include "object/entity.h"
@@ -449,16 +451,29 @@ TEST_F(Fields, RowsWithoutALabelAreIndentedAsTheOthers) {
     EXPECT_EQ(Find(host::GuiItemKind::Label, "null")->rect.x, 60);
 }
 
-TEST_F(Fields, AFloatAndAPopupChoiceAreShownWithTheLabelsOwnHeight) {
+TEST_F(Fields, AFloatAPopupChoiceAndSampledValuesAreShownWithTheLabelsOwnHeight) {
     ui.Boot();
     const std::string options[] = {"first", "second"};
+    const Gradient gradient;
+    const AnimationCurve curve = AnimationCurve::Linear(0, 0, 1, 2);
     Draw([&] {
         EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
         EditorGUILayout::FloatField("speed", 2.5f);
         EditorGUILayout::LabelField("name", "text");
         EditorGUILayout::Popup(1, options);
+        EditorGUILayout::GradientField("tint", &gradient);
+        EditorGUILayout::CurveField("ramp", &curve);
         EditorGUILayout::EndFoldoutHeaderGroup();
     });
+    // Sampled at 0 and 1, and at 0, 0.5 and 1.
+    for (const std::string_view samples :
+         {"RGBA(1.000, 1.000, 1.000, 1.000)_RGBA(1.000, 1.000, 1.000, 1.000)", "0_1_2"}) {
+        const host::GuiItem* label = Find(host::GuiItemKind::Label, samples);
+        ASSERT_NE(label, nullptr) << samples;
+        EXPECT_LT(label->rect.height, EditorGUILayout::itemHeight) << samples;
+    }
+    const host::GuiItem* ramp = Find(host::GuiItemKind::Label, "0_1_2");
+    EXPECT_LT(ramp->rect.width, EditorGUILayout::textFieldWidth);
     const host::GuiItem* value = Find(host::GuiItemKind::Label, "2.5");
     const host::GuiItem* text = Find(host::GuiItemKind::Label, "text");
     const host::GuiItem* choice = Find(host::GuiItemKind::Label, "second");
