@@ -161,11 +161,8 @@ int64_t EditorGUILayout::EnumTextField(std::string_view label, const EnumInfo& i
     const std::string text = Layout::TextField(info.ToText(value), {.width = TextWidth(), .height = ItemHeight()});
     EndRow();
     if (const std::optional<int64_t> parsed = info.Parse(Trim(text))) return *parsed;
-    int64_t number = 0;
-    const std::string_view trimmed = Trim(text);
-    const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
-    if (!trimmed.empty() && error == std::errc() && end == trimmed.data() + trimmed.size()) return number;
-    return value;
+    // A number may carry white space around it and a sign, as any integer typed into these fields.
+    return ParseInt64(text).value_or(value);
 }
 
 void EditorGUILayout::LabelField(std::string_view label, std::string_view text) {
@@ -190,8 +187,8 @@ float EditorGUILayout::FloatField(std::string_view label, float value) {
 int EditorGUILayout::Popup(int selectedIndex, std::span<const std::string> displayedOptions) {
     if (!BeginBareRow()) return selectedIndex;
     const bool isInside = selectedIndex >= 0 && static_cast<std::size_t>(selectedIndex) < displayedOptions.size();
-    Layout::Label(isInside ? std::string_view(displayedOptions[selectedIndex]) : std::string_view(),
-                  {.height = ItemHeight()});
+    // The choice is a plain label: it keeps the height of its line.
+    Layout::Label(isInside ? std::string_view(displayedOptions[selectedIndex]) : std::string_view());
     EndRow();
     return selectedIndex;
 }
@@ -207,15 +204,20 @@ void EditorGUILayout::ObjectField(const host::Object* object, host::GuiOptions o
 }
 
 void EditorGUILayout::GradientField(std::string_view label, const Gradient* gradient) {
+    if (!BeginRow(label)) return;
     const auto text = [](Color color) {
         return fmt::format("RGBA({0:.3f}, {1:.3f}, {2:.3f}, {3:.3f})", color.r, color.g, color.b, color.a);
     };
-    LabelField(label, gradient ? fmt::format("{0}_{1}", text(gradient->Evaluate(0)), text(gradient->Evaluate(1))) : "");
+    // The samples are a plain label, as long and as tall as their text.
+    Layout::Label(gradient ? fmt::format("{0}_{1}", text(gradient->Evaluate(0)), text(gradient->Evaluate(1))) : "");
+    EndRow();
 }
 
 void EditorGUILayout::CurveField(std::string_view label, const AnimationCurve* curve) {
-    LabelField(label, curve ? Format("{0}_{1}_{2}", curve->Evaluate(0), curve->Evaluate(0.5f), curve->Evaluate(1))
-                            : std::string());
+    if (!BeginRow(label)) return;
+    Layout::Label(curve ? Format("{0}_{1}_{2}", curve->Evaluate(0), curve->Evaluate(0.5f), curve->Evaluate(1))
+                        : std::string());
+    EndRow();
 }
 
 void EditorGUILayout::Components(std::span<const float> values) {

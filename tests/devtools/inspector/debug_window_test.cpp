@@ -8,7 +8,10 @@
 #include "devtools/inspector/object_inspector.h"
 #include "host/base/files.h"
 #include "host/bundle/resources.h"
+#include "host/gfx/render_state.h"
 #include "host/input/event_system.h"
+#include "host/math/curve.h"
+#include "host/math/gradient.h"
 #include "host/render/renderer.h"
 #include "host/scene/scene.h"
 #include "object/entity.h"
@@ -17,6 +20,7 @@
 #include "pack/formats.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
+#include "support/input.h"
 #include "support/temp_folder.h"
 #include "ui/widgets/input/input_field.h"
 
@@ -447,22 +451,74 @@ TEST_F(Fields, RowsWithoutALabelAreIndentedAsTheOthers) {
     EXPECT_EQ(Find(host::GuiItemKind::Label, "null")->rect.x, 60);
 }
 
-TEST_F(Fields, AFloatIsShownAtTheFieldWidthWithTheLabelsOwnHeight) {
+TEST_F(Fields, AFloatAPopupChoiceAndSampledValuesAreShownWithTheLabelsOwnHeight) {
     ui.Boot();
+    const std::string options[] = {"first", "second"};
+    const Gradient gradient;
+    const AnimationCurve curve = AnimationCurve::Linear(0, 0, 1, 2);
     Draw([&] {
         EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
         EditorGUILayout::FloatField("speed", 2.5f);
         EditorGUILayout::LabelField("name", "text");
+        EditorGUILayout::Popup(1, options);
+        EditorGUILayout::GradientField("tint", &gradient);
+        EditorGUILayout::CurveField("ramp", &curve);
         EditorGUILayout::EndFoldoutHeaderGroup();
     });
+    // Sampled at 0 and 1, and at 0, 0.5 and 1.
+    for (const std::string_view samples :
+         {"RGBA(1.000, 1.000, 1.000, 1.000)_RGBA(1.000, 1.000, 1.000, 1.000)", "0_1_2"}) {
+        const host::GuiItem* label = Find(host::GuiItemKind::Label, samples);
+        ASSERT_NE(label, nullptr) << samples;
+        EXPECT_LT(label->rect.height, EditorGUILayout::itemHeight) << samples;
+    }
+    const host::GuiItem* ramp = Find(host::GuiItemKind::Label, "0_1_2");
+    EXPECT_LT(ramp->rect.width, EditorGUILayout::textFieldWidth);
     const host::GuiItem* value = Find(host::GuiItemKind::Label, "2.5");
     const host::GuiItem* text = Find(host::GuiItemKind::Label, "text");
+    const host::GuiItem* choice = Find(host::GuiItemKind::Label, "second");
     ASSERT_NE(value, nullptr);
     ASSERT_NE(text, nullptr);
+    ASSERT_NE(choice, nullptr);
     EXPECT_EQ(value->rect.width, EditorGUILayout::textFieldWidth);
-    // A text label is as tall as a row; a float's takes the height of its line.
+    // A text label is as tall as a row; a float's and a popup's choice take the height of their line.
     EXPECT_EQ(text->rect.height, EditorGUILayout::itemHeight);
     EXPECT_LT(value->rect.height, EditorGUILayout::itemHeight);
+    EXPECT_LT(choice->rect.height, EditorGUILayout::itemHeight);
+}
+
+TEST_F(Fields, AnEnumerationIsEditedAsItsNamesOrANumber) {
+    ui.Boot();
+    host::ColorWriteMask mask = host::ColorWriteMask::Red;
+    Draw([&] {
+        EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
+        mask = EditorGUILayout::EnumFlagsField("mask", mask);
+        EditorGUILayout::EndFoldoutHeaderGroup();
+    });
+    const auto field = [] {
+        const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+        const auto found = std::ranges::find(record, host::GuiItemKind::TextField, &host::GuiItem::kind);
+        return found == record.end() ? nullptr : &*found;
+    };
+    ASSERT_NE(field(), nullptr);
+    EXPECT_EQ(field()->text, "Red");
+    const auto retype = [&](std::string_view text) {
+        Click(PointOf(*field()));
+        StepFrames();
+        PushKey(host::KeyCode::LeftControl, true, host::KeyModifiers::Control);
+        PressKey(host::KeyCode::A, host::KeyModifiers::Control);
+        PushKey(host::KeyCode::LeftControl, false);
+        StepFrames();
+        Type(text);
+        StepFrames(2);
+    };
+    retype("Blue, Green");
+    EXPECT_EQ(mask, static_cast<host::ColorWriteMask>(6)) << field()->text;
+    // Names are told apart by letter case; a text that names nothing leaves the value.
+    retype("red");
+    EXPECT_EQ(mask, static_cast<host::ColorWriteMask>(6));
+    retype(" +8 ");
+    EXPECT_EQ(mask, host::ColorWriteMask::Red);
 }
 
 TEST_F(Fields, TextEntryGoesThroughTheHiddenFieldAndComesBackWhenDone) {

@@ -181,6 +181,39 @@ TEST_F(EffectRecorders, AParticleSystemsRecordsTakeEachSpanOnceAndWeighTimeAndTr
     });
 }
 
+TEST_F(EffectRecorders, ReportsListEffectsInTheOrderInWhichTheirFirstRendererWasSeen) {
+    // Shown first, but with its spray and its skinned part switched off through the first two reports.
+    host::GameObject* late = Create("fx");
+    late->SetName("Late");
+    Child(late, "Spray")->SetActive(false);
+    Child(late, "Body")->SetActive(false);
+    Frame();
+    Wait(1);
+    auto& particles = WebGLProfiles::GetProfile<WebGLParticleSystemProfile>();
+    auto& skins = WebGLProfiles::GetProfile<WebGLSkinProfile>();
+    EXPECT_EQ(particles.BuildReport().find("Late"), std::string::npos);
+    EXPECT_EQ(skins.BuildReport().find("fx"), std::string::npos);
+
+    // Shown later, it has its records one report before the first effect has any.
+    host::GameObject* early = Create("big");
+    early->SetName("Early");
+    Frame();
+    Wait(1);
+    particles.BuildReport();
+    skins.BuildReport();
+    Child(late, "Spray")->SetActive(true);
+    Child(late, "Body")->SetActive(true);
+    Wait(1);
+    const std::string particleReport = particles.BuildReport();
+    const std::size_t earlyRow = particleReport.find(", Early, Spray, ");
+    ASSERT_NE(earlyRow, std::string::npos) << particleReport;
+    EXPECT_GT(particleReport.find(", Late, Spray, "), earlyRow) << particleReport;
+    const std::string skinReport = skins.BuildReport();
+    const std::size_t bigRow = skinReport.find(Format(", {0}, big, Body, ", kResourceUIBundle));
+    ASSERT_NE(bigRow, std::string::npos) << skinReport;
+    EXPECT_GT(skinReport.find(Format(", {0}, fx, Body, ", kResourceUIBundle)), bigRow) << skinReport;
+}
+
 TEST_F(EffectRecorders, AnEffectMadeWhereAnUnseenDestroyedOneLayStartsWithNoneOfItsTime) {
     host::GameObject* first = Create("fx");
     Frame();
@@ -267,6 +300,21 @@ TEST_F(EffectRecorders, ASkinRecordKeepsEachLevelOfDetailSeenAndTheLastMeshName)
                                 ReplaceAll(loose->GetGameObject()->GetName(), "(Clone)", ""))),
               std::string::npos)
         << later;
+}
+
+TEST_F(EffectRecorders, AnEffectHiddenBeforeItGoesGivesItsSkinnedPartsTheTimeItWasShown) {
+    host::Clock::Advance(std::ceil(host::Clock::Now()) - host::Clock::Now());
+    host::GameObject* effect = Create("fx");
+    Frame();
+    Wait(5);
+    // Hidden, its parts are no longer shown in the scene, yet they keep the time they were.
+    effect->SetActive(false);
+    Frame();
+    Wait(10);
+    GameObjects::ReleaseInObj(effect);
+    Frame(2);
+    const std::string report = WebGLProfiles::GetProfile<WebGLSkinProfile>().BuildReport();
+    EXPECT_NE(report.find(Format(", {0}, fx, Body, -, 5, -, -, -\n", kResourceUIBundle)), std::string::npos) << report;
 }
 
 }  // namespace

@@ -233,20 +233,22 @@ void WebGLParticleSystemProfile::CalcParticleSystems(EffectItem& item) {
     if (!object) return;
     std::vector<host::Renderer*> renderers;
     CollectUnder(*object, renderers);
-    std::vector<ParticleRecordItem>& records =
-        effectParticleRecordsDic[ReplaceAll(object->GetName(), kCloneSuffix, "")];
+    // A name gets its place in the report with its first particle system, not with an effect that has none yet.
+    const std::string key = ReplaceAll(object->GetName(), kCloneSuffix, "");
+    std::vector<ParticleRecordItem>* records = nullptr;
     std::size_t index = 0;
     for (host::Renderer* renderer : renderers) {
         auto* particleRenderer = dynamic_cast<host::ParticleSystemRenderer*>(renderer);
         const host::ParticleSystem* system =
             particleRenderer ? particleRenderer->GetGameObject()->GetComponent<host::ParticleSystem>() : nullptr;
         if (!system) continue;
-        if (index >= records.size()) {
-            records.push_back({.name = particleRenderer->GetGameObject()->GetName(),
-                               .maxParticleCount = system->main.maxParticles,
-                               .triangleCount = TrianglesOf(particleRenderer->GetRendererMesh())});
+        if (!records) records = &effectParticleRecordsDic[key];
+        if (index >= records->size()) {
+            records->push_back({.name = particleRenderer->GetGameObject()->GetName(),
+                                .maxParticleCount = system->main.maxParticles,
+                                .triangleCount = TrianglesOf(particleRenderer->GetRendererMesh())});
         }
-        records[index++].totalActiveTime += item.totalActiveTime;
+        (*records)[index++].totalActiveTime += item.totalActiveTime;
     }
     // Handed over once: a later report or the destroy adds only what comes after. Without a record to take it, the
     // time waits for one.
@@ -358,6 +360,8 @@ void WebGLSkinProfile::CalcSkins(GoItem& item) {
         }
     }
 
+    // As for particle systems, a key gets its place in the report with its first renderer.
+    if (skins.empty()) return;
     std::vector<SkinRecordItem>& records = skinRecordsDic[key];
     for (std::size_t i = 0; i < skins.size(); ++i) {
         const host::SkinnedMeshRenderer& skin = *skins[i];
@@ -378,7 +382,7 @@ void WebGLSkinProfile::CalcSkins(GoItem& item) {
     }
     // Handed over once: a later report or the destroy adds only what comes after. Without a record to take it, the
     // time waits for one.
-    if (!skins.empty()) item.totalActiveTime = 0;
+    item.totalActiveTime = 0;
 }
 
 std::string WebGLSkinProfile::BuildReport() {

@@ -17,6 +17,7 @@ class RGUINode;
 /// closed, so the root's frame and the page's fetch notices pass through it untouched.
 class WebGLWasmSplitWindow {
 public:
+    SKIFF_MEMBER_ENUM(SymbolState, int, None, Downloading, Succ);
     SKIFF_MEMBER_ENUM(State, int, None, Collecting, Reporting, Applying);
 
     void Initialize(RGUINode* /*window*/) {}
@@ -36,11 +37,16 @@ private:
     std::string symbolVersion;
     OrderedMap<std::string, std::string> symbolIndexMap;
     OrderedMap<std::string, std::string> symbolFunMap;
+    SymbolState symbolState = SymbolState::None;
+    /// How many code pieces one frame would apply.
+    int applyWasmCodeCountInFrame = 10;
     std::vector<std::string> funNameLines;
     StringSet funNameSet;
     StringSet newCodeIndexSet;
     int newCount = 0;
     IText* infoTxt = nullptr;
+    IText* consoleTxt = nullptr;
+    int applyIndex = 0;
     State state = State::None;
 };
 
