@@ -6,13 +6,14 @@
 
 #include "host/base/enum_names.h"
 #include "host/base/ordered_map.h"
+#include "host/base/ref.h"
 
 namespace skiff {
 
 class MemStream;
 
 /// How the content of one language differs from the source language's.
-class WebGLLanguagePackage {
+class WebGLLanguagePackage final : public RefCounted {
 public:
     SKIFF_MEMBER_ENUM(DataType, uint8_t, AssetBundle, NativeDataBundle, Lua, LuaJit, CdnBr, Lzma);
 

@@ -21,6 +21,8 @@ struct LanguagePackageItem {
     std::string langName;
     std::string md5;
     int byteSize = 0;
+    /// The package that this start loaded for the language, until the table is read again.
+    Ref<WebGLLanguagePackage> package;
 };
 
 struct State {
@@ -29,10 +31,10 @@ struct State {
     /// By language number; a number that the table does not mention has no entry.
     std::vector<std::optional<LanguagePackageItem>> langPackages;
     int useLangType = 0;
-    std::optional<WebGLLanguagePackage> useLangPackage;
+    Ref<WebGLLanguagePackage> useLangPackage;
 } state;
 
-const LanguagePackageItem* FindLanguage(int langType) {
+LanguagePackageItem* FindLanguage(int langType) {
     if (langType < 0 || langType >= std::ssize(state.langPackages) || !state.langPackages[langType]) return nullptr;
     return &*state.langPackages[langType];
 }
@@ -48,13 +50,20 @@ void CalcUseLangPackge() {
 }
 
 bool InstallPackage(const std::string& path, ByteSpan bytes) {
+    LanguagePackageItem* language = FindLanguage(state.useLangType);
+    const auto keep = [language](Ref<WebGLLanguagePackage> package) {
+        if (language) language->package = package;
+        state.useLangPackage = std::move(package);
+    };
     try {
         MemStream stream(bytes);
-        state.useLangPackage.emplace().ReadDataInBuffer(stream);
+        auto package = MakeRef<WebGLLanguagePackage>();
+        keep(package);
+        package->ReadDataInBuffer(stream);
         return true;
     } catch (const ReadError& error) {
         Log::Error("[WebGLLanguage] 语言包已损坏: {0}, {1}", path, error.what());
-        state.useLangPackage.reset();
+        keep(nullptr);
         WebGLLoadUtility::DelDiskCacheFile(path);
         return false;
     }
@@ -69,7 +78,7 @@ void WebGLLanguages::Initialize(bool isUseLanguage) {
     // A stop keeps the language for the next start, which reads it again when languages are on. A start with them off
     // is in the first language, whatever an earlier game in the process chose.
     state.useLangType = 0;
-    state.useLangPackage.reset();
+    state.useLangPackage = nullptr;
 }
 
 void WebGLLanguages::OnGameStop() {
@@ -96,7 +105,7 @@ void WebGLLanguages::SetLangTypeOnGameStart(int langType) {
 }
 
 void WebGLLanguages::LoadLanguagePackage(std::function<void(bool isSucc)> callback) {
-    state.useLangPackage.reset();
+    state.useLangPackage = nullptr;
     if (state.isUseLang) CalcUseLangPackge();
     if (!state.isUseLang || IsCnLang()) return callback(true);
 
@@ -124,6 +133,11 @@ bool WebGLLanguages::IsCnLang() {
 }
 bool WebGLLanguages::IsVaildLangType(int langType) {
     return langType == 0 || FindLanguage(langType);
+}
+
+const WebGLLanguagePackage* WebGLLanguages::GetLangPackage(int langType) {
+    const LanguagePackageItem* language = FindLanguage(langType);
+    return language ? language->package.Get() : nullptr;
 }
 
 std::string WebGLLanguages::GetLangName(int langType) {

@@ -7,6 +7,7 @@
 namespace skiff {
 
 class MemStream;
+class WebGLLanguagePackage;
 
 /// The languages of this build and the one in use. Language 0 is the one that the content is written in; every other is
 /// a downloaded package of differences.
@@ -26,6 +27,9 @@ public:
     static bool IsCnLang();
     static bool IsVaildLangType(int langType);
     static std::string GetLangName(int langType);
+    /// The package that this start loaded for the language; null for language 0, before the load and after a failed
+    /// one.
+    static const WebGLLanguagePackage* GetLangPackage(int langType);
     /// `assetName` itself, unless the language in use has a variant of that asset.
     static std::string_view TryConvertToLangAssetName(std::string_view abName, std::string_view assetName);
 };

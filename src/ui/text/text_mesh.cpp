@@ -62,7 +62,8 @@ void RGUITextMesh::Apply(const TextMeshItem& item) {
 }
 
 void RGUITextMesh::OnAwakeInNodeTree() {
-    mesh = MakeRef<RMesh>();
+    // The mesh stays with the pooled component: every node that it serves shows the same one, emptied between them.
+    if (!mesh) mesh = MakeRef<RMesh>();
     mesh->MarkDynamic();
     if (!fontAssetName.empty())
         SetFont(RGUIFonts::GetOrLoadFont(this, fontAssetName, WebGLLanguages::GetUseLangType()));
@@ -70,9 +71,8 @@ void RGUITextMesh::OnAwakeInNodeTree() {
 }
 
 void RGUITextMesh::OnDestroyInNodeTree() {
+    RGUIFontUpdateTracker::UntrackFontRebuild(settings.font.GetEvenIfDestroyed(), this);
     if (auto* filter = GetCom<RGUIMeshFilter>()) filter->SetSharedMesh(nullptr);
-    RObject::Destroy(mesh);
-    mesh = nullptr;
 }
 
 void RGUITextMesh::Release() {
@@ -81,6 +81,8 @@ void RGUITextMesh::Release() {
     fontAssetName.clear();
     settings = {};
     textGenerator.Invalidate();
+    if (mesh) mesh->Clear();
+    anchor = host::TextAnchor::UpperLeft;
 }
 
 void RGUITextMesh::SetText(std::string_view value) {
@@ -133,7 +135,7 @@ void RGUITextMesh::UpdateMesh() {
         mesh->SetVertexBufferData(quads.GetVertices());
         mesh->SetIndexBufferParams(quads.indexCount, host::IndexFormat::UInt32);
         mesh->SetIndexBufferData(quads.GetIndices());
-        mesh->SetSubMesh(0, {.indexCount = quads.indexCount});
+        mesh->SetSubMesh(0, {.indexCount = quads.indexCount}, RMesh::GetTrustedUpdateFlags());
         mesh->SetBounds(quads.bounds);
     }
     if (auto* filter = GetCom<RGUIMeshFilter>()) filter->SetSharedMesh(mesh.Get());

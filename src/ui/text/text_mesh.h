@@ -72,7 +72,7 @@ private:
     /// The point of the glyphs' bounds that lies at the node's origin.
     host::TextAnchor anchor = host::TextAnchor::UpperLeft;
     host::TextGenerator textGenerator;
-    /// From awake to destroy.
+    /// Made at the first awake and kept while the component is pooled; emptied at `Release`.
     Ref<RMesh> mesh;
 };
 

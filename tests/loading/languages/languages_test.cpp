@@ -99,7 +99,11 @@ TEST_F(Languages, ADamagedPackageFailsItsStepAndIsNotKept) {
                        .status = 200,
                        .body = std::string(ReadPublished("langpackages").size(), '\x7F')});
     EXPECT_FALSE(StartIn(1));
+    EXPECT_EQ(WebGLLanguages::GetLangPackage(1), nullptr);
     EXPECT_TRUE(StartIn(1));
+    // The language's entry holds what its step loaded.
+    EXPECT_NE(WebGLLanguages::GetLangPackage(1), nullptr);
+    EXPECT_EQ(WebGLLanguages::GetLangPackage(0), nullptr);
 }
 
 TEST_F(Languages, EntriesOutsideTheTableAreIgnored) {

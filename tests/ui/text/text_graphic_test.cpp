@@ -1,11 +1,13 @@
 #include "core/game_engine_state.h"
 #include "core/player_prefs_hooks.h"
 #include "core/streams/mem_stream.h"
+#include "core/system_infos.h"
 #include "host/base/unicode.h"
 #include "host/scene/transform.h"
 #include "labels.h"
 #include "object/data/data.h"
 #include "object/node_objects.h"
+#include "object/node_tree.h"
 #include "pack/byte_writer.h"
 #include "render/components/mesh_filter.h"
 #include "render/objects/material_object.h"
@@ -18,6 +20,7 @@
 #include "ui/text/fonts/font_names.h"
 #include "ui/text/fonts/fonts.h"
 #include "ui/text/sdf/sdf_font.h"
+#include "ui/text/text_mesh.h"
 #include "ui/text/text_modifiers.h"
 
 namespace skiff::test {
@@ -58,10 +61,44 @@ TEST(Text, ASceneLabelDrawsAndFollowsItsFontAndScripts) {
     ui.Find("Label")->transform->SetLocalScale({10, 10, 10});
     const host::Image before = ui.Screenshot("text_mesh");
     EXPECT_GT(CountNear(before, kGreen), 300);
+    // As for texts: the dynamic font keeps its atlas without a material, and its labels are laid out again.
+    ASSERT_EQ(RGUICore::defaultFont->GetMaterial(), nullptr);
+    EXPECT_TRUE(ui.Get<RGUITextMesh>("Label")->OnRebuildFont());
     RGUICore::defaultFont->RebuildAtlas();
     EXPECT_TRUE(ui.Screenshot().rgba == before.rgba);
     EXPECT_EQ(ui.Run("Find('Label', 'TextMesh').text = ''"), "");
     EXPECT_EQ(CountNear(ui.Screenshot(), kGreen), 0);
+}
+
+TEST(Text, ASceneLabelKeepsOneMeshThroughItsPoolAndSkipsTheHostsChecksOffTheInsideNetwork) {
+    Ui ui;
+    const char* kLabel = R"({{"children": [{{"name": "{0}", "TextMesh": {{"text": "国王", "fontSize": 40}}}}]}})";
+    ui.Define("again", Format(kLabel, "B")).Show(Format(kLabel, "A"));
+    RGUITextMesh* label = ui.Get<RGUITextMesh>("A");
+    const Ref<RMesh> mesh = ui.Find("A")->GetCom<RGUIMeshFilter>()->GetSharedMesh();
+    ASSERT_TRUE(mesh);
+    // The engine built these indices itself: the host neither checks them nor works out the bounds of the sub-mesh.
+    EXPECT_EQ(mesh->GetHostMesh()->GetSubMesh(0).bounds.GetSize(), Vector3());
+    EXPECT_NE(mesh->GetBounds().GetSize(), Vector3());
+    SystemInfos::s_isInsideNetWork = true;
+    label->SetText("国");
+    SystemInfos::s_isInsideNetWork = false;
+    EXPECT_NE(mesh->GetHostMesh()->GetSubMesh(0).bounds.GetSize(), Vector3());
+
+    // Back in the pool the component keeps its mesh, emptied, and shows it again on the next node it serves.
+    // A destroyed label hears of no atlas rebuild while it waits for its pool.
+    RGUINode* node = ui.Find("A");
+    RGUIGameObjects::Destroy(node->GetGameObject());
+    RGUINodeTree::UpdateDestroyNodes();
+    RGUICore::defaultFont->RebuildAtlas();
+    EXPECT_EQ(node->GetCom<RGUIMeshFilter>()->GetSharedMesh(), nullptr);
+    StepFrames(2);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->GetVertexCount(), 0);
+    ui.ShowDefined("again");
+    ASSERT_EQ(ui.Get<RGUITextMesh>("B"), label);
+    EXPECT_EQ(ui.Find("B")->GetCom<RGUIMeshFilter>()->GetSharedMesh(), mesh.Get());
+    EXPECT_EQ(mesh->GetVertices().size(), 8u);
 }
 
 TEST(Text, ASceneLabelPlacesItsBlockAroundTheOriginAtATenthOfItsPixels) {
