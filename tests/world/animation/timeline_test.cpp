@@ -132,6 +132,29 @@ TEST(LooseFileCutScenes, TheAttachKnowsItsBoundObjectsAndLoadsNothing) {
     EXPECT_EQ(attach->GetAssetItemCount(), 0);
 }
 
+/// A clip of no length is met only where the timeline ends; its progress there is its start, not 0 / 0.
+TEST(ZeroLengthClips, ShowTheirStartWhereTheTimelineEnds) {
+    Ui ui;
+    ui.Write("assets/anims/ui/slide.anim.json", kSlideClip);
+    ui.Write("assets/anims/ui/fade.anim.json", kSlideClip);
+    ui.Write("assets/cg/intro.timeline.json", R"({"tracks": [
+        {"name": "Caption", "type": "RAnimationTrack", "clips": [{"start": 1, "duration": 0,
+            "fields": {"bindGoPath": "Caption", "stateName": "slide.anim"}}]},
+        {"name": "Lights", "kind": "Control", "clips": [{"start": 0, "duration": 1}]}]})");
+    ui.Define("cutscene", kCutScene);
+    ui.Boot();
+    const RGUINode* root = ui.ShowDefined("cutscene");
+    const auto* attach = root->GetCom<RGUITimelineAssetAttach>();
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    StepFrames(1);
+
+    host::PlayableDirector& director = *root->GetCom<RGUICGController>()->GetPlayableDirector();
+    director.SetTimeUpdateMode(host::DirectorUpdateMode::Manual);
+    director.SetTime(1);
+    director.Evaluate();
+    EXPECT_FLOAT_EQ(ui.Find("Caption/Panel")->rectTransform->GetAnchoredPosition().x, 10);
+}
+
 TEST_F(CutScenes, AnActorTakesThePlaceholdersTrackAttachAndEffectsAndIsGivenBackAtTheEnd) {
     AwaitLoaded();
     RGUINode* actor = ui.Instantiate("actor", ui.GetStage());
