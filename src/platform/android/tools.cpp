@@ -27,6 +27,7 @@ struct State {
     AndroidClass webView{"com.vantrel.android.GameWebView"};
 
     /// Completions may hold Lua functions, which must stay on the main thread: a pick's listener knows only its number.
+    /// The Android side may answer one request more than once, so a completion is kept for every answer it may give.
     std::map<int, ImagePicker::Completion> picks;
     int lastPick = 0;
 
@@ -40,7 +41,11 @@ void Pick(std::string_view method, int pickSize, int scaleSize, ImagePicker::Com
     const int pick = ++state.lastPick;
     const auto onPick = [pick](std::string_view, std::span<const java::Value> paths) {
         SdkScheduler::PostTask([pick, picked = ArgumentAt(paths, 0).ToText(), scaled = ArgumentAt(paths, 1).ToText()] {
-            if (const auto waiting = state.picks.extract(pick)) waiting.mapped()(picked, scaled);
+            const auto waiting = state.picks.find(pick);
+            if (waiting == state.picks.end()) return;
+            // A copy, since the completion may pick again and so change the map.
+            const ImagePicker::Completion complete = waiting->second;
+            complete(picked, scaled);
         });
     };
     state.imagePickerClass.Call(method,

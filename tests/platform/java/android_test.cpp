@@ -73,10 +73,11 @@ TEST_F(Java, TheToolsAnswer) {
         assert(ClipboardTool.GetTextClipboard() == "复制\0😀")
         DeviceTool.SetScreenBrightness(0.25)
         assert(DeviceTool.GetScreenBrightness() == 0.25)
-        ImagePicker.PickFromCamera(64, 32, function(picked, scaled) pick = picked .. " " .. tostring(scaled) end))"),
+        picks = {}
+        ImagePicker.PickFromCamera(64, 32, function(picked, scaled) picks[#picks + 1] = picked .. " " .. tostring(scaled) end))"),
               "");
-    ASSERT_TRUE(game.AwaitLua("pick"));
-    EXPECT_EQ(game.Eval("pick"), "camera/64x32 nil");
+    ASSERT_TRUE(game.AwaitLua("#picks == 2")) << "each answer to a pick reaches its completion";
+    EXPECT_EQ(game.Eval("table.concat(picks, '|')"), "camera/64x32 nil|camera/again camera/again-small");
 
     const std::pair<const char*, Rect> notches[] = {{"10_80_980_1900_1000_2000_more", {10, 60, 980, 1860}},
                                                     {"10_80_980_1900_1000", {}},

@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 
+#include "core/system_infos.h"
 #include "host/base/format.h"
 #include "host/timeline/director.h"
 #include "object/com_core.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
+#include "support/kept_values.h"
 #include "ui/canvas/rect_transform.h"
 #include "world/actors/follow/ui_followers.h"
 #include "world/animation/legacy/cg_animation_player.h"
@@ -106,6 +108,51 @@ TEST_F(CutScenes, TheAttachLoadsOnceBindsPastControlTracksAndPlaysTheCaption) {
     ui.Screenshot("cut_scene_caption");
     EXPECT_THAT(ui.ColorAt("Caption/Panel"), IsColor(kRed));
     EXPECT_THAT(ui.ColorAt(ui.PointOf("Caption/Panel") - Vector2(30, 0)), IsColor(kBlack));
+}
+
+/// Off bundles the template's own timeline plays, yet the attach knows the objects that its record binds.
+TEST(LooseFileCutScenes, TheAttachKnowsItsBoundObjectsAndLoadsNothing) {
+    Ui ui;
+    ui.Write("assets/anims/ui/slide.anim.json", kSlideClip);
+    ui.Write("assets/anims/ui/fade.anim.json", kSlideClip);
+    ui.Write("assets/cg/intro.timeline.json", kTimeline);
+    ui.Define("cutscene", kCutScene);
+    ui.Boot();
+    const KeptValues keep(SystemInfos::s_isAssetBundle);
+    SystemInfos::s_isAssetBundle = false;
+    const RGUINode* root = ui.ShowDefined("cutscene");
+    const auto* attach = root->GetCom<RGUITimelineAssetAttach>();
+    StepFrames(2);
+
+    RGUITimelineAssetAttach::InspectorInfo info;
+    attach->GetInspectorInfo(info);
+    EXPECT_THAT(info.bindingObjects,
+                testing::ElementsAre(ui.Find("Caption")->GetGameObject(), ui.Find("Hero")->GetGameObject()));
+    EXPECT_EQ(attach->GetLoadState(), TimelineLoadState::None);
+    EXPECT_EQ(attach->GetAssetItemCount(), 0);
+}
+
+/// A clip of no length is met only where the timeline ends; its progress there is its start, not 0 / 0.
+TEST(ZeroLengthClips, ShowTheirStartWhereTheTimelineEnds) {
+    Ui ui;
+    ui.Write("assets/anims/ui/slide.anim.json", kSlideClip);
+    ui.Write("assets/anims/ui/fade.anim.json", kSlideClip);
+    ui.Write("assets/cg/intro.timeline.json", R"({"tracks": [
+        {"name": "Caption", "type": "RAnimationTrack", "clips": [{"start": 1, "duration": 0,
+            "fields": {"bindGoPath": "Caption", "stateName": "slide.anim"}}]},
+        {"name": "Lights", "kind": "Control", "clips": [{"start": 0, "duration": 1}]}]})");
+    ui.Define("cutscene", kCutScene);
+    ui.Boot();
+    const RGUINode* root = ui.ShowDefined("cutscene");
+    const auto* attach = root->GetCom<RGUITimelineAssetAttach>();
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    StepFrames(1);
+
+    host::PlayableDirector& director = *root->GetCom<RGUICGController>()->GetPlayableDirector();
+    director.SetTimeUpdateMode(host::DirectorUpdateMode::Manual);
+    director.SetTime(1);
+    director.Evaluate();
+    EXPECT_FLOAT_EQ(ui.Find("Caption/Panel")->rectTransform->GetAnchoredPosition().x, 10);
 }
 
 TEST_F(CutScenes, AnActorTakesThePlaceholdersTrackAttachAndEffectsAndIsGivenBackAtTheEnd) {

@@ -41,6 +41,15 @@ void RGUITimelineAssetAttach::ReadInPool(int index) {
     bindingLinkIds = item.bindingObjectLinkIds;
 }
 
+void RGUITimelineAssetAttach::OnLinkInNodeTree() {
+    // Known from the start, loose files or bundles, so that the inspector shows them.
+    bindingObjects.clear();
+    for (const int16_t linkId : bindingLinkIds) {
+        const RGUINode* linked = node->GetLinkEntityNode(linkId);
+        bindingObjects.emplace_back(linked ? linked->GetGameObject() : nullptr);
+    }
+}
+
 void RGUITimelineAssetAttach::OnEnableInNodeTree() {
     Initialize();
     RGUIRunners::AddUpdate(this);
@@ -54,12 +63,6 @@ void RGUITimelineAssetAttach::Initialize() {
     // Outside bundles the template's own timeline plays as it was made.
     if (isInitialized || !SystemInfos::GetIsAssetBundle()) return;
     isInitialized = true;
-
-    bindingObjects.clear();
-    for (const int16_t linkId : bindingLinkIds) {
-        const RGUINode* linked = node->GetLinkEntityNode(linkId);
-        bindingObjects.emplace_back(linked ? linked->GetGameObject() : nullptr);
-    }
 
     if (const auto path = WebGLDatabase::GuidToPath(playableAssetGuidStrId)) {
         hasPlayableAssetLoadItem = true;

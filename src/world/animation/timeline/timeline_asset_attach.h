@@ -76,6 +76,7 @@ public:
 
     void Release() override;
     void ReadInPool(int index) override;
+    void OnLinkInNodeTree() override;
     void OnEnableInNodeTree() override;
     void OnDisableInNodeTree() override;
     void OnDestroyInNodeTree() override;
