@@ -12,6 +12,7 @@
 #include "loading/database.h"
 #include "loading/download/cdn_br.h"
 #include "loading/download/update_url.h"
+#include "loading/login_log.h"
 #include "loading/manifest.h"
 #include "loading/native_data/lzma_bundles.h"
 #include "loading/native_data/native_data_bundles.h"
@@ -444,6 +445,46 @@ TEST_F(InitConfig, AContainerOfAnotherSizeThanItsHeaderSaysReadsNothing) {
 
     ASSERT_TRUE(Read(payload, true));
     EXPECT_TRUE(Manifest::IsExists("other"));
+}
+
+/// A host that keeps unpacked files is handed the payload once it is decoded, and on a later start its copy replaces
+/// the decode. A copy that comes back shorter than the host said it was is not read: the download is decoded instead.
+TEST_F(InitConfig, TheHostsUnpackedCopyStandsInForTheDecode) {
+    const KeptValues keep(WebGLLoginLog::isOpenLog);
+    WebGLLoginLog::Open();
+    CachingHost cachingHost;
+    WebGLLoadUtility::SetWebGlLoadInterface(&cachingHost);
+    const std::string key = "lzmas/initcfg_brotli_0";
+    const auto read = [&](const Bytes& container, std::string_view filePath) {
+        WebGLUpdateUrl::SetIsInitConfigRead(false);
+        return WebGLInitCfgLzmaBundle::ReadLzma("lzmas/initcfg_brotli", "0", WebGLNativeData::Copy(container),
+                                                filePath);
+    };
+    const auto usedCache = [](bool isUsed) {
+        return std::ranges::count_if(WebGLLoginLog::GetItems(), [&](const WebGLLoginLog::LogItem& item) {
+            return item.log.ends_with(Format("useDecompressCache:{0}", isUsed));
+        });
+    };
+
+    const Bytes payload = LaySections({{0, LayStrings({"", "decoded"})}});
+    Bytes container = LayContainer(payload);
+    ASSERT_TRUE(read(container, key));
+    EXPECT_EQ(cachingHost.files.at(key), payload);
+    EXPECT_EQ(usedCache(false), 1);
+
+    // The download is now damaged past its header, so only the host's copy can give the string.
+    std::fill(container.begin() + 12, container.end(), 0xFF);
+    ASSERT_TRUE(read(container, key));
+    EXPECT_EQ(StringPool::GetString(1, false), "decoded");
+    EXPECT_EQ(usedCache(true), 1);
+
+    const Bytes other = LaySections({{0, LayStrings({"", "downloaded"})}});
+    const Bytes copy = LaySections({{0, LayStrings({"", "DOWNLOADED"})}});
+    cachingHost.files[key] = copy;
+    cachingHost.files["short"] = Bytes(copy.begin(), copy.end() - 1);
+    ASSERT_TRUE(read(LayContainer(other), "short"));
+    EXPECT_EQ(StringPool::GetString(1, false), "downloaded");
+    EXPECT_EQ(usedCache(false), 2);
 }
 
 /// In debug builds a repeated bundle name is reported and the first entry kept; a native-data bundle of the same name

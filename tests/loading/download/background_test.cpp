@@ -5,6 +5,7 @@
 #include "loading/download/steal_download.h"
 #include "loading/download/steal_load.h"
 #include "loading/fixture.h"
+#include "loading/manifest.h"
 #include "loading/preload.h"
 
 namespace skiff::test {
@@ -87,6 +88,25 @@ TEST_F(Background, PreDownloadFollowsTheRoleLevel) {
     EXPECT_EQ(Settle(), "abcd");
     Pass(2);
     EXPECT_EQ(Settle(), "");
+}
+
+/// A long session may fetch more than 2 GiB in the background; the total goes on counting rather than turning negative.
+TEST_F(Background, TheSizeFetchedAheadCountsPastTwoGibibytes) {
+    content.Write("game.json", R"({"preDownload": [{"entries": [
+        {"name": "a"}, {"name": "a", "level": 6}, {"name": "a", "level": 6}]}]})");
+    Start();
+    WebGLStealDownload::StartStealXinshou();
+    EXPECT_EQ(Settle(), "a");
+    const int64_t firstSize = WebGLStealDownload::GetProgress().stealDownloadSize;
+    EXPECT_EQ(firstSize, std::ssize(ReadPublished("a_")));
+
+    // The entries that name a bundle fetched before complete at once, each with its size as the manifest gives it.
+    constexpr int kLargeSize = 1'500'000'000;
+    WebGLAssetBundleManifest::TryChangeABManifestForLang("a", 0, kLargeSize);
+    gameEngineState.roleLevel = 2;
+    WebGLStealDownload::OnRoleLevelChange();
+    Settle();
+    EXPECT_EQ(WebGLStealDownload::GetProgress().stealDownloadSize, firstSize + 2 * int64_t{kLargeSize});
 }
 
 TEST_F(Background, ADeviceWithLittleMemoryTakesTheShortListAndLooksOneLevelAhead) {
