@@ -199,10 +199,10 @@ void RGUIWebGLLoaderView::FindWidgets() {
 
 void RGUIWebGLLoaderView::FlushBg() {
     SetShown(bg, true);
-    SetShown(urlBg, false);
     const std::string url = urlBg && WebGLChannelAgent::NeedSDK() ? FindSdkPicture() : "";
-    if (url.empty()) return;
+    if (url.empty()) return SetShown(urlBg, false);
     if (const Ref<RTexture2D> cached = LoadFromHostCache(url)) return ShowSdkBg(cached.Get());
+    // The picture's image stays as the template has it until the picture comes: one that never does leaves it empty.
     RawImageExtensions::LoadUrlImg(*urlBg.Get(), url, [](RTexture* texture) {
         if (RGUIWebGLLoaderView* view = GetCurrentView()) view->ShowSdkBg(texture);
     });

@@ -81,5 +81,24 @@ TEST(LoaderView, WithoutAStatusTextTheBarStandsStillUntilTheLoadIsComplete) {
     EXPECT_EQ(view.GetDisplay().percent, "70%");
 }
 
+// A template may show the channel's picture from the start; it stays shown while the picture is fetched, and empty
+// over the built-in background when the picture cannot be read.
+TEST(LoaderView, AChannelPictureThatCannotBeReadLeavesItsImageAsTheTemplateHasIt) {
+    const std::string template_ =
+        host::ReadTextFile(SourcePath("builtin/rgui_resource/loadingview.prefab.json")).value();
+    Game game({360, 640});
+    game.Write("packaged/AgentAssets/loading_bg.png", "no picture")
+        .Write("builtin/rgui_resource/loadingview.prefab.json",
+               ReplaceAll(template_, R"("name": "BackgroundURL", "active": false,)", R"("name": "BackgroundURL",)"));
+    game.Set("needSDK", "true").Boot();
+    StepFrames(5);
+    RGUINode* root = RGUINodeTree::GetNodeInGo(host::GameObject::Find("GameRoot/UILayer/LoadingView"));
+    ASSERT_TRUE(root);
+    const RGUINode* picture = root->FindChildNodeByPath("BackgroundURL");
+    EXPECT_TRUE(picture->GetGameObject()->GetActiveSelf());
+    EXPECT_FALSE(picture->GetCom<RGUIRawImage>()->GetTexture());
+    EXPECT_TRUE(root->FindChildNodeByPath("Backdrop/Background")->GetGameObject()->GetActiveSelf());
+}
+
 }  // namespace
 }  // namespace skiff::test
