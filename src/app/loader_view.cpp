@@ -121,7 +121,12 @@ void RGUIWebGLLoaderView::OnLoadProgress(WebGLLoader::LoadStepType loadStepType,
     if (sum >= kWholeBudget) {
         ShowPercent(target);
     } else {
-        const auto show = [this](float percent) { ShowPercent(percent); };
+        // The status text carries the animation: without one, the bar waits for the last step.
+        const auto show = [this](float percent) {
+            if (!progressTxt) return;
+            lastProgress = percent;
+            ShowPercent(percent);
+        };
         sliderTweener =
             host::Tweens::FromTo<float>(show, lastProgress, target, kAnimationSeconds)->SetEase(host::Ease::OutCirc);
     }
@@ -194,10 +199,10 @@ void RGUIWebGLLoaderView::FindWidgets() {
 
 void RGUIWebGLLoaderView::FlushBg() {
     SetShown(bg, true);
-    SetShown(urlBg, false);
     const std::string url = urlBg && WebGLChannelAgent::NeedSDK() ? FindSdkPicture() : "";
-    if (url.empty()) return;
+    if (url.empty()) return SetShown(urlBg, false);
     if (const Ref<RTexture2D> cached = LoadFromHostCache(url)) return ShowSdkBg(cached.Get());
+    // The picture's image stays as the template has it until the picture comes: one that never does leaves it empty.
     RawImageExtensions::LoadUrlImg(*urlBg.Get(), url, [](RTexture* texture) {
         if (RGUIWebGLLoaderView* view = GetCurrentView()) view->ShowSdkBg(texture);
     });
@@ -223,7 +228,6 @@ void RGUIWebGLLoaderView::TryLoadLangFont() {
 }
 
 void RGUIWebGLLoaderView::ShowPercent(float percent) {
-    lastProgress = percent;
     SetText(progressTxt, ToLang("正在加载资源，请稍等"));
     SetText(progressTxt2, Format("{0}%", std::round(percent)));
     if (slider) slider->SetValue(percent / kWholeBudget, true);

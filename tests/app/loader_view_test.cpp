@@ -1,10 +1,12 @@
 #include "app/loader_view.h"
 #include "app/game_root.h"
 #include "host/base/files.h"
+#include "host/base/text.h"
 #include "host/scene/game_object.h"
 #include "loading/download/download_queue.h"
 #include "object/node.h"
 #include "object/node_tree.h"
+#include "support/frames.h"
 #include "support/game/game.h"
 #include "support/game/host_page_cache.h"
 #include "support/paths.h"
@@ -53,6 +55,49 @@ TEST(LoaderView, ShowsThePictureThatTheHostPageKeepsAndSwitchesItsImageOn) {
         EXPECT_TRUE(picture->GetGameObject()->GetActiveSelf());
     }
     WebGLLoadUtility::SetWebGlLoadInterface(&game.GetRoot());
+}
+
+// The animation writes the bar and the numbers through the status text, so a template without one keeps its bar
+// still until the last step fills it at once.
+TEST(LoaderView, WithoutAStatusTextTheBarStandsStillUntilTheLoadIsComplete) {
+    const std::string template_ =
+        host::ReadTextFile(SourcePath("builtin/rgui_resource/loadingview.prefab.json")).value();
+    Game game({360, 640});
+    game.Write("builtin/rgui_resource/loadingview.prefab.json",
+               ReplaceAll(template_, R"("ProgressTxt": "Status",)", ""));
+    game.Boot();
+    RGUINode* root = RGUINodeTree::GetNodeInGo(host::GameObject::Find("GameRoot/UILayer/LoadingView"));
+    ASSERT_TRUE(root);
+
+    using Step = WebGLLoader::LoadStepType;
+    RGUIWebGLLoaderView view(root);
+    view.OnLoadProgress(Step::QueryUrl, 1);
+    StepSeconds(2.5);
+    EXPECT_EQ(view.GetDisplay().bar, 0);
+    EXPECT_EQ(view.GetDisplay().percent, "0%");
+
+    for (int step = 0; step < ToUnderlying(Step::Max); ++step) view.OnLoadProgress(static_cast<Step>(step), 1);
+    EXPECT_FLOAT_EQ(view.GetDisplay().bar, 0.7f);
+    EXPECT_EQ(view.GetDisplay().percent, "70%");
+}
+
+// A template may show the channel's picture from the start; it stays shown while the picture is fetched, and empty
+// over the built-in background when the picture cannot be read.
+TEST(LoaderView, AChannelPictureThatCannotBeReadLeavesItsImageAsTheTemplateHasIt) {
+    const std::string template_ =
+        host::ReadTextFile(SourcePath("builtin/rgui_resource/loadingview.prefab.json")).value();
+    Game game({360, 640});
+    game.Write("packaged/AgentAssets/loading_bg.png", "no picture")
+        .Write("builtin/rgui_resource/loadingview.prefab.json",
+               ReplaceAll(template_, R"("name": "BackgroundURL", "active": false,)", R"("name": "BackgroundURL",)"));
+    game.Set("needSDK", "true").Boot();
+    StepFrames(5);
+    RGUINode* root = RGUINodeTree::GetNodeInGo(host::GameObject::Find("GameRoot/UILayer/LoadingView"));
+    ASSERT_TRUE(root);
+    const RGUINode* picture = root->FindChildNodeByPath("BackgroundURL");
+    EXPECT_TRUE(picture->GetGameObject()->GetActiveSelf());
+    EXPECT_FALSE(picture->GetCom<RGUIRawImage>()->GetTexture());
+    EXPECT_TRUE(root->FindChildNodeByPath("Backdrop/Background")->GetGameObject()->GetActiveSelf());
 }
 
 }  // namespace

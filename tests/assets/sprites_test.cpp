@@ -9,6 +9,7 @@
 #include "assets/sprites/textures.h"
 #include "assets/ui_lods.h"
 #include "core/streams/mem_stream.h"
+#include "core/system_infos.h"
 #include "host/render/camera.h"
 #include "loading/alias_atlas.h"
 #include "loading/string_pool.h"
@@ -607,6 +608,28 @@ TEST_F(HandLaidLevelOfDetail, ListsTemplatesAndBackgroundPacksAndTakesTheLimitOf
     EXPECT_EQ(game.GetServer().CountRequests("lzmas/uis_maps"), 0);
     UILods::StartSteal();
     ASSERT_TRUE(game.Await([] { return UILods::TryGetLodTexture("0.png") != nullptr; }));
+}
+
+// In debug mode a template that waits for more than four packs is named, once, and then with each of its packs.
+TEST_F(HandLaidLevelOfDetail, InDebugModeATemplateOfMoreThanFourPacksIsNamedWithEachOfThem) {
+    const KeptValues keep(SystemInfos::s_DebugMode);
+    SystemInfos::SetIsDebugMode(true);
+    const auto record = [&](int packs) {
+        pack::ByteWriter fields;
+        fields.Byte(1).Int(9).Int(9).Int(9).Int(0).Int(1);
+        fields.Int(ids["uis/view/bag_prefab"]).Int(ids["bag.prefab"]).Int(packs);
+        for (int pack = 0; pack < packs; ++pack) fields.Int(ids[pack % 2 ? "lzmas/uis_maps" : "lzmas/uis_bag"]);
+        fields.Int(0).Int(0).Int(0);
+        const Bytes payload = fields.Take();
+        return pack::ByteWriter().Int(ids["uilodssetting.asset"]).Int(std::ssize(payload)).Raw(payload).Take();
+    };
+    game.log.Clear();
+    MiscBundleLoader::UnSerializeRecords(record(4));
+    EXPECT_FALSE(game.log.Has("[UILods]"));
+    MiscBundleLoader::UnSerializeRecords(record(5));
+    EXPECT_EQ(game.log.Count("[UILods] bag.prefab依赖了过多LOD包,  5个"), 1);
+    EXPECT_EQ(game.log.Count("[UILods] bag.prefab依赖LOD包lzmas/uis_bag"), 3);
+    EXPECT_EQ(game.log.Count("[UILods] bag.prefab依赖LOD包lzmas/uis_maps"), 2);
 }
 
 TEST_F(Sprites, AnUrgentRequestForAHostTemplateStopsWaitingForItsStandIns) {

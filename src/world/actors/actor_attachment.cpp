@@ -1,5 +1,7 @@
 #include "world/actors/actor_attachment.h"
 
+#include <stdexcept>
+
 #include "host/animation/controller.h"
 #include "host/scene/transform.h"
 #include "object/entity.h"
@@ -90,14 +92,16 @@ void RGUIActorAttachment::Mount(host::GameObject* mountObject, bool partner, std
                                 int attachIndex) {
     if (mount) RemoveMount();
     mount = mountObject;
-    mountAnimator = mountObject ? mountObject->GetComponent<host::Animator>() : nullptr;
+    // Riding nothing would leave the animator in its riding state with nothing to follow.
+    if (!mountObject) throw std::invalid_argument("AddMount: there is no mount to ride");
+    mountAnimator = mountObject->GetComponent<host::Animator>();
     isPartner = partner;
-    if (const RGUINode* mountNode = mountObject ? RGUINodeTree::GetNodeInGo(mountObject) : nullptr) {
+    if (const RGUINode* mountNode = RGUINodeTree::GetNodeInGo(mountObject)) {
         if (auto* render = mountNode->GetCom<RGUIActorRender>()) {
             if (host::GameObject* point = render->FindNode(pointKey)) mountPoint = point->GetTransform();
         }
     }
-    if (!mountPoint && mountObject) mountPoint = mountObject->GetTransform();
+    if (!mountPoint) mountPoint = mountObject->GetTransform();
     // Without a point of its own, the rider keeps the one of an earlier mount: dismounting does not clear it.
     if (attachIndex < static_cast<int>(attachPoints.size())) mountAttach = attachPoints[attachIndex];
     if (!mountAttach) mountAttach = node->transform;

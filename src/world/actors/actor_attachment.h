@@ -46,6 +46,7 @@ public:
     host::Transform* GetAttachPoint(int index) const;
     host::GameObject* GetMount() const { return mount.Get(); }
     void SetMountUpTriggerEnable(bool value) { enable = value; }
+    /// Both throw std::invalid_argument for no mount, once the rider has got off the one before.
     void AddMount(host::GameObject* mountObject, bool isPartner, std::string_view pointKey);
     void AddFightMount(host::GameObject* mountObject, bool isPartner, std::string_view pointKey);
     void RemoveMount();

@@ -274,6 +274,13 @@ TEST_F(AnimControllerTest, ARiderDrivesItsMountsAnimatorUnlessItIsAPartnerOrOnAF
     ride(false, false, 1);
     EXPECT_FALSE(dismount(false)) << "dismounting without the trigger";
     EXPECT_FALSE(own.GetBool("mount"));
+
+    // No mount is no ride: the rider gets off the one it had, and the call fails.
+    ride(false, false, 2);
+    EXPECT_THROW(attachment->AddMount(nullptr, false, "Saddle"), std::invalid_argument);
+    EXPECT_THROW(attachment->AddFightMount(nullptr, false, "Saddle"), std::invalid_argument);
+    EXPECT_FALSE(own.GetBool("mount"));
+    EXPECT_EQ(attachment->GetMount(), nullptr);
 }
 
 TEST_F(AnimControllerTest, PreActivationWaitsForItsClipsAndCallsBackWhereNothingIsLeftToWait) {
