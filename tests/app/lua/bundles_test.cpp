@@ -30,6 +30,7 @@
 #include "pack/lua/bytecode.h"
 #include "support/frames.h"
 #include "support/game/content.h"
+#include "support/kept_values.h"
 #include "support/log_capture.h"
 #include "support/script.h"
 #include "support/section_table.h"
@@ -342,11 +343,22 @@ TEST(LuaRenameTable, TheFirstPairCountsAndProfilingHasItsOwnHalf) {
          {"a", "1", "a", "2", marker.data(), "3", "b", "4", marker.data(), marker.data(), "a", "5"}) {
         section.ShortString(name);
     }
+    const test::KeptValues keep(WebGLLuaConfuse::isOpenProfile, WebGLLuaConfuse::isReadLuaInAssetBundle);
     MemStream stream(section.View());
     WebGLLuaConfuse::ReadDataInBuffer(stream, 0, section.Size());
     EXPECT_EQ(WebGLLuaConfuse::TryGetNewName("a") + WebGLLuaConfuse::TryGetNewName("b"), "14");
+    EXPECT_EQ(WebGLLuaConfuse::TryGetNewName(marker), "3") << "half a marker is an ordinary pair";
     WebGLLuaConfuse::isOpenProfile = true;
     EXPECT_EQ(WebGLLuaConfuse::TryGetNewName("a") + WebGLLuaConfuse::TryGetNewName("b"), "5b");
+    WebGLLuaConfuse::isReadLuaInAssetBundle = false;
+    EXPECT_EQ(WebGLLuaConfuse::TryGetNewName("a"), "a");
+
+    // Reading the section again replaces both halves, with nothing when it is empty.
+    WebGLLuaConfuse::isReadLuaInAssetBundle = true;
+    WebGLLuaConfuse::ReadDataInBuffer(stream, 0, 0);
+    EXPECT_EQ(WebGLLuaConfuse::TryGetNewName("a"), "a");
+    WebGLLuaConfuse::isOpenProfile = false;
+    EXPECT_EQ(WebGLLuaConfuse::TryGetNewName("a"), "a");
 }
 
 TEST(LuaPacking, TheSameSourceGivesTheSameWorkingBytecode) {

@@ -9,12 +9,14 @@
 #include "core/system_infos.h"
 #include "host/loop/window.h"
 #include "host/render/camera.h"
+#include "host/render/renderer.h"
 #include "object/com_core.h"
 #include "object/entity.h"
 #include "object/node_objects.h"
 #include "render/batch/batch_engine.h"
 #include "render/components/renderer.h"
 #include "render/objects/material_object.h"
+#include "render/objects/materials/property_blocks.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
@@ -41,7 +43,8 @@ std::string ReadSource(std::string_view path) {
 }
 
 /// A square effect of 60 pixels, "Fx", whose renderers are the children "Body…": one a sorting order from `orders`.
-std::string EffectNode(std::string_view name, std::initializer_list<int> orders, std::string_view fields = "") {
+std::string EffectNode(std::string_view name, std::initializer_list<int> orders, std::string_view fields = "",
+                       std::string_view effectFields = "") {
     std::string renderers, meshes, materials, bodies;
     for (int i = 0; const int order : orders) {
         const std::string body = Format("Body{0}", i++);
@@ -53,9 +56,10 @@ std::string EffectNode(std::string_view name, std::initializer_list<int> orders,
             "MeshRenderer": {{"sortingOrder": {2}}}}})",
                          comma, body, order);
     }
-    return Format(R"({{"name": "{0}", "RectTransform": {{}}, {1} "SRPEffect": {{"renderers": [{2}]}}, "UIEffect": {{}},
+    return Format(
+        R"({{"name": "{0}", "RectTransform": {{}}, {1} "SRPEffect": {{"renderers": [{2}]}}, "UIEffect": {{{6}}},
         "MeshAttach": {{"meshes": [{3}]}}, "MaterialAttach": {{"materials": [{4}]}}, "children": [{5}]}})",
-                  name, fields, renderers, meshes, materials, bodies);
+        name, fields, renderers, meshes, materials, bodies, effectFields);
 }
 
 class UIEffects : public testing::TestWithParam<bool> {
@@ -125,6 +129,38 @@ TEST_P(UIEffects, EqualOrdersShareOneOrderEachFurtherOrderTakesTheNextAndTheWind
     EXPECT_EQ(spanOf(1, 5000, 3000), 3000);
     EXPECT_TRUE(logs.Has("UI渲染异常，sortingOrder超过最大值8000"));
     SystemInfos::s_isInsideNetWork = false;
+}
+
+TEST_P(UIEffects, ItsRecordSwitchesTheDepthTestOffAndLiftsEveryOrderByItsOffset) {
+    ui.Show(Format(R"({{"RectTransform": {{}}, "children": [{0}, {1}]}})",
+                   EffectNode("Fx", {5, 7}, "", R"("needOffZTest": true, "orderOffset": 3)"),
+                   EffectNode("Plain", {5})));
+    const auto depthTestOf = [&](std::string_view path) -> std::optional<float> {
+        RGUIRenderer* body = ui.Find(path)->entity->TryGetRendererCom();
+        const int id = RGUIMaterialPropertyBlocks::ShaderID::zTest;
+        if (GetParam()) {
+            for (const RBatchRendererData::DynamicProperty& property : body->batchData.dynamicPropertyDic) {
+                if (property.id == id) return property.value.x;
+            }
+            return std::nullopt;
+        }
+        const host::PropertyBlock& block = static_cast<const host::Renderer*>(body->GetComponent())->GetPropertyBlock();
+        return block.HasFloat(id) ? std::optional(block.GetFloat(id)) : std::nullopt;
+    };
+    StepFrames(2);
+    EXPECT_EQ(depthTestOf("Fx/Body0"), 8.0f) << "compare always";
+    EXPECT_EQ(depthTestOf("Fx/Body1"), 8.0f);
+    EXPECT_EQ(depthTestOf("Plain/Body0"), std::nullopt);
+
+    // Moving the effect takes nothing back from its renderers.
+    ui.Find("Fx")->transform->SetParent(ui.Find("Plain")->transform);
+    StepFrames();
+    EXPECT_EQ(depthTestOf("Plain/Fx/Body0"), 8.0f);
+
+    RGUIEffect& effect = EffectAt("Plain/Fx");
+    EXPECT_EQ(effect.SetOverrideOrder(100, 60, 200), 1);
+    EXPECT_EQ(effect.GetLogicSortingOrder(), 103);
+    EXPECT_EQ(effect.FindItem(ui.Find("Plain/Fx/Body1")->entity->TryGetRendererCom())->logicSortingOrder, 104);
 }
 
 TEST_P(UIEffects, ASparkleLiesBetweenTwoCanvasesIsClippedByItsMaskFadedByItsGroupAndCulledUnderAFullScreenView) {
