@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "gameplay/render_settings.h"
 #include "host/gfx/shader.h"
 #include "support/game/game.h"
 
@@ -68,6 +69,65 @@ void main() { fragColor = vec4(1.0); }
          })
         EXPECT_EQ(game.Eval(expression), expected) << expression;
     EXPECT_TRUE(game.log.Has("EnableKeyword Fail! Not Exist Key:Bloom"));
+}
+
+// With a keyword table loaded, scripts switch the bits by their names; a name the table lacks changes nothing.
+TEST(KeywordAssetFromLua, NamesTheBitsOfTheTableLoadedLast) {
+    Game game;
+    game.Boot();
+    const Ref<host::Shader> shader = host::Shader::FromText(R"(
+@shader "Test/NamedPostEffects"
+@property _PostEffectType float 0
+@keywords ENABLE_POST_EFFECT
+@pass Main
+@vertex
+void main() { gl_Position = vec4(aPosition.xyz, 1.0); }
+@fragment
+void main() { fragColor = vec4(1.0); }
+)");
+    const auto table = MakeRef<OptimizeShaderKeywordAsset>(
+        std::vector<OptimizeShaderKeywordAsset::Keyword>{{4, "Bloom"}, {8, "Blur"}});
+    ASSERT_EQ(OptimizeShaderKeywordAsset::GetInstance(), table.Get());
+    EXPECT_EQ(table->GetKeyword(8), "Blur");
+    EXPECT_EQ(table->GetKeyword(2), "");
+    EXPECT_EQ(table->GetKeywordMask("Bloom"), 4);
+    EXPECT_EQ(table->GetKeywordMask("Glow"), 0);
+    ASSERT_EQ(game.Run(R"(
+        local Asset = OptimizeShaderKeywordAsset
+        local m = OrvelEngine.Material.New(OrvelEngine.Shader.Find('Test/NamedPostEffects'))
+        local function state() return m:GetInt('_PostEffectType') .. ' ' .. tostring(m:IsKeywordEnabled('ENABLE_POST_EFFECT')) end
+        Asset.EnableKeyword(m, 'Bloom')
+        bloom = state()
+        Asset.EnableKeyword(m, 'Blur', false)
+        both = state()
+        Asset.DisableKeyword(m, 'Bloom')
+        blur = state()
+        Asset.DisableKeyword(m, 'Glow')
+        Asset.EnableKeyword(m, 'Glow')
+        unknown = state()
+        Asset.DisableKeyword(m, 'Blur')
+        none = state()
+        local ok, mask = Asset.TryGetMask('Blur')
+        tried = tostring(ok) .. ' ' .. mask
+        current = tostring(Asset.Instance ~= nil)
+        Asset.ClearInstance()
+        cleared = tostring(Asset.Instance)
+    )"),
+              "");
+    for (const auto& [expression, expected] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"bloom", "4 true"},
+             {"both", "12 true"},
+             {"blur", "8 true"},
+             {"unknown", "8 true"},
+             {"none", "0 false"},
+             {"tried", "true 8"},
+             {"current", "true"},
+             {"cleared", "nil"},
+         })
+        EXPECT_EQ(game.Eval(expression), expected) << expression;
+    EXPECT_TRUE(game.log.Has("DisableKeyword Fail! Not Exist Key:Glow"));
+    EXPECT_TRUE(game.log.Has("EnableKeyword Fail! Not Exist Key:Glow"));
+    EXPECT_TRUE(table->IsDestroyed()) << "cleared, the table is unloaded";
 }
 
 }  // namespace

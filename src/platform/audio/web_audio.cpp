@@ -543,6 +543,9 @@ int WebGLWebAudio::GetTotalAudioClipSize() {
 int WebGLWebAudio::GetTotalDownloadAudioClipCount() {
     return GetState().totalDownloadAudioClipCount;
 }
+int WebGLWebAudio::GetTotalDownloadAudioClipSize() {
+    return GetState().totalDownloadAudioClipSize;
+}
 int WebGLWebAudio::GetPooledSourceCount() {
     return static_cast<int>(GetState().audioSourcePool.size());
 }

@@ -122,6 +122,7 @@ public:
     static int GetTotalAudioClipCount();
     static int GetTotalAudioClipSize();
     static int GetTotalDownloadAudioClipCount();
+    static int GetTotalDownloadAudioClipSize();
     static int GetPooledSourceCount();
     static std::span<const Handle> GetPlayingList();
     static const AudioClipLoadItem* GetLoadItem(std::string_view path);

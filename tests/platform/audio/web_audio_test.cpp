@@ -4,6 +4,7 @@
 #include "core/streams/mem_stream.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
+#include "devtools/profiling/window/show_fps.h"
 #include "host/audio/audio_clip.h"
 #include "host/audio/audio_source.h"
 #include "host/base/files.h"
@@ -14,6 +15,7 @@
 #include "host/scene/transform.h"
 #include "loading/string_pool.h"
 #include "pack/byte_writer.h"
+#include "platform/audio/mini_game_audio.h"
 #include "platform/audio/web_audio.h"
 #include "platform/bridge.h"
 #include "serve/server.h"
@@ -321,6 +323,16 @@ TEST_F(WebAudio, ClipsAreSharedAndUnloadedLate) {
     test::StepFrames(1);
     EXPECT_NE(Load("audio/slow"), nullptr) << "the clips total less than 32 MiB";
     EXPECT_EQ(WebGLWebAudio::GetTotalAudioClipCount(), 1);
+    // The frame-rate overlay shows the clips held, with those of the mini-game adapter, then all those downloaded, the
+    // unloaded one too.
+    WebGLWXAudio::GetState().totalAudioClipCount = 2;
+    auto* fps = host::GameObject::Create("FPSControl")->AddComponent<ShowFPS>();
+    fps->SetSwich(true);
+    test::StepFrames(1);
+    EXPECT_THAT(fps->GetShownText(), testing::HasSubstr(",  audio:3/2/0.0m/0.0m, asset:"));
+    WebGLWXAudio::GetState().totalAudioClipCount = 0;
+    ShowFPS::OnClientStop();
+    fps->GetGameObject()->Destroy();
 
     // Once they reach it, a clip goes 900 s after its release: the one released at 100 at once, one released now at
     // 1100 at 2000.

@@ -7,6 +7,7 @@
 #include "assets/load_pools.h"
 #include "host/animation/controller.h"
 #include "host/scene/transform.h"
+#include "object/com_core.h"
 #include "object/entity.h"
 #include "object/node.h"
 #include "object/node_objects.h"
@@ -43,7 +44,7 @@ protected:
             "children": [{"name": "Panel", "RectTransform": {"sizeDelta": [20, 20]}}]})");
         ASSERT_EQ(ui.Run("animator = Find('', 'Animator')"), "");
         // The default state starts once its clip has come.
-        ASSERT_TRUE(ui.AwaitLua("animator:GetCurrentAnimatorStateInfo(0).stateName ~= ''"));
+        ASSERT_TRUE(ui.AwaitLua("animator:GetCurrentAnimatorStateInfo(0).stateName ~= nil"));
     }
     float PanelX() { return ui.Find("Panel")->rectTransform->GetAnchoredPosition().x; }
     std::string State(int layer = 0) {
@@ -98,7 +99,7 @@ TEST_F(Animators, ASpeedParameterPacesTheClipAndAnExitEndsTheLayer) {
     StepFrames(1);
     const auto* animator = ui.Get<RGUIAnimator>();
     EXPECT_EQ(animator->GetLayerStatus(0), LayerRunStatus::End);
-    EXPECT_EQ(State(), "");
+    EXPECT_EQ(State(), "nil") << "a record of no state";
     EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).length, 0);
     const float left = PanelX();
     StepSeconds(0.2);
@@ -388,7 +389,7 @@ protected:
 
     /// The walker, once its controller is in: the host animator takes it from the pools, where something must have
     /// loaded it first.
-    RGUINode& Spawn() {
+    RGUINode& Spawn(RGUINode* parent = nullptr) {
         if (GetParam()) {
             bool isLoaded = false;
             AssetLoadPools::LoadAsset(
@@ -396,7 +397,7 @@ protected:
                 [&](int, host::Object* asset) { isLoaded = asset != nullptr; }, LoadPriority::High, false, false);
             EXPECT_TRUE(ui.Await([&] { return isLoaded; }));
         }
-        RGUINode* walker = ui.Instantiate("walker");
+        RGUINode* walker = ui.Instantiate("walker", parent);
         animator = walker->GetCom<RGUIAnimator>();
         EXPECT_EQ(animator->IsHostAnimator(), GetParam());
         EXPECT_TRUE(ui.Await([&] { return State() == host::StringToHash("Base Layer.Idle"); }));
@@ -466,6 +467,32 @@ TEST_P(BothAnimators, WithoutARuntimeAnAnimatorsEventsGoToItsHostAnimator) {
     ASSERT_NE(animator->GetAnimator(), nullptr);
     EXPECT_NE(animator->ListenEvent("step", [](std::string_view, const host::AnimatorStateInfo*) {}), nullptr);
     EXPECT_NE(animator->SetEventCallback("step", [](std::string_view, const host::AnimatorStateInfo*) {}), nullptr);
+}
+
+// The state record names the state in-house; the host's animator gives the empty name, and an animator with neither
+// engine a record of no state, whose name is nil.
+TEST_P(BothAnimators, TheStateRecordsNameIsTheStatesTheHostsEmptyAndNoneWithoutAnEngine) {
+    const auto shownName = [&](std::string_view object) {
+        return ui.Eval(Format("Find('{0}', 'Animator'):GetCurrentAnimatorStateInfo(0).stateName", object));
+    };
+    RGUINode& walker = Spawn(ui.Find());
+    EXPECT_EQ(shownName("Walker"), GetParam() ? "" : "Idle");
+    EXPECT_EQ(animator->GetCurrStateName(0), GetParam() ? "" : "Idle");
+    if (GetParam()) return;
+    RGUIGameObjects::Destroy(walker.GetGameObject());
+    StepFrames(2);
+    // With the engine's switch on, a view's animator takes no host animator, and without its controller it has no
+    // runtime either.
+    RGUICore::isUseRAnimator = true;
+    RGUIAnimators::OnGameStop();
+    RGUINode* bare = ui.Instantiate("walker", ui.Find());
+    const RGUIAnimator& neither = *bare->GetCom<RGUIAnimator>();
+    RGUICore::isUseRAnimator = false;
+    ASSERT_EQ(neither.GetRuntime(), nullptr);
+    ASSERT_EQ(neither.GetAnimator(), nullptr);
+    EXPECT_EQ(neither.GetCurrentAnimatorStateInfo(0).stateName, std::nullopt);
+    EXPECT_EQ(shownName("Walker"), "nil");
+    EXPECT_EQ(neither.GetCurrStateName(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Animators, BothAnimators, testing::Bool(),

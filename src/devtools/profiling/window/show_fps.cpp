@@ -32,6 +32,7 @@
 #include "object/node_tree.h"
 #include "object/ui_prefab_pools.h"
 #include "object/view_contracts.h"
+#include "platform/audio/mini_game_audio.h"
 #include "platform/audio/web_audio.h"
 #include "platform/channel_agent.h"
 #include "platform/platform_device.h"
@@ -172,12 +173,15 @@ void ShowFPS::UpdateBattery() {
 }
 
 std::string ShowFPS::AudioText() {
-    const int count = WebGLWebAudio::GetTotalAudioClipCount();
-    const float sizeMb = static_cast<float>(WebGLWebAudio::GetTotalAudioClipSize()) / kMiB;
-    // Once the clip player has downloaded clips, the highest figures are what it holds.
-    if (WebGLWebAudio::GetTotalDownloadAudioClipCount() > 0) {
-        maxAudioCount = count;
-        maxAudioSize = sizeMb;
+    const WebGLWXAudio::State& miniGame = WebGLWXAudio::GetState();
+    const int count = miniGame.totalAudioClipCount + WebGLWebAudio::GetTotalAudioClipCount();
+    const float sizeMb =
+        static_cast<float>(static_cast<double>(miniGame.totalAudioClipSize) + WebGLWebAudio::GetTotalAudioClipSize()) /
+        kMiB;
+    // Once the clip player has downloaded clips, the second pair is what it has downloaded in all, unloads or not.
+    if (const int downloaded = WebGLWebAudio::GetTotalDownloadAudioClipCount(); downloaded > 0) {
+        maxAudioCount = downloaded;
+        maxAudioSize = static_cast<float>(WebGLWebAudio::GetTotalDownloadAudioClipSize()) / kMiB;
     } else {
         Peak(maxAudioCount, count);
         Peak(maxAudioSize, sizeMb);

@@ -262,6 +262,7 @@ RGUIAnimatorStateInfo RGUIAnimator::GetCurrentAnimatorStateInfo(int layerIndex) 
     RGUIAnimatorStateInfo info;
     if (!animator) return info;
     const host::AnimatorStateInfo host = animator->GetCurrentAnimatorStateInfo(layerIndex);
+    info.stateName.emplace();
     info.fullPathHash = host.fullPathHash;
     info.shortNameHash = host.shortNameHash;
     info.length = host.length;

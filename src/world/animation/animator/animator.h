@@ -99,7 +99,9 @@ public:
 
     RGUIAnimatorStateInfo GetCurrentAnimatorStateInfo(int layerIndex) const;
     int GetCurrStateHashName(int layer) const { return GetCurrentAnimatorStateInfo(layer).shortNameHash; }
-    std::string GetCurrStateName(int layer) const { return GetCurrentAnimatorStateInfo(layer).stateName; }
+    std::string GetCurrStateName(int layer) const {
+        return GetCurrentAnimatorStateInfo(layer).stateName.value_or(std::string());
+    }
     float GetAnimationClipLength(std::string_view clipName) const;
 
     // Named events of the state actions. On the host path they are the framework's, through these slots, which the

@@ -14,7 +14,8 @@ using Name = std::string_view;
 
 void BindStateInfo(lua::State& state) {
     lua::Class<RGUIAnimatorStateInfo>(state, "DizEredor.WebGL.RGUIAnimatorStateInfo")
-        .Field<&RGUIAnimatorStateInfo::stateName>("stateName")
+        // Nil in a record of no state.
+        .Property("stateName", [](const RGUIAnimatorStateInfo& info) { return info.stateName; })
         .Field<&RGUIAnimatorStateInfo::fullPathHash>("fullPathHash")
         .Field<&RGUIAnimatorStateInfo::shortNameHash>("shortNameHash")
         .Field<&RGUIAnimatorStateInfo::length>("length")

@@ -150,7 +150,7 @@ const RGUIAnimatorStateData* RGUIAnimatorStateMachineData::GetStateDataByClipNam
 }
 
 bool RGUIAnimatorStateInfo::IsName(std::string_view name) const {
-    if (!stateName.empty()) return name == stateName;
+    if (stateName && !stateName->empty()) return name == *stateName;
     return host::StringToHash(name) == shortNameHash;
 }
 

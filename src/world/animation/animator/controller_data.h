@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -108,9 +109,10 @@ struct RGUIOverrideClipItem {
     int overrideWrapMode = 0;
 };
 
-/// Where a layer stands, as state queries give it. All zero for none.
+/// Where a layer stands, as state queries give it. All zero for none, and then without a state name; the host's
+/// animator tells no names, and gives the empty one.
 struct RGUIAnimatorStateInfo {
-    std::string stateName;
+    std::optional<std::string> stateName;
     int fullPathHash = 0;
     int shortNameHash = 0;
     float length = 0;

@@ -33,7 +33,7 @@ protected:
             "anims/ui/sail.controller"}}, "children": [{{"name": "Panel", "RectTransform": {{}}}}]}})",
                        preserved ? R"(, "PreserveAnimatorOnDisable": {})" : ""));
         ASSERT_EQ(ui.Run("animator = Find('', 'Animator')"), "");
-        ASSERT_TRUE(ui.AwaitLua("animator:GetCurrentAnimatorStateInfo(0).stateName ~= ''"));
+        ASSERT_TRUE(ui.AwaitLua("animator:GetCurrentAnimatorStateInfo(0).stateName ~= nil"));
         ASSERT_EQ(ui.Run(R"(animator:SetFloat('speed', 2.5) animator:SetInteger('count', 7)
             animator:SetBool('armed', true) animator:SetTrigger('next'))"),
                   "");
