@@ -716,7 +716,7 @@ TEST_F(Sample, TheLobbysDebugButtonOpensTheInspectorOnTheSamplesTree) {
     hierarchy.hierarchyFoldoutDict[0] = hierarchy.hierarchyFoldoutDict[1] = false;
     StepFrames(2);
     EXPECT_NE(find("GameRoot"), nullptr);
-    EXPECT_NE(find("DontDestroyOnLoad"), nullptr);
+    EXPECT_NE(find("Persistent"), nullptr);
     game.Screenshot("sample_inspector_open");
 }
 

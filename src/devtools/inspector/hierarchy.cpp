@@ -26,7 +26,7 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
 }
 
 std::string_view SceneName(host::SceneKind kind) {
-    return kind == host::SceneKind::Persistent ? "DontDestroyOnLoad" : host::Scene::GetLoadedSceneName();
+    return kind == host::SceneKind::Persistent ? "Persistent" : host::Scene::GetLoadedSceneName();
 }
 
 /// One row: an arrow that folds it (or a space), and a button as wide as the screen.

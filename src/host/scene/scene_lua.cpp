@@ -36,7 +36,7 @@ void BindObjects(lua::State& state) {
         .Property<&Object::GetName, &Object::SetName>("name")
         .Method<&Object::GetInstanceId>("GetInstanceID")
         .Method("ToString", [](Object& self) { return self.GetName(); })
-        .Function("DontDestroyOnLoad", [](GameObject& object) { object.MakePersistent(); });
+        .Function("MakePersistent", [](GameObject& object) { object.MakePersistent(); });
 
     lua::Class<GameObject, Object>(state, "OrvelEngine.GameObject")
         .Property<&GameObject::GetTransform>("transform")

@@ -162,9 +162,9 @@ TEST_F(DebugWindow, TheHierarchySearchesUnderCollapsedRowsAndOpensAnObject) {
     Open();
     // Every scene row starts collapsed, the loaded one named as it was loaded; the last holds the window itself.
     const std::vector<std::string> first = Labels(host::GuiItemKind::Button);
-    EXPECT_THAT(first, testing::IsSupersetOf({"empty", "DontDestroyOnLoad", "Memory"}));
+    EXPECT_THAT(first, testing::IsSupersetOf({"empty", "Persistent", "Memory"}));
     EXPECT_EQ(Find(host::GuiItemKind::Button, "RGUIRuntimeDebug"), nullptr);
-    ClickArrowOf("DontDestroyOnLoad");
+    ClickArrowOf("Persistent");
     EXPECT_NE(Find(host::GuiItemKind::Button, "RGUIRuntimeDebug"), nullptr);
     // A scene row's text does nothing.
     ClickItem(host::GuiItemKind::Button, "empty");
