@@ -99,7 +99,6 @@ void ClearWebGlInput() {
 void WebGLBridgeBuilder::Initialize() {
     Bridge::PlayAudioClip = PlatformAudio::PlayFromBridge;
     Bridge::StopAudioClip = PlatformAudio::StopFromBridge;
-    Bridge::GetAnimationClip = Vantrel::AnimatorExtensions::GetAnimationClip;
     Bridge::GetTouchCount = host::Gestures::GetTouchCount;
     Bridge::GetWebGLTouchCount = WebGLTouch::GetTouchCount;
     Bridge::GetWebGLGetTouchPhase = WebGLTouch::GetTouchPhase;
@@ -114,9 +113,10 @@ void WebGLBridgeBuilder::Initialize() {
     InitGameLayers();
     InitWebGlInput();
     host::Page::OnWindowBlur().Add<&Bridge::OnWindowBlur>();
-    Bridge::RemoveLuaObject = lua::Forget<void>;
     Bridge::AddMoveableObject = RGUIMoveableObject::AddTo;
     Bridge::RemoveMoveableObject = RGUIMoveableObject::RemoveFrom;
+    Bridge::RemoveLuaObject = lua::Forget<void>;
+    Bridge::GetAnimationClip = Vantrel::AnimatorExtensions::GetAnimationClip;
 }
 
 void WebGLBridgeBuilder::OnGameStop() {

@@ -8,6 +8,7 @@
 #include "host/scene/game_object.h"
 #include "object/node.h"
 #include "object/runners.h"
+#include "render/pipeline/object_names.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_scaler.h"
 
@@ -74,6 +75,7 @@ RGUICanvas* RGUIOverrideOrderGroupMgr::AddToGroup(IRGUIOverrideOrder* member) {
     RGUIOverrideOrderGroupItem& group = overrideGroupSet[canvas];
     if (group.orderSet.empty()) {
         group.groupCanvas = canvas;
+        group.groupOverrideOrder = canvas->GetSortingOrder();
         group.node = scaler->node;
     }
     group.isDirtry = true;
@@ -123,7 +125,9 @@ void RGUIOverrideOrderGroupMgr::RefreshOrder(const RGUIOverrideOrderGroupItem& g
     std::map<std::pair<std::string, const RGUICanvas*>, int> uiEffectDic;
     for (const auto& [path, member] : SortOrderSet(group.orderSet, canvas.GetTransform())) {
         if (const RGUICanvas* sharedUnder = member->GetSharedOrderCanvas()) {
-            const auto [shared, isFirst] = uiEffectDic.try_emplace({member->GetTarget()->GetName(), sharedUnder}, next);
+            // Through the name cache: a refresh asks after every effect of the view.
+            const std::string& name = ObjectNames::Instance().GetObjectName(*member->GetTarget());
+            const auto [shared, isFirst] = uiEffectDic.try_emplace({name, sharedUnder}, next);
             if (!isFirst) {
                 member->SetOverrideOrder(shared->second, groupCanvasOrderInterval, maxOrder);
                 continue;

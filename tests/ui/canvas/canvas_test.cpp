@@ -10,6 +10,7 @@
 #include "quads.h"
 #include "render/components/mesh_renderer.h"
 #include "render/objects/material_object.h"
+#include "render/pipeline/object_names.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/canvas_scaler.h"
@@ -324,10 +325,16 @@ TEST_P(Canvases, EffectsOfOneNameUnderOneCanvasShareTheirOrder) {
     for (const auto& [x, y, color] : {std::tuple(0, 0, kBlue), {-35, 0, kGreen}, {35, 0, kGreen}, {0, 40, kRed}})
         EXPECT_THAT(ColorAt(Vector2Int(x, y).ToVector2()), IsColor(color)) << x << ", " << y;
 
-    effects[1]->GetTarget()->SetName("Flash");
+    // Renamed the way scripts rename, an effect leaves the shared order.
+    ObjectNames::Instance().SetObjectName(*effects[1]->GetTarget(), "Flash");
     RGUIOverrideOrderGroupMgr::Instance().SetGroupCanvasDirty(effects[1].get());
     EXPECT_THAT(getOrders(), ElementsAre(101, 103, 105, 107));
     EXPECT_THAT(ColorAt({}), IsColor(kBlue));
+
+    // The orders go by the names that the name cache holds: a rename behind its back is not seen.
+    effects[1]->GetTarget()->SetName("Spark");
+    RGUIOverrideOrderGroupMgr::Instance().SetGroupCanvasDirty(effects[1].get());
+    EXPECT_THAT(getOrders(), ElementsAre(101, 103, 105, 107));
 }
 
 TEST_P(Canvases, AWorldSpaceCanvasKeepsItsSizeIsDrawnFirstAndIsHitWhereItIsSeen) {

@@ -138,26 +138,29 @@ void RGUIGPUSkinAnimController::DecRefRes() {
 }
 
 void RGUIGPUSkinAnimController::ReleaseResources() {
-    ReleaseTextures(false);
-    ReleaseTextures(true);
+    ReleaseTextures();
     ClearBoneNodeIDs();
     ReleaseClips();
     loadingTexIDs.clear();
     loadingSimpleTexIDs.clear();
 }
 
-void RGUIGPUSkinAnimController::ReleaseTextures(bool isSimple) {
+void RGUIGPUSkinAnimController::ReleaseTextures() {
     ++texReleaseCount;
-    std::vector<TexHold>& holds = isSimple ? texLoadStatesSimple : texLoadStates;
     GPUSkinAnimPools& pools = GPUSkinAnimPools::Instance();
-    for (int texID = 0; texID < std::ssize(holds) && texID < std::ssize(animTexDatas); ++texID) {
+    // Group by group, each group's full texture and then its simple one.
+    for (int texID = 0; texID < std::ssize(animTexDatas); ++texID) {
         const RGUIAnimTexData& group = *animTexDatas[texID];
-        const std::string& bundle = isSimple ? group.abNameSimple : group.abName;
-        const std::string& asset = isSimple ? group.assetNameSimple : group.assetName;
-        TexHold& hold = holds[texID];
-        if (hold.state == GPUSkinAssetState::Override) pools.ReleaseTexture(bundle, asset);
-        if (hold.state == GPUSkinAssetState::Loading) pools.TryCancleLoadAsset(bundle, asset);
-        hold = {};
+        for (const bool isSimple : {false, true}) {
+            std::vector<TexHold>& holds = isSimple ? texLoadStatesSimple : texLoadStates;
+            if (texID >= std::ssize(holds)) continue;
+            const std::string& bundle = isSimple ? group.abNameSimple : group.abName;
+            const std::string& asset = isSimple ? group.assetNameSimple : group.assetName;
+            TexHold& hold = holds[texID];
+            if (hold.state == GPUSkinAssetState::Override) pools.ReleaseTexture(bundle, asset);
+            if (hold.state == GPUSkinAssetState::Loading) pools.TryCancleLoadAsset(bundle, asset);
+            hold = {};
+        }
     }
 }
 

@@ -168,7 +168,7 @@ private:
     TexHold* HoldOf(int texID, bool isSimple);
     /// The textures, clips and bone requests, which only enabled instances hold.
     void ReleaseResources();
-    void ReleaseTextures(bool isSimple);
+    void ReleaseTextures();
     void ReleaseClips();
     GPUSkinAnimClipLoad& LoadOf(const std::string& abName, const std::string& assetName);
     GPUSkinAnimationClip* TryGetAnimClip(GPUSkinAnimClipLoad& load);
