@@ -92,9 +92,10 @@ bool IsMirrored(RTransform& transform, const Matrix4x4& localToWorld) {
         const Vector3 scale = transform.GetLossyScale();
         return scale.x < 0 || scale.y < 0 || scale.z < 0;
     }
-    // A shim's world scale takes the sign of its matrix's determinant on x alone.
-    return Dot(localToWorld.GetColumn(0).XYZ(),
-               Cross(localToWorld.GetColumn(1).XYZ(), localToWorld.GetColumn(2).XYZ())) < 0;
+    // A shim's world scale takes the sign of its matrix's determinant on x alone, which the axes give a register each,
+    // with the products that the axes as vectors would give.
+    return Dot(LoadLanes(localToWorld.columns[0]),
+               Cross(LoadLanes(localToWorld.columns[1]), LoadLanes(localToWorld.columns[2]))) < 0;
 }
 
 /// Writes one item's row block from its kept rows, the rest cleared. The counts are fixed, so the copy is made in
