@@ -92,9 +92,10 @@ bool IsMirrored(RTransform& transform, const Matrix4x4& localToWorld) {
         const Vector3 scale = transform.GetLossyScale();
         return scale.x < 0 || scale.y < 0 || scale.z < 0;
     }
-    // A shim's world scale takes the sign of its matrix's determinant on x alone.
-    return Dot(localToWorld.GetColumn(0).XYZ(),
-               Cross(localToWorld.GetColumn(1).XYZ(), localToWorld.GetColumn(2).XYZ())) < 0;
+    // A shim's world scale takes the sign of its matrix's determinant on x alone, which the axes give a register each,
+    // with the products that the axes as vectors would give.
+    return Dot(LoadLanes(localToWorld.columns[0]),
+               Cross(LoadLanes(localToWorld.columns[1]), LoadLanes(localToWorld.columns[2]))) < 0;
 }
 
 /// Writes one item's row block from its kept rows, the rest cleared. The counts are fixed, so the copy is made in
@@ -137,6 +138,8 @@ void SortByMeshAndMaterial(std::vector<DrawItem*>& list, std::vector<uint32_t>& 
     constexpr uint32_t kSignBit = 0x8000'0000u;
     // Counts of 2,048 digits stay within the first level of the cache, and two passes cover 22 bits.
     constexpr int kMaxDigitBits = 11;
+    // Two 32-bit fields take at most six such digits.
+    constexpr int kMaxPasses = (64 + kMaxDigitBits - 1) / kMaxDigitBits;
     runEnds.clear();
     // One item, or items of one mesh and material, are one run.
     const auto oneRun = [&] {
@@ -156,20 +159,34 @@ void SortByMeshAndMaterial(std::vector<DrawItem*>& list, std::vector<uint32_t>& 
     const int materialBits = std::bit_width(materialMost - materialLeast);
     const int bits = std::bit_width(meshMost - meshLeast) + materialBits;
     if (bits == 0) return oneRun();
-    for (Self::SortKey& key : keys) {
-        const uint64_t mesh = (key.order >> 32) - meshLeast;
-        const uint64_t material = (key.order & UINT32_MAX) - materialLeast;
-        key.order = (mesh << materialBits) | material;
-    }
     const int passes = (bits + kMaxDigitBits - 1) / kMaxDigitBits;
     const int digitBits = (bits + passes - 1) / passes;
     const uint64_t digitMask = (uint64_t{1} << digitBits) - 1;
+    const std::size_t digitCount = static_cast<std::size_t>(digitMask) + 1;
+    // The digits of every pass are counted as the keys are narrowed, in one walk over them.
+    std::array<std::array<uint32_t, std::size_t{1} << kMaxDigitBits>, kMaxPasses> counts;
+    for (int pass = 0; pass < passes; ++pass) std::ranges::fill(std::span(counts[pass]).first(digitCount), 0u);
+    const auto narrow = [&]<int kPasses>(std::integral_constant<int, kPasses>) {
+        for (Self::SortKey& key : keys) {
+            const uint64_t mesh = (key.order >> 32) - meshLeast;
+            const uint64_t material = (key.order & UINT32_MAX) - materialLeast;
+            key.order = (mesh << materialBits) | material;
+#pragma GCC unroll 6
+            for (int pass = 0; pass < kPasses; ++pass) ++counts[pass][(key.order >> (pass * digitBits)) & digitMask];
+        }
+    };
+    switch (passes) {
+        case 1: narrow(std::integral_constant<int, 1>{}); break;
+        case 2: narrow(std::integral_constant<int, 2>{}); break;
+        case 3: narrow(std::integral_constant<int, 3>{}); break;
+        case 4: narrow(std::integral_constant<int, 4>{}); break;
+        case 5: narrow(std::integral_constant<int, 5>{}); break;
+        default: narrow(std::integral_constant<int, kMaxPasses>{}); break;
+    }
     spare.resize(keys.size());
-    std::array<uint32_t, std::size_t{1} << kMaxDigitBits> counts;
-    const std::span<uint32_t> starts = std::span(counts).first(static_cast<std::size_t>(digitMask) + 1);
-    for (int shift = 0; shift < bits; shift += digitBits) {
-        std::ranges::fill(starts, 0u);
-        for (const Self::SortKey& key : keys) ++starts[(key.order >> shift) & digitMask];
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = pass * digitBits;
+        const std::span<uint32_t> starts = std::span(counts[pass]).first(digitCount);
         uint32_t next = 0;
         for (uint32_t& start : starts) next += std::exchange(start, next);
         for (const Self::SortKey& key : keys) spare[starts[(key.order >> shift) & digitMask]++] = key;

@@ -91,6 +91,10 @@ public:
 
     /// The fields that every camera's walk over all items reads come first, in one cache line.
     struct alignas(64) DrawItem {
+        /// The fields' own initial values are all that a new item takes: with a constructor of its own, an item made
+        /// in place is not first cleared whole, a string operation whose start costs more than the stores.
+        DrawItem() {}
+
         RSceneRendererNode* rendererNode = nullptr;
         RMesh* drawMesh = nullptr;
         RTexture2D* lightmap = nullptr;
