@@ -23,6 +23,7 @@ struct DebugTally {
 struct State {
     /// How often the tallies have been started afresh.
     int run = 0;
+    bool isInitialized = false;
     std::array<RMemoryTracker::MemInfo, ToUnderlying(GroupType::Max)> groups{};
     std::array<int, ToUnderlying(MemoryTag::MaxCount)> graphicMemTags{};
     std::array<DebugTally, ToUnderlying(DebugTag::MaxCount)> debugTags{};
@@ -41,7 +42,15 @@ void Add(int& tally, int amount) {
 }  // namespace
 
 void RMemoryTracker::Initialize() {
-    state = {.run = state.run + 1};
+    state = {.run = state.run + 1, .isInitialized = true};
+}
+
+void RMemoryTracker::OnGameStop() {
+    state.isInitialized = false;
+}
+
+bool RMemoryTracker::IsInitialized() {
+    return state.isInitialized;
 }
 
 void RMemoryTracker::IncCounter(GroupType group) {

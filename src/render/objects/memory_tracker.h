@@ -28,6 +28,9 @@ public:
 
     /// Starts every tally from zero. A stop leaves them as they are.
     static void Initialize();
+    static void OnGameStop();
+    /// Between `Initialize` and the next stop.
+    static bool IsInitialized();
 
     static void IncCounter(GroupType group);
     static void DecCounter(GroupType group);

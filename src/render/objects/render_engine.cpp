@@ -27,6 +27,7 @@ void REngine::OnGameStop() {
     RTextures::OnGameStop();
     RMeshs::OnGameStop();
     REngineBootDraw::OnGameStop();
+    RMemoryTracker::OnGameStop();
 }
 
 Ref<RShader> RResources::LoadShader(std::string_view path, std::string_view shaderName) {

@@ -70,8 +70,13 @@ TEST_F(RenderObjects, AnObjectFromBeforeARestartLeavesTheNewTalliesAlone) {
     const Ref<RTexture2D> old = MakeTexture(8);
     const Ref<RTexture2D> white = RTextures::GetWhiteTexture();
     EXPECT_NE(white.Get(), RTextures::GetBatchWhiteTexture());
+    EXPECT_TRUE(RMemoryTracker::IsInitialized());
     REngine::OnGameStop();
+    EXPECT_FALSE(RMemoryTracker::IsInitialized());
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Texture), (MemInfo{1, 256, 0})) << "a stop keeps the tallies";
     REngine::Initialize();
+    EXPECT_TRUE(RMemoryTracker::IsInitialized());
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Texture), MemInfo{});
     EXPECT_FALSE(white);
     EXPECT_GT(RTextures::GetWhiteTexture()->GetInstanceID(), white->GetInstanceID());
 

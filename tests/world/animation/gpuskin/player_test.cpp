@@ -833,5 +833,23 @@ TEST_F(Player, TheUiPlayerStopsAStateThatDoesNotLoopAndShowsACutSceneProgressAtO
     EXPECT_TRUE(player->GetPlaying().empty());
 }
 
+TEST_F(Player, ACutSceneThatSetsItsProgressEveryFrameStillGetsItsStatesCurveClip) {
+    Boot();
+    RGUINode& node = AddBar("model");
+    StepFrames(2);
+    auto* player = node.GetCom<RGUIGPUSkinAnimationPlayer>();
+    ASSERT_TRUE(player);
+    const host::Transform& hand = *node.FindChildNodeByPath("Hand")->transform;
+    ASSERT_LT(hand.GetPosition().x, -9000.0f) << "parked until a clip drives it";
+
+    // The same state shown again keeps the clip it holds or waits for, so that its load is not begun anew each frame.
+    player->CGShow();
+    EXPECT_TRUE(ui.Await([&] {
+        player->CGProgress("swing", 0.25f);
+        player->CGProgress("swing", 0.25f);
+        return hand.GetPosition().x > -9000.0f;
+    }));
+}
+
 }  // namespace
 }  // namespace skiff::test

@@ -182,6 +182,29 @@ TEST_F(Sections, IndicesThatLeaveTheirPoolsAreLoggedAndSkipped) {
     EXPECT_FALSE(static_cast<const RGUIGPUSkinPlayerDataPool&>(*playerPool).statePool[0]);
 }
 
+TEST_F(Sections, AUiPlayersArrayLengthsAreHeldBetweenNoneAndAFewThousand) {
+    // A damaged length must neither throw nor ask for gigabytes: a negative one gives no entries, a huge one 4,096.
+    pack::ByteWriter players;
+    players.Int(0).Int(0).Int(1).Byte(0).Byte(4);
+    for (const auto& [key, index] : {std::pair(0, 2), {5, -1}, {7, -5}, {11, 2'000'000'000}})
+        players.Byte(key).Int(index);
+    players.Int(1).Byte(1).Int(0);
+    const std::unique_ptr<IRGUISectionData> pool = Read<RGUIGPUSkinAnimationPlayerDataPool>(*file, players.Take());
+    ASSERT_TRUE(pool);
+    GPUSkinPool::Initialize();
+    RGUIGPUSkinAnimationPlayer player;
+    player.rguiData = file;
+    static_cast<const RGUIGPUSkinAnimationPlayerDataPool&>(*pool).SetPlayers(player, 0);
+    ASSERT_EQ(player.simplePlayers.size(), 1u);
+    const RGUIGPUSkinSimplePlayer& simple = *player.simplePlayers[0];
+    EXPECT_TRUE(simple.linkIDs.empty());
+    EXPECT_TRUE(simple.localBounds.empty());
+    EXPECT_EQ(simple.updateBoneIDs.size(), 4096u);
+    EXPECT_EQ(simple.updateTransformLinks.size(), 4096u);
+    player.Release();
+    GPUSkinPool::OnGameStop();
+}
+
 TEST_F(Sections, APlayerEntryBuildsItsTemplatesControllerOnce) {
     // Ints: 40 layers, a renderers' link of 35, 9 bones.
     file->intPool = {40, 35, 9};
