@@ -17,6 +17,7 @@ using LoginStep = GameEngineState::LoginStepAction;
 constexpr int kSpritePairSize = 8;
 
 struct AliasAtlasItem {
+    std::string aliasName;
     std::string abName;
     /// "<source bundle>/<source sprite>" to the string id of the sprite's name in this atlas.
     StringMap<int> spriteDic;
@@ -90,6 +91,7 @@ void WebGLAliasAtlas::ReadDataInBuffer(MemStream& stream, int offset, int size) 
     for (stream.position = offset; stream.position < offset + size;) {
         const std::string_view aliasName = StringPool::GetString(stream.ReadInt(), true);
         AliasAtlasItem item;
+        item.aliasName = aliasName;
         item.abName = StringPool::GetString(stream.ReadInt(), true);
         const int count = stream.ReadCount(kSpritePairSize);
         for (int i = 0; i < count; ++i) {
