@@ -17,6 +17,7 @@ using LoginStep = GameEngineState::LoginStepAction;
 constexpr int kSpritePairSize = 8;
 
 struct AliasAtlasItem {
+    std::string aliasName;
     std::string abName;
     /// "<source bundle>/<source sprite>" to the string id of the sprite's name in this atlas.
     StringMap<int> spriteDic;
@@ -26,19 +27,29 @@ struct AliasAtlasItem {
 
 struct State {
     OrderedMap<std::string, AliasAtlasItem> aliasAtlasDic;
+    /// Source bundle to source sprite to "<bundle>/<sprite>": each key is formatted once, on its first lookup.
+    StringMap<StringMap<std::string>> atlasKeyDic;
     std::function<bool(std::string_view)> isAtlasLoaded;
-    /// Reused, so that a lookup allocates nothing.
-    std::string key;
 } state;
 
 bool IsLoaded(std::string_view abName) {
     return state.isAtlasLoaded && state.isAtlasLoaded(abName);
 }
 
-std::optional<Atlas::Alias> Lookup(std::string_view aliasName) {
+std::string_view GetKey(std::string_view abName, std::string_view assetName) {
+    auto bundle = state.atlasKeyDic.find(abName);
+    if (bundle == state.atlasKeyDic.end()) bundle = state.atlasKeyDic.try_emplace(std::string(abName)).first;
+    StringMap<std::string>& keys = bundle->second;
+    auto key = keys.find(assetName);
+    if (key == keys.end()) key = keys.try_emplace(std::string(assetName), Format("{0}/{1}", abName, assetName)).first;
+    return key->second;
+}
+
+std::optional<Atlas::Alias> Lookup(std::string_view aliasName, std::string_view abName, std::string_view assetName) {
+    const std::string_view key = GetKey(abName, assetName);
     const AliasAtlasItem* atlas = state.aliasAtlasDic.Find(aliasName);
     if (!atlas) return std::nullopt;
-    const auto sprite = atlas->spriteDic.find(state.key);
+    const auto sprite = atlas->spriteDic.find(key);
     if (sprite == atlas->spriteDic.end()) return std::nullopt;
     return Atlas::Alias{atlas->abName, StringPool::GetString(sprite->second, true)};
 }
@@ -75,10 +86,12 @@ void WebGLAliasAtlas::SetIsAtlasLoadedAction(std::function<bool(std::string_view
 
 void WebGLAliasAtlas::ReadDataInBuffer(MemStream& stream, int offset, int size) {
     state.aliasAtlasDic.clear();
+    state.atlasKeyDic.clear();
     const bool isChecking = IsNeedCheckAliasAtlasWarm();
     for (stream.position = offset; stream.position < offset + size;) {
         const std::string_view aliasName = StringPool::GetString(stream.ReadInt(), true);
         AliasAtlasItem item;
+        item.aliasName = aliasName;
         item.abName = StringPool::GetString(stream.ReadInt(), true);
         const int count = stream.ReadCount(kSpritePairSize);
         for (int i = 0; i < count; ++i) {
@@ -98,9 +111,7 @@ void WebGLAliasAtlas::ReadDataInBuffer(MemStream& stream, int offset, int size) 
 std::optional<WebGLAliasAtlas::Alias> WebGLAliasAtlas::TryGetAliasName(std::string_view abName,
                                                                        std::string_view assetName,
                                                                        AliasAtlasType useAliasAtlasType) {
-    if (abName.empty() || assetName.empty() || !SystemInfos::s_isAssetBundle || state.aliasAtlasDic.empty())
-        return std::nullopt;
-    state.key.assign(abName).append("/").append(assetName);
+    if (abName.empty() || assetName.empty() || !SystemInfos::s_isAssetBundle) return std::nullopt;
 
     const LoginStep step = gameEngineState.loginStepAction;
     const bool isNewbie =
@@ -121,9 +132,15 @@ std::optional<WebGLAliasAtlas::Alias> WebGLAliasAtlas::TryGetAliasName(std::stri
     };
     for (const auto& [applies, aliasName] : candidates) {
         if (!applies) continue;
-        if (const std::optional<Alias> alias = Lookup(aliasName)) return alias;
+        if (const std::optional<Alias> alias = Lookup(aliasName, abName, assetName)) return alias;
     }
     return std::nullopt;
+}
+
+int WebGLAliasAtlas::GetAtlasKeyCount() {
+    int count = 0;
+    for (const auto& [abName, keys] : state.atlasKeyDic) count += static_cast<int>(keys.size());
+    return count;
 }
 
 bool WebGLAliasAtlas::IsNeedCheckAliasAtlasWarm() {

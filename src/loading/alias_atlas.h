@@ -48,6 +48,8 @@ public:
     static std::optional<Alias> TryGetAliasName(std::string_view abName, std::string_view assetName,
                                                 AliasAtlasType useAliasAtlasType);
 
+    /// How many (bundle, sprite) keys have been formatted since the init config was last read.
+    static int GetAtlasKeyCount();
     static bool IsNeedCheckAliasAtlasWarm();
     /// Tells developers of a sprite that was just used but should have been gathered.
     static void TryCheckAliasAtlasWarm(std::string_view abName, std::string_view spriteName,

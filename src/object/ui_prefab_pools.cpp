@@ -116,7 +116,7 @@ struct State {
 
     /// Files are counted, and dropped when unused, only where memory is short.
     bool isUseReleaseRguiData = false;
-    float releaseRguiDataTime = 0;
+    float releaseRguiDataTime = 5;
     std::unordered_map<int, RguiDataItem> rguiDataDic;
     IdleScan<RguiDataItem> waitReleaseRguiDataList;
 } state;
@@ -274,7 +274,12 @@ void RGUIPrefabPools::Initialize() {
 
 void RGUIPrefabPools::OnGameStop() {
     if (state.prefabRoot) state.prefabRoot->GetGameObject()->Destroy();
+    // How files are released is the device's, and stays so until the next start chooses again.
+    const bool isUseReleaseRguiData = state.isUseReleaseRguiData;
+    const float releaseRguiDataTime = state.releaseRguiDataTime;
     state = {};
+    state.isUseReleaseRguiData = isUseReleaseRguiData;
+    state.releaseRguiDataTime = releaseRguiDataTime;
 }
 
 void RGUIPrefabPools::Update() {

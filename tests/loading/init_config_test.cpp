@@ -374,6 +374,13 @@ TEST_F(InitConfig, ReadsHandLaidAliasAtlases) {
     }
     gameEngineState.loginStepAction = GameEngineState::LoginStepAction::LoginStep_EnterGameScene;
     EXPECT_FALSE(WebGLAliasAtlas::TryGetAliasName("uis/imagesv6/a", "gem", AliasAtlasType::None));
+    // Each (bundle, sprite) key is formatted once; a key that no rule looks up is not formatted at all.
+    gameEngineState.roleLevel = WebGLAliasAtlas::aliasAtlasName_Xinshou0_MaxLevel + 1;
+    EXPECT_FALSE(WebGLAliasAtlas::TryGetAliasName("uis/a", "gem", AliasAtlasType::MainUI));
+    EXPECT_FALSE(WebGLAliasAtlas::TryGetAliasName("uis/b", "gem", AliasAtlasType::None));
+    EXPECT_EQ(WebGLAliasAtlas::GetAtlasKeyCount(), 3);
+    ASSERT_TRUE(Read(LaySections({{0, strings}, {7, pack::ByteWriter().Int(1).Int(2).Int(0).Take()}}), true));
+    EXPECT_EQ(WebGLAliasAtlas::GetAtlasKeyCount(), 0);
     // The role and the login step are the process's; the next test starts before any role.
     gameEngineState = {};
 }

@@ -23,11 +23,11 @@ constexpr BundleRow kBundles[] = {
 }  // namespace
 
 LuaBundleLoader::LuaBundleLoader() {
-    WebGLLuaConfuse::isReadLuaInAssetBundle = true;
+    WebGLLuaConfuse::isReadLuaInAssetBundle = isReadLuaInAssetBundle;
 }
 
 bool LuaBundleLoader::ReadLuaFileInBundle() const {
-    return SystemInfos::s_isAssetBundle;
+    return SystemInfos::s_isAssetBundle && isReadLuaInAssetBundle;
 }
 
 void LuaBundleLoader::TryAddLuaBundle(std::string_view bundleName) {

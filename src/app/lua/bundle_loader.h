@@ -49,6 +49,8 @@ private:
     lua::State* luaState = nullptr;
     /// For each bundle, the names not read yet.
     std::array<std::optional<StringSet>, BundleCount> luaNameSets;
+    /// Whether scripts come from bundles at all, given that the build has them.
+    bool isReadLuaInAssetBundle = true;
 };
 
 }  // namespace skiff
