@@ -98,10 +98,12 @@ void DestroyObject(host::GameObject* object, bool isImmediate) {
 }  // namespace
 
 void RGUIGameObjects::Initialize() {
+    isInitialized = true;
     state.maxAsyncBudget = kDefaultAsyncBudget;
 }
 
 void RGUIGameObjects::OnGameStop() {
+    isInitialized = false;
     state = {};
     for (Pooled* pooled : createrPool.GetAll()) {
         auto* job = static_cast<Job*>(pooled);

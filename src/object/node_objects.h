@@ -23,6 +23,8 @@ public:
     };
 
     static inline bool isUseAsyncCreate = true;
+    /// Between `Initialize` and `OnGameStop`.
+    static inline bool isInitialized = false;
 
     static void Initialize();
     static void OnGameStop();

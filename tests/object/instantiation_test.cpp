@@ -112,6 +112,17 @@ TEST_F(Instantiation, EachRunNumbersItsJobsFromOneAndReportsTheTwoHundredAndFift
     }
 }
 
+TEST_F(Instantiation, AStoppedGameHasNoBudgetUntilItStartsAgain) {
+    Objects::SettMaxAsyncBudget(9);
+    Objects::OnGameStop();
+    EXPECT_FALSE(Objects::isInitialized);
+    EXPECT_EQ(Objects::GetMaxAsyncBudget(), 0);
+    EXPECT_EQ(Objects::GetTotalGoCount(), 0);
+    Objects::Initialize();
+    EXPECT_TRUE(Objects::isInitialized);
+    EXPECT_EQ(Objects::GetMaxAsyncBudget(), 50);
+}
+
 TEST_F(Instantiation, GivingUpAtAnyPointLeavesNothingBehind) {
     enum class How { Cancel, DestroyParentThenCancel, DestroyParentThenLeaveNodes, LeaveNodesThenDestroyParent };
     host::GameObject* prefab = world.AddTemplate("big.prefab", Flat(120));

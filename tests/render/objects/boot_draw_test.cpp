@@ -17,7 +17,7 @@ namespace skiff::test {
 namespace {
 
 /// Draws through the GL command layer as well, as a web page would.
-class GlPage final : public GlUploadPage {
+class GlPage : public GlUploadPage {
 public:
     GlPage() { RGLEngine::isUseRGLDraw = true; }
     // The switch lasts for the process: the next test draws as it would have without this page.
@@ -184,6 +184,36 @@ TEST_F(GlLayer, ALongRecordingOfAMeshWithNormalsDrawsItsLastDraw) {
     RGLGraphics::ExecuteCommandBuffer(cmd);
     EXPECT_THAT(ReadPixel(31, 10), IsColor(kRed));
     EXPECT_THAT(ReadPixel(32, 10), IsColor(kBlue));
+}
+
+// The buffer that the commands bind is the mesh's first stream: attributes of its other streams are not in it, and
+// take no part in its stride or offsets.
+TEST_F(GlLayer, OnlyTheFirstStreamsAttributesArePointedAtWithThatStreamsStride) {
+    class PointerPage final : public GlPage {
+    public:
+        void RGL_glVertexAttribPointer(int index, int size, int type, int normalized, int stride, int offset) override {
+            pointers.push_back({index, size, type, normalized, stride, offset});
+        }
+        void RGL_glDrawElements(int /*mode*/, int /*count*/, int /*type*/, int /*offset*/) override {}
+
+        std::vector<std::array<int, 6>> pointers;
+    } pointerPage;
+    const Ref<RMaterial> material = MakeGlMaterial();
+    const auto mesh = MakeRef<RMesh>();
+    using enum host::VertexAttribute;
+    using host::VertexFormat;
+    mesh->SetVertexBufferParams(
+        3, std::array<host::VertexAttributeDescriptor, 3>{{{Position, VertexFormat::Float32, 3},
+                                                           {Color, VertexFormat::UNorm8, 4, 1},
+                                                           {TexCoord0, VertexFormat::Float16, 2}}});
+    mesh->SetIndexBufferParams(3, host::IndexFormat::UInt16);
+    mesh->SetSubMesh(0, {.indexCount = 3}, host::MeshUpdateFlags::SkipAll);
+    RGLCommandBuffer cmd;
+    cmd.DrawMesh(*mesh, {}, *material);
+    RGLGraphics::ExecuteCommandBuffer(cmd);
+    using Pointer = std::array<int, 6>;
+    EXPECT_THAT(pointerPage.pointers,
+                testing::ElementsAre(Pointer{0, 3, GL_FLOAT, 0, 16, 0}, Pointer{2, 2, GL_HALF_FLOAT, 0, 16, 12}));
 }
 
 TEST_F(GlLayer, EveryLevelOfASliceGoesStraightIntoItsArray) {

@@ -779,6 +779,45 @@ TEST_F(ParticleStage, InForwardFramesTheBlockOfTheNodeRendererPassesClipAndPostT
     EXPECT_EQ(system.GetPostType(), 1) << "only the clip type and none go on";
 }
 
+// A parked object may next serve a system off the UI layers, which never sets the clip rectangle or post effect: it
+// must not keep those of the UI system that it last served.
+TEST_F(ParticleStage, APooledMeshObjectForgetsTheClipAndPostTypeOfTheSystemItLastServed) {
+    WriteSystem("meshes", "MulMeshRendererCPU",
+                R"({"main": {"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1]},
+                    "bursts": [{"isLoop": false, "emitCount": 1}], "startSpeed": {"minMaxCurveValue": 0},
+                    "startLife": {"minMaxCurveValue": 100}})");
+    Boot();
+    RGUINode* model = Spawn("meshes");
+    AwaitPlaying<RGUIMulMeshRendererCPU>(model);
+    StepFrames();
+    RGUIMeshRenderer* source = model->FindChildNodeByPath("Fx")->GetCom<RGUIMeshRenderer>();
+    const int clipRectId = host::PropertyToId("_ClipRect"), postTypeId = host::PropertyToId("_PostEffectType");
+    const int colorId = host::PropertyToId("_VertColor");
+    RGUIMulMeshParticle* object = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    const auto bind = [&] {
+        object->Init(source, 0, 1, 0, nullptr, 0);
+        object->SetParticleData({}, Quaternion::Identity(), {1, 1, 1}, Color(1, 1, 1, 1), {1, 1, 0, 0}, {});
+        StepFrames();
+    };
+    const auto block = [&]() -> const host::PropertyBlock& {
+        return object->GetNode()->GetGameObject()->GetComponent<host::MeshRenderer>()->GetPropertyBlock();
+    };
+    bind();
+    object->SetClipRect({1, 2, 3, 4});
+    object->SetPostEffectType(1);
+    StepFrames();
+    ASSERT_TRUE(block().HasProperty(clipRectId));
+    ASSERT_TRUE(block().HasProperty(postTypeId));
+
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(object);
+    ASSERT_EQ(MulParticleMeshDataPool::GetRGUIMulMeshParticle(), object);
+    bind();
+    EXPECT_FALSE(block().HasProperty(clipRectId));
+    EXPECT_FALSE(block().HasProperty(postTypeId));
+    EXPECT_TRUE(block().HasProperty(colorId)) << "the particle's own values are sent again";
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(object);
+}
+
 TEST_F(ParticleStage, AWarmReplayAllocatesNothingAndTwoSystemsOfOneMeshShareItsData) {
     WriteSystem("fx", "MulParticleRendererCPU", R"({
         "main": {"renderMode": "Billboard", "rateOverTime": 30, "startColor": [1, 1, 1, 1],
