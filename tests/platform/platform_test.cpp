@@ -1,3 +1,4 @@
+#include "core/player_prefs_hooks.h"
 #include "core/system_infos.h"
 #include "host/base/files.h"
 #include "host/loop/loop.h"
@@ -198,6 +199,25 @@ TEST(Platform, WeixinDoesNotSaveOnRequest) {
     game.Set("platType", "Weixin").Boot();
     ASSERT_EQ(game.Run("WebGLPlayerPrefs.SetInt('a', 1) WebGLPlayerPrefs.Save()"), "");
     EXPECT_FALSE(host::FileExists(host::Preferences::GetFilePath()));
+}
+
+TEST(Platform, TheEngineAndTheStoreShareValuesAndEveryValueOperationIsCounted) {
+    Game game;
+    game.Boot();
+    using Prefs = WebGLPlayerPrefs;
+    Prefs::totalTimes = Prefs::totalSize = 0;
+    SRPPlayerPrefs::SetInt("from engine", 3);
+    EXPECT_EQ(Prefs::GetInt("from engine", 7), 3);
+    Prefs::SetInt("from store", 4);
+    EXPECT_EQ(SRPPlayerPrefs::GetInt("from store", 7), 4);
+    EXPECT_EQ(SRPPlayerPrefs::getStringAction("absent", "abc"), "abc");
+    SRPPlayerPrefs::setStringAction("text", "");
+    Prefs::Save();
+    EXPECT_TRUE(Prefs::HasKey("from engine"));
+    Prefs::DeleteKey("from engine");
+    EXPECT_FALSE(Prefs::HasKey("from engine"));
+    EXPECT_EQ(Prefs::totalTimes, 9);
+    EXPECT_EQ(Prefs::totalSize, 4 * 4 + 3);
 }
 
 TEST(Platform, GesturesReachTheBridgeOnceAfterARestart) {

@@ -6,6 +6,7 @@
 #include "devtools/profiling/recorders/login_profile.h"
 #include "devtools/profiling/recorders/render_info_profile.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
+#include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "report_server.h"
 
@@ -237,6 +238,38 @@ TEST(ClickPathRecorder, NamesEveryObjectFromTheRootDownWithItsSiblingIndex) {
     EXPECT_EQ(WebGLAutomatedProfile::GetTransformPath(button), rootPart + "/Panel|1/Close|0");
     EXPECT_EQ(WebGLAutomatedProfile::GetTransformPath(root), rootPart);
     EXPECT_EQ(WebGLAutomatedProfile::GetTransformPath(nullptr), "");
+    root->Destroy();
+}
+
+// Closed, as the system leaves it, the recorder keeps nothing; open, it keeps each click once, but never the profile
+// window's own.
+TEST(ClickPathRecorder, KeepsClicksOnlyWhileOpenAndSkipsRepeatsAndTheProfileWindow) {
+    host::GameObject* root = host::GameObject::Create("Canvas");
+    host::GameObject* button = host::GameObject::Create("Close", root->GetTransform());
+    host::GameObject* window = host::GameObject::Create("ProfileWindow", root->GetTransform());
+    host::GameObject* own = host::GameObject::Create("Upload", window->GetTransform());
+    using Recorder = WebGLAutomatedProfile;
+    const std::string path = Recorder::GetTransformPath(button);
+
+    Recorder::TrackClick(button);
+    EXPECT_TRUE(Recorder::recordList.empty());
+
+    Recorder::isOpen = true;
+    Recorder::startRecordTime = host::Time::GetTime() - 2;
+    for (host::GameObject* clicked : {button, button, own, static_cast<host::GameObject*>(nullptr)}) {
+        Recorder::TrackClick(clicked);
+    }
+    Recorder::startRecordTime -= 1;
+    Recorder::TrackClick(button);
+    ASSERT_EQ(Recorder::recordList.size(), 2u);
+    EXPECT_EQ(Recorder::recordList[0].path, path);
+    EXPECT_FLOAT_EQ(Recorder::recordList[0].time, 2);
+    EXPECT_EQ(Recorder::recordList[1].path, path);
+    EXPECT_FLOAT_EQ(Recorder::recordList[1].time, 3);
+
+    Recorder::isOpen = false;
+    Recorder::startRecordTime = 0;
+    Recorder::recordList.clear();
     root->Destroy();
 }
 

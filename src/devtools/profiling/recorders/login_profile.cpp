@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/base/format.h"
+#include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "loading/login_log.h"
 
@@ -31,8 +32,13 @@ void WebGLLoginProfile::GenerateReport(std::string& builder, ReportCallback call
                                   }));
 }
 
-void WebGLAutomatedProfile::TrackClick(host::GameObject* /*clickedObject*/) {
-    // Nothing opens the click path, so no click is recorded.
+void WebGLAutomatedProfile::TrackClick(host::GameObject* clickedObject) {
+    if (!isOpen || !clickedObject) return;
+    std::string path = GetTransformPath(clickedObject);
+    if (path.find("ProfileWindow") != std::string::npos) return;
+    const float time = host::Time::GetTime() - startRecordTime;
+    if (!recordList.empty() && recordList.back().path == path && recordList.back().time == time) return;
+    recordList.push_back({std::move(path), time});
 }
 
 std::string WebGLAutomatedProfile::GetTransformPath(const host::GameObject* object) {

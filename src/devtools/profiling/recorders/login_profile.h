@@ -32,9 +32,18 @@ class WebGLAutomatedProfile {
 public:
     struct RecordItem {
         std::string path;
+        /// Seconds since `startRecordTime`.
         float time = 0;
     };
 
+    static inline std::vector<RecordItem> recordList;
+    static inline bool isOpen = false;
+    static inline std::vector<host::GameObject*> viewList;
+    static inline float startRecordTime = 0;
+    static inline float startAutoTime = 0;
+
+    /// While open, appends the clicked object's path and time, except for the profile window's own buttons and a
+    /// repeat of the last record.
     static void TrackClick(host::GameObject* clickedObject);
     /// "name|sibling index" of each object from the root down, joined by "/"; empty for no object.
     static std::string GetTransformPath(const host::GameObject* object);
