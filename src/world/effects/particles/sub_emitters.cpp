@@ -36,7 +36,6 @@ void SubEmittersData::Clear() {
 void SubEmitters::Clear() {
     for (SubEmittersData* data : datas) MulParticleMeshDataPool::Release(data);
     datas.clear();
-    enable = false;
 }
 
 void MainParticleSubEmitter::Init(MulParticleSetting& mainSetting, SubParticleData& particle,

@@ -79,6 +79,7 @@ struct SubEmittersData {
 
 /// The sub-emitter module of a setting. It owns its links, which go back to their pool with it.
 struct SubEmitters {
+    /// Gives the links back. The switch is left to whoever fills the module next.
     void Clear();
 
     bool enable = false;

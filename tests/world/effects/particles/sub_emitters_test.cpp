@@ -167,6 +167,24 @@ TEST(ParticleSubEmitters, FirstFrameStepsNothingAndDeathDropsEveryEntryOfItsPart
     MulParticleMeshDataPool::Release(emitters);
 }
 
+TEST(ParticleSubEmitters, AClearedModuleGivesItsLinksBackAndTheirsAreEmptiedButTheirNodeIdsKept) {
+    CountingSystem linked;
+    const int inUse = MulParticleMeshDataPool::GetInUseCount<SubEmittersData>();
+    SubEmitters module;
+    module.enable = true;
+    SubEmittersData* link = MulParticleMeshDataPool::GetSubEmittersData();
+    *link = {SubEmitterEvent::Death, SubEmitterInherit::kSize, 0.25f, &linked, 42};
+    module.datas.push_back(link);
+    module.Clear();
+    EXPECT_TRUE(module.datas.empty());
+    EXPECT_EQ(MulParticleMeshDataPool::GetInUseCount<SubEmittersData>(), inUse);
+    // Only the links are the module's to give back; its switch is the reader's, which sets it on every read.
+    EXPECT_TRUE(module.enable);
+    EXPECT_EQ(std::tuple(link->subEmitterType, link->inherit, link->emitProbability, bool(link->particleRenderer),
+                         link->objLinkID),
+              std::tuple(SubEmitterEvent::Birth, 0, 1.0f, false, 42));
+}
+
 TEST(ParticleSubEmitters, AReleasedLinkedSystemIsNeverReached) {
     CountingSystem linked;
     linked.setting.rateOverTime = 100;
