@@ -130,8 +130,8 @@ public:
     void Add(MainParticleSubEmitter* mainParticleSubEmitter) {
         mainParticleSubEmitters.push_back(mainParticleSubEmitter);
     }
-    /// Steps every entry, except on the first call after creation or `Clear`: a system's first frame of a play
-    /// steps no sub-emitter.
+    /// Steps every entry, also one added by the stepping, except on the first call after creation or `Clear`: a
+    /// system's first frame of a play steps no sub-emitter.
     void Update(float deltaTime);
     /// Drops every entry that follows `subParticleData`. The order of the rest changes.
     void ReleaseSubEmitter(const SubParticleData& subParticleData);
