@@ -804,6 +804,12 @@ TEST_F(CanvasMath, WithoutACameraTheWorldPlaneIsTheScreenAndARecursiveMirrorAlwa
     EXPECT_EQ(inner->GetAnchorMin(), Vector2(0.75f, 0));
     EXPECT_EQ(inner->GetAnchorMax(), Vector2(1, 1));
     EXPECT_THAT(inner->GetAnchoredPosition(), IsNear(Vector2(-7, 3)));
+
+    // The camera-less ray starts in front of the world plane and runs along z: a plane behind its start is never met.
+    host::Transform& moved = *box->GetTransform();
+    EXPECT_TRUE(Utility::ScreenPointToLocalPointInRectangle(box, at(50, 50), nullptr));
+    moved.SetPosition({0, 0, -200});
+    EXPECT_EQ(Utility::ScreenPointToLocalPointInRectangle(box, {0, 0}, nullptr), std::nullopt);
 }
 
 TEST(RectUtility, ARayTestScalesByTheInverseOfTheDeterminantAsTheHitTestRoundsIt) {
