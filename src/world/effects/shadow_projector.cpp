@@ -87,6 +87,10 @@ void RGUIShadowProjector::UpdateCullingMask() {
     }
 }
 
+RGUIShadowProjector::InspectorInfo RGUIShadowProjector::GetInspectorInfo() const {
+    return {shadowCaster.Get(), shadowReceive.Get(), settings.isUIProjector, settings.rtDimensionSize, settings.offset};
+}
+
 void RGUIShadowProjector::UpdateForward() {
     lightForward = GetSceneLightForward();
 }

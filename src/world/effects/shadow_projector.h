@@ -55,7 +55,14 @@ public:
     /// Null stops the following.
     void SetTarget(host::Transform* target) { this->target.Set(target); }
     void UpdateForward();
-    const ShadowProjectorItem& GetInspectorInfo() const { return settings; }
+    struct InspectorInfo {
+        RMaterial* shadowCaster = nullptr;
+        RMaterial* shadowReceive = nullptr;
+        bool isUIProj = false;
+        RtDimensionSize rtDimensionSize = RtDimensionSize::Full;
+        float offSet = 0;
+    };
+    InspectorInfo GetInspectorInfo() const;
     /// Null before the first enable in forward frames.
     ZQShadowProject* GetProjection() const { return projection.get(); }
 

@@ -769,6 +769,56 @@ TEST_F(CanvasMath, TheRectUtilityConvertsPointsAndMirrorsLayouts) {
     EXPECT_EQ(Utility::PixelAdjustPoint({3, 4}, rect, ui.Find()->GetCanvas()), Vector2());
 }
 
+TEST_F(CanvasMath, WithoutACameraTheWorldPlaneIsTheScreenAndARecursiveMirrorAlwaysMovesTheChildren) {
+    using Utility = RGUIRectTransformUtility;
+    ui.Show(R"({"Canvas": {}, "children": [{"name": "Box", "RectTransform": {"sizeDelta": [100, 100],
+        "pivot": [0, 0]}, "children": [{"name": "Inner", "RectTransform": {"anchorMin": [0, 0],
+        "anchorMax": [0.25, 1], "pivot": [0.25, 0.5], "anchoredPosition": [7, 3]}}]}]})");
+    RGUIRectTransform* box = ui.Find("Box")->rectTransform;
+    const host::Transform& world = *box->GetTransform();
+    // Points of the box's own square, seen on the world's x-y plane as the screen.
+    const auto at = [&](float x, float y) { return world.TransformPoint({x, y, 0}).XY(); };
+    const struct {
+        Vector2 local;
+        Vector4 inset;
+        bool isInside;
+    } cases[] = {
+        {{50, 50}, {}, true},
+        {{0, 0}, {}, true},
+        {{100, 100}, {}, true},
+        {{101, 50}, {}, false},
+        {{50, -1}, {}, false},
+        {{5, 50}, {10, 10, 10, 10}, false},
+        {{50, 50}, {10, 10, 10, 10}, true},
+        {{95, 50}, {0, 0, 10, 0}, false},
+    };
+    for (const auto& [local, inset, isInside] : cases) {
+        SCOPED_TRACE(Format("{0}, {1} inset by {2}", local.x, local.y, inset.x + inset.z));
+        EXPECT_EQ(Utility::RectangleContainsScreenPoint(box, at(local.x, local.y), nullptr, inset), isInside);
+    }
+    const Vector3 square[] = {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}};
+    EXPECT_EQ(Utility::DistanceToRectangle(square, {50, 50}), 0);
+    EXPECT_FLOAT_EQ(Utility::DistanceToRectangle(square, {103, 104}), 5);
+    EXPECT_FALSE(Utility::RectangleContainsScreenPoint(nullptr, {0, 0}));
+
+    // The box keeps its own positioning; its child, flipped with it, mirrors anchors and position as well.
+    RGUIRectTransform* inner = ui.Find("Box/Inner")->rectTransform;
+    const Vector2 anchorMin = box->GetAnchorMin(), position = box->GetAnchoredPosition();
+    Utility::FlipLayoutOnAxis(box, 0, true, true);
+    EXPECT_EQ(box->GetPivot(), Vector2(1, 0));
+    EXPECT_EQ(std::pair(box->GetAnchorMin(), box->GetAnchoredPosition()), std::pair(anchorMin, position));
+    EXPECT_EQ(inner->GetPivot(), Vector2(0.75f, 0.5f));
+    EXPECT_EQ(inner->GetAnchorMin(), Vector2(0.75f, 0));
+    EXPECT_EQ(inner->GetAnchorMax(), Vector2(1, 1));
+    EXPECT_THAT(inner->GetAnchoredPosition(), IsNear(Vector2(-7, 3)));
+
+    // The camera-less ray starts in front of the world plane and runs along z: a plane behind its start is never met.
+    host::Transform& moved = *box->GetTransform();
+    EXPECT_TRUE(Utility::ScreenPointToLocalPointInRectangle(box, at(50, 50), nullptr));
+    moved.SetPosition({0, 0, -200});
+    EXPECT_EQ(Utility::ScreenPointToLocalPointInRectangle(box, {0, 0}, nullptr), std::nullopt);
+}
+
 TEST(RectUtility, ARayTestScalesByTheInverseOfTheDeterminantAsTheHitTestRoundsIt) {
     // A point on the edge from b to c, where dividing by the determinant and scaling by its inverse round apart.
     const Vector3 a{-35.285244f, 28.6730576f, 0}, b{15.8748245f, 14.0781021f, 0}, c{-43.0747948f, -0.398292542f, 0};

@@ -77,6 +77,11 @@ TEST_F(ShadowProjector, ItFollowsItsTargetUntilScriptsTakeItAway) {
     Spawn("crate");
     RGUINode* shade = Spawn("shade");
     ASSERT_NE(shade->GetCom<RGUIShadowProjector>()->GetProjection(), nullptr);
+    // The inspector is shown both materials that the awake took, beside the record's values.
+    const RGUIShadowProjector::InspectorInfo info = shade->GetCom<RGUIShadowProjector>()->GetInspectorInfo();
+    EXPECT_TRUE(info.shadowCaster && info.shadowReceive && info.shadowCaster != info.shadowReceive);
+    EXPECT_EQ(std::tuple(info.isUIProj, info.rtDimensionSize, info.offSet),
+              std::tuple(false, RtDimensionSize::Percent50, 0.0f));
     const host::Projector* projector = shade->GetCom<RGUIProjector>()->GetHostProjector();
     ASSERT_NE(projector, nullptr);
     EXPECT_TRUE(projector->orthographic);

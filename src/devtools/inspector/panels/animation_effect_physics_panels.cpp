@@ -160,10 +160,10 @@ void RGUIRuntimeEntityEdtior::ShadowProjectorGUI() {
     Panel<RGUIShadowProjector>(RGUIEntityPanel::ShadowProjector, ComType::ShadowProjector, "ShadowProjector",
                                [](RGUIShadowProjector& projector) {
                                    EnabledRow(projector);
-                                   const ShadowProjectorItem& s = projector.GetInspectorInfo();
-                                   EditorGUILayout::FloatField("offSet", s.offset);
-                                   EditorGUILayout::EnumPopup("rtDimensionSize", s.rtDimensionSize);
-                                   EditorGUILayout::ToggleLeft("isUIProj", s.isUIProjector);
+                                   const RGUIShadowProjector::InspectorInfo info = projector.GetInspectorInfo();
+                                   EditorGUILayout::FloatField("offSet", info.offSet);
+                                   EditorGUILayout::EnumPopup("rtDimensionSize", info.rtDimensionSize);
+                                   EditorGUILayout::ToggleLeft("isUIProj", info.isUIProj);
                                });
 }
 

@@ -36,7 +36,6 @@ void SubEmittersData::Clear() {
 void SubEmitters::Clear() {
     for (SubEmittersData* data : datas) MulParticleMeshDataPool::Release(data);
     datas.clear();
-    enable = false;
 }
 
 void MainParticleSubEmitter::Init(MulParticleSetting& mainSetting, SubParticleData& particle,
@@ -120,10 +119,9 @@ void MainParticleSubEmitter::Clear() {
 
 void MainParticleSubEmitters::Update(float deltaTime) {
     if (!std::exchange(firstFrameUpdate, true)) return;
-    // A system that sub-emits into itself adds entries as it goes; they step from the next frame.
-    const size_t count = mainParticleSubEmitters.size();
-    for (size_t i = 0; i < count && i < mainParticleSubEmitters.size(); ++i)
-        mainParticleSubEmitters[i]->Update(deltaTime);
+    // A system that sub-emits into itself adds entries as it goes, and they are stepped in this walk too: the list
+    // is read by place, as it grows.
+    for (size_t i = 0; i < mainParticleSubEmitters.size(); ++i) mainParticleSubEmitters[i]->Update(deltaTime);
 }
 
 void MainParticleSubEmitters::ReleaseSubEmitter(const SubParticleData& subParticleData) {

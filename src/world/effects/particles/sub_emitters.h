@@ -79,6 +79,7 @@ struct SubEmittersData {
 
 /// The sub-emitter module of a setting. It owns its links, which go back to their pool with it.
 struct SubEmitters {
+    /// Gives the links back. The switch is left to whoever fills the module next.
     void Clear();
 
     bool enable = false;
@@ -129,8 +130,8 @@ public:
     void Add(MainParticleSubEmitter* mainParticleSubEmitter) {
         mainParticleSubEmitters.push_back(mainParticleSubEmitter);
     }
-    /// Steps every entry, except on the first call after creation or `Clear`: a system's first frame of a play
-    /// steps no sub-emitter.
+    /// Steps every entry, also one added by the stepping, except on the first call after creation or `Clear`: a
+    /// system's first frame of a play steps no sub-emitter.
     void Update(float deltaTime);
     /// Drops every entry that follows `subParticleData`. The order of the rest changes.
     void ReleaseSubEmitter(const SubParticleData& subParticleData);

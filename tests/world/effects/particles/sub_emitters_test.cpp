@@ -1,4 +1,7 @@
 #include "world/effects/particles/sub_emitters.h"
+
+#include <array>
+
 #include "world/effects/particles/library_pools.h"
 #include "world/effects/particles/particle_setting.h"
 #include "world/effects/particles/random_source.h"
@@ -165,6 +168,71 @@ TEST(ParticleSubEmitters, FirstFrameStepsNothingAndDeathDropsEveryEntryOfItsPart
     emitters->Clear();
     EXPECT_EQ(MulParticleMeshDataPool::GetInUseCount<MainParticleSubEmitter>(), inUse);
     MulParticleMeshDataPool::Release(emitters);
+}
+
+TEST(ParticleSubEmitters, AClearedModuleGivesItsLinksBackAndTheirsAreEmptiedButTheirNodeIdsKept) {
+    CountingSystem linked;
+    const int inUse = MulParticleMeshDataPool::GetInUseCount<SubEmittersData>();
+    SubEmitters module;
+    module.enable = true;
+    SubEmittersData* link = MulParticleMeshDataPool::GetSubEmittersData();
+    *link = {SubEmitterEvent::Death, SubEmitterInherit::kSize, 0.25f, &linked, 42};
+    module.datas.push_back(link);
+    module.Clear();
+    EXPECT_TRUE(module.datas.empty());
+    EXPECT_EQ(MulParticleMeshDataPool::GetInUseCount<SubEmittersData>(), inUse);
+    // Only the links are the module's to give back; its switch is the reader's, which sets it on every read.
+    EXPECT_TRUE(module.enable);
+    EXPECT_EQ(std::tuple(link->subEmitterType, link->inherit, link->emitProbability, bool(link->particleRenderer),
+                         link->objLinkID),
+              std::tuple(SubEmitterEvent::Birth, 0, 1.0f, false, 42));
+}
+
+/// A system linked to itself: each particle it starts gets a Birth sub-emitter of its own, in the same list.
+class SelfLinkedSystem final : public Pooled, public IParticleRenderer {
+public:
+    SelfLinkedSystem() {
+        link.particleRenderer = this;
+        setting.rateOverTime = 100;
+    }
+    ~SelfLinkedSystem() {
+        emitters->Clear();
+        MulParticleMeshDataPool::Release(emitters);
+    }
+
+    SubParticleData* PopSubParticle(SubParticleData&) override {
+        if (popped == std::ssize(particles)) return nullptr;
+        SubParticleData& born = particles[popped++];
+        MainParticleSubEmitter* entry = MulParticleMeshDataPool::GetMainParticleSubEmitter();
+        entry->Init(setting, born, *this, link);
+        emitters->Add(entry);
+        return &born;
+    }
+    void PopSubParticleDeath(SubParticleData&) override {}
+    MulParticleSetting& GetSetting() override { return setting; }
+    bool EnableBursts() const override { return false; }
+    int32_t PlayingParticleCount() const override { return popped; }
+    void StopParticle() override {}
+    bool IsPlaying() const override { return true; }
+    Pooled& GetPooledOwner() override { return *this; }
+
+    MulParticleSetting setting;
+    SubEmittersData link;
+    MainParticleSubEmitters* emitters = MulParticleMeshDataPool::GetMainParticleSubEmitters();
+    std::array<SubParticleData, 5> particles;
+    int32_t popped = 0;
+};
+
+TEST(ParticleSubEmitters, AnEntryAddedWhileTheListIsSteppedIsSteppedInTheSameWalk) {
+    SelfLinkedSystem system;
+    SubParticleData first;
+    system.PopSubParticle(first);
+    system.emitters->Update(0.1f);
+    ASSERT_EQ(system.popped, 1) << "the first frame steps nothing";
+    // The first entry starts a particle whose new entry emits at once, and so on until the system is full.
+    system.emitters->Update(0.1f);
+    EXPECT_EQ(system.popped, 5);
+    EXPECT_EQ(system.emitters->Count(), 5);
 }
 
 TEST(ParticleSubEmitters, AReleasedLinkedSystemIsNeverReached) {
