@@ -2,6 +2,9 @@
 
 #include <GLES3/gl3.h>
 
+#include <functional>
+
+#include "host/gfx/command_buffer.h"
 #include "object/com_core.h"
 #include "render/objects/gl/gl_command_buffer.h"
 #include "render/objects/gl/gl_engine.h"
@@ -90,7 +93,8 @@ protected:
     // command buffer included, which was made for the switches of that game: each test starts from a fresh one.
     BootDraw() { REngine::OnGameStop(); }
 
-    void ExpectTheLoadingViewUntilItIsHidden(std::string_view pictureName) {
+    void ExpectTheLoadingViewUntilItIsHidden(std::string_view pictureName,
+                                             const std::function<void()>& whileBooting = {}) {
         ui.Pack();
         ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "init-query"});
         ui.Set("isUseRBatch", "true").Set("isUseRBatchDraw", "true");
@@ -114,6 +118,7 @@ protected:
         const int materialCount = RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Matreial);
         StepFrames(3);
         EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Matreial), materialCount);
+        if (whileBooting) whileBooting();
 
         view->SetActive(false);
         EXPECT_FALSE(REngineBootDraw::IsBooting());
@@ -123,7 +128,21 @@ protected:
 };
 
 TEST_F(BootDraw, DrawsTheLoadingViewUntilItIsHidden) {
-    ExpectTheLoadingViewUntilItIsHidden("boot_draw");
+    ExpectTheLoadingViewUntilItIsHidden("boot_draw", [this] {
+        // A frame is the clear (matrices, viewport, quad), the camera's view and then view-projection, the two screen
+        // parameters and one draw for each renderer.
+        int commandCount = -1;
+        int drawCount = 0;
+        host::Graphics::SetCommandBufferObserver([&](const host::CommandBuffer& commands) {
+            if (commands.GetName() == "Boot") commandCount = commands.GetCommandCount();
+        });
+        host::Graphics::SetDrawObserver([&](const host::DrawRecord&) { ++drawCount; });
+        StepFrames(1);
+        host::Graphics::SetCommandBufferObserver({});
+        host::Graphics::SetDrawObserver({});
+        EXPECT_GT(drawCount, 1);
+        EXPECT_EQ(commandCount, 3 + 2 + 2 + (drawCount - 1));
+    });
 }
 
 TEST_F(BootDraw, DrawsTheSameThroughTheGlCommandLayer) {
