@@ -4,8 +4,10 @@
 
 #include <functional>
 
+#include "core/system_infos.h"
 #include "host/gfx/command_buffer.h"
 #include "object/com_core.h"
+#include "render/batch/batch_core.h"
 #include "render/objects/gl/gl_command_buffer.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/js_cmd.h"
@@ -149,6 +151,24 @@ TEST_F(BootDraw, DrawsTheSameThroughTheGlCommandLayer) {
     const GlPage page;
     ExpectTheLoadingViewUntilItIsHidden("boot_draw_gl");
     EXPECT_GT(page.drawCount, 0);
+}
+
+TEST(BootSwitches, BootingFollowsTheStrippingOfThisRunNotASwitchLeftFromTheLast) {
+    // A run with the batch renderer closed never sets the batch core's switch, so a restart may find it still on.
+    REngine::OnGameStop();
+    const bool wasAssetBundle = std::exchange(SystemInfos::s_isAssetBundle, true);
+    const bool wasStripped = std::exchange(RBatchCore::isStripRenderer, true);
+    for (const bool isStripped : {true, false}) {
+        RGUICore::MarkExcludeComponentTypes(true, isStripped);
+        REngineBootDraw::Initialize();
+        EXPECT_EQ(REngineBootDraw::IsBooting(), isStripped);
+    }
+    RGUICore::MarkExcludeComponentTypes(false, false);
+    REngineBootDraw::Initialize();
+    EXPECT_FALSE(REngineBootDraw::IsBooting());
+    REngine::OnGameStop();
+    RBatchCore::isStripRenderer = wasStripped;
+    SystemInfos::s_isAssetBundle = wasAssetBundle;
 }
 
 class GlLayer : public testing::Test {
