@@ -23,7 +23,8 @@ protected:
         "NameTable": {"entries": {"corner": "fill/corner"}}, "NodePrefabList": {},
         "children": [{"name": "fill", "RectTransform": {"stretch": true, "sizeDelta": [-20, -20]}, "children": [
             {"name": "corner", "Transform": {"position": [7, 7, 5]},
-             "RectTransform": {"anchorMin": [1, 1], "anchorMax": [1, 1], "sizeDelta": [30, 10], "anchoredPosition": [-1, -2]}}]}]})");
+             "RectTransform": {"anchorMin": [1, 1], "anchorMax": [1, 1], "sizeDelta": [30, 10], "anchoredPosition": [-1, -2],
+                               "anchoredPositionZ": 9}}]}]})");
     RGUIRectTransform& panel = *root->rectTransform;
     RGUIRectTransform& fill = *root->firstChild->rectTransform;
     RGUIRectTransform& corner = *root->firstChild->firstChild->rectTransform;
@@ -32,6 +33,12 @@ protected:
 TEST_F(RectTransform, AnchorsPlaceChildrenAndFollowAResize) {
     EXPECT_EQ(fill.GetRect(), Rect(-90, -40, 180, 80));
     EXPECT_EQ(corner.GetPosition(), Vector3(199, 108, 5));
+    // The record's own z stays with the record; the node's depth is its transform's.
+    const auto& records =
+        *static_cast<const RGUIRectTransformDataPool*>(corner.rguiData->comDataPools.GetPool(ComType::RectTransform));
+    std::vector<float> depths;
+    for (int i = 0; i < records.GetCount(); ++i) depths.push_back(records.GetItem(i).anchoredPosition.z);
+    EXPECT_THAT(depths, testing::ElementsAre(0, 0, 9));
 
     StepFrames(2);
     panel.SetSizeDelta({300, 100});

@@ -192,8 +192,9 @@ void RGUIRectTransform::SetAnchorMax(Vector2 value, bool ignoreDriven) {
 }
 
 void RGUIRectTransform::SetSizeDelta(Vector2 value, bool ignoreDriven) {
-    if (Store(rectSizeDelta, value, Driven::SizeDeltaX, Driven::SizeDeltaY, ignoreDriven))
-        UpdatePosAndRectRecursive(ignoreDriven, true);
+    if (!Store(rectSizeDelta, value, Driven::SizeDeltaX, Driven::SizeDeltaY, ignoreDriven)) return;
+    invalidCachedRect = true;
+    UpdatePosAndRectRecursive(ignoreDriven, true);
 }
 
 void RGUIRectTransform::SetPivot(Vector2 value) {

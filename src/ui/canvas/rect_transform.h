@@ -15,18 +15,19 @@ struct RectTransformItem {
         constexpr fields::Float2 kCenter{0.5f, 0.5f};
         bool isStretched = false;
         f.PackOption("stretch", isStretched, false);
-        Vector2 position;
+        Vector2 position = anchoredPosition.XY();
         f.Floats("anchoredPosition", position);
-        // A z that the runtime does not apply: depth is the Transform's.
-        f.Unused(sizeof(float));
-        anchoredPosition = {position.x, position.y, 0};
+        anchoredPosition.x = position.x;
+        anchoredPosition.y = position.y;
+        // Kept with the record but not applied: depth is the Transform's.
+        f.Float("anchoredPositionZ", anchoredPosition.z);
         f.Float2Id("anchorMin", anchorMinId, isStretched ? fields::Float2{0, 0} : kCenter);
         f.Float2Id("anchorMax", anchorMaxId, isStretched ? fields::Float2{1, 1} : kCenter);
         f.Float2Id("sizeDelta", sizeDeltaId, isStretched ? fields::Float2{0, 0} : fields::Float2{100, 100});
         f.Float2Id("pivot", pivotId, kCenter);
     }
 
-    /// The z is not applied.
+    /// The z is kept, not applied.
     Vector3 anchoredPosition;
     uint16_t anchorMinId = 0;
     uint16_t anchorMaxId = 0;

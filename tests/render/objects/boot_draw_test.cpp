@@ -2,7 +2,12 @@
 
 #include <GLES3/gl3.h>
 
+#include <functional>
+
+#include "core/system_infos.h"
+#include "host/gfx/command_buffer.h"
 #include "object/com_core.h"
+#include "render/batch/batch_core.h"
 #include "render/objects/gl/gl_command_buffer.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/js_cmd.h"
@@ -90,7 +95,8 @@ protected:
     // command buffer included, which was made for the switches of that game: each test starts from a fresh one.
     BootDraw() { REngine::OnGameStop(); }
 
-    void ExpectTheLoadingViewUntilItIsHidden(std::string_view pictureName) {
+    void ExpectTheLoadingViewUntilItIsHidden(std::string_view pictureName,
+                                             const std::function<void()>& whileBooting = {}) {
         ui.Pack();
         ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "init-query"});
         ui.Set("isUseRBatch", "true").Set("isUseRBatchDraw", "true");
@@ -114,6 +120,7 @@ protected:
         const int materialCount = RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Matreial);
         StepFrames(3);
         EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Matreial), materialCount);
+        if (whileBooting) whileBooting();
 
         view->SetActive(false);
         EXPECT_FALSE(REngineBootDraw::IsBooting());
@@ -123,13 +130,45 @@ protected:
 };
 
 TEST_F(BootDraw, DrawsTheLoadingViewUntilItIsHidden) {
-    ExpectTheLoadingViewUntilItIsHidden("boot_draw");
+    ExpectTheLoadingViewUntilItIsHidden("boot_draw", [this] {
+        // A frame is the clear (matrices, viewport, quad), the camera's view and then view-projection, the two screen
+        // parameters and one draw for each renderer.
+        int commandCount = -1;
+        int drawCount = 0;
+        host::Graphics::SetCommandBufferObserver([&](const host::CommandBuffer& commands) {
+            if (commands.GetName() == "Boot") commandCount = commands.GetCommandCount();
+        });
+        host::Graphics::SetDrawObserver([&](const host::DrawRecord&) { ++drawCount; });
+        StepFrames(1);
+        host::Graphics::SetCommandBufferObserver({});
+        host::Graphics::SetDrawObserver({});
+        EXPECT_GT(drawCount, 1);
+        EXPECT_EQ(commandCount, 3 + 2 + 2 + (drawCount - 1));
+    });
 }
 
 TEST_F(BootDraw, DrawsTheSameThroughTheGlCommandLayer) {
     const GlPage page;
     ExpectTheLoadingViewUntilItIsHidden("boot_draw_gl");
     EXPECT_GT(page.drawCount, 0);
+}
+
+TEST(BootSwitches, BootingFollowsTheStrippingOfThisRunNotASwitchLeftFromTheLast) {
+    // A run with the batch renderer closed never sets the batch core's switch, so a restart may find it still on.
+    REngine::OnGameStop();
+    const bool wasAssetBundle = std::exchange(SystemInfos::s_isAssetBundle, true);
+    const bool wasStripped = std::exchange(RBatchCore::isStripRenderer, true);
+    for (const bool isStripped : {true, false}) {
+        RGUICore::MarkExcludeComponentTypes(true, isStripped);
+        REngineBootDraw::Initialize();
+        EXPECT_EQ(REngineBootDraw::IsBooting(), isStripped);
+    }
+    RGUICore::MarkExcludeComponentTypes(false, false);
+    REngineBootDraw::Initialize();
+    EXPECT_FALSE(REngineBootDraw::IsBooting());
+    REngine::OnGameStop();
+    RBatchCore::isStripRenderer = wasStripped;
+    SystemInfos::s_isAssetBundle = wasAssetBundle;
 }
 
 class GlLayer : public testing::Test {

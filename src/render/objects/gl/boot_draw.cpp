@@ -77,7 +77,9 @@ void Record(RBatchCommandBuffer& cmd, host::Camera& camera) {
     cmd.SetViewport(screen);
     cmd.DrawMesh(RBatchPipelineUtility::GetFullscreenMesh(), {}, *state.clearMaterial);
 
-    cmd.SetViewProjectionMatrices(camera.GetWorldToCameraMatrix(), Cameras::GetCameraProjectionMatrix(camera));
+    const Matrix4x4 view = camera.GetWorldToCameraMatrix();
+    cmd.SetViewMatrix(view);
+    cmd.SetViewProjectionMatrices(view, Cameras::GetCameraProjectionMatrix(camera));
     cmd.SetGlobalVector(projectionParamsId, {1, camera.GetNearClipPlane(), farPlane, 1 + 1 / farPlane});
     cmd.SetGlobalVector(screenParamsId, {screen.width, screen.height, 1 + 1 / screen.width, 1 + 1 / screen.height});
     for (RGUIRenderer* renderer : state.renderers) {
