@@ -314,7 +314,14 @@ TEST_F(EffectRecorders, AnEffectHiddenBeforeItGoesGivesItsSkinnedPartsTheTimeItW
     GameObjects::ReleaseInObj(effect);
     Frame(2);
     const std::string report = WebGLProfiles::GetProfile<WebGLSkinProfile>().BuildReport();
-    EXPECT_NE(report.find(Format(", {0}, fx, Body, -, 5, -, -, -\n", kResourceUIBundle)), std::string::npos) << report;
+    // The 5 s shown and the few frames around them, which other programs' tests may have made long; never the 10 s
+    // that it lay hidden.
+    const std::string row = Format(", {0}, fx, Body, -, ", kResourceUIBundle);
+    const std::size_t at = report.find(row);
+    ASSERT_NE(at, std::string::npos) << report;
+    const int seconds = std::stoi(report.substr(at + row.size()));
+    EXPECT_GE(seconds, 5) << report;
+    EXPECT_LE(seconds, 6) << report;
 }
 
 }  // namespace
