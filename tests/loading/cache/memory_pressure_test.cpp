@@ -222,6 +222,26 @@ TEST_F(MemoryBudget, SharedBuffersGoAtOnceLaterOrNever) {
                     first->bufferId)));
 }
 
+/// The byte totals are kept wide: the total ever allocated only grows, and a long session passes 2 GiB of short-lived
+/// images. A size below 0 gets an empty buffer rather than an allocation of a wrapped-around size.
+TEST_F(MemoryBudget, SharedBufferTotalsCountPastTwoGibibytesAndANegativeSizeGetsAnEmptyBuffer) {
+    using Buffers = WebGLSharedBuffers;
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLMemoryProfile>().Start();
+    for (int i = 0; i < 2100; ++i) Buffers::Release(Buffers::Allocate(kMiB, "image"), Buffers::DestroyType::Immediate);
+    const std::string content = Buffers::GetLogContent();
+    const std::size_t last = content.rfind("allocated=");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_GE(std::stoll(content.substr(last + std::string_view("allocated=").size())), 2100);
+
+    const auto empty = Buffers::Allocate(-1, "bad");
+    EXPECT_EQ(empty->size, 0);
+    EXPECT_EQ(empty->length, 0);
+    EXPECT_TRUE(empty->GetBytes().empty());
+    Buffers::Release(empty, Buffers::DestroyType::Delay);
+    EXPECT_EQ(empty->state, Buffers::State::Destroy);
+}
+
 /// The sweep looks at one buffer a frame and goes on where it was after a game stop, since the buffers outlive it.
 TEST_F(MemoryBudget, TheSweepOfDelayedBuffersGoesOnAcrossAStart) {
     using Buffers = WebGLSharedBuffers;

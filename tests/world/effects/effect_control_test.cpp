@@ -28,6 +28,8 @@ protected:
         WriteModel("buoy", R"({"Transform": {"position": [0, 0, 10]}})");
         WriteModel("sprayfx", R"({"EffectControl": {"delay": 0.5, "duration": 2, "fadeout": 1},
             "children": [{"name": "Spray", "ParticleSystem": {"emission": {"rateOverTime": 30}, "renderer": {}}}]})");
+        WriteModel("loopfx", R"({"EffectControl": {"looping": true, "delay": 0.5, "duration": 2, "fadeout": 1},
+            "children": [{"name": "Spray", "ParticleSystem": {"emission": {"rateOverTime": 30}, "renderer": {}}}]})");
     }
 
     RGUIEffectControl& SpawnControl() {
@@ -83,6 +85,37 @@ TEST_F(EffectControl, ItStartsItsStoppedHostParticleSystemsAfterTheDelayAndStops
     StepSeconds(1.5);
     EXPECT_FALSE(system.IsEmitting());
     EXPECT_EQ(control.GetState(), State::Fadeouting);
+}
+
+TEST_F(EffectControl, ALoopingEffectPlaysUntilStoppedAndAReplayStopsItsSystemsAndStartsThemAgain) {
+    Boot();
+    RGUIEffectControl& control = *Spawn("loopfx")->GetCom<RGUIEffectControl>();
+    ASSERT_EQ(game.Run(R"(
+        loop = loopfx:GetComponent(typeof(EffectControl)); ends = {}
+        loop:WaitFinsh(function() ends[#ends + 1] = 'end' end)
+        loop:Play())"),
+              "");
+    StepSeconds(4);
+    EXPECT_EQ(control.GetState(), State::Playing) << "past its duration and fade-out";
+    ASSERT_EQ(control.GetParticleSystems().size(), 1u);
+    host::ParticleSystem& system = *control.GetParticleSystems()[0];
+    EXPECT_TRUE(system.IsEmitting());
+
+    // A replay stops what plays, and the timer, long past the delay, starts it again in the next late update.
+    ASSERT_EQ(game.Run("loop:Play()"), "");
+    EXPECT_EQ(control.GetState(), State::Pending);
+    EXPECT_FALSE(system.IsEmitting());
+    StepFrames();
+    EXPECT_EQ(control.GetState(), State::Playing);
+    EXPECT_TRUE(system.IsEmitting());
+
+    // Stopped past duration and fade-out, it reports its end in the next late update, once.
+    ASSERT_EQ(game.Run("loop:Stop()"), "");
+    EXPECT_EQ(control.GetState(), State::Fadeouting);
+    EXPECT_FALSE(system.IsEmitting());
+    StepFrames(3);
+    EXPECT_EQ(control.GetState(), State::Stopping);
+    EXPECT_EQ(game.Eval("table.concat(ends, ',')"), "end");
 }
 
 TEST_F(EffectControl, PauseHoldsTheTimerAndOnlyTheLastCallbackRunsOnce) {
