@@ -217,6 +217,24 @@ TEST_F(Phases, OnlyAStepNamedExactlyMovesTheLoginAndTheLoadingViewSwitchesEveryB
     EXPECT_THAT(budgets(), testing::Each(true)) << "a restart behind the loading view";
 }
 
+TEST_F(Phases, TheRoleAndTheDebugDigitsComeFromLuaAndARestartForgetsThem) {
+    game.Boot();
+    ASSERT_EQ(game.Run(R"(WebGLGameEngineEvent.OnReqRoleLogin(12, 3, 1)
+        LuaCall.OnClickNoDeleteBtn(7)
+        WebGLGameEngineEvent.OnClickNoDeleteBtn(42))"),
+              "");
+    EXPECT_EQ(game.Eval("WebGLGameEngineEvent.roleLevel .. ' ' .. WebGLGameEngineEvent.roleProf .. ' ' .. "
+                        "WebGLGameEngineEvent.roleSex .. ' ' .. WebGLGameEngineEvent.debugPassword"),
+              "12 3 1 742");
+    EXPECT_TRUE(game.log.Has("[WebGLGameEngineEvent], OnReqRoleLogin: level=12, prof=3, sex=1"));
+
+    game.Restart();
+    EXPECT_EQ(gameEngineState.roleLevel, -1);
+    EXPECT_EQ(gameEngineState.roleProf, -1);
+    EXPECT_EQ(gameEngineState.roleSex, -1);
+    EXPECT_EQ(gameEngineState.debugPassword, "");
+}
+
 TEST_F(Phases, AShaderIsWarmedOnce) {
     game.Boot();
     const Ref<host::Material> material = MakeUnlitMaterial();

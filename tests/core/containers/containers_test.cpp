@@ -15,6 +15,7 @@
 #include "core/containers/name_set.h"
 #include "core/containers/small_list.h"
 #include "core/containers/text_processing_stack.h"
+#include "core/singleton.h"
 #include "support/allocations.h"
 #include "support/log_capture.h"
 
@@ -244,6 +245,19 @@ TEST(UniqueStack, RefusesWhatItHolds) {
     stack.Push(&b);
     EXPECT_EQ(stack.Count(), 2);
     EXPECT_EQ(log.Count("重复回池"), 1);
+}
+
+struct SharedOnce : Singleton<SharedOnce> {
+    SharedOnce() { ++made; }
+    static inline int made = 0;
+};
+
+TEST(Singleton, MakesItsInstanceOnFirstUseAndKeepsIt) {
+    EXPECT_EQ(SharedOnce::made, 0);
+    SharedOnce& first = SharedOnce::Instance();
+    EXPECT_EQ(SharedOnce::made, 1);
+    EXPECT_EQ(&SharedOnce::Instance(), &first);
+    EXPECT_EQ(SharedOnce::made, 1);
 }
 
 TEST(Pools, HandOutEmptyContainersAndAllocateNothingOnceWarm) {
