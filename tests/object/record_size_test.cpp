@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "core/logs.h"
 #include "host/base/format.h"
 #include "object/com_kinds.h"
@@ -143,6 +145,50 @@ TEST(RecordSize, ARecordThatItsFieldsDoNotFillOrThatTheyOverrunIsReportedUnderIt
             }
         }
     }
+}
+
+TEST(RecordSize, OnlyKindsWithoutRecordsOrWhoseRecordsHoldNothingLackADataPool) {
+    // A file's entry of one of these leaves its slot empty; bytes in it are reported, since none are expected.
+    constexpr ComType kWithout[] = {
+        // Records of no bytes at all.
+        ComType::CanvasRenderer,
+        ComType::GraphicRaycaster,
+        ComType::ListViewCell,
+        ComType::PassPointerClickEvent,
+        // No records.
+        ComType::OrvelComponentTypeMax,
+        ComType::UIGrey,
+        ComType::EventTriggerListener,
+        ComType::RotateFloatTween,
+        ComType::WXInputField,
+        ComType::WebGLInput,
+        ComType::SafeAreaAdpater,
+        ComType::NodePrefabList,
+        ComType::ClickManager,
+        ComType::DropDownItem,
+        ComType::PreserveAnimatorOnDisable,
+        ComType::Projectile,
+        ComType::UI3DModel,
+        ComType::UIMouseClick,
+        ComType::AnimatorEventDispatcher,
+        ComType::ClickableObject,
+        ComType::MoveableObject,
+        ComType::FightSceneObj,
+        ComType::WebGLInputMobile,
+        ComType::WebglInputXiaoMi,
+        ComType::RMeshCollider,
+        ComType::RCollisionHooks,
+    };
+    int withPool = 0;
+    for (int value = 0; value < kComTypeCount; ++value) {
+        const auto kind = static_cast<ComType>(value);
+        const ComKind* row = ComKinds::Find(kind);
+        const bool hasPool = row && row->createDataPool;
+        withPool += hasPool;
+        EXPECT_EQ(hasPool, std::ranges::find(kWithout, kind) == std::end(kWithout)) << EnumName(kind);
+    }
+    EXPECT_EQ(kComTypeCount, 163);
+    EXPECT_EQ(withPool, 137);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/game_engine_event.h"
 #include "assets/mesh_pools.h"
 #include "assets/sprites/texture_pools.h"
+#include "core/logs.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/loop/time.h"
@@ -29,6 +30,7 @@
 #include "render/objects/mesh_lod_datas.h"
 #include "render/objects/shader_object.h"
 #include "support/game/ui.h"
+#include "support/log_capture.h"
 #include "support/section_table.h"
 #include "ui/canvas/canvas.h"
 
@@ -636,6 +638,40 @@ TEST_F(Models, LightsAndCamerasTakeTheirRecords) {
     component->NoneReadInPool();
     EXPECT_EQ(std::tuple(sun->type, sun->shadowBias, sun->intensity, sun->range, sun->spotAngle),
               std::tuple(host::LightType::Point, 0.05f, 1.0f, 3.0f, 45.0f));
+}
+
+// Laid out by hand: a light without shadows holds 13 bytes after its length, one with shadows 30.
+TEST(LightRecords, ShadowSettingsArePresentOnlyWithShadowsAndResolution255IsTheQualitySetting) {
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    file->colorPool = {Color::White(), Color(0, 0, 1, 1)};
+    pack::ByteWriter records;
+    records.Int(13).Byte(1).UShort(1).Byte(0).Byte(2).Int(0x30).Float(1.5f);
+    records.Int(30).Byte(0).UShort(0).Byte(2).Byte(1).Int(-1).Float(0.75f).Byte(255).Float(0.1f).Float(0.2f);
+    records.Float(0.3f).Float(4);
+    records.Int(30).Byte(2).UShort(0).Byte(1).Byte(0).Int(1).Float(1).Byte(2).Float(0).Float(0).Float(0).Float(1);
+    const Bytes bytes = records.Take();
+    RGUILightComDataPool pool;
+    MemStream stream(bytes);
+    WebGLLogs::OnGameStop();
+    LogCapture log;
+    pool.ReadBuffer(*file, 3, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 3);
+    EXPECT_FALSE(log.Has("ReadBuffer")) << "the records end where the section does";
+
+    const host::LightSettings& plain = pool.GetItem(0).settings;
+    EXPECT_EQ(std::tuple(plain.type, plain.color, plain.shadows, plain.renderMode, plain.cullingMask, plain.intensity),
+              std::tuple(host::LightType::Directional, Color(0, 0, 1, 1), host::LightShadows::None,
+                         host::LightRenderMode::ForceVertex, 0x30, 1.5f));
+    EXPECT_EQ(std::tuple(plain.shadowStrength, plain.shadowResolution, plain.shadowBias, plain.shadowNearPlane),
+              std::tuple(0.0f, host::LightShadowResolution::Low, 0.0f, 0.0f));
+
+    const host::LightSettings& soft = pool.GetItem(1).settings;
+    EXPECT_EQ(
+        std::tuple(soft.type, soft.shadows, soft.renderMode, soft.cullingMask, soft.shadowStrength,
+                   soft.shadowResolution, soft.shadowBias, soft.shadowNormalBias, soft.shadowNearPlane, soft.intensity),
+        std::tuple(host::LightType::Spot, host::LightShadows::Soft, host::LightRenderMode::ForcePixel, -1, 0.75f,
+                   host::LightShadowResolution::FromQualitySettings, 0.1f, 0.2f, 0.3f, 4.0f));
+    EXPECT_EQ(pool.GetItem(2).settings.shadowResolution, host::LightShadowResolution::High);
 }
 
 TEST_F(Models, AResidentModelKeepsItsAttachedAssetsLoaded) {
