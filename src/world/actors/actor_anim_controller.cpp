@@ -437,11 +437,9 @@ void RGUIActorAnimController::UpdateRenderingOff() {
 
 void RGUIActorAnimController::PreActiveClip(std::string_view clipNameStr, bool isForceRenderingOff,
                                             std::function<void()> callback) {
-    // Nothing is left to wait for: call back now, as an actor without a controller does.
-    if (!isInitialized || !setting || setting->IsAllOVerrided()) {
-        if (callback) callback();
-        return;
-    }
+    // A controller that is not running, or whose setting has loaded everything, ignores the request: the callback is
+    // dropped uncalled. Only an actor without a controller calls back at once.
+    if (!isInitialized || !setting || setting->IsAllOVerrided()) return;
     std::string_view rest = clipNameStr;
     while (true) {
         const std::size_t comma = rest.find(',');

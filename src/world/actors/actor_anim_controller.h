@@ -193,8 +193,9 @@ public:
     void OnDestroyInNodeTree() override;
     void OnUpdate() override;
 
-    /// `clipNameStr` lists placeholder names, split on ",". Ignored, without a call back, while the setting has
-    /// nothing left to load; called back at once where nothing is to be waited for.
+    /// `clipNameStr` lists placeholder names, split on ","; names that match no placeholder are skipped. Ignored, and
+    /// never called back, unless the controller runs with a setting that still has a slot to load; otherwise called
+    /// back once every named clip is in, at once when none is to be waited for.
     void PreActiveClip(std::string_view clipNameStr, bool isForceRenderingOff, std::function<void()> preActiveAction);
     float GetAnimationClipLength(const host::AnimationClip* clip);
     void SetLoadPriority(LoadPriority priority);

@@ -283,7 +283,7 @@ TEST_F(AnimControllerTest, ARiderDrivesItsMountsAnimatorUnlessItIsAPartnerOrOnAF
     EXPECT_EQ(attachment->GetMount(), nullptr);
 }
 
-TEST_F(AnimControllerTest, PreActivationWaitsForItsClipsAndCallsBackWhereNothingIsLeftToWait) {
+TEST_F(AnimControllerTest, PreActivationWaitsForItsClipsAndIsIgnoredWhereTheControllerHasNothingToLoad) {
     RGUINode* actor = Spawn();
     actor->GetGameObject()->SetName("Deckhand");
     Setting* setting = ControllerOf(actor)->GetSetting();
@@ -313,15 +313,32 @@ TEST_F(AnimControllerTest, PreActivationWaitsForItsClipsAndCallsBackWhereNothing
               "");
     EXPECT_EQ(ui.Eval("calls"), "3");
 
-    // Every slot overridden: nothing left to wait for, so it calls back at once too.
+    // The last slot still loads: the request waits for it.
     ASSERT_EQ(ui.Run(R"(render:PreActiveAnimationClip("rest_ph", false, function() calls = calls + 1 end))"), "");
     ASSERT_TRUE(ui.Await([&] { return setting->GetSlotState(2) == SlotState::Override; }));
     test::StepFrames(2);
     EXPECT_EQ(ui.Eval("calls"), "4");
+
+    // Every slot overridden, or a controller that is not running: the request is ignored and never called back.
     ASSERT_TRUE(setting->IsAllOVerrided());
-    ASSERT_EQ(ui.Run(R"(render:PreActiveAnimationClip("wave_ph", true, function() calls = calls + 1 end))"), "");
-    EXPECT_EQ(ui.Eval("calls"), "5");
+    ASSERT_EQ(ui.Run(R"(render:PreActiveAnimationClip("wave_ph", true, function() calls = calls + 1 end)
+        render:PreActiveAnimationClip("nothing", false, function() calls = calls + 1 end))"),
+              "");
+    test::StepFrames(2);
+    EXPECT_EQ(ui.Eval("calls"), "4");
     EXPECT_FALSE(IsHiddenForAnim(actor));
+
+    const MemoryCapacity capacity = std::exchange(WebGLMemory::memoryCapacity, MemoryCapacity::Low);
+    actor->GetGameObject()->SetActive(false);
+    ASSERT_FALSE(ControllerOf(actor)->IsInitialized());
+    ASSERT_EQ(setting->GetSlotState(0), SlotState::None);
+    ASSERT_EQ(ui.Run(R"(render:PreActiveAnimationClip("idle_ph", true, function() calls = calls + 1 end))"), "");
+    EXPECT_EQ(ui.Eval("calls"), "4");
+    actor->GetGameObject()->SetActive(true);
+    WebGLMemory::memoryCapacity = capacity;
+    ASSERT_TRUE(ui.Await([&] { return setting->GetSlotState(0) == SlotState::Override; }));
+    test::StepFrames(2);
+    EXPECT_EQ(ui.Eval("calls"), "4") << "a request made while the controller did not run is not kept";
 }
 
 TEST_F(AnimControllerTest, ASettingWithoutSlotsNeverHidesAndTheCullingModeFollowsWhereTheActorIs) {
@@ -341,7 +358,8 @@ TEST_F(AnimControllerTest, ASettingWithoutSlotsNeverHidesAndTheCullingModeFollow
         called = false
         controller:PreActiveClip("idle_ph", true, function() called = true end))"),
               "");
-    EXPECT_EQ(ui.Eval("called"), "true");
+    test::StepFrames(2);
+    EXPECT_EQ(ui.Eval("called"), "false") << "a setting with nothing to load ignores the request";
     actor->GetCom<RGUIActorRender>()->Clear();
     EXPECT_FALSE(controller->GetIsInUI());
 }
