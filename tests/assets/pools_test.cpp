@@ -25,6 +25,7 @@
 #include "render/objects/texture_object.h"
 #include "support/allocations.h"
 #include "support/kept_values.h"
+#include "support/log_capture.h"
 
 namespace skiff::test {
 namespace {
@@ -570,6 +571,17 @@ TEST_F(Pools, ParkedSceneMeshesGoOnlyUnderPressureAndBakedOnesAfterAMinute) {
     Pass(1);
     EXPECT_FALSE(mesh);
     EXPECT_FALSE(cache.TryGetMeshItem("scene", "rock"));
+}
+
+TEST_F(Pools, TheAttachPointPoolIsNeverStartedSoItsReleasesAndCancelsFindNothingAndSayNothing) {
+    Boot();
+    AttachPointPools& points = AttachPointPools::Instance();
+    const test::LogCapture log;
+    points.ReleaseData("actors/points", "hero");
+    points.TryCancleLoadAsset("actors/points", "hero");
+    points.ReleaseData("", "");
+    EXPECT_TRUE(log.GetLines().empty()) << log.GetLines().front();
+    EXPECT_EQ(points.pools.GetAssetCount(), 0);
 }
 
 TEST_F(Pools, BakedMeshesGoAfterAMinuteOneAPassAndLeaveTheirCounts) {

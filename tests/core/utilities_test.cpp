@@ -107,6 +107,12 @@ TEST(StreamingAssets, SeesOnlyThePackagedFolder) {
         EXPECT_FALSE(StreamingAssets::Existed(path)) << path;
         EXPECT_EQ(StreamingAssets::ReadAllText(path), "") << path;
     }
+
+    // Packaged files do not change, so a folder is listed once: a file that appears later is not seen.
+    folder.Write("packaged/late.txt", "");
+    folder.Write("packaged/other/late.txt", "");
+    EXPECT_FALSE(StreamingAssets::Existed("late.txt"));
+    EXPECT_TRUE(StreamingAssets::Existed("other/late.txt"));
 }
 
 TEST(SystemInfos, ComputeLimitsComeFromTheDeviceAndAnEmulatorHasNoCompute) {

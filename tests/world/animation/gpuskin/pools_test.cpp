@@ -4,6 +4,7 @@
 #include "host/scene/game_object.h"
 #include "pack/animation/curve_clip_record.h"
 #include "pack/package.h"
+#include "render/objects/memory_tracker.h"
 #include "support/frames.h"
 #include "support/game/game.h"
 #include "world/animation/gpuskin/anim_controller.h"
@@ -113,6 +114,7 @@ TEST_F(Pools, AClipThatArrivesLaterGetsEveryRegisteredBoneAtOnceOneRequestAnId) 
 }
 
 TEST_F(Pools, TexturesAreHeldWhileAnInstanceIsEnabledAndAsTheControllerHoldsThem) {
+    ASSERT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::GpuSkinTexture), 0);
     controller->IncRefRes();
     controller->IncRefRes();
     EXPECT_FALSE(controller->GetAnimTex(0, GPUSkinAnimMode::TwoBone));
@@ -129,6 +131,7 @@ TEST_F(Pools, TexturesAreHeldWhileAnInstanceIsEnabledAndAsTheControllerHoldsThem
     EXPECT_NE(controller->GetAnimTex(0, GPUSkinAnimMode::Simple), full);
     EXPECT_EQ(TextureRefs("bar"), 1);
     EXPECT_EQ(TextureRefs("bar_simple"), 1);
+    EXPECT_GT(RMemoryTracker::GetGraphicMemTag(MemoryTag::GpuSkinTexture), 0) << "bone textures count under their tag";
 
     // A second controller of the same file holds its own.
     auto* other = GPUSkinPool::Get<RGUIGPUSkinAnimController>();
