@@ -9,12 +9,9 @@ namespace {
 
 using namespace test;
 
-TEST(KeywordAssetFromLua, SwitchesThePostEffectBitsOfAMaterial) {
-    Game game;
-    game.Boot();
-    // A shader that knows the keyword, so that a material can hold it.
-    const Ref<host::Shader> shader = host::Shader::FromText(R"(
-@shader "Test/PostEffects"
+/// A shader that knows the post-effect keyword and its property, so that a material can hold them.
+Ref<host::Shader> PostEffectShader(std::string_view name) {
+    constexpr std::string_view kBody = R"(
 @property _PostEffectType float 0
 @keywords ENABLE_POST_EFFECT
 @pass Main
@@ -22,7 +19,14 @@ TEST(KeywordAssetFromLua, SwitchesThePostEffectBitsOfAMaterial) {
 void main() { gl_Position = vec4(aPosition.xyz, 1.0); }
 @fragment
 void main() { fragColor = vec4(1.0); }
-)");
+)";
+    return host::Shader::FromText("\n@shader \"" + std::string(name) + "\"" + std::string(kBody));
+}
+
+TEST(KeywordAssetFromLua, SwitchesThePostEffectBitsOfAMaterial) {
+    Game game;
+    game.Boot();
+    const Ref<host::Shader> shader = PostEffectShader("Test/PostEffects");
     ASSERT_EQ(game.Run(R"(
         local Asset = OptimizeShaderKeywordAsset
         local m = OrvelEngine.Material.New(OrvelEngine.Shader.Find('Test/PostEffects'))
@@ -75,16 +79,7 @@ void main() { fragColor = vec4(1.0); }
 TEST(KeywordAssetFromLua, NamesTheBitsOfTheTableLoadedLast) {
     Game game;
     game.Boot();
-    const Ref<host::Shader> shader = host::Shader::FromText(R"(
-@shader "Test/NamedPostEffects"
-@property _PostEffectType float 0
-@keywords ENABLE_POST_EFFECT
-@pass Main
-@vertex
-void main() { gl_Position = vec4(aPosition.xyz, 1.0); }
-@fragment
-void main() { fragColor = vec4(1.0); }
-)");
+    const Ref<host::Shader> shader = PostEffectShader("Test/NamedPostEffects");
     const auto table = MakeRef<OptimizeShaderKeywordAsset>(
         std::vector<OptimizeShaderKeywordAsset::Keyword>{{4, "Bloom"}, {8, "Blur"}});
     ASSERT_EQ(OptimizeShaderKeywordAsset::GetInstance(), table.Get());

@@ -17,7 +17,6 @@
 namespace skiff::host {
 namespace {
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 size_t CountResidentPages(const void* start, size_t size) {
     const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + pageSize - 1) & ~(pageSize - 1);
@@ -58,14 +57,10 @@ std::string GetMappingFlags(const void* address) {
     }
     return {};
 }
-#endif
 
 // Freed blocks in the middle of the heap lose their pages and stay free; the blocks around them and the top stay as
 // they were.
 TEST(Heap, FreeBlocksGiveBackTheirPagesAndStayFree) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's allocator keeps a heap of its own";
-#else
     ConfigureHeap();
     constexpr size_t kBlockSize = 512 << 10;
     constexpr size_t kFreed = 4;
@@ -100,15 +95,11 @@ TEST(Heap, FreeBlocksGiveBackTheirPagesAndStayFree) {
     std::free(again);
     std::free(kept);
     for (void* block : taken) std::free(block);
-#endif
 }
 
 // Once the heap has huge pages, one that loses some of its pages keeps small ones, or the system would fill it again;
 // one that loses all of them stays a huge page.
 TEST(Heap, AHugePageThatGaveBackPagesKeepsSmallOnes) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's allocator keeps a heap of its own";
-#else
     constexpr size_t kBlockSize = 512 << 10;
     constexpr size_t kFreed = 16;
     ConfigureHeap();
@@ -153,7 +144,6 @@ TEST(Heap, AHugePageThatGaveBackPagesKeepsSmallOnes) {
     for (char* block : kept) ASSERT_EQ(block[kBlockSize / 2], 1);
     for (char* block : kept) std::free(block);
     for (void* block : taken) std::free(block);
-#endif
 }
 
 }  // namespace
