@@ -7,6 +7,7 @@
 #include "pack/package.h"
 #include "pack/ui/value_pools.h"
 #include "support/section_table.h"
+#include "ui/canvas/rect_transform.h"
 
 namespace skiff::test {
 namespace {
@@ -366,8 +367,12 @@ Bytes HandLaidFile() {
     W records;
     records.Int(2 + 4 + 2 + 3).Short(1).Int(4).Short(1).Raw(Bytes(3, 0xEE));
     records.Int(2).Short(0);
+    // One rect transform: anchored position x, y and the z that is kept but not applied, then four 2-vector ids.
+    W rects;
+    rects.Int(20).Float(3).Float(-4).Float(9).UShort(0).UShort(0).UShort(0).UShort(0);
     W pools;
-    pools.Int(1).Byte(ToUnderlying(ComType::NameTable)).Int(2).Int(records.Size()).Raw(records.View());
+    pools.Int(2).Byte(ToUnderlying(ComType::NameTable)).Int(2).Int(records.Size()).Raw(records.View());
+    pools.Byte(ToUnderlying(ComType::RectTransform)).Int(1).Int(rects.Size()).Raw(rects.View());
     table.Add(ToUnderlying(SerializeID::ComDataPool), pools.View());
     // Block 0 holds the second name table, disabled; block 1 is empty; block 2 lists host-backed kinds on both sides of
     // one of the engine's own, without records.
@@ -449,6 +454,12 @@ TEST_F(DataFile, ReadsAHandLaidFile) {
     EXPECT_EQ(names->GetItem(0).abNameStrIds, std::vector<int>{4});
     EXPECT_EQ(names->GetItem(0).linkIds, std::vector<int16_t>{1});
     EXPECT_TRUE(names->GetItem(1).abNameStrIds.empty());
+    const auto* rects =
+        static_cast<const RGUIRectTransformDataPool*>(file->comDataPools.GetPool(ComType::RectTransform));
+    ASSERT_NE(rects, nullptr);
+    ASSERT_EQ(rects->GetCount(), 1);
+    EXPECT_EQ(rects->GetItem(0).anchoredPosition, Vector3(3, -4, 9));
+    EXPECT_EQ(std::tuple(rects->GetItem(0).anchorMinId, rects->GetItem(0).pivotId), std::tuple(0, 0));
 
     ASSERT_EQ(file->comBlockPool.size(), 3u);
     ASSERT_EQ(file->GetComItems(0).size(), 1u);
