@@ -1,5 +1,8 @@
 #include "ui/canvas/canvas.h"
 
+#include <limits>
+
+#include "core/containers/object_pool.h"
 #include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
@@ -26,6 +29,13 @@ void SetOrderDirtyRecursion(const RGUINode& node) {
     }
 }
 
+/// Batches are handed from canvas to canvas as they are enabled, so that a view that opens and closes its canvases
+/// keeps reusing the same few. Never destroyed: canvases may give theirs back while the program ends.
+ObjectPool<RGUIBatches>& GetBatchesPool() {
+    static auto& batchesPool = *new ObjectPool<RGUIBatches>(&RGUIBatches::Release);
+    return batchesPool;
+}
+
 /// Hands a subtree to the canvas that was added above it, as far down as the next canvases.
 void Adopt(RGUINode& node, RGUINode& canvasNode) {
     node.canvasNode = &canvasNode;
@@ -45,9 +55,16 @@ void Adopt(RGUINode& node, RGUINode& canvasNode) {
 
 // Life
 
-RGUICanvas::RGUICanvas() : batches(std::make_unique<RGUIBatches>()) {}
+RGUICanvas::RGUICanvas() = default;
 
-RGUICanvas::~RGUICanvas() = default;
+RGUICanvas::~RGUICanvas() {
+    GetBatchesPool().Release(std::exchange(batches, nullptr));
+}
+
+const RGUIBatches& RGUICanvas::GetBatches() const {
+    static const RGUIBatches none;
+    return batches ? *batches : none;
+}
 
 float RGUICanvas::GetPlaneDistance() {
     return RGUIRenderManager::kPlaneDistance;
@@ -80,6 +97,7 @@ void RGUICanvas::OnLinkInNodeTree() {
 }
 
 void RGUICanvas::OnEnableInNodeTree() {
+    if (!batches) batches = GetBatchesPool().Get();
     EnterPlace();
     CanvasHierarchyChanged();
     UpdateCanvasRectTransform(true);
@@ -93,12 +111,14 @@ void RGUICanvas::OnDisableInNodeTree() {
     parentCanvas = nullptr;
     CanvasHierarchyChanged();
     canvasData.ClearCanvasData();
-    ReleaseBatches();
+    canvasData.dirtyFlag |= BatchDirty;
+    GetBatchesPool().Release(std::exchange(batches, nullptr));
+    for (RGUICanvas* nested : nestedCanvases) nested->ReleaseBatches();
     if (node->rectTransform) node->rectTransform->RemoveDrivenProperty(DrivenProperties::All);
 }
 
 void RGUICanvas::ReleaseBatches() {
-    batches->Release();
+    if (batches) batches->Release();
     canvasData.dirtyFlag |= BatchDirty;
     for (RGUICanvas* nested : nestedCanvases) nested->ReleaseBatches();
 }
@@ -207,7 +227,10 @@ bool RGUICanvas::GetForceRenderOff() const {
 
 void RGUICanvas::SetForceRenderOff(bool value) {
     if (!node || node->IsInValid()) return;
-    if (std::exchange(isForceRenderOff, value) != value) SetOrderDirtyRecursion(*node);
+    if (isForceRenderOff != value) SetOrderDirtyRecursion(*node);
+    // The renderers are brought up to date one last time, while they are still drawn.
+    if (value && !GetForceRenderOff()) canvasData.UpdateCanvasRenderers();
+    isForceRenderOff = value;
 }
 
 void RGUICanvas::SetUseTextOrderOptimize(bool value) {
@@ -249,10 +272,11 @@ void RGUICanvas::UpdateBatchOrder() {
 
     int depth = 0;
     AddRenderersToCanvas(*node, depth);
-    for (RGUICanvas* nested : nestedCanvases) {
-        if (nested->nestedRenderDepth == kNotPlaced) nested->nestedRenderDepth = depth++;
-    }
-    std::ranges::sort(nestedCanvases, {}, &RGUICanvas::nestedRenderDepth);
+    // Those that no renderer placed keep their mark and go last, among themselves in the order they had, so that the
+    // batches and event indexes they are handed stay where they were.
+    std::ranges::stable_sort(nestedCanvases, {}, [](const RGUICanvas* nested) {
+        return nested->nestedRenderDepth == kNotPlaced ? std::numeric_limits<int>::max() : nested->nestedRenderDepth;
+    });
     GetOrderOverrideCanvas()->canvasData.dirtyFlag |= EventIndexDirty;
 }
 

@@ -111,7 +111,12 @@ public:
     void OnScreenResized() override { UpdateCanvasRectTransform(true); }
     void UpdateBatches() override;
     void Render(CanvasPass& pass) override;
-    const RGUIBatches& GetBatches() const { return *batches; }
+    /// None while the canvas is disabled.
+    const RGUIBatches& GetBatches() const;
+    /// Its place in its parent's draw order, or `kNotPlaced` while no renderer of its own stands in that order.
+    int GetNestedRenderDepth() const { return nestedRenderDepth; }
+    void SetNestedRenderDepth(int depth) { nestedRenderDepth = depth; }
+    static constexpr int kNotPlaced = -1;
 
     /// The product of the canvas groups from `childNode` up to, but not including, `parentNode`, and `inheritedAlpha`.
     static float CalculateNestedAlpha(const RGUINode* childNode, const RGUINode* parentNode, float inheritedAlpha);
@@ -120,8 +125,6 @@ public:
     bool isMainView = false;
 
 private:
-    static constexpr int kNotPlaced = -1;
-
     bool HasOwnOrder() const { return !parentCanvas || canvasOverrideSorting; }
     void EnterPlace();
     void LeavePlace();
@@ -147,8 +150,8 @@ private:
     /// Stands for this canvas in its parent's draw order.
     RGUIRendererData nestedCanvasHandle;
     int nestedRenderDepth = 0;
-    /// Empty while the canvas is disabled.
-    std::unique_ptr<RGUIBatches> batches;
+    /// Taken from a pool while the canvas is enabled, and given back when it is disabled.
+    RGUIBatches* batches = nullptr;
 
     RenderMode m_RenderMode = RenderMode::WorldSpace;
     uint16_t cameraLinkId = CanvasItem::kNoLink;

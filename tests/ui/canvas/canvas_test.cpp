@@ -684,6 +684,58 @@ TEST_F(CanvasMath, AGraphicKeepsItsMarksWhileForcedOffAndIsShownAgainOnlyWithSom
     EXPECT_FALSE(renderer.GetCull());
 }
 
+TEST_F(CanvasMath, ACanvasForcedOffBringsItsRenderersUpToDateOnceMore) {
+    ui.Show(R"({"RectTransform": {"stretch": true}})");
+    Quads& square = AddSquare({0, 0});
+    StepFrames();
+    square.node->rectTransform->SetAnchoredPosition({30, 0});
+    RGUICanvas& canvas = GetStageCanvas();
+    canvas.SetForceRenderOff(true);
+    const auto& records = canvas.GetCanvasData().rendererDatas;
+    const auto record = std::ranges::find(records, square.GetCanvasRenderer(), &RGUIRendererData::renderer);
+    ASSERT_NE(record, records.end());
+    EXPECT_EQ((*record)->instruction.transform, square.node->transform->GetLocalToWorldMatrix());
+
+    // Once off, nothing more is synced.
+    square.node->rectTransform->SetAnchoredPosition({60, 0});
+    canvas.SetForceRenderOff(true);
+    EXPECT_NE((*record)->instruction.transform, square.node->transform->GetLocalToWorldMatrix());
+}
+
+TEST_F(CanvasMath, ANestedCanvasThatNoRendererPlacedStaysUnplacedAndLast) {
+    ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
+        {"name": "Empty", "Canvas": {}, "RectTransform": {}}, {"name": "Drawn", "Canvas": {}, "RectTransform": {}}]})");
+    Paint("Drawn", kRed);
+    StepFrames();
+    EXPECT_EQ(ui.Find("Empty")->GetCanvas()->GetNestedRenderDepth(), RGUICanvas::kNotPlaced);
+    EXPECT_EQ(ui.Find("Drawn")->GetCanvas()->GetNestedRenderDepth(), 0);
+    EXPECT_THAT(ColorAt({}), IsColor(kRed));
+}
+
+TEST_F(CanvasMath, ADisabledCanvasGivesItsBatchesBackForTheNextCanvasThatIsEnabled) {
+    ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
+        {"name": "First", "Canvas": {}, "RectTransform": {}}, {"name": "Second", "Canvas": {}, "RectTransform": {}}]})");
+    Paint("First", kRed);
+    Paint("Second", kGreen);
+    StepFrames();
+    RGUICanvas& first = *ui.Find("First")->GetCanvas();
+    RGUICanvas& second = *ui.Find("Second")->GetCanvas();
+    ASSERT_FALSE(first.GetBatches().GetItems().empty());
+    const RGUIBatches* taken = &first.GetBatches();
+
+    second.SetIsEnabled(false, true);
+    first.SetIsEnabled(false, true);
+    EXPECT_TRUE(first.GetBatches().GetItems().empty());
+    second.SetIsEnabled(true, true);
+    EXPECT_EQ(&second.GetBatches(), taken);
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kGreen));
+    first.SetIsEnabled(true, true);
+    StepFrames();
+    EXPECT_FALSE(first.GetBatches().GetItems().empty());
+    EXPECT_THAT(ColorAt({}), IsColor(kGreen));
+}
+
 TEST_F(CanvasMath, ARendererAddsWhatItMayDrawToItsCanvasAndMovesByItsMeshChangesInARow) {
     ui.Show(R"({"RectTransform": {"stretch": true}})");
     Quads& square = AddSquare({0, 0});
