@@ -163,10 +163,8 @@ void RGUIMeshParticleRendererDataPool::SetMainModule(RGUIMeshParticleRenderer& r
             case 10: renderer.enableBillBoard = file.bytePool[index] == 1; break;
             case 11: renderer.simulationSpeed = file.floatPool[index]; break;
             case 12: renderer.forceInvisiblesUpdate = file.bytePool[index] == 1; break;
-            case 13:
-                renderer.rotAxis =
-                    static_cast<RGUIMeshParticleRenderer::RotAxis>(std::min<int>(file.bytePool[index], 2));
-                break;
+            // Stored as it is: an axis beyond Z turns nothing.
+            case 13: renderer.rotAxis = static_cast<RGUIMeshParticleRenderer::RotAxis>(file.bytePool[index]); break;
             case 14: renderer.enableLockAxisRot = file.bytePool[index] == 1; break;
             case 15: renderer.enableUnscaled = file.bytePool[index] == 1; break;
             default: break;

@@ -88,8 +88,9 @@ void RGUIMulMeshRendererCPU::UpdateParticleStep(int frameCount, float dt) {
         UpdateCalcData(layer, true);
         UpdateMesh(dt);
     }
-    // A stop in this step has handed every object back already.
-    if (playState == ParticlePlayState::Playing) UpdateParticleRenderData();
+    // Also after a stop in this step: no object is left then, but the copies follow the renderer, and the layer
+    // kept decides what a later clip rectangle or post type does.
+    UpdateParticleRenderData();
 }
 
 void RGUIMulMeshRendererCPU::UpdateParticleRenderData() {

@@ -54,6 +54,7 @@ void RGUIMulParticleSystemCPU::ResetFields() {
     hasStopTrailPool = false;
     stopTrailPool.clear();
     rguiTrailRendererArray.clear();
+    hasTrailRendererArray = false;
     burstEmitDatas.clear();
     meshRenderer = nullptr;
     rmesh = nullptr;
@@ -80,6 +81,7 @@ void RGUIMulParticleSystemCPU::OnLinkInNodeTree() {
 
 void RGUIMulParticleSystemCPU::LinkTrails() {
     if (!setting.enableTrailRenderer) return;
+    hasTrailRendererArray = true;
     rguiTrailRendererArray.assign(setting.trailRendererLinkIDArray.size(), nullptr);
     for (size_t i = 0; i < rguiTrailRendererArray.size(); ++i) {
         if (const RGUINode* linked = node->GetLinkEntityNode(setting.trailRendererLinkIDArray[i]))
@@ -159,7 +161,7 @@ void RGUIMulParticleSystemCPU::UpdateEnableFuncs() {
     enableFuncs[ParticleModule::kStartRotation] = s.startRotation && s.startRotation->enable;
     enableFuncs[ParticleModule::kStartSpeed] = s.startSpeed && s.startSpeed->enable;
     enableFuncs[ParticleModule::kBursts] = s.mulBursts && s.mulBursts->enable;
-    enableFuncs[ParticleModule::kTrails] = s.enableTrailRenderer && !rguiTrailRendererArray.empty();
+    enableFuncs[ParticleModule::kTrails] = s.enableTrailRenderer && hasTrailRendererArray;
     enableFuncs[ParticleModule::kLimitVelocity] = s.limitVelocityOverLifetime && s.limitVelocityOverLifetime->enable;
     enableFuncs[ParticleModule::kSubEmitters] = s.subEmitters && s.subEmitters->enable && !s.subEmitters->datas.empty();
 }

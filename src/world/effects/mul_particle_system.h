@@ -157,6 +157,8 @@ protected:
     bool hasStopTrailPool = false;
     std::vector<int32_t> stopTrailPool;
     std::vector<Handle<RGUISRPTrailRenderer>> rguiTrailRendererArray;
+    /// Whether the trails were linked: `rguiTrailRendererArray` exists, even with no entry.
+    bool hasTrailRendererArray = false;
     std::vector<BurstEmitData> burstEmitDatas;
     Handle<RGUIMeshRenderer> meshRenderer;
     Matrix4x4 worldToLocalMatrix = Matrix4x4::Identity();

@@ -18,6 +18,7 @@
 #include "render/components/mesh_filter.h"
 #include "render/components/mesh_renderer.h"
 #include "render/pipeline/particle_calc.h"
+#include "world/effects/particles/library_pools.h"
 
 namespace skiff {
 namespace {
@@ -177,7 +178,7 @@ void RGUISRPTrailRenderer::Release() {
     isAddDynamicPoint = false;
     NativeMems::DisposeNativeArray(pointNativeData);
     if (RGUIMeshRenderer* renderer = meshRenderer.Get()) renderer->batchData.SetUpdateMeshAction(nullptr);
-    RGUITrailRenderMesh::GetPool().Release(std::exchange(renderMesh, nullptr));
+    MulParticleMeshDataPool::Release(std::exchange(renderMesh, nullptr));
     meshFilter = nullptr;
     meshRenderer = nullptr;
 }
@@ -252,9 +253,9 @@ void RGUISRPTrailRenderer::InitRenderer() {
             maxPoints, Allocator::Persistent, NativeArrayOptions::ClearMemory, NativeMems::MemTag::Unknown);
     }
     if (renderMesh && renderMesh->GetMaxQualCount() != maxPoints - 1)
-        RGUITrailRenderMesh::GetPool().Release(std::exchange(renderMesh, nullptr));
+        MulParticleMeshDataPool::Release(std::exchange(renderMesh, nullptr));
     if (!renderMesh) {
-        renderMesh = RGUITrailRenderMesh::GetPool().Get();
+        renderMesh = MulParticleMeshDataPool::GetTrailRenderMesh();
         renderMesh->SetMeshData(maxPoints - 1);
     }
     if (RGUIMeshFilter* filter = meshFilter.Get()) filter->SetSharedMesh(renderMesh->GetBakeMesh());

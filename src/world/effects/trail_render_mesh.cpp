@@ -44,11 +44,6 @@ SharedIndices& GetSharedIndices() {
 
 }  // namespace
 
-ObjectPool<RGUITrailRenderMesh>& RGUITrailRenderMesh::GetPool() {
-    static ObjectPool<RGUITrailRenderMesh> pool(&RGUITrailRenderMesh::Clear);
-    return pool;
-}
-
 RMesh* RGUITrailRenderMesh::GetBakeMesh() const {
     return bakeMesh.Get();
 }

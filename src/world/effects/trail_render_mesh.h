@@ -2,7 +2,6 @@
 
 #include <span>
 
-#include "core/containers/object_pool.h"
 #include "core/native_mems.h"
 #include "host/base/ref.h"
 #include "host/math/color.h"
@@ -16,8 +15,8 @@ class RMesh;
 /// index pattern, built once for the process and only ever extended; only the vertices change from frame to frame.
 ///
 /// The mesh owns `vertexDatas`, which its `RMesh` borrows as the CPU copy of its one stream, so a build writes the
-/// vertices in place and the upload sends them as they lie. Trails take their meshes from `GetPool` (the particle
-/// library's pool holder hands these out under its own name), and the pool's release clears them.
+/// vertices in place and the upload sends them as they lie. Trails take their meshes from the particle library's pool
+/// holder (`MulParticleMeshDataPool::GetTrailRenderMesh`), whose release clears them.
 class RGUITrailRenderMesh {
 public:
     struct Vertex_POS_COLOR_UV0 {
@@ -31,9 +30,6 @@ public:
     static constexpr int MAX_QUAL_COUNT = 314;
     /// Floats per vertex.
     static constexpr int kDataStride = 9;
-
-    /// The process-wide pool of trail meshes; its release action is `Clear`.
-    static ObjectPool<RGUITrailRenderMesh>& GetPool();
 
     RGUITrailRenderMesh() = default;
     RGUITrailRenderMesh(const RGUITrailRenderMesh&) = delete;

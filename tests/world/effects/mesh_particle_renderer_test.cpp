@@ -6,6 +6,7 @@
 #include "host/gfx/image.h"
 #include "host/scene/transform.h"
 #include "object/entity.h"
+#include "object/node_objects.h"
 #include "render/components/mesh_filter.h"
 #include "render/components/renderer.h"
 #include "support/frames.h"
@@ -106,6 +107,25 @@ TEST_F(MeshParticles, WithTheAxisLockedTheModulesLeaveTheTransformAlone) {
     host::Transform& coin = *model->FindChildNodeByPath("Coin")->GetGameObject()->GetTransform();
     StepSeconds(0.5);
     EXPECT_EQ(coin.GetLocalPosition(), Vector3{});
+}
+
+TEST_F(MeshParticles, WithTheAxisLockedAnAxisBeyondZTurnsNothing) {
+    for (const auto& [axis, turns] : {std::pair(2, true), {5, false}}) {
+        const std::string name = Format("coin{0}", axis);
+        WriteCoin(name, Format(R"({{"main": {{"duration": 1, "isLoop": true, "isLocal": true,
+            "forceInvisiblesUpdate": true, "enableLockAxisRot": true, "rotAxis": {0}}}}})",
+                               axis));
+    }
+    Boot();
+    for (const auto& [axis, turns] : {std::pair(2, true), {5, false}}) {
+        RGUINode* model = Spawn(Format("coin{0}", axis));
+        host::Transform& coin = *model->FindChildNodeByPath("Coin")->GetGameObject()->GetTransform();
+        coin.SetPosition({3, 2, 0});
+        StepSeconds(0.3);
+        EXPECT_EQ(coin.GetRotation().Equals(Quaternion::Identity()), !turns) << axis;
+        RGUIGameObjects::Destroy(model->GetGameObject());
+        StepFrames(2);
+    }
 }
 
 TEST_F(MeshParticles, ACoinMovesTurnsScalesRecoloursAndStepsItsSheetInPixels) {

@@ -7,6 +7,7 @@
 
 #include "host/scene/transform.h"
 #include "object/entity.h"
+#include "object/node_objects.h"
 #include "object/runners.h"
 #include "render/components/renderer.h"
 #include "render/objects/mesh.h"
@@ -14,6 +15,7 @@
 #include "support/frames.h"
 #include "support/graphics.h"
 #include "world/effects/effect_stage.h"
+#include "world/effects/particles/library_pools.h"
 #include "world/effects/srp_trail_renderer.h"
 
 namespace skiff::test {
@@ -47,6 +49,24 @@ TEST_F(Trails, TooFewPointsOrTooShortALifeAreRaisedToTheLeast) {
     ASSERT_NE(trail.GetRenderMesh(), nullptr);
     EXPECT_EQ(trail.GetRenderMesh()->GetMaxQualCount(), 1);
     EXPECT_EQ(trail.GetRenderMesh()->GetVertexCount(), 4);
+}
+
+TEST_F(Trails, TheStripMeshComesFromTheParticleLibrarysPoolsAndGoesBackThereCleared) {
+    WriteTrail("flare", R"({"maxPoints": 8})");
+    Boot();
+    const int inUse = MulParticleMeshDataPool::GetInUseCount<RGUITrailRenderMesh>();
+    RGUINode* model = Spawn("flare");
+    const RGUITrailRenderMesh* mesh = TrailOf(model).GetRenderMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(MulParticleMeshDataPool::GetInUseCount<RGUITrailRenderMesh>(), inUse + 1);
+    RGUIGameObjects::Destroy(model->GetGameObject());
+    StepFrames(3);
+    EXPECT_EQ(MulParticleMeshDataPool::GetInUseCount<RGUITrailRenderMesh>(), inUse);
+    RGUITrailRenderMesh* again = MulParticleMeshDataPool::GetTrailRenderMesh();
+    EXPECT_EQ(again, mesh) << "the last one given back";
+    EXPECT_EQ(again->GetBakeMesh(), nullptr);
+    EXPECT_EQ(again->GetVertexCount(), 0);
+    MulParticleMeshDataPool::Release(again);
 }
 
 TEST_F(Trails, AMeshOfTooManyQuadsIsCutToTheLimitAndATooLongRingWithIt) {

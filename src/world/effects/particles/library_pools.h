@@ -14,6 +14,7 @@
 #include "world/effects/particles/render_mesh.h"
 #include "world/effects/particles/shape.h"
 #include "world/effects/particles/sub_emitters.h"
+#include "world/effects/trail_render_mesh.h"
 
 namespace skiff {
 
@@ -68,6 +69,8 @@ public:
     static SubEmittersData* GetSubEmittersData() { return Get<SubEmittersData>(); }
     static RateOverTime* GetRateOverTime() { return Get<RateOverTime>(); }
     static MulParticleRenderMesh* GetMulParticleRenderMesh() { return Get<MulParticleRenderMesh>(); }
+    /// The strip meshes of the trails.
+    static RGUITrailRenderMesh* GetTrailRenderMesh() { return Get<RGUITrailRenderMesh>(); }
     /// A mesh particle with its node, made when none is pooled. The game stop frees the pooled ones with the root
     /// that holds their nodes; one still held then makes itself a new node when it is bound again.
     static RGUIMulMeshParticle* GetRGUIMulMeshParticle();

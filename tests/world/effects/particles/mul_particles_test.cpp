@@ -396,6 +396,14 @@ TEST_F(MulParticleClocks, ThreeTrailsGoToTheFirstThreeParticlesLastFirst) {
     EXPECT_LT(Distance(trail.GetTransform()->GetPosition(), first.pos), 1e-4f);
 }
 
+TEST_F(MulParticleClocks, TrailsSwitchedOnWithoutALinkCountAsOnAndHandOutNone) {
+    WriteBillboards(R"("rateOverTime": 100)", R"(, "trails": [])");
+    RGUIMulParticleRendererCPU& system = Play();
+    EXPECT_TRUE(system.GetEnableFuncs()[ParticleModule::kTrails]);
+    ASSERT_TRUE(StepUntil([&] { return system.PlayingParticleCount() >= 2; }));
+    for (const SubParticleData* particle : system.GetPlayingList()) EXPECT_EQ(particle->trailID, -1);
+}
+
 TEST_F(MulParticleClocks, FixedSeeksStartTheirCursorsWithinTheTables) {
     WriteSystem("fx", "MulParticleRendererCPU", R"({
         "main": {"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1],
@@ -729,6 +737,27 @@ TEST_F(MulMeshParticles, OnALayerThatNoCameraRendersParticlesDoNotAgeButTheRende
         EXPECT_EQ(object->GetMeshRenderer()->GetSortingOrder(), 7);
         EXPECT_EQ(object->GetNode()->GetGameObject()->GetLayer(), 5);
     }
+}
+
+TEST_F(MulMeshParticles, TheStepThatStopsTheSystemStillTakesTheRenderersLayer) {
+    WriteSystem("ending", "MulMeshRendererCPU", R"({
+        "main": {"renderMode": "Billboard", "isLoop": false, "duration": 1, "rateOverTime": 0,
+                 "startColor": [1, 1, 1, 1]},
+        "bursts": [{"isLoop": false, "emitCount": 1}], "startSpeed": {"minMaxCurveValue": 0},
+        "startLife": {"minMaxCurveValue": 0.1}})");
+    Boot();
+    model = Spawn("ending");
+    RGUIMulMeshRendererCPU& system = SystemOf<RGUIMulMeshRendererCPU>(model);
+    AwaitPlaying<RGUIMulMeshRendererCPU>(model);
+    host::Clock::UseManual(0.25);
+    // The node goes to the UI effect layer just before the step that ends the system.
+    ASSERT_TRUE(StepUntil([&] { return system.GetPassTime() + 0.25f > 1; }));
+    ASSERT_TRUE(system.IsPlaying());
+    model->FindChildNodeByPath("Fx")->GetGameObject()->SetLayer(ParticleCalc::Instance().uiEffect1Layer);
+    StepFrames();
+    ASSERT_FALSE(system.IsPlaying());
+    NodeRenderer().SetPostType(1);
+    EXPECT_EQ(system.GetPostType(), 1) << "kept for the particles of the next play";
 }
 
 TEST_F(MulMeshParticles, ClipRectAndPostTypeReachTheObjectsOnlyOnTheUIEffectLayer) {
