@@ -569,9 +569,13 @@ int TryFinishParking(GoItem& item) {
 }
 
 bool HasExpired(const GoItem& item) {
-    const float idleTime = SRPTime::GetFrameTime() - item.intoPoolTime;
-    const int lifeTime = manager.lifeTimes[item.life.lifeLevel];
-    return item.IsNode() ? idleTime >= static_cast<float>(lifeTime) : IsLifeSpent(idleTime, lifeTime);
+    const float now = SRPTime::GetFrameTime();
+    const auto lifeTime = static_cast<float>(manager.lifeTimes[item.life.lifeLevel]);
+    if (item.IsNode()) return now - item.intoPoolTime >= lifeTime;
+    // A host template's instance goes early under memory pressure: once the share of its life still left is what the
+    // pressure claims. A life of no time at all is over at once.
+    if (lifeTime <= 0) return true;
+    return (item.intoPoolTime + lifeTime - now) / lifeTime <= WebGLMemory::GetCurKillLessHpPercent();
 }
 
 int TryDestroy(GoItem& item) {

@@ -6,6 +6,7 @@
 #include "core/game_engine_state.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
+#include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "object/node_objects.h"
 #include "object/object_engine.h"
@@ -270,6 +271,43 @@ TEST_F(Instances, WithoutTheObjectEngineTemplatesComeFromHostBundles) {
     StepFrames();
     EXPECT_FALSE(crate);
     EXPECT_EQ(PrefabPools::Instance().pools.GetRefCount("props", "crate.prefab"), 0);
+    RGUIEngine::isOpen = true;
+}
+
+/// Without the object engine, a parked instance goes once its parking time plus its life time, less the frame's time,
+/// is no more of its life time than the memory pressure claims: with none, at the frame where the first sum is reached,
+/// even where the idle time taken as a difference still falls a hair short of the life time.
+TEST_F(Instances, WithoutTheObjectEngineAParkedInstanceGoesWhereItsParkingTimeAndLifeTimeAddUp) {
+    game.Write("assets/props/crate.object.json", "{}");
+    Boot();
+    GameObjects::OnGameStop();
+    StepFrames();
+    RGUIEngine::isOpen = false;
+    GameObjects::Initialize();
+    GameObjects::SetlifeTimes(120, 120, 120, 120);
+    Ref<host::GameObject> crate;
+    const int id = GameObjects::Create(
+        "props", "crate.prefab", true, [&](int, host::GameObject* go) { crate = go; }, LoadPriority::Normal, nullptr);
+    ASSERT_TRUE(game.Await([&] { return static_cast<bool>(crate); }));
+    ASSERT_EQ(WebGLMemory::GetCurKillLessHpPercent(), 0);
+
+    // 932.884827 + 120 rounds to 1052.88477, from which 932.884827 is 119.99999 away.
+    constexpr float kParkedAt = 0x1.d27142p+9f;
+    constexpr float kDue = 0x1.0738ap+10f;
+    host::Clock::UseManual(0);
+    ASSERT_LT(host::Clock::Now(), kParkedAt);
+    const auto stepTo = [](float time) {
+        host::Clock::Advance(static_cast<double>(time) - host::Clock::Now());
+        StepFrames();
+    };
+    stepTo(kParkedAt);
+    GameObjects::Release(id);
+    ASSERT_EQ(Stats().goCountInPool, 1);
+    stepTo(std::nextafter(kDue, 0.0f));
+    EXPECT_EQ(Stats().goCountInPool, 1);
+    stepTo(kDue);
+    EXPECT_EQ(Stats().goCountInPool, 0);
+    EXPECT_FALSE(crate);
     RGUIEngine::isOpen = true;
 }
 
