@@ -8,6 +8,7 @@
 #include "host/http/request.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
+#include "loading/download/download_queue.h"
 #include "object/node_objects.h"
 #include "object/object_engine.h"
 #include "object/ui_prefab_pools.h"
@@ -127,6 +128,33 @@ TEST_F(Instances, ReusesFiveSecondsApartLengthenAParkedInstancesLife) {
     Run("GameObjects.SetlifeTimes(3, 3, 3, 3) GameObjects.Release(Make(Sync))");
     EXPECT_EQ(parkedAfter(2), 1);
     EXPECT_EQ(parkedAfter(2), 0);
+}
+
+/// An item object keeps its place in the destroy scan from its first use until the scan finds it free, so a request
+/// that reuses a freed item is looked at before the ones that came after that item's first use.
+TEST_F(Instances, ARequestThatReusesAFreedItemKeepsThatItemsPlaceInTheDestroyScan) {
+    Start();
+    UseCapacity(MemoryCapacity::Lowest);
+    StepFrames(3);
+    const auto get = [] { return GameObjects::TryGetOrCreate("views", "cell.prefab", true, nullptr); };
+    host::GameObject* const x = get();
+    host::GameObject* const y = get();
+    GameObjects::ReleaseInObj(x);
+    // Takes x's instance, and x's item goes free; then a new instance comes with that item again.
+    host::GameObject* const z = get();
+    ASSERT_EQ(z, x);
+    host::GameObject* const w = get();
+    ASSERT_TRUE(w && w != y && w != z);
+
+    host::Clock::UseManual(0);
+    for (host::GameObject* go : {y, z, w}) GameObjects::ReleaseInObj(go);
+    ASSERT_EQ(Stats().goCountInPool, 3);
+    ASSERT_FALSE(WebGLLoadUtility::IsUseUIHighPriority()) << "one pass a frame";
+    host::Clock::Advance(11);
+    StepFrames();
+    // Two expiries fill a pass: w's, at the place of the reused item, and y's.
+    EXPECT_EQ(Stats().goCountInPool, 1);
+    EXPECT_EQ(get(), z);
 }
 
 TEST_F(Instances, ACleanupRunsBeforeReuseAndADelayedReleaseTouchesNoOtherRequest) {
