@@ -91,7 +91,6 @@ struct GoFields : Instance {
 
     /// In a wait list, a create queue, the list of spread creations or its template's parked list: never in two.
     ItemList::Node* listNode = nullptr;
-    ItemList::Node* destroyNode = nullptr;
     ItemList::Node* delayBackNode = nullptr;
     /// Set while it is in the parked list.
     const GameObject* parkedUnder = nullptr;
@@ -100,6 +99,10 @@ struct GoFields : Instance {
 
 /// One request, and later its instance.
 struct GoItem final : Pooled, GoFields {
+    /// The item object's place in the destroy scan, which outlasts its use: the scan drops it once it finds the object
+    /// free, and an object used again meanwhile keeps it.
+    ItemList::Node* destroyNode = nullptr;
+
     GameObject* GetPrefab() const { return static_cast<GameObject*>(claim.GetAsset()); }
     const std::string& GetAssetName() const { return claim.GetKey().assetName; }
     /// A host template's instances are plain objects, with the object engine open or not.
@@ -171,7 +174,6 @@ AssetClaim ClaimTemplate(AssetKeyView key, bool isPreloadAttach) {
 void Discard(GoItem& item) {
     Unlink(item.listNode);
     if (item.parkedUnder && manager.goPool.at(item.parkedUnder).Count() == 0) manager.goPool.erase(item.parkedUnder);
-    manager.waitDestroyList.Remove(item.destroyNode);
     manager.delayBackPoolList.Remove(item.delayBackNode);
     EraseIfOwn(manager.usingGoItemDic, item.go.GetEvenIfDestroyed(), item);
     EraseIfOwn(manager.nodeIdGoItemDic, item.rguiNodeId, item);
@@ -569,14 +571,23 @@ int TryFinishParking(GoItem& item) {
 }
 
 bool HasExpired(const GoItem& item) {
-    const float idleTime = SRPTime::GetFrameTime() - item.intoPoolTime;
-    const int lifeTime = manager.lifeTimes[item.life.lifeLevel];
-    return item.IsNode() ? idleTime >= static_cast<float>(lifeTime) : IsLifeSpent(idleTime, lifeTime);
+    const float now = SRPTime::GetFrameTime();
+    const auto lifeTime = static_cast<float>(manager.lifeTimes[item.life.lifeLevel]);
+    if (item.IsNode()) return now - item.intoPoolTime >= lifeTime;
+    // A host template's instance goes early under memory pressure: once the share of its life still left is what the
+    // pressure claims. A life of no time at all is over at once.
+    if (lifeTime <= 0) return true;
+    return (item.intoPoolTime + lifeTime - now) / lifeTime <= WebGLMemory::GetCurKillLessHpPercent();
 }
 
 int TryDestroy(GoItem& item) {
+    if (item.state == State::None) {
+        manager.waitDestroyList.Remove(item.destroyNode);
+        return 1;
+    }
     const bool isLost = item.state == State::LoadSuccAndCreated && !IsValidGo(item);
     if (!isLost && !(item.parkedUnder && HasExpired(item))) return 1;
+    manager.waitDestroyList.Remove(item.destroyNode);
     InternalDestoryGo(item);
     return isLost ? kSmallJobCost : kExpiryCost;
 }
@@ -601,6 +612,7 @@ void GameObjects::Initialize() {
 void GameObjects::OnGameStop() {
     manager.isInitialized = false;
     while (!manager.goItemIdDic.empty()) Discard(*manager.goItemIdDic.begin()->second);
+    while (GoItem* item = manager.waitDestroyList.Front()) manager.waitDestroyList.Remove(item->destroyNode);
     manager.delayDestroyList.clear();
     manager.waitCleanupList.Clear();
     manager.goItemIncId = manager.curTotalCreateCount = manager.curTotalAsyncCreateCount = 0;

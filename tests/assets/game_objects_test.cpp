@@ -6,7 +6,9 @@
 #include "core/game_engine_state.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
+#include "host/loop/time.h"
 #include "host/scene/game_object.h"
+#include "loading/download/download_queue.h"
 #include "object/node_objects.h"
 #include "object/object_engine.h"
 #include "object/ui_prefab_pools.h"
@@ -126,6 +128,33 @@ TEST_F(Instances, ReusesFiveSecondsApartLengthenAParkedInstancesLife) {
     Run("GameObjects.SetlifeTimes(3, 3, 3, 3) GameObjects.Release(Make(Sync))");
     EXPECT_EQ(parkedAfter(2), 1);
     EXPECT_EQ(parkedAfter(2), 0);
+}
+
+/// An item object keeps its place in the destroy scan from its first use until the scan finds it free, so a request
+/// that reuses a freed item is looked at before the ones that came after that item's first use.
+TEST_F(Instances, ARequestThatReusesAFreedItemKeepsThatItemsPlaceInTheDestroyScan) {
+    Start();
+    UseCapacity(MemoryCapacity::Lowest);
+    StepFrames(3);
+    const auto get = [] { return GameObjects::TryGetOrCreate("views", "cell.prefab", true, nullptr); };
+    host::GameObject* const x = get();
+    host::GameObject* const y = get();
+    GameObjects::ReleaseInObj(x);
+    // Takes x's instance, and x's item goes free; then a new instance comes with that item again.
+    host::GameObject* const z = get();
+    ASSERT_EQ(z, x);
+    host::GameObject* const w = get();
+    ASSERT_TRUE(w && w != y && w != z);
+
+    host::Clock::UseManual(0);
+    for (host::GameObject* go : {y, z, w}) GameObjects::ReleaseInObj(go);
+    ASSERT_EQ(Stats().goCountInPool, 3);
+    ASSERT_FALSE(WebGLLoadUtility::IsUseUIHighPriority()) << "one pass a frame";
+    host::Clock::Advance(11);
+    StepFrames();
+    // Two expiries fill a pass: w's, at the place of the reused item, and y's.
+    EXPECT_EQ(Stats().goCountInPool, 1);
+    EXPECT_EQ(get(), z);
 }
 
 TEST_F(Instances, ACleanupRunsBeforeReuseAndADelayedReleaseTouchesNoOtherRequest) {
@@ -270,6 +299,43 @@ TEST_F(Instances, WithoutTheObjectEngineTemplatesComeFromHostBundles) {
     StepFrames();
     EXPECT_FALSE(crate);
     EXPECT_EQ(PrefabPools::Instance().pools.GetRefCount("props", "crate.prefab"), 0);
+    RGUIEngine::isOpen = true;
+}
+
+/// Without the object engine, a parked instance goes once its parking time plus its life time, less the frame's time,
+/// is no more of its life time than the memory pressure claims: with none, at the frame where the first sum is reached,
+/// even where the idle time taken as a difference still falls a hair short of the life time.
+TEST_F(Instances, WithoutTheObjectEngineAParkedInstanceGoesWhereItsParkingTimeAndLifeTimeAddUp) {
+    game.Write("assets/props/crate.object.json", "{}");
+    Boot();
+    GameObjects::OnGameStop();
+    StepFrames();
+    RGUIEngine::isOpen = false;
+    GameObjects::Initialize();
+    GameObjects::SetlifeTimes(120, 120, 120, 120);
+    Ref<host::GameObject> crate;
+    const int id = GameObjects::Create(
+        "props", "crate.prefab", true, [&](int, host::GameObject* go) { crate = go; }, LoadPriority::Normal, nullptr);
+    ASSERT_TRUE(game.Await([&] { return static_cast<bool>(crate); }));
+    ASSERT_EQ(WebGLMemory::GetCurKillLessHpPercent(), 0);
+
+    // 932.884827 + 120 rounds to 1052.88477, from which 932.884827 is 119.99999 away.
+    constexpr float kParkedAt = 0x1.d27142p+9f;
+    constexpr float kDue = 0x1.0738ap+10f;
+    host::Clock::UseManual(0);
+    ASSERT_LT(host::Clock::Now(), kParkedAt);
+    const auto stepTo = [](float time) {
+        host::Clock::Advance(static_cast<double>(time) - host::Clock::Now());
+        StepFrames();
+    };
+    stepTo(kParkedAt);
+    GameObjects::Release(id);
+    ASSERT_EQ(Stats().goCountInPool, 1);
+    stepTo(std::nextafter(kDue, 0.0f));
+    EXPECT_EQ(Stats().goCountInPool, 1);
+    stepTo(kDue);
+    EXPECT_EQ(Stats().goCountInPool, 0);
+    EXPECT_FALSE(crate);
     RGUIEngine::isOpen = true;
 }
 

@@ -663,6 +663,20 @@ TEST_F(Pools, ASceneMeshThatTwoScenesHoldIsParkedOnlyOnceBothHaveGivenItBack) {
     EXPECT_FALSE(again);
     EXPECT_FALSE(cache.TryGetMeshItem("scene", "rock"));
     Pass(1);
+
+    // Given back twice, it is logged and parked once, from the second time, and destroyed once.
+    const auto twice = MakeRef<RMesh>();
+    cache.OnLoadMesh("scene", "rock", twice.Get());
+    cache.ReleaseMesh("scene", "rock", twice.Get());
+    Pass(3);
+    cache.ReleaseMesh("scene", "rock", twice.Get());
+    EXPECT_EQ(game.log.Count("[SceneMeshPols] ReleaseMesh BigBug!!当前mesh没有被使用 :scene, rock, Active"), 1);
+    Pass(3);
+    EXPECT_TRUE(twice);
+    Pass(3);
+    EXPECT_FALSE(twice);
+    EXPECT_FALSE(cache.TryGetMeshItem("scene", "rock"));
+    Pass(6);
 }
 
 TEST_F(Pools, APassWithThousandsWaitingAndIdleAllocatesNothing) {

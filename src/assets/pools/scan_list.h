@@ -13,6 +13,7 @@ public:
     using Node = RLinkedListNode<Item*>;
 
     int Count() const { return list.Count(); }
+    Item* Front() const { return list.First() ? list.First()->Value : nullptr; }
 
     void Add(Item* item, Node*& node) {
         if (!node) node = list.AddLast(item);
