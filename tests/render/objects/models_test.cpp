@@ -557,6 +557,30 @@ TEST_F(Models, WarmUpCompilesSixVariantsAFrameAndStaysCompleteAfterARestart) {
         << "the count of the last warm-up stays";
 }
 
+/// A list laid out by hand: each variant is its shader's name, an id and a role level that the warm-up passes over, its
+/// pass type and its keywords.
+TEST_F(Models, AWarmUpListLaidOutByHandIsReadPastTheIdAndRoleLevelOfEachVariant) {
+    game.Generate([](pack::Package& package) {
+        pack::ByteWriter list;
+        list.Int(2).ShortString("Test/Sum").Int(7).Int(30).Int(0).ShortString("A");
+        list.ShortString("Test/Sum").Int(8).Int(45).Int(3).ShortString("A C");
+        package.AddHostAsset("shaders", "hand.asset", ShaderWarmupSetting::kAssetTypeName, list.Take());
+    });
+    Boot();
+    RGUIAssetBundle* shaders = WebGLBundleCache::PeekAssetBundle(WebGLBundleCache::GetShaderAbName());
+    ASSERT_TRUE(shaders);
+    ShaderWarmup::Clear();
+    ShaderWarmup::SetWarmupInfo("hand.asset", 0.5f, 6);
+    ShaderWarmup::Initialize(*shaders);
+    EXPECT_EQ(ShaderWarmup::GetTotalVaintCount(), 2);
+
+    ShaderWarmup::StartWarmup(0);
+    ShaderWarmup::Update();
+    EXPECT_EQ(ShaderWarmup::GetWarmupCompleteCount(), 2);
+    EXPECT_EQ(ShaderWarmup::GetWarmupCompletePercent(), 1);
+    ShaderWarmup::SetWarmupInfo(ShaderWarmup::kDefaultAssetName, 0.5f, 6);
+}
+
 TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {
     game.Write("assets/models/line.prefab.json", R"({"MeshFilter": {}, "MeshRenderer": {},
         "LineRenderer": {"numCornerVertices": 8, "numCapVertices": 8, "widthMultiplier": 1.5},
