@@ -7,6 +7,7 @@
 #include "host/loop/time.h"
 #include "host/render/light.h"
 #include "loading/cache/bundle_cache.h"
+#include "loading/login_log.h"
 #include "loading/string_pool.h"
 #include "object/com_core.h"
 #include "object/entity.h"
@@ -30,6 +31,7 @@
 #include "render/objects/mesh_lod_datas.h"
 #include "render/objects/shader_object.h"
 #include "support/game/ui.h"
+#include "support/kept_values.h"
 #include "support/log_capture.h"
 #include "support/section_table.h"
 #include "ui/canvas/canvas.h"
@@ -569,16 +571,30 @@ TEST_F(Models, AWarmUpListLaidOutByHandIsReadPastTheIdAndRoleLevelOfEachVariant)
     Boot();
     RGUIAssetBundle* shaders = WebGLBundleCache::PeekAssetBundle(WebGLBundleCache::GetShaderAbName());
     ASSERT_TRUE(shaders);
+    const KeptValues keep(WebGLLoginLog::isOpenLog, WebGLLoginLog::IsAllStepComplete);
+    WebGLLoginLog::isOpenLog = true;
+    WebGLLoginLog::IsAllStepComplete = false;
     ShaderWarmup::Clear();
-    ShaderWarmup::SetWarmupInfo("hand.asset", 0.5f, 6);
+    ShaderWarmup::SetWarmupInfo("hand.asset", 0.5f, 1);
     ShaderWarmup::Initialize(*shaders);
     EXPECT_EQ(ShaderWarmup::GetTotalVaintCount(), 2);
 
+    // One a frame: entering the game scene stops the warm-up after the first, and a later start goes on with the
+    // second, under the budget of the moment.
+    const auto log = [] { return WebGLLoginLog::GetLogContent(WebGLLoginLog::GetItems()); };
+    ShaderWarmup::StartWarmup(0);
+    ShaderWarmup::Update();
+    ShaderWarmup::StopWarmup();
+    ShaderWarmup::Update();
+    EXPECT_EQ(ShaderWarmup::GetWarmupCompleteCount(), 1);
+    EXPECT_THAT(log(), ::testing::HasSubstr("预热数量: 1/2"));
+    ShaderWarmup::SetWarmupInfo(ShaderWarmup::kDefaultAssetName, 0.5f, 6);
     ShaderWarmup::StartWarmup(0);
     ShaderWarmup::Update();
     EXPECT_EQ(ShaderWarmup::GetWarmupCompleteCount(), 2);
     EXPECT_EQ(ShaderWarmup::GetWarmupCompletePercent(), 1);
-    ShaderWarmup::SetWarmupInfo(ShaderWarmup::kDefaultAssetName, 0.5f, 6);
+    EXPECT_THAT(log(), ::testing::HasSubstr("InternalWarmup Succ w_test_sum"));
+    EXPECT_THAT(log(), ::testing::HasSubstr("keywords:A C 剩下:1"));
 }
 
 TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {
