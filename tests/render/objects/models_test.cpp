@@ -213,6 +213,35 @@ TEST_F(Models, TheFirstSharedWriteOfAFrameWins) {
     }
 }
 
+/// Two instances of one template share the slot of their renderer. The first to write in a frame owns it; the other
+/// writes its own values, and so does the owner once its sorting order has changed within the frame.
+TEST_F(Models, AnInstanceWritesThroughTheSharedSlotOnlyWhileItIsTheOneThatTookItThisFrame) {
+    Boot();
+    RGUINode* first = Spawn("hero");
+    RGUINode* second = Spawn("hero");
+    ASSERT_EQ(first->entity->GetTreeId(), second->entity->GetTreeId());
+    std::array<RGUIRenderer*, 2> bodies{&BodyOf(first), &BodyOf(second)};
+    for (int i = 0; i < 2; ++i) {
+        RGUIMaterialPropertyBlocks::OnEffectAwake(*(i == 0 ? first : second)->GetCom<RGUIMeshAttach>(), {&bodies[i], 1},
+                                                  [](const RGUIRenderer&) { return true; });
+    }
+    const auto valueOf = [](RGUIRenderer* body) {
+        return static_cast<host::Renderer*>(body->GetComponent())->GetPropertyBlock().GetFloat(1);
+    };
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(bodies[0], 1, 0.2f, true);
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(bodies[1], 1, 0.7f, true);
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(bodies[0], 1, 0.5f, true);
+    StepFrames();
+    EXPECT_EQ(std::pair(valueOf(bodies[0]), valueOf(bodies[1])), std::pair(0.2f, 0.7f));
+
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(bodies[0], 1, 0.3f, true);
+    bodies[0]->SetSortingOrder(bodies[0]->GetSortingOrder() + 1);
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(bodies[0], 1, 0.9f, true);
+    StepFrames();
+    EXPECT_EQ(valueOf(bodies[0]), 0.9f);
+    RGUIMaterialPropertyBlocks::OnGameStop();
+}
+
 TEST_F(Models, WhatAnInactiveModelTookGoesBackWhenItIsDestroyed) {
     WriteModel("hero", "DynamicEnable", "[]");
     Boot();
