@@ -75,6 +75,27 @@ TEST_F(Pools, LoadsKeepToTheBudgetsOfTheirListTheirPoolAndTheFrame) {
     EXPECT_EQ(AssetPoolBase::totalPoolWaitLoadCount, 0);
 }
 
+/// A pool's budget counts the loads of the pass at hand: one that spent it all, followed by a pass with nothing to
+/// load, does not hold back a request that is served within the call.
+TEST_F(Pools, APoolsBudgetIsThatOfThePassSoAnIdlePassLeavesNoneOfItSpent) {
+    for (int index = 0; index < 11; ++index) game.Write(Format("assets/texts/{0}.txt", index), "x");
+    Boot();
+    Cache("texts");
+    const auto load = [](int index, LoadPriority priority) {
+        return Texts().TryLoadAsset("texts", Format("{0}.txt", index), priority, false, MemoryTag::Default);
+    };
+    for (int index = 0; index < 10; ++index)
+        load(index, index < 5 ? LoadPriority::Normal : LoadPriority::SceneActorNormal);
+    AssetPoolBase::ClearInEveryFrame();
+    Texts().Update();
+    ASSERT_EQ(Texts().GetAssetCount(), 10) << "two lists of five, which is all that the pool may load in a pass";
+
+    AssetPoolBase::ClearInEveryFrame();
+    Texts().Update();
+    EXPECT_TRUE(load(10, LoadPriority::RenderSync));
+    EXPECT_TRUE(Texts().IsExistsAsset("texts", "10.txt"));
+}
+
 TEST_F(Pools, AFailedDownloadIsRetriedAndItsBundleIsReferencedOnce) {
     WriteIcons(2);
     Boot();

@@ -34,6 +34,8 @@ TEST_P(Shims, PosesAndBoundsFollowTheHierarchy) {
     top.GetTransform().SetLocalPositionAndRotation({0, 0, 10}, {});
     top.GetTransform().Rotate({0, 0, 90});
     middle.GetTransform().SetParent(&top.GetTransform(), false);
+    EXPECT_THAT(leaf.GetMeshRenderer()->GetBounds().center, IsNear(Vector3(0, 1, 10)))
+        << "a new parent above makes the bounds below stale too";
     EXPECT_THAT(leaf.GetTransform().GetPosition(), IsNear(Vector3(0, 1, 10)));
     top.GetTransform().SetLocalScale({2, 2, 2});
     EXPECT_THAT(leaf.GetMeshRenderer()->GetBounds().center, IsNear(Vector3(0, 2, 10)));

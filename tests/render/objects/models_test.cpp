@@ -7,6 +7,7 @@
 #include "host/loop/time.h"
 #include "host/render/light.h"
 #include "loading/cache/bundle_cache.h"
+#include "loading/login_log.h"
 #include "loading/string_pool.h"
 #include "object/com_core.h"
 #include "object/entity.h"
@@ -30,6 +31,7 @@
 #include "render/objects/mesh_lod_datas.h"
 #include "render/objects/shader_object.h"
 #include "support/game/ui.h"
+#include "support/kept_values.h"
 #include "support/log_capture.h"
 #include "support/section_table.h"
 #include "ui/canvas/canvas.h"
@@ -209,6 +211,35 @@ TEST_F(Models, TheFirstSharedWriteOfAFrameWins) {
                                                   [&](const RGUIRenderer&) { return isLooping; });
         EXPECT_EQ(writeFrame({0.2f, 0.7f}), 0.7f);
     }
+}
+
+/// Two instances of one template share the slot of their renderer. The first to write in a frame owns it; the other
+/// writes its own values, and so does the owner once its sorting order has changed within the frame.
+TEST_F(Models, AnInstanceWritesThroughTheSharedSlotOnlyWhileItIsTheOneThatTookItThisFrame) {
+    Boot();
+    RGUINode* first = Spawn("hero");
+    RGUINode* second = Spawn("hero");
+    ASSERT_EQ(first->entity->GetTreeId(), second->entity->GetTreeId());
+    std::array<RGUIRenderer*, 2> bodies{&BodyOf(first), &BodyOf(second)};
+    for (int i = 0; i < 2; ++i) {
+        RGUIMaterialPropertyBlocks::OnEffectAwake(*(i == 0 ? first : second)->GetCom<RGUIMeshAttach>(), {&bodies[i], 1},
+                                                  [](const RGUIRenderer&) { return true; });
+    }
+    const auto valueOf = [](RGUIRenderer* body) {
+        return static_cast<host::Renderer*>(body->GetComponent())->GetPropertyBlock().GetFloat(1);
+    };
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(bodies[0], 1, 0.2f, true);
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(bodies[1], 1, 0.7f, true);
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(bodies[0], 1, 0.5f, true);
+    StepFrames();
+    EXPECT_EQ(std::pair(valueOf(bodies[0]), valueOf(bodies[1])), std::pair(0.2f, 0.7f));
+
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(bodies[0], 1, 0.3f, true);
+    bodies[0]->SetSortingOrder(bodies[0]->GetSortingOrder() + 1);
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(bodies[0], 1, 0.9f, true);
+    StepFrames();
+    EXPECT_EQ(valueOf(bodies[0]), 0.9f);
+    RGUIMaterialPropertyBlocks::OnGameStop();
 }
 
 TEST_F(Models, WhatAnInactiveModelTookGoesBackWhenItIsDestroyed) {
@@ -555,6 +586,44 @@ TEST_F(Models, WarmUpCompilesSixVariantsAFrameAndStaysCompleteAfterARestart) {
     EXPECT_EQ(std::pair(ShaderWarmup::GetWarmupCompleteCount(), ShaderWarmup::GetTotalVaintCount()),
               std::pair(0, total))
         << "the count of the last warm-up stays";
+}
+
+/// A list laid out by hand: each variant is its shader's name, an id and a role level that the warm-up passes over, its
+/// pass type and its keywords.
+TEST_F(Models, AWarmUpListLaidOutByHandIsReadPastTheIdAndRoleLevelOfEachVariant) {
+    game.Generate([](pack::Package& package) {
+        pack::ByteWriter list;
+        list.Int(2).ShortString("Test/Sum").Int(7).Int(30).Int(0).ShortString("A");
+        list.ShortString("Test/Sum").Int(8).Int(45).Int(3).ShortString("A C");
+        package.AddHostAsset("shaders", "hand.asset", ShaderWarmupSetting::kAssetTypeName, list.Take());
+    });
+    Boot();
+    RGUIAssetBundle* shaders = WebGLBundleCache::PeekAssetBundle(WebGLBundleCache::GetShaderAbName());
+    ASSERT_TRUE(shaders);
+    const KeptValues keep(WebGLLoginLog::isOpenLog, WebGLLoginLog::IsAllStepComplete);
+    WebGLLoginLog::isOpenLog = true;
+    WebGLLoginLog::IsAllStepComplete = false;
+    ShaderWarmup::Clear();
+    ShaderWarmup::SetWarmupInfo("hand.asset", 0.5f, 1);
+    ShaderWarmup::Initialize(*shaders);
+    EXPECT_EQ(ShaderWarmup::GetTotalVaintCount(), 2);
+
+    // One a frame: entering the game scene stops the warm-up after the first, and a later start goes on with the
+    // second, under the budget of the moment.
+    const auto log = [] { return WebGLLoginLog::GetLogContent(WebGLLoginLog::GetItems()); };
+    ShaderWarmup::StartWarmup(0);
+    ShaderWarmup::Update();
+    ShaderWarmup::StopWarmup();
+    ShaderWarmup::Update();
+    EXPECT_EQ(ShaderWarmup::GetWarmupCompleteCount(), 1);
+    EXPECT_THAT(log(), ::testing::HasSubstr("预热数量: 1/2"));
+    ShaderWarmup::SetWarmupInfo(ShaderWarmup::kDefaultAssetName, 0.5f, 6);
+    ShaderWarmup::StartWarmup(0);
+    ShaderWarmup::Update();
+    EXPECT_EQ(ShaderWarmup::GetWarmupCompleteCount(), 2);
+    EXPECT_EQ(ShaderWarmup::GetWarmupCompletePercent(), 1);
+    EXPECT_THAT(log(), ::testing::HasSubstr("InternalWarmup Succ w_test_sum"));
+    EXPECT_THAT(log(), ::testing::HasSubstr("keywords:A C 剩下:1"));
 }
 
 TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {

@@ -112,8 +112,8 @@ Bytes WriteWarmupList(std::span<const ShaderSource> shaders, std::span<const Mat
     for (int i = 0; i < std::ssize(shaders); ++i) {
         for (const KeywordSet& keywords : GetKeywordSets(i, materials)) {
             for (const int passType : GetWarmupPassTypes(shaders[i])) {
-                out.ShortString(shaders[i].name).Int(passType).ShortString(JoinKeywords(keywords));
-                ++count;
+                // A variant's id is its number in the list, and its role level is 0.
+                out.ShortString(shaders[i].name).Int(++count).Int(0).Int(passType).ShortString(JoinKeywords(keywords));
             }
         }
     }

@@ -48,8 +48,12 @@ void LogStep(std::string_view text, const Args&... args) {
 Ref<host::Object> ReadSetting(host::AssetStream& stream, host::AssetBundle&) {
     const Ref<ShaderWarmupSetting> setting = MakeRef<ShaderWarmupSetting>();
     for (int left = stream.ReadCount(); left > 0; --left) {
-        setting->shaderVariants.push_back(
-            {std::string(stream.ReadShortString()), stream.ReadInt(), std::string(stream.ReadShortString())});
+        VariantItem& variant = setting->shaderVariants.emplace_back();
+        variant.shaderName = stream.ReadShortString();
+        variant.id = stream.ReadInt();
+        variant.roleLevel = stream.ReadInt();
+        variant.passType = stream.ReadInt();
+        variant.keywords = stream.ReadShortString();
     }
     return setting;
 }

@@ -16,6 +16,9 @@ class ShaderWarmupSetting final : public host::NamedObject {
 public:
     struct VariantItem {
         std::string shaderName;
+        // The warm-up reads neither of these two.
+        int id = 0;
+        int roleLevel = 0;
         int passType = 0;
         /// With single spaces between them.
         std::string keywords;
