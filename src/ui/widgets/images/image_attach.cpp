@@ -38,8 +38,15 @@ void RGUIImageAttach::OnEnableInNodeTree() {
         // A load that is under way was counted under its present name.
         if (loadState == LoadState::None) name = TryUseAliasAtlasName();
     }
-    // A coloured image that names no sprite is meant as a plain rectangle.
-    if (image && (name.IsComplete() || IsWhite(image->GetColor()))) HideWhileMissing();
+    if (image) {
+        if (name.IsComplete()) {
+            HideWhileMissing();
+        } else if (IsWhite(image->GetColor()) && !image->IsUsingVaildSprite()) {
+            // A coloured image that names no sprite is meant as a plain rectangle. One that names none has nothing of
+            // its own to show, so a sprite a script gave it later does not lift what hid it.
+            image->SetIsForceRenderingOff(true, ForceRenderingOffType::Attach);
+        }
+    }
     isActive = true;
     RGUIImageAttachs::AddImageAttach(*this);
     RegisterForAliasReload();

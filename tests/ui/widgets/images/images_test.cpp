@@ -230,6 +230,24 @@ TEST_F(Images, OnASlowServerTheLowResolutionSpriteShowsFirst) {
     EXPECT_EQ(image.GetSprite()->width, 32);
 }
 
+// An attach that names no sprite hides a white image only while it has none, and never a coloured one; a sprite given
+// by a script later does not undo what it hid.
+TEST_F(Images, AnAttachWithoutNamesHidesOnlyAWhiteImageThatHasNoSprite) {
+    ui.Show(R"({"children": [{"name": "Plain", "Image": {}, "ImageAttach": {}},
+                             {"name": "Red", "Image": {"color": "#ff0000"}, "ImageAttach": {}},
+                             {"name": "Icon", "Image": {"sprite": "uis/a_atlas/white.png"}}]})");
+    const RGUIImage& plain = *ui.Get<RGUIImage>("Plain");
+    EXPECT_TRUE(plain.GetIsForceRenderingOff(ForceRenderingOffType::Attach));
+    EXPECT_FALSE(ui.Get<RGUIImage>("Red")->GetIsForceRenderingOff(ForceRenderingOffType::Attach));
+    const RGUIImage& icon = *ui.Get<RGUIImage>("Icon");
+    ASSERT_TRUE(ui.Await([&] { return icon.IsUsingVaildSprite(); }));
+    ASSERT_EQ(ui.Run(R"(Find('Plain', 'Image').sprite = Find('Icon', 'Image').sprite
+                        Find('Plain'):SetActive(false); Find('Plain'):SetActive(true))"),
+              "");
+    EXPECT_TRUE(plain.IsUsingVaildSprite());
+    EXPECT_TRUE(plain.GetIsForceRenderingOff(ForceRenderingOffType::Attach));
+}
+
 TEST_F(Images, ADisabledAttachGivesBackTheSpriteItHeldUnderItsOldName) {
     ui.Show(R"({"Image": {}, "ImageAttach": {}})");
     ASSERT_EQ(ui.Run(R"(attach = Find('', 'ImageAttach'); Find(''):SetActive(false)
