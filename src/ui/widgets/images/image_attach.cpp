@@ -36,7 +36,7 @@ void RGUIImageAttach::OnEnableInNodeTree() {
     if (!image) {
         image = node->comBlock->TryGetImageCom();
         // A load that is under way was counted under its present name.
-        if (loadState == LoadState::None) name = TryUseAliasAtlasName();
+        if (loadState == LoadState::None) MapAliasOfNameInUse();
     }
     if (image) {
         if (name.IsComplete()) {
@@ -80,6 +80,14 @@ void RGUIImageAttach::Release() {
 RGUIImageAttach::SpriteName RGUIImageAttach::TryUseAliasAtlasName() const {
     const auto alias = WebGLAliasAtlas::TryGetAliasName(original.bundleName, original.assetName, useAliasAtlasType);
     return alias ? SpriteName{std::string(alias->abName), std::string(alias->assetName)} : original;
+}
+
+void RGUIImageAttach::MapAliasOfNameInUse() {
+    // An alias atlas once taken is kept: only its reload chooses again from the names first given.
+    const auto alias = WebGLAliasAtlas::TryGetAliasName(name.bundleName, name.assetName, useAliasAtlasType);
+    if (!alias) return;
+    original = name;
+    name = {std::string(alias->abName), std::string(alias->assetName)};
 }
 
 void RGUIImageAttach::RegisterForAliasReload() {
