@@ -370,6 +370,22 @@ TEST(EmojiMarkup, KeepsLongEmojiOnOneLineAndPassesOnWhatItDoesNotKnow) {
         EXPECT_EQ(RGUIEmojiTextUtil::ParseText(content, setting).renderText, expected) << content;
 }
 
+TEST(Fonts, AStopDestroysTheArtFontsMaterialAndItsAtlas) {
+    Ui ui;
+    ui.Write("fonts/1.png", MakeStrip({kGreen}));
+    ui.Write("fonts/digits.font.json", R"({"size": 16, "characters": {"1": "fonts/1.png"}})");
+    ui.Show(R"({"Text": {"text": "1", "font": "digits"}})");
+    const auto ask = [] { return RGUIFonts::GetOrLoadFont(static_cast<RGUIText*>(nullptr), "digits", 0); };
+    ASSERT_TRUE(ui.Await([&] { return ask() != nullptr; }));
+    const Ref<RMaterial> material = MaterialDatas::GetMiscSharedMaterial("fontatlas.mat");
+    ASSERT_TRUE(material);
+    const Ref<RTexture> atlas = material->GetMainTexture();
+    ASSERT_TRUE(atlas);
+    RGUIFonts::OnGameStop();
+    EXPECT_FALSE(material);
+    EXPECT_FALSE(atlas);
+}
+
 TEST(Text, ArtFontsColumnsAndSpacing) {
     Ui ui;
     ui.Write("fonts/1.png", MakeStrip({kGreen}));

@@ -144,6 +144,24 @@ TEST_F(LegacyAnimations, CutScenePlayersSampleWrappedTimesAndKeepAClipRuntimeFor
     EXPECT_FLOAT_EQ(PanelX(view), 110);
 }
 
+// The clip is shared through its pool: a player without one of its nodes leaves that curve to the others.
+TEST_F(LegacyAnimations, ACutScenePlayerWithoutACurvesNodeLeavesItToTheNextPlayerOfTheClip) {
+    ui.Show(Format(R"({{"children": [
+        {{"name": "Bare", "CGAnimationPlayer": {{"clips": [{{"clip": "anims/ui/right.anim"}}]}}}},
+        {{"name": "Full", "CGAnimationPlayer": {{"clips": [{{"clip": "anims/ui/right.anim"}}]}}, "children": [{0}]}}]}})",
+                   kPanel));
+    for (const std::string_view name : {"Bare", "Full"}) {
+        auto* player = ui.Get<RGUICGAnimationPlayer>(name);
+        ASSERT_NE(player, nullptr);
+        player->CGShow("right.anim", 0.5f);
+        ASSERT_TRUE(ui.Await([&] {
+            player->CGProgress("right.anim", 0.5f, 0.5f);
+            return player->GetCurrentState() == "right.anim";
+        }));
+    }
+    EXPECT_FLOAT_EQ(PanelX(ui.Find("Full")), 60);
+}
+
 /// The animation's clips come from the attach: one from the UI's own bundle, one from another.
 constexpr std::string_view kView = R"({"name": "Root",
     "AnimationAttach": {"animations": [{"animation": "Animated", "defaultName": "pop",

@@ -247,7 +247,9 @@ void RGUIFonts::OnGameStop() {
         RObject::Destroy(font.fontTexture);
         font.Release();
     }
+    // The art fonts' material carries this start's atlas; the next start makes both again.
     RObject::Destroy(state.artFontTexture);
+    RObject::Destroy(state.artFontMaterial);
     RGUISdfFont::currentSdfFont = RGUISdfFont::currentSdfRareFont = nullptr;
     RGUISdfFont::ttfFontName.clear();
     RGUICore::defaultFont = nullptr;

@@ -36,10 +36,17 @@ void RGUIImageAttach::OnEnableInNodeTree() {
     if (!image) {
         image = node->comBlock->TryGetImageCom();
         // A load that is under way was counted under its present name.
-        if (loadState == LoadState::None) name = TryUseAliasAtlasName();
+        if (loadState == LoadState::None) MapAliasOfNameInUse();
     }
-    // A coloured image that names no sprite is meant as a plain rectangle.
-    if (image && (name.IsComplete() || IsWhite(image->GetColor()))) HideWhileMissing();
+    if (image) {
+        if (name.IsComplete()) {
+            HideWhileMissing();
+        } else if (IsWhite(image->GetColor()) && !image->IsUsingVaildSprite()) {
+            // A coloured image that names no sprite is meant as a plain rectangle. One that names none has nothing of
+            // its own to show, so a sprite a script gave it later does not lift what hid it.
+            image->SetIsForceRenderingOff(true, ForceRenderingOffType::Attach);
+        }
+    }
     isActive = true;
     RGUIImageAttachs::AddImageAttach(*this);
     RegisterForAliasReload();
@@ -73,6 +80,14 @@ void RGUIImageAttach::Release() {
 RGUIImageAttach::SpriteName RGUIImageAttach::TryUseAliasAtlasName() const {
     const auto alias = WebGLAliasAtlas::TryGetAliasName(original.bundleName, original.assetName, useAliasAtlasType);
     return alias ? SpriteName{std::string(alias->abName), std::string(alias->assetName)} : original;
+}
+
+void RGUIImageAttach::MapAliasOfNameInUse() {
+    // An alias atlas once taken is kept: only its reload chooses again from the names first given.
+    const auto alias = WebGLAliasAtlas::TryGetAliasName(name.bundleName, name.assetName, useAliasAtlasType);
+    if (!alias) return;
+    original = name;
+    name = {std::string(alias->abName), std::string(alias->assetName)};
 }
 
 void RGUIImageAttach::RegisterForAliasReload() {

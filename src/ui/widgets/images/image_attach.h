@@ -74,6 +74,8 @@ private:
     };
 
     SpriteName TryUseAliasAtlasName() const;
+    /// Replaces the names in use by their alias, if they have one now.
+    void MapAliasOfNameInUse();
     bool UpdateImage(bool isRetryDownloadAgain);
     bool UpdatePreload(bool isRetryDownloadAgain);
     void BeginWaiting();

@@ -2,9 +2,11 @@
 
 #include "assets/sprites/sprite_pools.h"
 #include "assets/ui_lods.h"
+#include "core/game_engine_state.h"
 #include "object/com_kinds.h"
 #include "render/objects/texture_object.h"
 #include "support/game/ui.h"
+#include "support/kept_values.h"
 #include "support/temp_folder.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/images/circle_image.h"
@@ -228,6 +230,73 @@ TEST_F(Images, OnASlowServerTheLowResolutionSpriteShowsFirst) {
     ui.GetServer().ClearFaults();
     AwaitSprite("");
     EXPECT_EQ(image.GetSprite()->width, 32);
+}
+
+// An attach that names no sprite hides a white image only while it has none, and never a coloured one; a sprite given
+// by a script later does not undo what it hid.
+TEST_F(Images, AnAttachWithoutNamesHidesOnlyAWhiteImageThatHasNoSprite) {
+    ui.Show(R"({"children": [{"name": "Plain", "Image": {}, "ImageAttach": {}},
+                             {"name": "Red", "Image": {"color": "#ff0000"}, "ImageAttach": {}},
+                             {"name": "Icon", "Image": {"sprite": "uis/a_atlas/white.png"}}]})");
+    const RGUIImage& plain = *ui.Get<RGUIImage>("Plain");
+    EXPECT_TRUE(plain.GetIsForceRenderingOff(ForceRenderingOffType::Attach));
+    EXPECT_FALSE(ui.Get<RGUIImage>("Red")->GetIsForceRenderingOff(ForceRenderingOffType::Attach));
+    const RGUIImage& icon = *ui.Get<RGUIImage>("Icon");
+    ASSERT_TRUE(ui.Await([&] { return icon.IsUsingVaildSprite(); }));
+    ASSERT_EQ(ui.Run(R"(Find('Plain', 'Image').sprite = Find('Icon', 'Image').sprite
+                        Find('Plain'):SetActive(false); Find('Plain'):SetActive(true))"),
+              "");
+    EXPECT_TRUE(plain.IsUsingVaildSprite());
+    EXPECT_TRUE(plain.GetIsForceRenderingOff(ForceRenderingOffType::Attach));
+}
+
+// Enabled again, an attach maps the names it has in use: an alias atlas it took stays, though the game has moved on.
+TEST_F(Images, AnAttachEnabledAgainKeepsTheAliasItTook) {
+    ui.Write("game.json", R"({"aliasAtlases": {
+        "Login": {"bundle": "uis/alias_login", "sprites": {"uis/view/mainui/images_atlas/gem": "gem_l"}},
+        "MainUI": {"bundle": "main", "sprites": {"uis/view/mainui/images_atlas/gem": "gem_m"}}}})");
+    const KeptValues keep(gameEngineState.loginStepAction, gameEngineState.roleLevel);
+    gameEngineState.loginStepAction = GameEngineState::LoginStepAction::LoginStep_OpenLoginView;
+    ui.Show(R"({"ImageAttach": {}})");
+    ui.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "uis/alias_login"});
+    ASSERT_EQ(ui.Run("Find('', 'ImageAttach'):LoadSprite('uis/view/mainui/images_atlas', 'gem')"), "");
+    StepFrames(2);
+    const auto& attach = *ui.Get<RGUIImageAttach>();
+    const auto names = [&] {
+        RGUIImageAttach::InspectorInfo info;
+        attach.GetInspectorInfo(info);
+        return info.bundleName + "/" + info.assetName;
+    };
+    EXPECT_EQ(names(), "uis/alias_login/gem_l");
+    ASSERT_EQ(ui.Run("Find(''):SetActive(false)"), "");
+    ASSERT_EQ(attach.GetLoadState(), RGUIImageAttach::LoadState::None);
+    gameEngineState.loginStepAction = GameEngineState::LoginStepAction::LoginStep_CloseLoginView;
+    gameEngineState.roleLevel = 20;
+    ASSERT_EQ(ui.Run("Find(''):SetActive(true)"), "");
+    EXPECT_EQ(names(), "uis/alias_login/gem_l");
+}
+
+// A script's load under way was counted under the names it asked by, so an enable does not move it to an alias.
+TEST_F(Images, AnAttachEnabledWhileItsScriptsLoadWaitsKeepsItsNames) {
+    ui.Write("game.json",
+             R"({"aliasAtlases": {"MainUI": {"bundle": "main", "sprites": {"uis/b_atlas/green": "gem_m"}}}})");
+    const KeptValues keep(gameEngineState.loginStepAction, gameEngineState.roleLevel);
+    gameEngineState.loginStepAction = GameEngineState::LoginStepAction::LoginStep_CloseLoginView;
+    gameEngineState.roleLevel = 20;
+    ui.Show(R"({"ImageAttach": {}})");
+    ui.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "uis/b_atlas"});
+    ASSERT_EQ(ui.Run(R"(attach = Find('', 'ImageAttach'); Find(''):SetActive(false)
+                        attach:LoadSprite('uis/b_atlas', 'green', function() done = true end))"),
+              "");
+    StepFrames(2);
+    const auto& attach = *ui.Get<RGUIImageAttach>();
+    ASSERT_EQ(attach.GetLoadState(), RGUIImageAttach::LoadState::Loading);
+    ASSERT_EQ(ui.Run("attach:SetUseAliasType(WebGLAliasAtlas.AliasAtlasType.MainUI); Find(''):SetActive(true)"), "");
+    RGUIImageAttach::InspectorInfo info;
+    attach.GetInspectorInfo(info);
+    EXPECT_EQ(info.bundleName + "/" + info.assetName, "uis/b_atlas/green");
+    ui.GetServer().ClearFaults();
+    EXPECT_TRUE(ui.AwaitLua("done"));
 }
 
 TEST_F(Images, ADisabledAttachGivesBackTheSpriteItHeldUnderItsOldName) {

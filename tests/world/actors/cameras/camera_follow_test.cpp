@@ -191,7 +191,7 @@ TEST_F(Follow, FocalPointsAndTargetsThatOthersDestroyAreForgotten) {
     EXPECT_FALSE(lastNode);
 }
 
-TEST(FollowFromLua, ASwipeTakesUpToThreeNumbersOfItsOwnAndUsesNone) {
+TEST(FollowFromLua, ASwipeTakesUpToThreeNumbersOfItsOwnAndUsesNoneAndANumberNotFiniteIsRefused) {
     test::Ui ui;
     ui.Define("rig", R"({"name": "Rig", "CameraFollow": {"originAngle": [30, 0], "rotationSensitivity": [1, 2],
         "minPitchAngle": 10, "maxPitchAngle": 80}})");
@@ -206,6 +206,12 @@ TEST(FollowFromLua, ASwipeTakesUpToThreeNumbersOfItsOwnAndUsesNone) {
               "");
     EXPECT_FLOAT_EQ(follow->GetAngle().y, 4 * 0.1f * 2 * 5);
     EXPECT_EQ(follow->GetAngle().x, 30);
+
+    // A NaN distance would put the rig, and the view of its camera, nowhere.
+    EXPECT_THAT(ui.Run(R"(OrvelEngine.GameObject.Find("GameRoot/UILayer/Rig"):GetComponent(typeof(CameraFollow))
+                              .Distance = 0/0)"),
+                testing::HasSubstr("finite"));
+    EXPECT_EQ(follow->GetDistance(), 12);
 }
 
 }  // namespace
