@@ -5,6 +5,7 @@
 #include "app/lua/binder.h"
 #include "host/lua/binding.h"
 #include "host/tween/tweens.h"
+#include "object/entity.h"
 #include "object/name_table.h"
 #include "object/node_prefab_list.h"
 #include "support/game/object_world.h"
@@ -119,6 +120,27 @@ TEST_F(RectTransform, EdgesAndSizesAreSetInTheParentsTerms) {
     fill.SetInsetAndSizeFromParentEdge(RGUIRectTransform::Edge::Right, 10, 50);
     EXPECT_EQ(fill.CalculateRectInParentSpace(), Rect(140, 29, 50, 40));
     EXPECT_THROW(fill.SetSizeWithCurrentAnchors(static_cast<RGUIRectTransform::Axis>(2), 1), std::out_of_range);
+}
+
+TEST_F(RectTransform, ANodeBuiltOverItsHostKeepsTheHostsPlaceOnlyWhenTheHostMovedSinceTheLastLook) {
+    // Under the switch that keeps host components, the rect keeps its zero anchored position; the first look takes
+    // the host's place in only when the host was moved since some earlier look cleared its flag.
+    RGUINodeTree::donotResetOrvelComponent = true;
+    for (const bool isMovedSince : {true, false}) {
+        host::GameObject* object = host::GameObject::Create("kept", world.GetLayer()->transform);
+        object->AddComponent<RGUIEntity>()->componentGroupId = 1 | 2;
+        object->GetTransform()->SetLocalPosition({30, 40, 5});
+        object->GetTransform()->SetHasChanged(isMovedSince);
+        RGUIRectTransform& rect = *RGUINodeTree::CreateNodes(object)->rectTransform;
+        EXPECT_EQ(rect.GetSizeDelta(), Vector2(0, 0)) << isMovedSince;
+        const Vector2 anchors = rect.CalculateLocalPosition2() - rect.GetAnchoredPosition();
+        ASSERT_NE(anchors, Vector2(30, 40));
+        EXPECT_EQ(rect.GetAnchoredPosition(), isMovedSince ? Vector2(30, 40) - anchors : Vector2(0, 0)) << isMovedSince;
+        EXPECT_EQ(object->GetTransform()->GetLocalPosition(),
+                  isMovedSince ? Vector3(30, 40, 5) : Vector3(anchors.x, anchors.y, 5))
+            << isMovedSince;
+    }
+    RGUINodeTree::donotResetOrvelComponent = false;
 }
 
 TEST_F(RectTransform, ScriptsReachComponentsUntilTheyAreReleased) {

@@ -64,7 +64,7 @@ void RBatchEngine::OnGameStop() {
     RBatchBuffers::OnGameStop();
     RBatchMaterials::OnGameStop();
     RBatchShaders::OnGameStop();
-    RBatchRenderers::OnGameStop();
+    // A run without the batch renderer never started the admission: those that woke in it wait for the next start.
     if (!isOpen) return;
 
     RBatchPipeline::OnGameStop();
@@ -73,6 +73,7 @@ void RBatchEngine::OnGameStop() {
     RBatchTextures::OnGameStop();
     RBatchTextureGroups::OnGameStop();
     RBatchGlobalBuffers::Release();
+    RBatchRenderers::OnGameStop();
     RBatchDrawCulling::OnGameStop();
     RBatchDrawBuffers::OnGameStop();
     RBatchDynamicBatch::OnGameStop();

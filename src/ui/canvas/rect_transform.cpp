@@ -32,8 +32,8 @@ bool HasRoomForCorners(std::span<Vector3> corners, std::string_view caller) {
 void RGUIRectTransform::NoneReadInPool() {
     node->SetRectTransform(this);
     hostTransform = node->transform;
-    // Another component's last look may have cleared the flag, and the first look here must not be missed.
-    hostTransform->SetHasChanged(true);
+    // The flag is left as it is: the first look takes the host's place in only if the host moved since the last look,
+    // and otherwise the awakening puts the node at its anchors.
     if (!RGUINodeTree::donotResetOrvelComponent) rectSizeDelta = kDefaultSize;
 }
 

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/loop/time.h"
 #include "object/entity.h"
+#include "pack/byte_writer.h"
 #include "render/batch/batch_core.h"
 #include "render/batch/batch_textures.h"
 #include "render/batch/buffer.h"
@@ -388,6 +390,27 @@ TEST_F(BatchStage, ARendererThatWokeBeforeTheStartIsAdmittedOnceItStartsWithBatc
     StepFrames(2);
     EXPECT_LT(unseen.batchData.cullingSlotIndex, 0);
     EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 100);
+}
+
+// A run without the batch renderer never starts its renderers' admission, nor stops it: a renderer that woke in such a
+// run and outlives it is admitted by the next run that starts with batch drawing, once that run has read its layouts.
+TEST_F(BatchStage, ARendererThatWokeInARunWithoutTheBatchRendererIsAdmittedByTheNextRunWithIt) {
+    Boot();
+    // Drawn once, so that the shader has found its layout.
+    Add("a", {200, 200});
+    StepFrames(1);
+    const BatchBufferType bufferType = RBatchCore::batchBufferType;
+    RBatchEngine::OnGameStop();
+    RBatchEngine::Initialize(false, true, bufferType, false, PipelineGroupType{});
+    const RGUIMeshRenderer& survivor = Add("a", {20, 20});
+    RBatchEngine::OnGameStop();
+    RBatchEngine::Initialize(true, true, bufferType, false, PipelineGroupType{});
+    // A section without layouts: the shader keeps the one that it found in the first run.
+    const Bytes section = pack::ByteWriter().Int(0).Take();
+    MemStream stream(section);
+    RBatchShaders::ReadDataInBuffer(stream, 0, std::ssize(section));
+    StepFrames(1);
+    EXPECT_GE(survivor.batchData.cullingSlotIndex, 0);
 }
 
 // On the inside network every admission of a body that the host skins is reported, that of a renderer woken again for

@@ -891,6 +891,11 @@ TEST_F(BatchBuilding, InDebugModeRenderersAreNamedAfterWhatTheyDrawAndPutAwayHid
         EXPECT_TRUE(batch.renderer->GetMeshRenderer()->GetGameObject()->GetActiveSelf());
     EXPECT_THAT(ColorAt({20, 0}), IsColor(kWhite));
     EXPECT_THAT(ColorAt({45, 0}), IsColor(kWhite));
+    // One that replaces a renderer whose node a script destroyed is named too, though nothing was built again.
+    RGUIGameObjects::DestroyImmediate(
+        GetStageCanvas().GetBatches().GetItems()[0].renderer->GetMeshRenderer()->GetGameObject());
+    StepFrames();
+    EXPECT_THAT(getNames(), ElementsAre("Sun|Moon|Star|Comet", "Nebula", "Quasar|Nova"));
     // One put away hidden shows itself again when it is taken after debug mode was closed.
     squares[4]->node->SetGoActive(false);
     StepFrames();

@@ -684,6 +684,25 @@ TEST_F(CanvasMath, AGraphicKeepsItsMarksWhileForcedOffAndIsShownAgainOnlyWithSom
     EXPECT_FALSE(renderer.GetCull());
 }
 
+// A canvas renderer that is switched off while its graphic stays on is not drawn from its last instructions: its
+// canvas drops it at the next frame, and takes it back when it is switched on again.
+TEST_F(CanvasMath, ARendererSwitchedOffLeavesItsCanvasThoughItsGraphicStaysOn) {
+    ui.Show(R"({"RectTransform": {"stretch": true}})");
+    Quads& square = AddSquare({0, 0});
+    StepFrames();
+    RGUICanvasRenderer& renderer = *square.GetCanvasRenderer();
+    const auto isListed = [&] {
+        StepFrames();
+        const auto& records = GetStageCanvas().GetCanvasData().rendererDatas;
+        return std::ranges::count(records, &renderer, &RGUIRendererData::renderer) > 0;
+    };
+    ASSERT_TRUE(isListed());
+    renderer.SetIsEnabled(false);
+    EXPECT_FALSE(isListed());
+    renderer.SetIsEnabled(true);
+    EXPECT_TRUE(isListed());
+}
+
 TEST_F(CanvasMath, ACanvasForcedOffBringsItsRenderersUpToDateOnceMore) {
     ui.Show(R"({"RectTransform": {"stretch": true}})");
     Quads& square = AddSquare({0, 0});

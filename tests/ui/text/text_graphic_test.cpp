@@ -149,6 +149,26 @@ TEST(Text, ALabelThatAScriptAddsTakesTheDefaultFontOnceATemplateHasLoadedIt) {
     EXPECT_EQ(ui.Get<RGUIText>("Made")->GetFont(), RGUICore::defaultFont.Get());
 }
 
+// A text that a script adds beside a canvas renderer that is already shown, on a node that then stays where it is, is
+// generated for the node's scale from the first, though no move has made the renderer look at the scale again.
+TEST(Text, ALabelAddedBesideAShownRendererKnowsItsScaleBeforeItEverMoves) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [400, 200]}, "Transform": {"scale": [2, 3, 1]},
+        "children": [{"name": "Holder", "RectTransform": {"sizeDelta": [300, 100]}}]})");
+    ui.Find("Holder")->GetOrAddCom(ComType::CanvasRenderer);
+    StepFrames(2);
+    ASSERT_EQ(ui.Run(R"(
+        local label = Find("Holder"):AddComponent(typeof(OrvelEngine.UI.Text))
+        label.text = "Added"
+        label.fontSize = 40)"),
+              "");
+    StepFrames(2);
+    const RGUINode& holder = *ui.Find("Holder");
+    ASSERT_TRUE(holder.canvasRenderer);
+    EXPECT_FLOAT_EQ(holder.canvasRenderer->GetLossyScaleY(), holder.transform->GetLossyScale().y);
+    EXPECT_NE(holder.canvasRenderer->GetLossyScaleY(), 1);
+}
+
 TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
     Ui ui;
     ui.Write("game.json", R"({"sdfFont": {"characters": "你好"}})");

@@ -605,7 +605,8 @@ RGUIBatchRenderer& RGUIBatchItem::Draw(int renderOrder, int layer) {
         isBatchMaterialDirty = isBatchVertexDirty = true;
         vertexBufferUpdateIndex = 0;
     }
-    if (RGUIEngine::isDebug && !name.empty()) renderer->SetName(std::exchange(name, {}));
+    // Every draw, so that a renderer that replaces one whose node a script destroyed is named too.
+    if (RGUIEngine::isDebug && !name.empty()) renderer->SetName(name);
     // A shared material may have been written to through a graphic of another batch, so new vertices renew it too.
     if (std::exchange(isBatchMaterialDirty, false) || isBatchVertexDirty) renderer->SetMaterial(look);
     if (std::exchange(isBatchVertexDirty, false)) {
