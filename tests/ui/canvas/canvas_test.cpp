@@ -550,6 +550,15 @@ TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWh
     root.UpdateCanvasRectTransform(true);
     EXPECT_TRUE(overlay->transform->GetLocalScale().Equals(nearScale));
     EXPECT_EQ(inner.GetDrivenProperties(), DrivenProperties::None);
+
+    // So is a size near enough, by the same tolerance, where it is small enough for the rect's own test to see more.
+    root.SetScaleFactor(7200);
+    RGUIRectTransform& rect = *overlay->rectTransform;
+    const Vector2 nearSize = rect.GetSizeDelta() + Vector2(2e-6f, 0);
+    ASSERT_LT(nearSize.x, 1);
+    rect.SetSizeDelta(nearSize, true);
+    root.UpdateCanvasRectTransform(true);
+    EXPECT_EQ(rect.GetSizeDelta().x, nearSize.x);
 }
 
 TEST(CanvasScaler, BlendsTheLogarithmsOfTheTwoRatiosInSinglePrecision) {
