@@ -936,6 +936,22 @@ TEST_F(OverrideOrders, TheWindowThatScriptsSetOutlivesAGameStop) {
     groups.SetGroupCanvasOrderInterval(60);
 }
 
+// The window is the orders from just above the group canvas's up, whatever the group canvas's order: one at the top of
+// the range does not wrap round to put every order outside it.
+TEST_F(OverrideOrders, AnOrderIsInItsWindowAtTheTopOfTheRangeToo) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "A", "Canvas": {}, "UIOverrideOrder": {"incOrder": 1}}]})");
+    StepFrames(2);
+    auto* member = ui.Get<RGUIOverrideOrder>("A");
+    RGUICanvas& canvas = *ui.Find("A")->GetCanvas();
+    for (const int base : {100, kIntMax - 10}) {
+        GetStageCanvas().SetSortingOrder(base);
+        canvas.SetSortingOrder(base + 5);
+        EXPECT_FALSE(member->IsSortingOrderError()) << base;
+        canvas.SetSortingOrder(base - 1);
+        EXPECT_TRUE(member->IsSortingOrderError()) << base;
+    }
+}
+
 /// A member whose target is a plain scene object, at the end of a chain of them under the view.
 class ChainMember final : public IRGUIOverrideOrder {
 public:
