@@ -79,7 +79,9 @@ void RGUICanvas::DriveRectTransform(RGUIRectTransform& rect, bool alignWithCamer
         const Vector2 view = RGUIRenderManager::GetFrustumPlaneSizeAt(*canvasCamera, RGUIRenderManager::kPlaneDistance);
         size = unitsPerPixel == 0 ? Vector2() : view / unitsPerPixel;
     }
-    rect.SetSizeDelta(size / canvasScaleFactor, true);
+    // Near enough by the vector tolerance is left as it is, however small the size.
+    if (const Vector2 sizeDelta = size / canvasScaleFactor; rect.GetSizeDelta() != sizeDelta)
+        rect.SetSizeDelta(sizeDelta, true);
     const Vector3 scale =
         Vector3::One() * (isBaseView ? RGUIRenderManager::GetCanvasScale() : GetUnitsPerPixel() * canvasScaleFactor);
     if (node->transform->GetLocalScale() != scale) node->transform->SetLocalScale(scale);

@@ -16,13 +16,17 @@ int CountQuads(const RGUIGraphicMesh& mesh) {
     return mesh.vertexCount / kQuadVertexCount;
 }
 
-void MoveQuad(RGUIGraphicMesh& mesh, int quad, Vector2 by) {
+void MoveVertexAlong(RGUIGraphicMesh& mesh, int index, float by) {
+    RGUIVertex vertex = mesh.GetVertex(index);
+    vertex.position.x += by;
+    mesh.SetVertex(index, vertex);
+}
+
+/// Along the line: these modifiers change nothing but x.
+void MoveQuad(RGUIGraphicMesh& mesh, int quad, float by) {
     if (quad >= CountQuads(mesh)) return;
-    for (int index = quad * kQuadVertexCount; index < (quad + 1) * kQuadVertexCount; ++index) {
-        RGUIVertex vertex = mesh.GetVertex(index);
-        vertex.position += Vector4(by);
-        mesh.SetVertex(index, vertex);
-    }
+    for (int index = quad * kQuadVertexCount; index < (quad + 1) * kQuadVertexCount; ++index)
+        MoveVertexAlong(mesh, index, by);
 }
 
 /// Takes the quad back by the midpoint of its diagonal and puts it down with that point on `place`, in the plane.
@@ -86,29 +90,50 @@ void RGUITextExpand::ModifyMesh(RGUIGraphicMesh& mesh) {
     const auto gapCount = std::ssize(units) - std::ssize(item.skips) - 1;
     if (room < 0 || gapCount <= 0) return;
 
-    const float gap = room / static_cast<float>(gapCount);
+    // The gap is worked out in font sizes and turned back into units, which rounds it as the records expect. A text
+    // without a size takes the room as it is, where font sizes would make every position not a number.
+    const float perGap = room / static_cast<float>(gapCount);
+    const auto fontSize = static_cast<float>(text->GetFontSize());
+    const float gap = fontSize != 0 ? fontSize * (perGap / fontSize) : perGap;
     const float alignment = GetAlignmentFactors(text->GetAlignment()).x;
     std::vector<float> shifts(units.size());
     for (std::size_t start = 0; start < units.size();) {
         const int length = static_cast<int>(std::min(units.find(u'\n', start), units.size()) - start);
-        float shift = -alignment * gap * static_cast<float>(length - 1);
-        for (int i = 0; i < length; ++i) {
-            shifts[start + i] = shift;
+        const float lineShift = alignment * gap * static_cast<float>(length - 1);
+        for (int i = 0, letters = 0; i < length; ++i) {
+            shifts[start + i] = gap * static_cast<float>(letters) - lineShift;
             const auto isThisGap = [&](int skip) { return (skip >= 0 ? skip : skip + (length - 1)) == i; };
-            if (std::ranges::none_of(item.skips, isThisGap)) shift += gap;
+            if (std::ranges::none_of(item.skips, isThisGap)) ++letters;
         }
         start += length + 1;
     }
-    for (int quad = 0; quad < std::ssize(sources); ++quad) MoveQuad(mesh, quad, {shifts[sources[quad].character], 0});
+    for (int quad = 0; quad < std::ssize(sources); ++quad) MoveQuad(mesh, quad, shifts[sources[quad].character]);
 }
 
 void RGUITextSpacing::ModifyMesh(RGUIGraphicMesh& mesh) {
     if (item.alignMode < TextAlignMode::Left || item.alignMode > TextAlignMode::Right) return;
-    const int count = CountQuads(mesh);
-    const float alignment = static_cast<float>(ToUnderlying(item.alignMode) - ToUnderlying(TextAlignMode::Left)) / 2;
-    const float restingQuad = alignment * static_cast<float>(count - 1);
-    for (int quad = 0; quad < count; ++quad)
-        MoveQuad(mesh, quad, {item.textSpacing * (static_cast<float>(quad) - restingQuad), 0});
+    // Every vertex moves with the glyph that its index falls in, those after the last whole one too.
+    const int glyphs = mesh.vertexCount / kQuadVertexCount;
+    const float spacing = item.textSpacing;
+    for (int index = 0; index < mesh.vertexCount; ++index) {
+        const int glyph = index / kQuadVertexCount;
+        switch (item.alignMode) {
+            case TextAlignMode::Left:
+                // The first glyph is the anchor, and is left alone.
+                if (glyph > 0) MoveVertexAlong(mesh, index, spacing * static_cast<float>(glyph));
+                break;
+            case TextAlignMode::Right:
+                MoveVertexAlong(mesh, index, -(spacing * static_cast<float>(glyphs - 1 - glyph)));
+                break;
+            case TextAlignMode::Mid: {
+                const float fromMiddle = glyphs % 2 != 0
+                                             ? static_cast<float>(glyphs / 2 - glyph)
+                                             : static_cast<float>(glyphs / 2) - 0.5f - static_cast<float>(glyph);
+                MoveVertexAlong(mesh, index, -(spacing * fromMiddle));
+                break;
+            }
+        }
+    }
 }
 
 void RGUILetterSpacing::ModifyMesh(RGUIGraphicMesh& mesh) {
@@ -122,7 +147,7 @@ void RGUILetterSpacing::ModifyMesh(RGUIGraphicMesh& mesh) {
     const std::vector<float> shifts = GetQuadShifts(
         ToUtf16(text->GetRenderText()), sources, lineStarts, generator.GetVisibleCharacterCount(), text->IsRichText(),
         static_cast<float>(text->GetFontSize()) * item.spacing, GetAlignmentFactors(text->GetAlignment()).x);
-    for (int quad = 0; quad < std::ssize(shifts); ++quad) MoveQuad(mesh, quad, {shifts[quad], 0});
+    for (int quad = 0; quad < std::ssize(shifts); ++quad) MoveQuad(mesh, quad, shifts[quad]);
 }
 
 std::vector<RGUILetterSpacing::TagMatch> RGUILetterSpacing::GetRegexMatchedTags(std::u16string_view text,

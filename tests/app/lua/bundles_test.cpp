@@ -361,6 +361,28 @@ TEST(LuaRenameTable, TheFirstPairCountsAndProfilingHasItsOwnHalf) {
     EXPECT_EQ(WebGLLuaConfuse::TryGetNewName("a"), "a");
 }
 
+TEST(LuaRenameTable, ScriptsFindTheEngineUnderTheNamesOfTheTableOfTheirRun) {
+    const std::string_view marker = WebGLLuaConfuse::openProfileConfuseSplitFlag;
+    pack::ByteWriter section;
+    for (const std::string_view name : {"Find", "Seek", marker.data(), marker.data(), "Find", "Look"})
+        section.ShortString(name);
+    const test::KeptValues keep(WebGLLuaConfuse::isOpenProfile, WebGLLuaConfuse::isReadLuaInAssetBundle);
+    MemStream stream(section.View());
+    WebGLLuaConfuse::ReadDataInBuffer(stream, 0, section.Size());
+    const auto namesSeen = [] {
+        GameScript script;
+        std::string seen;
+        for (const char* name : {"Find", "Seek", "Look"})
+            seen += EvalLua(script.GetState(), Format("type(UINameTable.{0})", name)) + " ";
+        return seen;
+    };
+    EXPECT_EQ(namesSeen(), "nil function nil ");
+    WebGLLuaConfuse::isOpenProfile = true;
+    EXPECT_EQ(namesSeen(), "nil nil function ");
+    WebGLLuaConfuse::ReadDataInBuffer(stream, 0, 0);
+    EXPECT_EQ(namesSeen(), "function nil nil ");
+}
+
 TEST(LuaPacking, TheSameSourceGivesTheSameWorkingBytecode) {
     std::string fields = "1, 'two', [7.5] = false, [-3] = 1e300, ";
     for (int i = 0; i < 200; ++i) fields += Format("key{0} = {0}, ", i);

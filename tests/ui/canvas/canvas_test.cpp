@@ -550,6 +550,15 @@ TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWh
     root.UpdateCanvasRectTransform(true);
     EXPECT_TRUE(overlay->transform->GetLocalScale().Equals(nearScale));
     EXPECT_EQ(inner.GetDrivenProperties(), DrivenProperties::None);
+
+    // So is a size near enough, by the same tolerance, where it is small enough for the rect's own test to see more.
+    root.SetScaleFactor(7200);
+    RGUIRectTransform& rect = *overlay->rectTransform;
+    const Vector2 nearSize = rect.GetSizeDelta() + Vector2(2e-6f, 0);
+    ASSERT_LT(nearSize.x, 1);
+    rect.SetSizeDelta(nearSize, true);
+    root.UpdateCanvasRectTransform(true);
+    EXPECT_EQ(rect.GetSizeDelta().x, nearSize.x);
 }
 
 TEST(CanvasScaler, BlendsTheLogarithmsOfTheTwoRatiosInSinglePrecision) {
@@ -944,6 +953,22 @@ TEST_F(OverrideOrders, TheWindowThatScriptsSetOutlivesAGameStop) {
     groups.SetGroupCanvasOrderInterval(0);
     EXPECT_EQ(groups.GetGroupCanvasOrderInterval(), 7);
     groups.SetGroupCanvasOrderInterval(60);
+}
+
+// The window is the orders from just above the group canvas's up, whatever the group canvas's order: one at the top of
+// the range does not wrap round to put every order outside it.
+TEST_F(OverrideOrders, AnOrderIsInItsWindowAtTheTopOfTheRangeToo) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "A", "Canvas": {}, "UIOverrideOrder": {"incOrder": 1}}]})");
+    StepFrames(2);
+    auto* member = ui.Get<RGUIOverrideOrder>("A");
+    RGUICanvas& canvas = *ui.Find("A")->GetCanvas();
+    for (const int base : {100, kIntMax - 10}) {
+        GetStageCanvas().SetSortingOrder(base);
+        canvas.SetSortingOrder(base + 5);
+        EXPECT_FALSE(member->IsSortingOrderError()) << base;
+        canvas.SetSortingOrder(base - 1);
+        EXPECT_TRUE(member->IsSortingOrderError()) << base;
+    }
 }
 
 /// A member whose target is a plain scene object, at the end of a chain of them under the view.

@@ -442,6 +442,93 @@ TEST(Text, ArtFontsColumnsAndSpacing) {
     EXPECT_EQ(offset("Right", 2), Vector2(40, 0));
 }
 
+// The gap is worked out in font sizes, and each glyph moves by whole gaps from its line's anchor: exactly the positions
+// that the records were made with.
+TEST(TextExpand, MovesEachGlyphByWholeGapsFromItsLinesAnchor) {
+    const struct {
+        const char* text;
+        int fontSize;
+        const char* alignment;
+        float factor;
+        std::vector<int> skips;
+        float fitWidth;
+    } cases[] = {
+        {"国国国国国国国", 19, "LowerCenter", 0.5f, {}, 171.3f},
+        {"国国国国国\\n国国国国国国", 23, "UpperRight", 1, {-1}, 311.9f},
+        {"国国国国国国", 0, "UpperLeft", 0, {1}, 977.7f},
+    };
+    for (const auto& test : cases) {
+        std::string skips;
+        for (const int skip : test.skips) skips += Format("{0}{1}", skips.empty() ? "" : ", ", skip);
+        Ui ui;
+        ui.Show(Format(
+            R"({{"RectTransform": {{"sizeDelta": [10, 300]}}, "UITextExpand": {{"fitWidth": {0}, "skips": [{1}]}},
+            "Text": {{"text": "{2}", "fontSize": {3}, "richText": false, "alignment": "{4}"}}}})",
+            test.fitWidth, skips, test.text, test.fontSize, test.alignment));
+        auto* text = ui.Get<RGUIText>();
+        RGUIGraphicMesh& mesh = *text->graphicMesh;
+        const std::vector<QuadSource> sources = text->GetQuadSources();
+        ASSERT_EQ(mesh.vertexCount, std::ssize(sources) * 4) << test.text;
+        // Off the pixel grid, so that the sums show how they were made.
+        for (int index = 0; index < mesh.vertexCount; ++index) {
+            RGUIVertex vertex = mesh.GetVertex(index);
+            vertex.position.x = 0.3f + 17.1f * static_cast<float>(index);
+            mesh.SetVertex(index, vertex);
+        }
+
+        const std::u16string units = ToUtf16(text->GetRenderText());
+        const float room = test.fitWidth - text->GetLayoutElementSize(0).preferredSize;
+        const auto gaps = static_cast<float>(std::ssize(units) - std::ssize(test.skips) - 1);
+        const auto fontSize = static_cast<float>(test.fontSize);
+        // A text without a size would have every position not a number: it takes the room as it is.
+        const float gap = test.fontSize ? fontSize * (room / gaps / fontSize) : room / gaps;
+        std::vector<float> expected(units.size());
+        for (std::size_t start = 0, end; start < units.size(); start = end + 1) {
+            end = std::min(units.find(u'\n', start), units.size());
+            const auto length = static_cast<int>(end - start);
+            const float lineShift = test.factor * gap * static_cast<float>(length - 1);
+            for (int i = 0, letters = 0; i < length; ++i) {
+                expected[start + i] = gap * static_cast<float>(letters) - lineShift;
+                const bool isSkipped = std::ranges::any_of(
+                    test.skips, [&](int skip) { return (skip >= 0 ? skip : skip + length - 1) == i; });
+                if (!isSkipped) ++letters;
+            }
+        }
+        ui.Get<RGUITextExpand>()->ModifyMesh(mesh);
+        for (int index = 0; index < mesh.vertexCount; ++index) {
+            const float before = 0.3f + 17.1f * static_cast<float>(index);
+            EXPECT_EQ(mesh.GetVertex(index).position.x, before + expected[sources[index / 4].character])
+                << test.text << " " << index;
+        }
+    }
+}
+
+// Vertices after the last whole glyph go with the glyph that their index falls in.
+TEST(TextSpacing, MovesEveryVertexWithTheGlyphItsIndexFallsIn) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Left", "UITextSpacing": {"textSpacing": 2, "alignMode": "Left"}},
+        {"name": "Mid", "UITextSpacing": {"textSpacing": 2, "alignMode": "Mid"}},
+        {"name": "Right", "UITextSpacing": {"textSpacing": 2, "alignMode": "Right"}}]})");
+    const struct {
+        const char* name;
+        int vertexCount;
+        std::vector<float> glyphMoves;
+    } cases[] = {
+        {"Left", 6, {0, 2}},     {"Mid", 6, {0, 2}},        {"Right", 6, {0, 2}},
+        {"Mid", 10, {-1, 1, 3}}, {"Right", 11, {-2, 0, 2}}, {"Mid", 3, {1}},
+    };
+    for (const auto& test : cases) {
+        RGUIGraphicMeshSafe mesh(12);
+        for (int index = 0; index < test.vertexCount; ++index)
+            mesh.AddVertex(RGUIVertex{{static_cast<float>(index), 0, 0, 0}, Color::White(), {}});
+        ui.Get<RGUITextSpacing>(test.name)->ModifyMesh(mesh);
+        for (int index = 0; index < test.vertexCount; ++index) {
+            EXPECT_EQ(mesh.GetVertex(index).position.x, static_cast<float>(index) + test.glyphMoves[index / 4])
+                << test.name << " " << test.vertexCount << " " << index;
+        }
+    }
+}
+
 // Each glyph's centre lands on its place in the column: the quad is taken back by its centre and put down there, flat.
 TEST(VerticalText, PutsEachGlyphsCentreOnItsPlaceInTheColumnAndFlattensIt) {
     Ui ui;
