@@ -235,7 +235,7 @@ TEST_F(Phases, TheRoleAndTheDebugDigitsComeFromLuaAndARestartForgetsThem) {
     EXPECT_EQ(gameEngineState.debugPassword, "");
 }
 
-TEST_F(Phases, AShaderIsWarmedOnce) {
+TEST_F(Phases, AShaderIsWarmedOnceForTheCompactVertexLayoutOfModels) {
     game.Boot();
     const Ref<host::Material> material = MakeUnlitMaterial();
     const auto collection = MakeRef<ShaderWarmupSetting>();
@@ -244,6 +244,23 @@ TEST_F(Phases, AShaderIsWarmedOnce) {
     for (int i = 0; i < 2; ++i) game.GetRoot().WarmShader(collection.Get(), material.Get());
     EXPECT_EQ(host::Graphics::GetCounters().programsCompiled, compiled + 1);
     EXPECT_EQ(game.log.Count("WarmShader Succ"), 1);
+
+    // Half-float positions in a stream of their own, the rest packed in a second one: drawing in that layout finds
+    // the warmed program.
+    using host::VertexAttribute, host::VertexFormat;
+    constexpr host::VertexAttributeDescriptor kCompact[] = {{VertexAttribute::Position, VertexFormat::Float16, 4, 0},
+                                                            {VertexAttribute::TexCoord0, VertexFormat::Float16, 2, 1},
+                                                            {VertexAttribute::TexCoord1, VertexFormat::Float16, 2, 1},
+                                                            {VertexAttribute::Normal, VertexFormat::SNorm8, 4, 1},
+                                                            {VertexAttribute::Tangent, VertexFormat::SNorm8, 4, 1},
+                                                            {VertexAttribute::Color, VertexFormat::UNorm8, 4, 1}};
+    const auto mesh = MakeRef<host::Mesh>();
+    ASSERT_TRUE(mesh->SetBufferParams(3, kCompact, 3, host::IndexFormat::UInt16));
+    mesh->SetSubMesh(0, {.indexStart = 0, .indexCount = 3});
+    const int64_t draws = host::Graphics::GetCounters().draws;
+    host::Graphics::DrawMesh(*mesh, Matrix4x4::Identity(), *material);
+    EXPECT_EQ(host::Graphics::GetCounters().draws, draws + 1);
+    EXPECT_EQ(host::Graphics::GetCounters().programsCompiled, compiled + 1);
     ASSERT_EQ(game.Run("root:WarmShader(nil, nil)"), "");
     EXPECT_TRUE(game.log.Has("WarmShader Fail,  True True"));
 }

@@ -166,6 +166,25 @@ TEST_F(Instantiation, TheRootCanBeHadBeforeTheRest) {
     EXPECT_EQ(Heard("enable"), "enable:a enable:b");
 }
 
+TEST_F(Instantiation, GivingUpARootHadEarlyKeepsTheNodesHungUnderIt) {
+    const int nodes = CountNodes();
+    const auto job = Objects::AsyncInstantiateAndGetRootNode(
+        world.AddTemplate("cell.prefab", Probed("a", {Probed("b")})), world.GetLayer()->transform, LoadPriority::Low);
+    ASSERT_TRUE(job);
+    RGUINode* hung = Objects::CreateRectTransformNode("hung", job->rootNode->transform);
+    const int hungId = hung->nodeId;
+
+    Objects::TryCancelAsyncInstantiateGameObject(job->asyncCreaterId, true);
+    world.Drain();
+    // The template's nodes are gone; the one that a script hung under the root is whole, under a live node.
+    EXPECT_EQ(CountNodes(), nodes + 1);
+    EXPECT_TRUE(hung->IsNodeValid(hungId) && !hung->IsDie());
+    EXPECT_TRUE(hung->parent && !hung->parent->IsInValid());
+    Objects::Destroy(hung->GetGameObject());
+    world.Drain();
+    EXPECT_EQ(CountNodes(), nodes);
+}
+
 constexpr std::string_view kListTemplate = R"({{{0} "children": [
     {{"name": "title"}},
     {{"name": "list", "children": [

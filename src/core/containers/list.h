@@ -146,9 +146,10 @@ public:
         RListMemPool<T>::Release(std::exchange(array, grown));
     }
 
-    /// Empties the list and keeps the block. Plain elements are reset only when asked; those that own something always.
+    /// Empties the list and keeps the block, and what it holds unless `isClearArrary` asks for the elements in use to
+    /// be reset: the indexer still reads them. What they own goes when the block goes back to the pool.
     void Clear(bool isClearArrary = false) {
-        if (isClearArrary || !std::is_trivially_destructible_v<T>) {
+        if (isClearArrary) {
             for (T& element : *this) element = T();
         }
         count = 0;

@@ -64,12 +64,22 @@ TEST(RList, GrowsByDoublingAndIsBoundedByItsBlock) {
     EXPECT_THAT(Values(list), ElementsAre(6));
 }
 
-TEST(RList, KeepsNothingAliveInThePool) {
+TEST(RList, ClearingKeepsTheBlockAndThePoolKeepsNothingAlive) {
     const auto shared = std::make_shared<int>();
     {
         RList<std::shared_ptr<int>> list;
         for (int i = 0; i < 5; ++i) list.Add(shared);
         list.Set(7, shared);
+
+        // Emptying keeps the block as it is unless asked to reset what was in use; the block is the list's still.
+        list.Clear(false);
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(list[4], shared);
+        EXPECT_EQ(shared.use_count(), 7);
+        for (int i = 0; i < 3; ++i) list.Add(shared);
+        list.Clear(true);
+        EXPECT_THAT((std::array{list[0] == nullptr, list[3] == shared, list[7] == shared}),
+                    ElementsAre(true, true, true));
     }
     EXPECT_EQ(shared.use_count(), 1);
 }
