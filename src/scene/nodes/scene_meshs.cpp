@@ -91,6 +91,7 @@ void RSceneMeshs::Initialize(const RSceneDataRef& data, const RSceneNodeTree& no
         meshAssetSlots[static_cast<size_t>(id)] = asset;
     }
     const auto nodes = nodeTree.GetRendererNodes();
+    ++rendererChanges;
     meshRendererItems.resize(std::min(nodes.size(), data->renderers.size()));
     // Taken once, as the items that the loop writes could hold the lists, as far as the compiler knows.
     const std::span<const SceneRendererItem> records = data->renderers;
@@ -384,6 +385,7 @@ void RSceneMeshs::ReleaseRenderers() {
     waitLoadMeshList.Clear();
     waitLoadMeshLowList.Clear();
     meshRendererItems.clear();
+    ++rendererChanges;
 }
 
 void RSceneMeshs::Release() {
