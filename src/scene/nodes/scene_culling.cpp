@@ -59,19 +59,21 @@ void RSceneCulling::Initialize(const RSceneDataRef& data, const RSceneNodeTree& 
     const size_t count = std::min(nodes.size(), data->renderers.size());
     // The items are made for this scene alone: growing a list that still held some would move them.
     ReleaseItems();
-    cullingItems.resize(count);
-    cullingList.resize(count);
+    // Each item is written once, as it is made: sized first, the thousands of them would be cleared and then written.
+    cullingItems.reserve(count);
+    cullingList.reserve(count);
     const std::span<const SceneRendererItem> records = data->renderers;
     for (size_t i = 0; i < count; ++i) {
         const SceneRendererItem& record = records[i];
-        CullingRenderItem& item = cullingItems[i];
-        item.transform = &nodes[i]->GetTransform();
-        item.renderer = nodes[i].get();
-        item.cullingDisType = record.cullingDisType;
-        item.postion = data->GetFloat3(record.cullingPosId);
-        // From the record, as the tree set the node's own flag: this walk reads no node.
-        item.isCollider = RSceneNodeTree::WantsCollider(record);
-        cullingList[i] = &item;
+        cullingItems.push_back({
+            .transform = &nodes[i]->GetTransform(),
+            .renderer = nodes[i].get(),
+            .cullingDisType = record.cullingDisType,
+            .postion = data->GetFloat3(record.cullingPosId),
+            // From the record, as the tree set the node's own flag: this walk reads no node.
+            .isCollider = RSceneNodeTree::WantsCollider(record),
+        });
+        cullingList.push_back(&cullingItems.back());
     }
 }
 

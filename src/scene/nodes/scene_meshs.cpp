@@ -92,13 +92,15 @@ void RSceneMeshs::Initialize(const RSceneDataRef& data, const RSceneNodeTree& no
     }
     const auto nodes = nodeTree.GetRendererNodes();
     ++rendererChanges;
-    meshRendererItems.resize(std::min(nodes.size(), data->renderers.size()));
+    const size_t count = std::min(nodes.size(), data->renderers.size());
+    // Each item is written once, as it is made: sized first, the thousands of them would be cleared and then written.
+    meshRendererItems.clear();
+    meshRendererItems.reserve(count);
     // Taken once, as the items that the loop writes could hold the lists, as far as the compiler knows.
     const std::span<const SceneRendererItem> records = data->renderers;
-    const std::span<MeshRendererItem> items = meshRendererItems;
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const int32_t id = records[i].meshGuidStrId;
-        items[i] = {.meshGuidStrId = id, .asset = FindAsset(id), .rendererNode = nodes[i].get()};
+        meshRendererItems.push_back({.meshGuidStrId = id, .asset = FindAsset(id), .rendererNode = nodes[i].get()});
     }
 }
 
