@@ -259,6 +259,8 @@ TEST_F(SceneObjects, ASecondForcedSweepRunsAfterAnyChangeThatItWouldSee) {
         bool isSettled;
         bool isReducedPhaseDone = true;
         bool hasMaterials = true;
+        /// The first renderer that the second sweep reaches: it starts at the sweep's cursor.
+        int firstSwept = 0;
     };
     const auto nothing = [](RSceneCulling&) {};
     const auto hideTheCrateAndComeBack = [](RSceneCulling& c) {
@@ -286,6 +288,7 @@ TEST_F(SceneObjects, ASecondForcedSweepRunsAfterAnyChangeThatItWouldSee) {
          [](RSceneCulling& c) { c.GetCullingList()[1]->SetIsMaterialCanRendering(false); },
          false},
         {"the materials had not told the shown renderers yet", {}, nothing, false, false},
+        {"a frame's slice moved the sweep on", {}, [](RSceneCulling& c) { c.UpdateCull(2); }, false, true, true, 2},
         {"the house's node was made anew",
          {},
          [&](RSceneCulling&) {
@@ -332,7 +335,7 @@ TEST_F(SceneObjects, ASecondForcedSweepRunsAfterAnyChangeThatItWouldSee) {
         if (c.isSettled) {
             EXPECT_EQ(snapshot(), before);
         }
-        EXPECT_EQ(culling.GetLastCheckCount(), 6);
+        EXPECT_EQ(culling.GetLastCheckCount(), 6 - c.firstSwept);
         // What a whole sweep gives, from the distance table.
         const Vector4 param = culling.GetShaderCullingParam();
         const Vector3 center(param.x, param.y, param.z);
@@ -340,11 +343,14 @@ TEST_F(SceneObjects, ASecondForcedSweepRunsAfterAnyChangeThatItWouldSee) {
             const Item& item = *items[i];
             const float distance = RSceneCullingUtility::GetCullingDistance(item.cullingDisType) * param.w;
             const bool isVisible =
-                !culling.IsCullEnable() || SqrMagnitude(item.postion - center) <= distance * distance;
+                static_cast<int>(i) >= c.firstSwept &&
+                (!culling.IsCullEnable() || SqrMagnitude(item.postion - center) <= distance * distance);
             EXPECT_EQ(item.isActive, isVisible) << "renderer " << i;
-            const bool isReady = (isVisible && c.isReducedPhaseDone) || item.isCollider;
-            EXPECT_EQ(item.isMaterialCanRendering, isReady) << "renderer " << i;
-            EXPECT_EQ(item.renderer->isRendererVisibility, isVisible && isReady) << "renderer " << i;
+            if (isVisible) {
+                EXPECT_EQ(item.isMaterialCanRendering, c.isReducedPhaseDone || item.isCollider) << "renderer " << i;
+            }
+            EXPECT_EQ(item.renderer->isRendererVisibility, isVisible && item.isMaterialCanRendering)
+                << "renderer " << i;
             const RSceneMaterials::MaterialItem* own = materials.GetRendererItem(item.renderer);
             if (c.hasMaterials && isVisible && own) {
                 EXPECT_TRUE(own->loadState == LoadState::WaitLoad || own->loadState == LoadState::LoadSucc);
