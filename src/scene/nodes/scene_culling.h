@@ -177,7 +177,7 @@ private:
     Vector3 centerPosition;
     bool isCullEnable = true;
     int lastCheckCount = 0;
-    /// Grows whenever an item is shown or hidden outside a forced sweep.
+    /// Grows whenever a sweep or a switch shows or hides an item; a forced sweep notes it after its own.
     uint64_t itemChanges = 0;
     ForcedSweep lastForcedSweep;
     int settledSweeps = 0;
