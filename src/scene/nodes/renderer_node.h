@@ -41,6 +41,7 @@ public:
         isRendererVisibility = false;
         isNodeActive = true;
         ++activityChanges;
+        ++drawModeChanges;
     }
     /// The node's own activation: its host object, if it has one, follows, and so do the mirrored objects.
     void SetNodeActive(bool isActive) {
@@ -61,6 +62,8 @@ public:
     /// Grows whenever `IsActive` may have changed for any renderer node, so that a reader of many nodes can tell that
     /// none did. The two flags below are written only through `Initialize` and the setters above, which count.
     static uint64_t GetActivityChanges() { return activityChanges; }
+    /// Grows whenever a renderer node may have stopped being drawn by the batch draw, which only sets the flag.
+    static uint64_t GetDrawModeChanges() { return drawModeChanges; }
     void SetMaterial(RMaterial* material);
     // Inline, as the first sweep of a switch gives thousands of nodes their meshes.
     void SetMesh(RMesh* value) {
@@ -161,6 +164,7 @@ private:
     void DestroyRGUIRMeshColliderNode();
 
     static inline uint64_t activityChanges = 1;
+    static inline uint64_t drawModeChanges = 1;
 
     Ref<RMesh> mesh;
     Handle<RGUICom> rguiRenderer;

@@ -1,6 +1,7 @@
 #include "scene/nodes/scene_culling.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "render/objects/shims/transform.h"
@@ -58,19 +59,21 @@ void RSceneCulling::Initialize(const RSceneDataRef& data, const RSceneNodeTree& 
     const size_t count = std::min(nodes.size(), data->renderers.size());
     // The items are made for this scene alone: growing a list that still held some would move them.
     ReleaseItems();
-    cullingItems.resize(count);
-    cullingList.resize(count);
+    // Each item is written once, as it is made: sized first, the thousands of them would be cleared and then written.
+    cullingItems.reserve(count);
+    cullingList.reserve(count);
     const std::span<const SceneRendererItem> records = data->renderers;
     for (size_t i = 0; i < count; ++i) {
         const SceneRendererItem& record = records[i];
-        CullingRenderItem& item = cullingItems[i];
-        item.transform = &nodes[i]->GetTransform();
-        item.renderer = nodes[i].get();
-        item.cullingDisType = record.cullingDisType;
-        item.postion = data->GetFloat3(record.cullingPosId);
-        // From the record, as the tree set the node's own flag: this walk reads no node.
-        item.isCollider = RSceneNodeTree::WantsCollider(record);
-        cullingList[i] = &item;
+        cullingItems.push_back({
+            .transform = &nodes[i]->GetTransform(),
+            .renderer = nodes[i].get(),
+            .cullingDisType = record.cullingDisType,
+            .postion = data->GetFloat3(record.cullingPosId),
+            // From the record, as the tree set the node's own flag: this walk reads no node.
+            .isCollider = RSceneNodeTree::WantsCollider(record),
+        });
+        cullingList.push_back(&cullingItems.back());
     }
 }
 
@@ -101,16 +104,40 @@ bool RSceneCulling::IsItemVisible(const CullingRenderItem& item) const {
 }
 
 // Inline, as the first sweep of a switch shows every renderer within distance through it.
-[[gnu::always_inline]] inline void RSceneCulling::SetRendererActive(CullingRenderItem& item, bool isActive) {
-    if (item.isActive == isActive) return;
+[[gnu::always_inline]] inline bool RSceneCulling::SetRendererActive(CullingRenderItem& item, bool isActive) {
+    if (item.isActive == isActive) return true;
+    ++itemChanges;
     item.SetIsActive(isActive);
+    bool hasMesh = true;
     if (isActive) {
-        if (sceneMeshs) sceneMeshs->TryLoadMesh(item.renderer);
+        if (sceneMeshs) hasMesh = sceneMeshs->TryLoadMesh(item.renderer);
         if (sceneMaterials) sceneMaterials->TryLoadMaterial(item);
     } else {
         if (sceneMeshs) sceneMeshs->TryCancelLoadMesh(item.renderer);
         if (sceneMaterials) sceneMaterials->TryCancelLoadMaterial(item);
     }
+    return hasMesh;
+}
+
+bool RSceneCulling::IsForcedSweepSettled() const {
+    const ForcedSweep& last = lastForcedSweep;
+    // Compared bit for bit: a centre or factor that is not a number never counts as the same.
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    if (!last.isSettled || !same(last.center, centerPosition) || !same(last.factor, cullingDistanceFactor) ||
+        last.isCullEnable != isCullEnable || last.itemCount != cullingList.size() || last.itemChanges != itemChanges ||
+        last.drawModeChanges != RSceneRendererNode::GetDrawModeChanges() ||
+        last.readinessLosses != CullingRenderItem::readinessLosses) {
+        return false;
+    }
+    if (sceneMeshs && last.meshChanges != sceneMeshs->GetRendererChanges()) return false;
+    // A shown renderer whose material may not render would be told again that it may, once the scene's materials say
+    // so; every one that they have told since counts.
+    if (sceneMaterials &&
+        (last.requestChanges != sceneMaterials->GetRequestChanges() ||
+         last.shownNotReady != static_cast<int64_t>(sceneMaterials->GetShownMadeReady() - last.shownMadeReady))) {
+        return false;
+    }
+    return true;
 }
 
 void RSceneCulling::StartCullingForLoad() {
@@ -121,12 +148,26 @@ void RSceneCulling::StartCullingForLoad() {
     lastCheckCount = 0;
     const RSceneCullingSweep::Slice slice =
         sweep.Next(static_cast<int>(cullingList.size()), kWholeSweepCheckCount, centerPosition);
+    const bool isWhole = slice.start == 0 && slice.end == std::ssize(cullingList) - 1;
+    // A scene that is entered with a focus is swept twice in its first frame, and in between its materials only tell
+    // the shown renderers that they may render. The second sweep would then give every item what it has.
+    if (isWhole && IsForcedSweepSettled()) {
+        lastCheckCount = lastForcedSweep.checkCount;
+        lastForcedSweep.shownNotReady = 0;
+        lastForcedSweep.shownMadeReady = sceneMaterials ? sceneMaterials->GetShownMadeReady() : 0;
+        ++settledSweeps;
+        return;
+    }
+    int drawnByItself = 0, withoutMesh = 0;
+    int64_t notReady = 0;
     // Taken once: the renderers and loaders that the walk tells could hold the list, as far as the compiler knows.
     const std::span<CullingRenderItem* const> items = cullingList;
     for (int i = 0; i < std::ssize(items); ++i) {
         CullingRenderItem& item = *items[static_cast<size_t>(i)];
         const bool isChecked = i >= slice.start && i <= slice.end && item.transform;
         if (isChecked) ++lastCheckCount;
+        // A renderer that draws itself is shown or hidden again on each pass.
+        if (item.renderer && !item.renderer->isUseBatchDraw) ++drawnByItself;
         if (!isChecked || !IsItemVisible(item)) {
             item.SetIsActive(false);
             continue;
@@ -134,8 +175,22 @@ void RSceneCulling::StartCullingForLoad() {
         // Hidden and then shown at once: the renderer is told only the second, which sets all that the first would
         // have, and the requests follow as for any renderer that becomes visible.
         item.isActive = false;
-        SetRendererActive(item, true);
+        withoutMesh += !SetRendererActive(item, true);
+        notReady += !item.isMaterialCanRendering;
     }
+    lastForcedSweep = {.isSettled = isWhole && drawnByItself == 0 && withoutMesh == 0,
+                       .center = centerPosition,
+                       .factor = cullingDistanceFactor,
+                       .isCullEnable = isCullEnable,
+                       .itemCount = cullingList.size(),
+                       .checkCount = lastCheckCount,
+                       .itemChanges = itemChanges,
+                       .drawModeChanges = RSceneRendererNode::GetDrawModeChanges(),
+                       .readinessLosses = CullingRenderItem::readinessLosses,
+                       .meshChanges = sceneMeshs ? sceneMeshs->GetRendererChanges() : 0,
+                       .requestChanges = sceneMaterials ? sceneMaterials->GetRequestChanges() : 0,
+                       .shownMadeReady = sceneMaterials ? sceneMaterials->GetShownMadeReady() : 0,
+                       .shownNotReady = notReady};
 }
 
 void RSceneCulling::SetCullEnable(bool enable, bool immediately) {
@@ -160,6 +215,7 @@ Vector4 RSceneCulling::GetShaderCullingParam() const {
 void RSceneCulling::ReleaseItems() {
     cullingList.clear();
     cullingItems.clear();
+    lastForcedSweep = {};
 }
 
 void RSceneCulling::ReleaseRenderers() {

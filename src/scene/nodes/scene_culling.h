@@ -81,6 +81,7 @@ public:
             UpdateRenderVisibility();
         }
         void SetIsMaterialCanRendering(bool value) {
+            if (isMaterialCanRendering && !value) ++readinessLosses;
             isMaterialCanRendering = value;
             UpdateRenderVisibility();
         }
@@ -99,6 +100,9 @@ public:
         bool isCollider = false;
         /// It is in the list of the items that wait for its material.
         bool isWaitingForMaterial = false;
+
+        /// Grows whenever any item is told that its material may no longer render.
+        static inline uint64_t readinessLosses = 0;
     };
 
     RSceneCulling();
@@ -126,6 +130,8 @@ public:
     const std::vector<CullingRenderItem*>& GetCullingList() const { return cullingList; }
     const RSceneCullingSweep& GetSweep() const { return sweep; }
     int GetLastCheckCount() const { return lastCheckCount; }
+    /// Forced sweeps that found nothing to change since the one before and left the items as they were.
+    int GetSettledSweeps() const { return settledSweeps; }
     bool IsCullEnable() const { return isCullEnable; }
 
 private:
@@ -133,8 +139,31 @@ private:
     /// never checked.
     void CheckItem(CullingRenderItem& item);
     bool IsItemVisible(const CullingRenderItem& item) const;
-    void SetRendererActive(CullingRenderItem& item, bool isActive);
+    /// True unless the item was shown and its mesh is still to come.
+    bool SetRendererActive(CullingRenderItem& item, bool isActive);
     void ReleaseItems();
+    /// Nothing that a whole forced sweep reads has changed since the last one, which left every shown renderer with
+    /// its mesh and its material ready: another would give each item, renderer and request what it has already.
+    bool IsForcedSweepSettled() const;
+
+    /// What the last whole forced sweep saw, and the change counts of all that the next one would read, as they stood
+    /// after it.
+    struct ForcedSweep {
+        bool isSettled = false;
+        Vector3 center;
+        float factor = 0;
+        bool isCullEnable = false;
+        size_t itemCount = 0;
+        int checkCount = 0;
+        uint64_t itemChanges = 0;
+        uint64_t drawModeChanges = 0;
+        uint64_t readinessLosses = 0;
+        uint64_t meshChanges = 0;
+        uint64_t requestChanges = 0;
+        uint64_t shownMadeReady = 0;
+        /// Shown items whose material could not render yet.
+        int64_t shownNotReady = 0;
+    };
 
     /// The items of the scene, side by side in renderer-node order; sized once a scene, so that they never move while
     /// the list and the materials point at them.
@@ -148,6 +177,10 @@ private:
     Vector3 centerPosition;
     bool isCullEnable = true;
     int lastCheckCount = 0;
+    /// Grows whenever a sweep or a switch shows or hides an item; a forced sweep notes it after its own.
+    uint64_t itemChanges = 0;
+    ForcedSweep lastForcedSweep;
+    int settledSweeps = 0;
 };
 
 }  // namespace skiff

@@ -80,6 +80,7 @@ void RSceneMaterials::Initialize(const RSceneDataRef& data, const RSceneNodeTree
     const auto nodes = nodeTree.GetRendererNodes();
     const auto given = nodeTree.GetMaterialsGiven();
     const size_t count = std::min(nodes.size(), data->renderers.size());
+    ++requestChanges;
     const size_t first = rendererMaterialDic.size();
     rendererMaterialDic.resize(first + count);
     // Taken once: the counts that the loop writes could be any of these, as far as the compiler knows, and would have
@@ -177,7 +178,7 @@ void RSceneMaterials::UpdateLodPhase() {
     wailLoadLodMaterialList.clear();
     lodLoadState = LoadState::LoadSucc;
     for (MaterialItem* item : waitLoadMaterialList) {
-        for (CullingRenderItem* cullingItem : item->cullingRenderItems) cullingItem->SetIsMaterialCanRendering(true);
+        for (CullingRenderItem* cullingItem : item->cullingRenderItems) MayRender(*cullingItem);
     }
 }
 
@@ -232,6 +233,7 @@ void RSceneMaterials::TryCancelLoadMaterial(CullingRenderItem& cullingItem) {
     if (!found) return;
     MaterialItem& item = *found;
     if (item.loadState != LoadState::WaitLoad && item.loadState != LoadState::Loading) return;
+    ++requestChanges;
     if (std::exchange(cullingItem.isWaitingForMaterial, false)) std::erase(item.cullingRenderItems, &cullingItem);
     if (item.cullingRenderItems.empty()) item.loadState = LoadState::LoadBeCancel;
 }
@@ -245,6 +247,7 @@ void RSceneMaterials::TryLoadMaterial(RMaterial* material, bool useLod) {
 }
 
 void RSceneMaterials::ReleaseRenderers() {
+    ++requestChanges;
     rendererMaterialDic.clear();
     for (const auto& [material, item] : materialItemDic) {
         for (CullingRenderItem* cullingItem : item->cullingRenderItems) cullingItem->isWaitingForMaterial = false;

@@ -83,8 +83,8 @@ public:
         MaterialItem* found = FindRendererItem(cullingItem.renderer);
         if (!found || !found->material) return;
         MaterialItem& item = *found;
-        if (item.loadState == LoadState::LoadSucc) return cullingItem.SetIsMaterialCanRendering(true);
-        if (lodLoadState == LoadState::LoadSucc) cullingItem.SetIsMaterialCanRendering(true);
+        if (item.loadState == LoadState::LoadSucc) return MayRender(cullingItem);
+        if (lodLoadState == LoadState::LoadSucc) MayRender(cullingItem);
         if ((cullingItem.renderer->renderingLayerMask & kHighPriorityBit) != 0) item.highPriority = true;
         if (item.loadState == LoadState::None || item.loadState == LoadState::LoadBeCancel) QueueLoad(item);
         if (item.loadState == LoadState::WaitLoad || item.loadState == LoadState::Loading) {
@@ -96,6 +96,12 @@ public:
     bool IsMaterialCanRendering(const RMaterial* material) const {
         return materialAttach.IsMaterialCanRendering(material);
     }
+
+    /// Grows whenever what a shown renderer's request left may have been undone: the renderers' items made anew or let
+    /// go, or a request given up.
+    uint64_t GetRequestChanges() const { return requestChanges; }
+    /// Grows by one for each shown culling item that this tells, while it waits, that its material may render.
+    uint64_t GetShownMadeReady() const { return shownMadeReady; }
 
     // For tests.
     LoadState GetLodLoadState() const { return lodLoadState; }
@@ -116,6 +122,10 @@ private:
     }
     /// The item waits to be loaded.
     void QueueLoad(MaterialItem& item);
+    void MayRender(CullingRenderItem& cullingItem) {
+        if (cullingItem.isActive && !cullingItem.isMaterialCanRendering) ++shownMadeReady;
+        cullingItem.SetIsMaterialCanRendering(true);
+    }
     bool CheckAttachTextures() const;
     void UpdateLodPhase();
     void TryComplete();
@@ -137,6 +147,8 @@ private:
     bool isUseLod = false;
     /// A reduced material whose textures can never load settles the phase, which then reports false.
     bool isLodFailed = false;
+    uint64_t requestChanges = 0;
+    uint64_t shownMadeReady = 0;
 };
 
 }  // namespace skiff

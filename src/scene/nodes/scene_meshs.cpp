@@ -91,13 +91,16 @@ void RSceneMeshs::Initialize(const RSceneDataRef& data, const RSceneNodeTree& no
         meshAssetSlots[static_cast<size_t>(id)] = asset;
     }
     const auto nodes = nodeTree.GetRendererNodes();
-    meshRendererItems.resize(std::min(nodes.size(), data->renderers.size()));
+    ++rendererChanges;
+    const size_t count = std::min(nodes.size(), data->renderers.size());
+    // Each item is written once, as it is made: sized first, the thousands of them would be cleared and then written.
+    meshRendererItems.clear();
+    meshRendererItems.reserve(count);
     // Taken once, as the items that the loop writes could hold the lists, as far as the compiler knows.
     const std::span<const SceneRendererItem> records = data->renderers;
-    const std::span<MeshRendererItem> items = meshRendererItems;
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const int32_t id = records[i].meshGuidStrId;
-        items[i] = {.meshGuidStrId = id, .asset = FindAsset(id), .rendererNode = nodes[i].get()};
+        meshRendererItems.push_back({.meshGuidStrId = id, .asset = FindAsset(id), .rendererNode = nodes[i].get()});
     }
 }
 
@@ -384,6 +387,7 @@ void RSceneMeshs::ReleaseRenderers() {
     waitLoadMeshList.Clear();
     waitLoadMeshLowList.Clear();
     meshRendererItems.clear();
+    ++rendererChanges;
 }
 
 void RSceneMeshs::Release() {

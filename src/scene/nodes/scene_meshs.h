@@ -122,11 +122,16 @@ public:
 
     void StartLoadMesh(Completion highPriorityMeshLoadComplete);
     /// Inline, as the first sweep of a switch asks for every renderer within distance, and most find their mesh read.
-    void TryLoadMesh(RSceneRendererNode* rendererNode) {
+    /// True when the renderer has its mesh afterwards, or has none to ask for: asking again would then do nothing.
+    [[gnu::always_inline]] bool TryLoadMesh(RSceneRendererNode* rendererNode) {
         MeshRendererItem* found = FindRendererItem(rendererNode);
-        if (!found || found->mesh || !found->asset) return;
-        if (const Ref<RMesh>& mesh = found->asset->mesh) return UseMesh(*found, mesh.Get());
+        if (!found || found->mesh || !found->asset) return true;
+        if (const Ref<RMesh>& mesh = found->asset->mesh) {
+            UseMesh(*found, mesh.Get());
+            return true;
+        }
         TryLoadMeshFromPool(*found);
+        return found->mesh != nullptr;
     }
     void TryCancelLoadMesh(RSceneRendererNode* rendererNode);
     void TryLoadMesh(int meshGuidStrId);
@@ -136,6 +141,9 @@ public:
     // For tests and figures.
     const MeshRendererItem* GetRendererItem(const RSceneRendererNode* node) const;
     const MeshAbItem* GetAbItem(std::string_view abName) const;
+    /// Grows whenever a renderer's item may have lost its mesh or been made anew, so that a reader can tell that every
+    /// renderer that had its mesh still has it.
+    uint64_t GetRendererChanges() const { return rendererChanges; }
     int GetDownloadingCount() const { return downloadingCount; }
     int GetHighPriorityDownloadingCount() const { return highPriorityDownloadingCount; }
     bool IsHighPriorityPending() const { return static_cast<bool>(highPriorityMeshLoadComplete); }
@@ -156,6 +164,7 @@ private:
     // Inline, as the first sweep of a switch gives most of a scene's renderers their meshes from the pool at once.
     void UseMesh(MeshRendererItem& item, RMesh* mesh) {
         if (mesh == item.mesh) return;
+        if (!mesh) ++rendererChanges;
         item.loadState = LoadState::LoadSucc;
         item.mesh = mesh;
         item.rendererNode->SetMesh(mesh);
@@ -209,6 +218,7 @@ private:
     /// items back in the order of their registrations.
     std::unordered_map<std::string_view, MeshAbItem*, StringHash, std::equal_to<>> assetBundlePool;
     uint64_t lastRegistration = 0;
+    uint64_t rendererChanges = 0;
     std::deque<MeshAbItem*> waitDownloadingABHighQueue;
     std::deque<MeshAbItem*> waitDownloadingABQueue;
     std::deque<MeshAbItem*> waitDownloadingABLowQueue;

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "assets/instance_pools.h"
 #include "assets/mesh_pools.h"
@@ -236,6 +239,126 @@ TEST_F(SceneObjects, AMaterialWaitsWhileAShownRendererNeedsItAndIsCancelledWithT
     EXPECT_EQ(state(), LoadState::WaitLoad);
     EXPECT_EQ(materials.GetWaitLoadCount(), 1) << "queued again, once";
     materials.Release();
+}
+
+/// A scene entered with a focus is swept twice in its first frame, and in between its materials tell the shown
+/// renderers that they may render. The second sweep leaves everything as it is when nothing that it reads changed,
+/// and runs whole after any change.
+TEST_F(SceneObjects, ASecondForcedSweepRunsAfterAnyChangeThatItWouldSee) {
+    game.Boot();
+    Load("town_main");
+    // The meshes near the origin are read, and the scene's own sweeps have gone idle.
+    ASSERT_TRUE(game.Await([&] { return Node(0).GetMesh() && Node(1).GetMesh() && Node(3).GetMesh(); }));
+    StepFrames(10);
+    using Item = RSceneCulling::CullingRenderItem;
+    using LoadState = RSceneMaterials::LoadState;
+    struct Case {
+        std::string_view name;
+        Vector3 firstCenter;
+        std::function<void(RSceneCulling&)> between;
+        bool isSettled;
+        bool isReducedPhaseDone = true;
+        bool hasMaterials = true;
+        /// The first renderer that the second sweep reaches: it starts at the sweep's cursor.
+        int firstSwept = 0;
+    };
+    const auto nothing = [](RSceneCulling&) {};
+    const auto hideTheCrateAndComeBack = [](RSceneCulling& c) {
+        c.SetCullingCenter({300, 0, 0});
+        c.UpdateCull(RSceneCulling::kWholeSweepCheckCount);
+        c.SetCullingCenter({});
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, nothing, true},
+        // Shown by the first sweep, whose bundle nobody had asked for.
+        {"the barrel's mesh was still to come", {10, 0, 0}, nothing, false},
+        {"the focus moved",
+         {},
+         [](RSceneCulling& c) {
+             c.SetCullingCenter({10, 0, 0});
+         },
+         false},
+        {"a new factor", {}, [](RSceneCulling& c) { c.SetCullingDistanceFactor(2); }, false},
+        {"culling switched off for the sweep", {}, [](RSceneCulling& c) { c.SetCullEnable(false, false); }, false},
+        {"a slice hid the crate, then the focus came back", {}, hideTheCrateAndComeBack, false},
+        // Nothing then tells materials that a request was given up.
+        {"the same without materials", {}, hideTheCrateAndComeBack, false, false, false},
+        {"the crate's material was said to be unready",
+         {},
+         [](RSceneCulling& c) { c.GetCullingList()[1]->SetIsMaterialCanRendering(false); },
+         false},
+        {"the materials had not told the shown renderers yet", {}, nothing, false, false},
+        {"a frame's slice moved the sweep on", {}, [](RSceneCulling& c) { c.UpdateCull(2); }, false, true, true, 2},
+        {"the house's node was made anew",
+         {},
+         [&](RSceneCulling&) {
+             Node(3).Initialize();
+             Node(3).UseBatchDraw();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RSceneMaterials materials;
+        materials.Initialize(Shown());
+        RSceneCulling culling;
+        culling.Initialize(Shown().GetSceneData(), Shown().GetNodeTree(), &Get<RSceneMeshs>(Slot::Meshs),
+                           c.hasMaterials ? &materials : nullptr);
+        const auto items = culling.GetCullingList();
+        for (const Item* item : items) item->renderer->UseBatchDraw();
+        culling.SetCullingCenter(c.firstCenter);
+        culling.StartCullingForLoad();
+        const auto waiting = std::ranges::count_if(
+            items, [](const Item* item) { return item->isActive && !item->isMaterialCanRendering; });
+        const uint64_t told = materials.GetShownMadeReady();
+        EXPECT_GT(waiting, 0);
+        if (c.isReducedPhaseDone) {
+            materials.StartLoadMaterial(true, {});
+            ASSERT_TRUE(game.Await([&] {
+                materials.Update();
+                return materials.GetLodLoadState() == LoadState::LoadSucc;
+            }));
+            EXPECT_EQ(materials.GetShownMadeReady() - told, static_cast<uint64_t>(waiting));
+        }
+        c.between(culling);
+        const auto snapshot = [&] {
+            std::vector<std::tuple<bool, bool, bool, bool>> flags;
+            for (const Item* item : items) {
+                flags.emplace_back(item->isActive, item->isMaterialCanRendering, item->isWaitingForMaterial,
+                                   item->renderer->isRendererVisibility);
+            }
+            return flags;
+        };
+        const auto before = snapshot();
+        culling.StartCullingForLoad();
+        EXPECT_EQ(culling.GetSettledSweeps(), c.isSettled ? 1 : 0);
+        if (c.isSettled) {
+            EXPECT_EQ(snapshot(), before);
+        }
+        EXPECT_EQ(culling.GetLastCheckCount(), 6 - c.firstSwept);
+        // What a whole sweep gives, from the distance table.
+        const Vector4 param = culling.GetShaderCullingParam();
+        const Vector3 center(param.x, param.y, param.z);
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Item& item = *items[i];
+            const float distance = RSceneCullingUtility::GetCullingDistance(item.cullingDisType) * param.w;
+            const bool isVisible =
+                static_cast<int>(i) >= c.firstSwept &&
+                (!culling.IsCullEnable() || SqrMagnitude(item.postion - center) <= distance * distance);
+            EXPECT_EQ(item.isActive, isVisible) << "renderer " << i;
+            if (isVisible) {
+                EXPECT_EQ(item.isMaterialCanRendering, c.isReducedPhaseDone || item.isCollider) << "renderer " << i;
+            }
+            EXPECT_EQ(item.renderer->isRendererVisibility, isVisible && item.isMaterialCanRendering)
+                << "renderer " << i;
+            const RSceneMaterials::MaterialItem* own = materials.GetRendererItem(item.renderer);
+            if (c.hasMaterials && isVisible && own) {
+                EXPECT_TRUE(own->loadState == LoadState::WaitLoad || own->loadState == LoadState::LoadSucc);
+            }
+        }
+        culling.Release();
+        materials.Release();
+    }
 }
 
 TEST_F(SceneObjects, InstancesEffectsWithinTheirDistanceAndReusesThem) {
