@@ -7,6 +7,7 @@
 #include "assets/mesh_pools.h"
 #include "assets/pools/host_pools.h"
 #include "assets/raw_image_datas.h"
+#include "core/scheduling/frame_time.h"
 #include "core/streams/mem_stream.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
@@ -286,6 +287,44 @@ TEST_F(Pools, HostAssetsGoOnlyUnderMemoryPressureAndUseLengthensTheirLife) {
     for (int second = 0; second < 60 && once; ++second) Pass(1, 3);
     EXPECT_FALSE(once);
     EXPECT_TRUE(Texts().IsExistsAsset("texts", "often.txt"));
+}
+
+/// An idle asset goes once the share of its life still left is no more than the memory pressure claims: 21 MiB into
+/// the danger band the claim is 65 %, which the 29.25 s left of a 45 s life meet, though 45 times the claim rounds a
+/// hair below 29.25.
+TEST_F(Pools, UnderPressureAnIdleAssetGoesOnceTheShareOfItsLifeLeftIsWhatThePressureClaims) {
+    game.Write("assets/texts/a.txt", "A");
+    Boot();
+    Cache("texts");
+    WebGLAssetPools::Setting setting;
+    setting.lifeTimes = {45, 45, 45, 45};
+    WebGLAssetPools pools;
+    pools.Initialize(&host::TextAsset::kAssetType, setting);
+    const auto stepTo = [&](float time) {
+        host::Clock::Advance(static_cast<double>(time) - host::Clock::Now());
+        StepFrames();
+        AssetPoolBase::ClearInEveryFrame();
+        pools.Update();
+    };
+    ASSERT_TRUE(pools.TryGetOrLoadAsset("texts", "a.txt", LoadPriority::Sync, false, MemoryTag::Default));
+    WebGLMemory::SetMemoryThreshold(0, 1000, 2000, 3000);
+    host::Memory::OverrideReserved((int64_t{2021} << 20) - WebGLMemory::GetGraphicMem());
+
+    // Far enough on that every idle time below is exact, wherever the clock stood.
+    constexpr float kReleasedAt = 65536;
+    constexpr float kIdle = 15.75f;
+    host::Clock::UseManual(0);
+    ASSERT_LT(host::Clock::Now(), kReleasedAt);
+    stepTo(kReleasedAt);
+    ASSERT_EQ(WebGLMemory::GetCurKillLessHpPercent(), 0.3f + 0.5f * (21.0f / 30));
+    pools.ReleaseAsset("texts", "a.txt");
+    const float justBefore = std::nextafter(kReleasedAt + kIdle, 0.0f);
+    stepTo(justBefore);
+    ASSERT_LT(SRPTime::GetFrameTime() - kReleasedAt, kIdle);
+    EXPECT_TRUE(pools.DetectionAsset("texts", "a.txt"));
+    stepTo(kReleasedAt + kIdle);
+    ASSERT_EQ(SRPTime::GetFrameTime() - kReleasedAt, kIdle);
+    EXPECT_FALSE(pools.DetectionAsset("texts", "a.txt"));
 }
 
 TEST_F(Pools, APoolsOwnerChoosesItsGroupsAndHowUseRaisesLevels) {

@@ -64,8 +64,11 @@ void LifeLevel::TryUpLifeLvel(const Setting& setting) {
 }
 
 bool IsLifeSpent(float idleTime, int lifeTime) {
+    // The share of the life still left is weighed against the share that the memory pressure claims. A life of no
+    // time at all is over at once.
+    if (lifeTime <= 0) return true;
     const auto life = static_cast<float>(lifeTime);
-    return life - idleTime <= life * WebGLMemory::GetCurKillLessHpPercent();
+    return (life - idleTime) / life <= WebGLMemory::GetCurKillLessHpPercent();
 }
 
 }  // namespace skiff
