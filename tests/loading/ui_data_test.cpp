@@ -140,6 +140,7 @@ TEST_F(UiData, ARestartKeepsLoadedFilesUnlessTheVersionChanged) {
     Ask("uis/main", "hud.prefab");
     Stop();
     world.Restart();
+    EXPECT_EQ(StateOf(kResidentFile), LoadState::Loading) << "until the index is read again";
     Restart();
     EXPECT_EQ(StateOf(kBagFile), LoadState::LoadSucc);
     EXPECT_EQ(StateOf(kResidentFile), LoadState::None);
