@@ -4,12 +4,14 @@
 #include "object/create/game_object_pool.h"
 #include "object/engine_layers.h"
 #include "object/name_table.h"
+#include "object/object_engine.h"
 #include "object/pools.h"
 #include "object/probe.h"
 #include "object/ui_prefab_pools.h"
 #include "render/components/material_attach.h"
 #include "render/components/mesh_attach.h"
 #include "support/allocations.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -329,6 +331,33 @@ TEST_F(Instantiation, WhatComesBackBeyondThePoolsCapsOrMarkedForDestructionIsDes
         EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
         EXPECT_EQ(Objects::GetTotalGoCount(), before);
     }
+}
+
+// In debug mode the pool tracks what waits to come back; an object destroyed in place of being pooled, or by somebody
+// else while it waited, is no longer waiting, and the tracking must not keep it for the rest of the game.
+TEST_F(Instantiation, InDebugModeWhatIsDestroyedOnItsWayBackIsNotTrackedAsWaiting) {
+    using Pool = RGUIGameObjectPool;
+    const KeptValues keep(RGUIEngine::isDebug);
+    RGUIEngine::isDebug = true;
+    const Ref<host::GameObject> marked = Objects::CreateSimpleGo("marked");
+    const Ref<host::GameObject> lost = Objects::CreateSimpleGo("lost");
+    const Ref<host::GameObject> kept = Objects::CreateSimpleGo("kept");
+    const int group = ComponentTypeMask(ComType::Transform);
+    Pool::AddGoBackPoolGo(marked.Get(), group, true, 0);
+    Pool::AddGoBackPoolGo(lost.Get(), group, false, 0);
+    Pool::AddGoBackPoolGo(kept.Get(), group, false, 0);
+    lost->Destroy();
+    for (const Ref<host::GameObject>& object : {marked, lost, kept})
+        EXPECT_TRUE(Pool::IsDebugInWaitBackPool(object.GetEvenIfDestroyed())) << object.GetEvenIfDestroyed()->GetName();
+
+    world.Drain();
+    EXPECT_FALSE(marked);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(Pool::IsDebugInPool(kept.Get()));
+    for (const Ref<host::GameObject>& object : {marked, lost, kept})
+        EXPECT_FALSE(Pool::IsDebugInWaitBackPool(object.GetEvenIfDestroyed()))
+            << object.GetEvenIfDestroyed()->GetName();
+    EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
 }
 
 // Until the pool has started, and again once it has stopped, it does not know the device, and keeps the general caps.
