@@ -360,6 +360,18 @@ TEST_F(Instantiation, InDebugModeWhatIsDestroyedOnItsWayBackIsNotTrackedAsWaitin
     EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
 }
 
+// Nesting has no fixed limit at run time, so the queues by depth make room for whatever depth comes back.
+TEST_F(Instantiation, AnObjectFromBeyondTwoHundredAndFiftyFiveLevelsIsPooledAllTheSame) {
+    using Pool = RGUIGameObjectPool;
+    const int pooled = Pool::GetInPoolGoCount();
+    const Ref<host::GameObject> deep = Objects::CreateSimpleGo("deep");
+    Pool::AddGoBackPoolGo(deep.Get(), ComponentTypeMask(ComType::Transform), false, 300);
+    world.Drain();
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(Pool::GetInPoolGoCount(), pooled + 1);
+    EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
+}
+
 // Until the pool has started, and again once it has stopped, it does not know the device, and keeps the general caps.
 TEST_F(Instantiation, BeforeItStartsThePoolLetsTenThousandObjectsWait) {
     using Pool = RGUIGameObjectPool;
