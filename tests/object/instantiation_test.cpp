@@ -360,6 +360,30 @@ TEST_F(Instantiation, InDebugModeWhatIsDestroyedOnItsWayBackIsNotTrackedAsWaitin
     EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
 }
 
+// Trimming destroys what it takes, so in debug mode that object leaves the tracking of pooled objects too.
+TEST_F(Instantiation, InDebugModeATrimmedObjectIsNoLongerTrackedAsPooled) {
+    using Pool = RGUIGameObjectPool;
+    const KeptValues keep(RGUIEngine::isDebug);
+    WebGLMemory::memoryCapacity = MemoryCapacity::Lowest;
+    world.Restart();
+    RGUIEngine::isDebug = true;
+    std::vector<Ref<host::GameObject>> objects;
+    for (int frame = 0; frame < 200 && Pool::GetInPoolGoCount() <= 3'000; ++frame) {
+        for (int i = 0; i < 40; ++i) {
+            objects.emplace_back(Objects::CreateSimpleGo("x"));
+            Pool::AddGoBackPoolGo(objects.back().Get(), ComponentTypeMask(ComType::Transform), false, 0);
+        }
+        StepFrames();
+    }
+    int trimmed = 0;
+    for (const Ref<host::GameObject>& object : objects) {
+        if (object) continue;
+        ++trimmed;
+        EXPECT_FALSE(Pool::IsDebugInPool(object.GetEvenIfDestroyed()));
+    }
+    EXPECT_GT(trimmed, 0);
+}
+
 // Nesting has no fixed limit at run time, so the queues by depth make room for whatever depth comes back.
 TEST_F(Instantiation, AnObjectFromBeyondTwoHundredAndFiftyFiveLevelsIsPooledAllTheSame) {
     using Pool = RGUIGameObjectPool;
