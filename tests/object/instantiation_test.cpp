@@ -1,6 +1,7 @@
 #include <numeric>
 
 #include "loading/cache/memory_pressure.h"
+#include "object/com_core.h"
 #include "object/create/game_object_pool.h"
 #include "object/engine_layers.h"
 #include "object/name_table.h"
@@ -382,6 +383,21 @@ TEST_F(Instantiation, InDebugModeATrimmedObjectIsNoLongerTrackedAsPooled) {
         EXPECT_FALSE(Pool::IsDebugInPool(object.GetEvenIfDestroyed()));
     }
     EXPECT_GT(trimmed, 0);
+}
+
+// The order to make objects ahead is given on every device, and only then cancelled where memory is short.
+TEST_F(Instantiation, DebugGroupingShowsTheOrderToMakeObjectsAheadAlsoWhereItIsCancelled) {
+    using Pool = RGUIGameObjectPool;
+    const KeptValues keep(Pool::isUseDebugGroup);
+    WebGLMemory::memoryCapacity = MemoryCapacity::Low;
+    world.Restart();
+    Pool::isUseDebugGroup = true;
+    const int group = ComponentTypeMask(ComType::Transform);
+    const host::Transform* root = Pool::GetOrCreateGroupRoot(group);
+    EXPECT_FALSE(Pool::TryGetGoInPool(group));
+    EXPECT_THAT(root->GetName(),
+                testing::StartsWith(Format("Group({0})__18000/0/", RGUICore::CalcComponentGroupIdExcludeUI(group))));
+    EXPECT_EQ(Pool::GetInPoolGoCount(), 0);
 }
 
 // Nesting has no fixed limit at run time, so the queues by depth make room for whatever depth comes back.
