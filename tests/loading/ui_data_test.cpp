@@ -106,9 +106,14 @@ TEST_F(UiData, ReadsAHandLaidIndexAndTheFileItCarries) {
     ASSERT_TRUE(RGUIDatas::GetRGUIData(0));
     EXPECT_EQ(RGUIDatas::GetRGUIData(0)->rguiName, "resource");
     EXPECT_EQ(RGUIDatas::GetString(0, 1), "carried");
+    // The carried file is loaded: asking for it by id fetches nothing, so no failed download can take it away.
+    RGUIDatas::LoadRGUIDataInRGUIDataId(0, LoadPriority::WxSync);
     RGUIDatas::LoadRGUIDataInRGUIDataId(1, LoadPriority::WxSync);
     EXPECT_TRUE(AwaitFrames([] { return StateOf(1) == LoadState::LoadFail; }));
     EXPECT_GT(Server().CountRequests("rguis/rgui_uis_bag_m1.txt"), 0) << "the file's name, then its md5";
+    EXPECT_EQ(Server().CountRequests("rguis/rgui_base_m0.txt"), 0);
+    ASSERT_TRUE(RGUIDatas::GetRGUIData(0));
+    EXPECT_EQ(RGUIDatas::GetString(0, 1), "carried");
 }
 
 TEST_F(UiData, WhatCannotComeFailsAndCanBeAskedForAgain) {
@@ -140,6 +145,7 @@ TEST_F(UiData, ARestartKeepsLoadedFilesUnlessTheVersionChanged) {
     Ask("uis/main", "hud.prefab");
     Stop();
     world.Restart();
+    EXPECT_EQ(StateOf(kResidentFile), LoadState::Loading) << "until the index is read again";
     Restart();
     EXPECT_EQ(StateOf(kBagFile), LoadState::LoadSucc);
     EXPECT_EQ(StateOf(kResidentFile), LoadState::None);

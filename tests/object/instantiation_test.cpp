@@ -1,15 +1,18 @@
 #include <numeric>
 
 #include "loading/cache/memory_pressure.h"
+#include "object/com_core.h"
 #include "object/create/game_object_pool.h"
 #include "object/engine_layers.h"
 #include "object/name_table.h"
+#include "object/object_engine.h"
 #include "object/pools.h"
 #include "object/probe.h"
 #include "object/ui_prefab_pools.h"
 #include "render/components/material_attach.h"
 #include "render/components/mesh_attach.h"
 #include "support/allocations.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -348,6 +351,84 @@ TEST_F(Instantiation, WhatComesBackBeyondThePoolsCapsOrMarkedForDestructionIsDes
         EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
         EXPECT_EQ(Objects::GetTotalGoCount(), before);
     }
+}
+
+// In debug mode the pool tracks what waits to come back; an object destroyed in place of being pooled, or by somebody
+// else while it waited, is no longer waiting, and the tracking must not keep it for the rest of the game.
+TEST_F(Instantiation, InDebugModeWhatIsDestroyedOnItsWayBackIsNotTrackedAsWaiting) {
+    using Pool = RGUIGameObjectPool;
+    const KeptValues keep(RGUIEngine::isDebug);
+    RGUIEngine::isDebug = true;
+    const Ref<host::GameObject> marked = Objects::CreateSimpleGo("marked");
+    const Ref<host::GameObject> lost = Objects::CreateSimpleGo("lost");
+    const Ref<host::GameObject> kept = Objects::CreateSimpleGo("kept");
+    const int group = ComponentTypeMask(ComType::Transform);
+    Pool::AddGoBackPoolGo(marked.Get(), group, true, 0);
+    Pool::AddGoBackPoolGo(lost.Get(), group, false, 0);
+    Pool::AddGoBackPoolGo(kept.Get(), group, false, 0);
+    lost->Destroy();
+    for (const Ref<host::GameObject>& object : {marked, lost, kept})
+        EXPECT_TRUE(Pool::IsDebugInWaitBackPool(object.GetEvenIfDestroyed())) << object.GetEvenIfDestroyed()->GetName();
+
+    world.Drain();
+    EXPECT_FALSE(marked);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(Pool::IsDebugInPool(kept.Get()));
+    for (const Ref<host::GameObject>& object : {marked, lost, kept})
+        EXPECT_FALSE(Pool::IsDebugInWaitBackPool(object.GetEvenIfDestroyed()))
+            << object.GetEvenIfDestroyed()->GetName();
+    EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
+}
+
+// Trimming destroys what it takes, so in debug mode that object leaves the tracking of pooled objects too.
+TEST_F(Instantiation, InDebugModeATrimmedObjectIsNoLongerTrackedAsPooled) {
+    using Pool = RGUIGameObjectPool;
+    const KeptValues keep(RGUIEngine::isDebug);
+    WebGLMemory::memoryCapacity = MemoryCapacity::Lowest;
+    world.Restart();
+    RGUIEngine::isDebug = true;
+    std::vector<Ref<host::GameObject>> objects;
+    for (int frame = 0; frame < 200 && Pool::GetInPoolGoCount() <= 3'000; ++frame) {
+        for (int i = 0; i < 40; ++i) {
+            objects.emplace_back(Objects::CreateSimpleGo("x"));
+            Pool::AddGoBackPoolGo(objects.back().Get(), ComponentTypeMask(ComType::Transform), false, 0);
+        }
+        StepFrames();
+    }
+    int trimmed = 0;
+    for (const Ref<host::GameObject>& object : objects) {
+        if (object) continue;
+        ++trimmed;
+        EXPECT_FALSE(Pool::IsDebugInPool(object.GetEvenIfDestroyed()));
+    }
+    EXPECT_GT(trimmed, 0);
+}
+
+// The order to make objects ahead is given on every device, and only then cancelled where memory is short.
+TEST_F(Instantiation, DebugGroupingShowsTheOrderToMakeObjectsAheadAlsoWhereItIsCancelled) {
+    using Pool = RGUIGameObjectPool;
+    const KeptValues keep(Pool::isUseDebugGroup);
+    WebGLMemory::memoryCapacity = MemoryCapacity::Low;
+    world.Restart();
+    Pool::isUseDebugGroup = true;
+    const int group = ComponentTypeMask(ComType::Transform);
+    const host::Transform* root = Pool::GetOrCreateGroupRoot(group);
+    EXPECT_FALSE(Pool::TryGetGoInPool(group));
+    EXPECT_THAT(root->GetName(),
+                testing::StartsWith(Format("Group({0})__18000/0/", RGUICore::CalcComponentGroupIdExcludeUI(group))));
+    EXPECT_EQ(Pool::GetInPoolGoCount(), 0);
+}
+
+// Nesting has no fixed limit at run time, so the queues by depth make room for whatever depth comes back.
+TEST_F(Instantiation, AnObjectFromBeyondTwoHundredAndFiftyFiveLevelsIsPooledAllTheSame) {
+    using Pool = RGUIGameObjectPool;
+    const int pooled = Pool::GetInPoolGoCount();
+    const Ref<host::GameObject> deep = Objects::CreateSimpleGo("deep");
+    Pool::AddGoBackPoolGo(deep.Get(), ComponentTypeMask(ComType::Transform), false, 300);
+    world.Drain();
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(Pool::GetInPoolGoCount(), pooled + 1);
+    EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
 }
 
 // Until the pool has started, and again once it has stopped, it does not know the device, and keeps the general caps.

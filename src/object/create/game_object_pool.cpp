@@ -19,6 +19,9 @@
 namespace skiff {
 namespace {
 
+/// What the start orders to be made ahead, before the device's memory may cancel it.
+constexpr int kPreCreateOrder = 18'000;
+
 struct Limits {
     /// Trimming takes objects that were pooled no longer ago than this many seconds.
     int releaseTime;
@@ -37,8 +40,8 @@ struct Limits {
 constexpr Limits kLimits[] = {
     {15, 3'000, 6'000, 2'000, 0, 40, 60},
     {30, 10'000, 20'000, 8'000, 0, 20, 30},
-    {60, 20'000, 30'000, 16'000, 18'000, 12, 10},
-    {60, 30'000, 40'000, 25'000, 18'000, 5, 10},
+    {60, 20'000, 30'000, 16'000, kPreCreateOrder, 12, 10},
+    {60, 30'000, 40'000, 25'000, kPreCreateOrder, 5, 10},
 };
 /// What holds before the first start and after a stop, until the device's figures are known. Nothing is made, taken
 /// in or trimmed meanwhile.
@@ -248,7 +251,8 @@ void RGUIGameObjectPool::Initialize() {
     state.root = root->transform;
     state.limits = kLimits[ToUnderlying(WebGLMemory::memoryCapacity)];
     Group& plain = GetGroup(kPlainGroup);
-    state.waitCreateCount = plain.defaultCount = state.limits.preCreateCount;
+    plain.defaultCount = kPreCreateOrder;
+    state.waitCreateCount = state.limits.preCreateCount;
     // Room for what is made ahead, so that the stack does not grow through every power of two on the way.
     plain.stack.reserve(state.limits.preCreateCount);
 }

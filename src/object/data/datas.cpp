@@ -96,7 +96,10 @@ void StartDownload(int id, LoadPriority priority, LimitCountGroup group) {
 
 void RGUIDatas::Initialize() {
     state.isInitialized = true;
-    TryClearLastData();
+    ++state.epoch;
+    // What was waiting or downloading when the last run stopped stays so until the index is read again, which
+    // either keeps the table and forgets those downloads or brings a new table.
+    state.waitLoadPriorityQueues = {};
 }
 
 void RGUIDatas::OnGameStop() {

@@ -121,8 +121,13 @@ auto* RMaterial::FindInSheets(Values RPropertySheet::*values, int id) const {
     return value || !defaults ? value : (defaults->*values).Find(id);
 }
 
+template <class Values>
+bool RMaterial::HasInSheets(Values RPropertySheet::*values, int id) const {
+    return GetShaderSheet() && FindInSheets(values, id) != nullptr;
+}
+
 bool RMaterial::HasFloat(int id) const {
-    return material ? material->HasFloat(id) : FindInSheets(&RPropertySheet::floatDic, id) != nullptr;
+    return material ? material->HasFloat(id) : HasInSheets(&RPropertySheet::floatDic, id);
 }
 
 bool RMaterial::HasInt(int id) const {
@@ -130,15 +135,15 @@ bool RMaterial::HasInt(int id) const {
 }
 
 bool RMaterial::HasColor(int id) const {
-    return material ? material->HasColor(id) : FindInSheets(&RPropertySheet::colorDic, id) != nullptr;
+    return material ? material->HasColor(id) : HasInSheets(&RPropertySheet::colorDic, id);
 }
 
 bool RMaterial::HasVector(int id) const {
-    return material ? material->HasVector(id) : FindInSheets(&RPropertySheet::vector4Dic, id) != nullptr;
+    return material ? material->HasVector(id) : HasInSheets(&RPropertySheet::vector4Dic, id);
 }
 
 bool RMaterial::HasTexture(int id) const {
-    return material ? material->HasTexture(id) : FindInSheets(&RPropertySheet::textureDic, id) != nullptr;
+    return material ? material->HasTexture(id) : HasInSheets(&RPropertySheet::textureDic, id);
 }
 
 float RMaterial::GetFloat(int id) const {

@@ -116,6 +116,10 @@ private:
     /// The value in this material's sheet, or else in its shader's; null when neither has it.
     template <class Values>
     auto* FindInSheets(Values RPropertySheet::*values, int id) const;
+    /// Whether a sheet-backed material has the property: only a shader with default values tells which properties
+    /// it has, so without one the answer is no, whatever this material's own sheet holds.
+    template <class Values>
+    bool HasInSheets(Values RPropertySheet::*values, int id) const;
 
     static inline uint32_t textureChanges = 1;
 

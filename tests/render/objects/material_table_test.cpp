@@ -245,6 +245,11 @@ TEST(ShaderMetas, AMaterialOfAGlShaderFallsBackOnTheShadersDefaults) {
     EXPECT_EQ(clone->materialId, 7);
     EXPECT_EQ(clone->GetShader(), shader.Get());
     EXPECT_EQ(clone->GetFloat(cutoff), 2);
+
+    // Only a shader's defaults tell which properties there are: without them a material has none, yet keeps its values.
+    material->SetShader(nullptr);
+    EXPECT_FALSE(material->HasFloat(cutoff));
+    EXPECT_EQ(material->GetFloat(cutoff), 5);
 }
 
 TEST(ShaderMetas, TheCullModeIsTakenFromItsFloatOnceAndWrittenBackWhenSet) {

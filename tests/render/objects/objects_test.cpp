@@ -229,6 +229,21 @@ TEST_F(RenderObjects, TheHostObjectIsHandedOutOnlyWhileItsWrapperLives) {
     EXPECT_EQ(RObjectConverter::ConverToHost(static_cast<RMesh*>(nullptr)), nullptr);
 }
 
+// A wrapper of the last run, destroyed late, must not take out the wrapper that a new run made for the same host
+// material, or a third wrapper would come to stand beside the one still in use.
+TEST_F(RenderObjects, AMaterialWrapperFromBeforeARestartLeavesItsSuccessorRegistered) {
+    const Ref<host::Material> hostMaterial = MakeUnlitMaterial();
+    const Ref<RMaterial> old = RMaterials::GetOrCreateRMaterial(hostMaterial.Get());
+    REngine::OnGameStop();
+    REngine::Initialize();
+    const Ref<RMaterial> renewed = RMaterials::GetOrCreateRMaterial(hostMaterial.Get());
+    ASSERT_NE(renewed, old);
+    old->Destroy();
+    ASSERT_TRUE(hostMaterial) << "a wrapper leaves the host material alone";
+    EXPECT_EQ(RMaterials::GetOrCreateRMaterial(hostMaterial.Get()), renewed.Get());
+    renewed->Destroy();
+}
+
 TEST_F(RenderObjects, ShadersAreFoundByTheirLastNameAndNumberedFromOneInEachRun) {
     constexpr std::string_view kShader = R"(
         @shader Test/Twin
