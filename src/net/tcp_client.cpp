@@ -132,8 +132,9 @@ std::shared_ptr<NetClient> NetClient::Create() {
 }
 
 void NetClient::Connect(std::string_view host, int port, bool isWss, ConnectDelegate completeDelegate) {
-    // Named by what it is, since the setting of WebSocket security means nothing here.
-    const std::string wanted = Format("tcp://{0}:{1}", host, port);
+    // Scripts pass the same settings to either transport, so the address reads as the WebSocket one would, though
+    // `isWss` changes nothing on a plain socket.
+    const std::string wanted = FormatAddress(host, port, isWss);
     Log::Error("[Socket] Connect: {0} {1}, {2}", host, port, isWss);
     LogToLoginLog("[NetClient] Connect {0}", wanted);
     if (phase != Phase::Unconnected) {
@@ -260,8 +261,10 @@ void NetClient::Disconnect() {
         Log::Error("[NetClient]Socket disconnect: {0}", "the queued messages could not be sent");
         return CloseSocket();
     }
+    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqCloseSocket(address, "DisConnect");
+    CloseSocket();
     LogToLoginLog("[NetClient] Disconnect {0}", address);
-    CloseAndReport("DisConnect");
+    ExecuteDisconnectEvent();
 }
 
 bool NetClient::SendAllQueued() {
