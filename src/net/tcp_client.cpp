@@ -315,6 +315,8 @@ void NetClient::Update() {
 
     // A handler may clear the client, or deliver the rest by resuming it.
     for (int left = GetPassLimit(count); left > 0 && IsUpdating() && GetReadMessageCount() > 0; --left) {
+        // Room is made for the body even when the scene engine holds it back.
+        FitMessageBuffer(messageBuffer, readMessage.PeekBuffer().size());
         if (TryStopForScene(readMessage.PeekBuffer())) return;
         if (!DeliverFirst()) break;
     }
@@ -331,11 +333,7 @@ bool NetClient::DeliverFirst() {
     NativeArray<uint8_t> buffer =
         messageBuffer.IsCreated() ? std::move(messageBuffer) : CreateSocketBuffer(kMessageBufferSize);
     const ByteSpan queued = readMessage.PeekBuffer();
-    if (buffer.size() < queued.size()) {
-        Log::Error("[NetClient] ProcessReadBuffer, receiveBuffer length too long, {0} => {1}", buffer.size(),
-                   queued.size());
-        buffer = CreateSocketBuffer(static_cast<int>(queued.size()));
-    }
+    FitMessageBuffer(buffer, queued.size());
     std::copy(queued.begin(), queued.end(), buffer.data());
     const ByteSpan body(buffer.data(), queued.size());
     readMessage.ConsumeBuffer();
@@ -347,6 +345,12 @@ bool NetClient::DeliverFirst() {
     ExecuteReceiveEvent(body);
     if (IsUpdating()) messageBuffer = std::move(buffer);
     return !(isCapped && isUseProcessBudgetLimit);
+}
+
+void NetClient::FitMessageBuffer(NativeArray<uint8_t>& buffer, std::size_t length) {
+    if (buffer.size() >= length) return;
+    Log::Error("[NetClient] ProcessReadBuffer, receiveBuffer length too long, {0} => {1}", buffer.size(), length);
+    buffer = CreateSocketBuffer(static_cast<int>(length));
 }
 
 bool NetClient::TryCompleteReadMsg(int msgId) {

@@ -91,6 +91,28 @@ TEST_F(Tcp, MakesItsMessageBufferInItsFirstFrameAndGivesItBackWhenCleared) {
     EXPECT_EQ(cleared, before);
 }
 
+TEST_F(Tcp, MakesRoomForASceneChangeThatTheSceneEngineHoldsBack) {
+    BaseNetClient::StopSwitch release;
+    BaseNetClient::tryStopMsgForLoadScene = [&](int, int, BaseNetClient::StopSwitch setStop) {
+        if (release) return false;
+        (release = setStop)(true);
+        return true;
+    };
+    // Message 1100 for scene 42, longer than the buffer that delivery starts with.
+    using namespace std::string_view_literals;
+    const std::string body = std::string("\x4C\x04..\x2A\0\0\0"sv) + std::string(600000, 'x');
+    Run("connect({0})", Serve([&](serve::Player& player) { player.SendBytes(serve::Player::Frame(body)); }));
+    ASSERT_TRUE(Await("events == 'up '"));
+    const std::string grown = "[NetClient] ProcessReadBuffer, receiveBuffer length too long, 524288 => 600008";
+    EXPECT_TRUE(test::AwaitFrames([&] { return log.Has(grown); }));
+    EXPECT_EQ(Eval("#received"), "0");
+
+    release(false);
+    EXPECT_EQ(Eval("#received"), "1");
+    EXPECT_EQ(log.Count(grown), 1);
+    BaseNetClient::tryStopMsgForLoadScene = nullptr;
+}
+
 TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
     WebGLProfiles::OpenProfile();
     WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();
