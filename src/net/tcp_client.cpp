@@ -132,8 +132,9 @@ std::shared_ptr<NetClient> NetClient::Create() {
 }
 
 void NetClient::Connect(std::string_view host, int port, bool isWss, ConnectDelegate completeDelegate) {
-    // Named by what it is, since the setting of WebSocket security means nothing here.
-    const std::string wanted = Format("tcp://{0}:{1}", host, port);
+    // Scripts pass the same settings to either transport, so the address reads as the WebSocket one would, though
+    // `isWss` changes nothing on a plain socket.
+    const std::string wanted = FormatAddress(host, port, isWss);
     Log::Error("[Socket] Connect: {0} {1}, {2}", host, port, isWss);
     LogToLoginLog("[NetClient] Connect {0}", wanted);
     if (phase != Phase::Unconnected) {
@@ -260,8 +261,10 @@ void NetClient::Disconnect() {
         Log::Error("[NetClient]Socket disconnect: {0}", "the queued messages could not be sent");
         return CloseSocket();
     }
+    if (WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqCloseSocket(address, "DisConnect");
+    CloseSocket();
     LogToLoginLog("[NetClient] Disconnect {0}", address);
-    CloseAndReport("DisConnect");
+    ExecuteDisconnectEvent();
 }
 
 bool NetClient::SendAllQueued() {
@@ -312,6 +315,8 @@ void NetClient::Update() {
 
     // A handler may clear the client, or deliver the rest by resuming it.
     for (int left = GetPassLimit(count); left > 0 && IsUpdating() && GetReadMessageCount() > 0; --left) {
+        // Room is made for the body even when the scene engine holds it back.
+        FitMessageBuffer(messageBuffer, readMessage.PeekBuffer().size());
         if (TryStopForScene(readMessage.PeekBuffer())) return;
         if (!DeliverFirst()) break;
     }
@@ -328,11 +333,7 @@ bool NetClient::DeliverFirst() {
     NativeArray<uint8_t> buffer =
         messageBuffer.IsCreated() ? std::move(messageBuffer) : CreateSocketBuffer(kMessageBufferSize);
     const ByteSpan queued = readMessage.PeekBuffer();
-    if (buffer.size() < queued.size()) {
-        Log::Error("[NetClient] ProcessReadBuffer, receiveBuffer length too long, {0} => {1}", buffer.size(),
-                   queued.size());
-        buffer = CreateSocketBuffer(static_cast<int>(queued.size()));
-    }
+    FitMessageBuffer(buffer, queued.size());
     std::copy(queued.begin(), queued.end(), buffer.data());
     const ByteSpan body(buffer.data(), queued.size());
     readMessage.ConsumeBuffer();
@@ -344,6 +345,12 @@ bool NetClient::DeliverFirst() {
     ExecuteReceiveEvent(body);
     if (IsUpdating()) messageBuffer = std::move(buffer);
     return !(isCapped && isUseProcessBudgetLimit);
+}
+
+void NetClient::FitMessageBuffer(NativeArray<uint8_t>& buffer, std::size_t length) {
+    if (buffer.size() >= length) return;
+    Log::Error("[NetClient] ProcessReadBuffer, receiveBuffer length too long, {0} => {1}", buffer.size(), length);
+    buffer = CreateSocketBuffer(static_cast<int>(length));
 }
 
 bool NetClient::TryCompleteReadMsg(int msgId) {

@@ -59,6 +59,8 @@ private:
 
     void Update() override;
     bool DeliverFirst();
+    /// Replaces a buffer shorter than `length` by one of exactly that length.
+    static void FitMessageBuffer(NativeArray<uint8_t>& buffer, std::size_t length);
     bool TryCompleteReadMsg(int msgId);
 
     const uint32_t id;

@@ -130,7 +130,10 @@ void WebSocket::SendNext() {
     if (!isSendTaskRunning) return;
     const SendBuffer& buffer = *waitFreeList.emplace_back(std::move(sendQueue.front()));
     sendQueue.pop_front();
-    buffer.isClose ? socket.Close(kNormal, kNormalClosure) : socket.Send(buffer.stream);
+    if (!buffer.isClose) return socket.Send(buffer.stream);
+    // Once the close is on its way the connection no longer counts as open.
+    isHostOpen = false;
+    socket.Close(kNormal, kNormalClosure);
 }
 
 void WebSocket::Update() {

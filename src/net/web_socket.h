@@ -39,7 +39,8 @@ public:
     WebSocket(std::string address, std::weak_ptr<ReceiveBuffer> receiveBuffer);
 
     const std::string& GetAddress() const { return Address; }
-    bool GetIsOpening() const { return isOpening; }
+    /// Whether the host's connection is open, which the main thread may not have heard yet.
+    bool GetIsOpening() const { return isHostOpen && !hasDisposed; }
 
     void ConnectAsync();
     /// Ignored unless the connection is open and no close was requested.

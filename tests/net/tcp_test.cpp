@@ -91,6 +91,28 @@ TEST_F(Tcp, MakesItsMessageBufferInItsFirstFrameAndGivesItBackWhenCleared) {
     EXPECT_EQ(cleared, before);
 }
 
+TEST_F(Tcp, MakesRoomForASceneChangeThatTheSceneEngineHoldsBack) {
+    BaseNetClient::StopSwitch release;
+    BaseNetClient::tryStopMsgForLoadScene = [&](int, int, BaseNetClient::StopSwitch setStop) {
+        if (release) return false;
+        (release = setStop)(true);
+        return true;
+    };
+    // Message 1100 for scene 42, longer than the buffer that delivery starts with.
+    using namespace std::string_view_literals;
+    const std::string body = std::string("\x4C\x04..\x2A\0\0\0"sv) + std::string(600000, 'x');
+    Run("connect({0})", Serve([&](serve::Player& player) { player.SendBytes(serve::Player::Frame(body)); }));
+    ASSERT_TRUE(Await("events == 'up '"));
+    const std::string grown = "[NetClient] ProcessReadBuffer, receiveBuffer length too long, 524288 => 600008";
+    EXPECT_TRUE(test::AwaitFrames([&] { return log.Has(grown); }));
+    EXPECT_EQ(Eval("#received"), "0");
+
+    release(false);
+    EXPECT_EQ(Eval("#received"), "1");
+    EXPECT_EQ(log.Count(grown), 1);
+    BaseNetClient::tryStopMsgForLoadScene = nullptr;
+}
+
 TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
     WebGLProfiles::OpenProfile();
     WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();
@@ -110,27 +132,32 @@ TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
     const int port = Serve([](serve::Player&) {});
     Run("connect({0})", port);
     ASSERT_TRUE(Await("events == 'up '"));
+    // A second connect is refused at once, and the connection that stands keeps its own address.
+    Run("client:Connect('127.0.0.2', 9, true, onConnect)");
+    ASSERT_EQ(Eval("events"), "up failed ");
     // A send counts its whole frame: 130 bytes come to 0.13 KiB, where the body alone would give 0.12.
     Run("client:SendMsg(string.rep('z', 126)) client:Disconnect()");
-    ASSERT_TRUE(Await("events == 'up down '"));
+    ASSERT_TRUE(Await("events == 'up failed down '"));
 
+    // The address names the scheme that the script asked for, though the socket is plain.
     const int closingPort = Serve([](serve::Player& player) { shutdown(player.GetConnection().GetSocket(), SHUT_WR); });
-    Run("connect({0})", closingPort);
+    Run("connect({0}, nil, true)", closingPort);
     ASSERT_TRUE(Await("events == 'up down '"));
 
     const std::string report = WebGLSocketProfile::BuildReport();
     EXPECT_NE(WebGLSocketProfile::BuildMsgReport().find("\n31354, Send, 1, 0.13, 0.13\n"), std::string::npos)
         << WebGLSocketProfile::BuildMsgReport();
     WebGLProfiles::OnGameStop();
-    EXPECT_EQ(report.find(Format("Socket错误: tcp://127.0.0.1:{0}", refusingPort)), std::string::npos) << report;
-    EXPECT_EQ(report.find("tcp://127.0.0.1:-1"), std::string::npos) << report;
+    EXPECT_EQ(report.find(Format("Socket错误: ws://127.0.0.1:{0}", refusingPort)), std::string::npos) << report;
+    EXPECT_EQ(report.find("ws://127.0.0.1:-1"), std::string::npos) << report;
+    EXPECT_EQ(report.find("127.0.0.2"), std::string::npos) << report;
     for (const std::string& event :
          {std::string("主动断开Socket:  Socket Is Not Connect, 65002"),
           std::string("Socket错误: , [NetClient]Socket receive: the socket is not connected, 65004"),
           std::string("主动断开Socket:  [NetClient]Socket receive: the socket is not connected, 65002"),
-          Format("主动断开Socket: tcp://127.0.0.1:{0} DisConnect, 65002", port),
-          Format("Socket错误: tcp://127.0.0.1:{0}, Socket receive: length小于0, 65004", closingPort),
-          Format("主动断开Socket: tcp://127.0.0.1:{0} , 65002", closingPort)}) {
+          Format("主动断开Socket: ws://127.0.0.1:{0} DisConnect, 65002", port),
+          Format("Socket错误: wss://127.0.0.1:{0}, Socket receive: length小于0, 65004", closingPort),
+          Format("主动断开Socket: wss://127.0.0.1:{0} , 65002", closingPort)}) {
         EXPECT_NE(report.find(event), std::string::npos) << event << "\n" << report;
     }
 }

@@ -243,12 +243,13 @@ TEST_F(WebSocketTest, SendsOnceTheSocketIsOpenThoughTheMainThreadHasNotHeardSoYe
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(isAccepted);
     EXPECT_FALSE(isOpened);
+    EXPECT_TRUE(socket->GetIsOpening());
     socket->SendAsync(AsBytes("early"));
     EXPECT_TRUE(test::AwaitFrames([&] { return isEarlyReceived.load(); }));
     test::StepFrames(1);
     EXPECT_TRUE(isOpened);
     socket->CloseAsync();
-    test::StepFrames(2);
+    EXPECT_TRUE(test::AwaitFrames([&] { return !socket->GetIsOpening(); }));
 }
 
 }  // namespace

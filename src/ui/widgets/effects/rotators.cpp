@@ -14,6 +14,8 @@ constexpr float kRockAngles[] = {0,     6.2f,   11.2f,  13.8f, 15,     13.8f,  1
 constexpr int kRockFrames = std::size(kRockAngles);
 constexpr int kRestStart = 2 * kRockFrames;
 constexpr int kRestEnd = 4 * kRockFrames;
+/// Of one leg of the counting tween, which only counts its steps.
+constexpr float kCountSeconds = 1;
 
 struct State {
     int rotateFloatValue = 0;
@@ -50,10 +52,12 @@ void RGUIRotateFloatTween::OnAwakeInNodeTree() {
 
 void RGUIRotateFloatTween::OnEnableInNodeTree() {
     RGUIRunners::AddUpdate(this);
-    if (!std::exchange(isRocking, true)) ++state.rotateBehaviourCount;
-    if (state.calcVal) return;
-    state.calcVal = host::Tweens::FromTo<float>([](float) { ++state.rotateFloatValue; }, 0, 1, 1)
-                        ->SetLoops(host::Tween::kEndless, host::LoopType::Yoyo);
+    if (std::exchange(isRocking, true)) return;
+    // Only the first starts the count: once a script has killed it, all stand still until every one has let go.
+    if (state.rotateBehaviourCount++ > 0) return;
+    state.calcVal = host::Tweens::FromTo<float>([](float) { ++state.rotateFloatValue; }, 0, 1, kCountSeconds)
+                        ->SetLoops(host::Tween::kEndless, host::LoopType::Yoyo)
+                        ->SetEase(host::Ease::Linear);
 }
 
 void RGUIRotateFloatTween::OnDisableInNodeTree() {

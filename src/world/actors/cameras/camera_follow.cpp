@@ -153,7 +153,11 @@ host::Tweener* RGUICameraFollow::DOFieldOfView(float endValue, float duration) {
     const Handle<RGUICameraFollow> self = this;
     host::Tweener* tween = host::Tweens::To<float>([self] { return self ? self->GetFieldOfView() : 0.0f; },
                                                    [self](float value) {
-                                                       if (self) self->SetFieldOfView(value);
+                                                       if (!self) return;
+                                                       // Every step reaches the camera, even one that changes
+                                                       // nothing here, so the camera ends at the rig's value.
+                                                       self->SetFieldOfView(value);
+                                                       self->SyncFieldOfView();
                                                    },
                                                    endValue, duration);
     RGUITweens::SetRGUIInfo(tween, *this);

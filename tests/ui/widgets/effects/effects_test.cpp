@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "assets/sprites/texture_pools.h"
 #include "assets/ui_lods.h"
 #include "host/loop/time.h"
+#include "host/tween/tweens.h"
 #include "object/node_objects.h"
 #include "render/objects/material_object.h"
 #include "render/objects/shader_object.h"
@@ -234,6 +237,35 @@ TEST(Rotators, RockAboutTheAngleThatTheNodeHadWhenItWoke) {
     }
     EXPECT_NEAR(least, 15, 0.01f);
     EXPECT_NEAR(most, 45, 0.01f);
+}
+
+TEST(Rotators, StandStillOnceAScriptHasKilledTheirCountUntilTheLastLetsGo) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "A", "RotateFloatTween": {}},
+        {"name": "B", "active": false, "RotateFloatTween": {}}]})");
+    const auto angleOfA = [&] { return ui.Find("A")->transform->GetLocalEulerAngles().z; };
+    ASSERT_EQ(ui.Run("Tweening.Tweens.KillAll()"), "");
+    const int left = host::Tweens::GetCount();
+    StepFrames();
+    const float stilled = angleOfA();
+    ui.Find("B")->SetGoActive(true);
+    // Longer than a whole cycle, so that a count that went on would have moved it.
+    for (int frame = 0; frame < 70; ++frame) {
+        StepFrames();
+        ASSERT_EQ(angleOfA(), stilled) << frame;
+    }
+    EXPECT_EQ(host::Tweens::GetCount(), left);
+
+    ui.Find("A")->SetGoActive(false);
+    ui.Find("B")->SetGoActive(false);
+    ui.Find("A")->SetGoActive(true);
+    EXPECT_EQ(host::Tweens::GetCount(), left + 1);
+    std::set<float> angles;
+    for (int frame = 0; frame < 70; ++frame) {
+        StepFrames();
+        angles.insert(angleOfA());
+    }
+    EXPECT_GT(angles.size(), 2u);
 }
 
 TEST(RadialLayout, AnInactiveChildKeepsItsSlot) {

@@ -153,8 +153,7 @@ TEST_F(Follow, TheAutomaticTurnWaitsBeforeReversingForASmallChangeOfSide) {
 }
 
 TEST_F(Follow, FieldOfViewTweensOntoTheCamera) {
-    const host::Camera* camera =
-        follow->GetNode()->FindChildNodeByPath("Eye")->GetGameObject()->GetComponent<host::Camera>();
+    host::Camera* camera = follow->GetNode()->FindChildNodeByPath("Eye")->GetGameObject()->GetComponent<host::Camera>();
     follow->DOFieldOfView(30, 1);
     // Nothing kills it by the rig itself; it dies with the rig's node.
     EXPECT_FALSE(host::Tweens::IsTweening(static_cast<const void*>(follow)));
@@ -164,6 +163,12 @@ TEST_F(Follow, FieldOfViewTweensOntoTheCamera) {
     test::StepSeconds(0.6);
     EXPECT_EQ(camera->GetFieldOfView(), 30);
     EXPECT_EQ(follow->GetFieldOfView(), 30);
+
+    // A tween to the rig's own value still brings a camera that was turned elsewhere back to it.
+    camera->SetFieldOfView(50);
+    follow->DOFieldOfView(30, 0.2f);
+    test::StepSeconds(0.3);
+    EXPECT_EQ(camera->GetFieldOfView(), 30);
 }
 
 TEST_F(Follow, FocalPointsAndTargetsThatOthersDestroyAreForgotten) {
