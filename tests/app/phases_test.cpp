@@ -71,6 +71,27 @@ TEST_F(Phases, OverlappingRequestsEachCompleteOnce) {
     EXPECT_EQ(StateOf(Step::XinshouLuaLzma), WebGLLoader::State::LoadSucc);
 }
 
+TEST_F(Phases, ThePreDownloadsQueueTheirStepsAndTheDownloadsCancelTheirOwn) {
+    server.AddFault({.kind = Fault::Kind::Hold, .match = "xinshou_ab"});
+    game.Boot();
+    ASSERT_TRUE(game.Await([&] { return server.GetHeldCount() > 0; }));
+    ASSERT_EQ(game.Run("root:PreDownloadLuaBundles(nil, nil) root:PreDownloadGameLuaBundles(nil, nil)"), "");
+    constexpr Step kQueued[] = {Step::GamebaseLzma,   Step::GamebasePackage,       Step::GamebaseXinshouLzma,
+                                Step::GameAttachLzma, Step::GameAttachXinshouLzma, Step::MainUIAliasSpriteAtlas,
+                                Step::FontDefaultTTF, Step::SmallGameLzma,         Step::GameLuaLzma};
+    for (const Step step : kQueued) EXPECT_NE(StateOf(step), WebGLLoader::State::None) << Format("{0}", step);
+    for (const Step step : {Step::XinshouSceneLzma, Step::StealXinshou})
+        EXPECT_EQ(StateOf(step), WebGLLoader::State::None) << Format("{0}", step);
+
+    ASSERT_EQ(game.Run("root:DownloadLuaBundles(nil, Note 'tutorial ') root:DownloadGameLuaBundles(nil, Note 'game ')"),
+              "");
+    EXPECT_EQ(StateOf(Step::XinshouLuaLzma), WebGLLoader::State::LoadCancel);
+    EXPECT_EQ(StateOf(Step::GameLuaLzma), WebGLLoader::State::LoadCancel);
+    server.ClearFaults();
+    ASSERT_TRUE(game.AwaitLua("heard:find 'game'"));
+    EXPECT_EQ(game.Eval("heard .. require 'tutorial' .. require 'world'"), "tutorial true game true tutorialworld");
+}
+
 TEST_F(Phases, ABundleThatFailedIsTriedAgainByTheNextRequest) {
     // In a process older than an address's quarantine the retries switch to the backup while the bundle's request
     // still goes to the first address: the failure counts against that one, and the backup is asked before the step

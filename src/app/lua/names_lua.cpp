@@ -130,8 +130,8 @@ void BindNameOnlyClasses(lua::State& state) {
         }
     }
 
-    // The host's bases of those classes, and its sprite.
-    NameOnlyClasses(state, "OrvelEngine.", {"Sprite"});
+    // The host's bases of those classes, its sprite, and the base of the assets that hold settings.
+    NameOnlyClasses(state, "OrvelEngine.", {"Sprite", "DataAsset"});
     NameOnlyClasses(state, "OrvelEngine.UI.",
                     {"Graphic", "MaskableGraphic", "Selectable", "BaseMeshEffect", "LayoutGroup",
                      "HorizontalOrVerticalLayoutGroup"});

@@ -336,6 +336,34 @@ TEST(LuaLog, EachFunctionWritesAtItsLevelAndLuaErrorsAreLimited) {
     EXPECT_EQ(log.Count(" e", LogLevel::Error), 3);
 }
 
+TEST(LuaLog, ValuesPrintAsTextAndTablesStopFourLevelsDown) {
+    const struct {
+        std::string_view arguments;
+        std::string_view line;
+    } cases[] = {
+        {"1, nil, true", "1    nil    true"},
+        {"", ""},
+        {"{}", "{}"},
+        {"{'x'}", "{1 = x}"},
+        {"{[false] = 2.5}", "{false = 2.5}"},
+        {"self", "{self = {self = {self = {self = {...}}}}}"},
+        {"{[{}] = 1}", "{{} = 1}"},
+    };
+    for (const auto& [arguments, line] : cases) {
+        test::LogCapture log;
+        lua::State state;
+        LuaLog::OpenLibs(state);
+        EXPECT_EQ(RunLua(state, Format(R"(
+            local self = {{}}
+            self.self = self
+            print_log({0}))",
+                                       arguments)),
+                  "");
+        ASSERT_EQ(log.GetLines().size(), 1u) << arguments;
+        EXPECT_EQ(log.GetLines().front(), line) << arguments;
+    }
+}
+
 TEST(LuaRenameTable, TheFirstPairCountsAndProfilingHasItsOwnHalf) {
     const std::string_view marker = WebGLLuaConfuse::openProfileConfuseSplitFlag;
     pack::ByteWriter section;
@@ -484,6 +512,7 @@ TEST_F(LuaBundles, ReadsAHandLaidBundleListAndJoinsItsParts) {
     EXPECT_THAT(Datas::GetAllAssetNames("lua/hand_ab"), testing::ElementsAre("login/a", "login/b"));
     EXPECT_EQ(Datas::LoadLuaBytes("lua/hand_ab", "login/b", false), "return 'b'");
     EXPECT_FALSE(Load("lua/misc_ab"));
+    EXPECT_FALSE(Load("lua/unlisted_ab"));
 }
 
 /// A plain and a compressed misc bundle, laid out by hand so that their bodies are of one length: the compressed one's

@@ -325,7 +325,7 @@ inline constexpr Entry kEntries[] = {
     {"OrvelEngine.AudioBehaviour", kClass},
     {"OrvelEngine.Collider", kClass},
     {"OrvelEngine.Collider2D", kClass},
-    {"OrvelEngine.DataAsset", kClass, kNoHostType},
+    {"OrvelEngine.DataAsset", kClass},
     {"OrvelEngine.GUIUtility", kTable, kNoHostType},
     {"OrvelEngine.Application", kTable},
     {"OrvelEngine.Time", kTable},
