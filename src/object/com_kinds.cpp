@@ -337,7 +337,7 @@ constexpr ComKind kKinds[] = {
     // Physics
     Kind<RGUIRRigidbody, RGUIRRigidbodyComDataPool>(),
     Kind<RGUIRBoxCollider, RGUIRBoxColliderComDataPool>(),
-    Kind<RGUIRMeshCollider>().TakesMesh<&RGUIRMeshCollider::SetSharedMesh>(MeshUse::Also),
+    Kind<RGUIRMeshCollider>().TakesMesh<&RGUIRMeshCollider::SetSharedMesh>(MeshUse::AfterFilter),
     Kind<RGUIRCapsuleCollider, RGUIRCapsuleColliderComDataPool>(),
     Kind<RGUIRRigidbody2D, RGUIRRigidbody2DComDataPool>().Lua("RGUIRRigidbody2D").Namesake(),
     Kind<RGUIRPolygonCollider2D, RGUIRPolygonCollider2DComDataPool>().Lua("RGUIRPolygonCollider2D").Namesake(),
@@ -394,7 +394,7 @@ std::vector<const ComKind*> ComKinds::All() {
 std::span<const ComKind* const> ComKinds::MeshTakers() {
     static const std::vector<const ComKind*> takers = [] {
         std::vector<const ComKind*> rows;
-        for (const MeshUse use : {MeshUse::Instead, MeshUse::Also}) {
+        for (const MeshUse use : {MeshUse::Instead, MeshUse::Also, MeshUse::AfterFilter}) {
             for (const ComKind& row : GetTable()) {
                 if (row.takeMesh && row.meshUse == use) rows.push_back(&row);
             }

@@ -22,8 +22,9 @@ namespace skiff {
 class RMesh;
 
 /// What a kind makes of a mesh that a mesh attach loaded for its node's renderer (`ComKind::TakesMesh`): with `Also`
-/// the renderer's filter gets the mesh too, with `Instead` the kind's use is all that the node makes of it.
-SKIFF_ENUM(MeshUse, uint8_t, None, Also, Instead);
+/// the renderer's filter gets the mesh too, after the kind; with `AfterFilter` the filter gets it first; with `Instead`
+/// the kind's use is all that the node makes of it.
+SKIFF_ENUM(MeshUse, uint8_t, None, Also, Instead, AfterFilter);
 
 /// A type of host component, as a value.
 struct HostComponentType {

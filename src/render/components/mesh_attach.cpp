@@ -25,13 +25,19 @@ void ApplyMesh(RGUIRenderer* renderer, RMesh* mesh, std::string_view abName, std
     if (const ComKind* own = ComKinds::Find(renderer->comType); own && own->takeMesh)
         return own->takeMesh(*renderer, mesh, abName, assetName);
     if (renderer->comType != ComType::MeshRenderer) return;
-    for (const ComKind* kind : ComKinds::MeshTakers()) {
+    const std::span<const ComKind* const> takers = ComKinds::MeshTakers();
+    const auto afterFilter =
+        std::ranges::find(takers, MeshUse::AfterFilter, [](const ComKind* kind) { return kind->meshUse; });
+    for (const ComKind* kind : std::span(takers.begin(), afterFilter)) {
         RGUICom* com = renderer->GetCom(kind->kind);
         if (!com) continue;
         kind->takeMesh(*com, mesh, abName, assetName);
         if (kind->meshUse == MeshUse::Instead) return;
     }
     if (RGUIMeshFilter* filter = renderer->GetMeshFilter()) filter->SetSharedMesh(mesh);
+    for (const ComKind* kind : std::span(afterFilter, takers.end())) {
+        if (RGUICom* com = renderer->GetCom(kind->kind)) kind->takeMesh(*com, mesh, abName, assetName);
+    }
 }
 
 }  // namespace

@@ -204,6 +204,31 @@ TEST(ShaderMetas, WithGlDrawingTheSecondListsSetAtTheKeptPositionWins) {
     ShaderMetas::SetKeptSet(0);
 }
 
+/// A set is put in use and, in the GL layer's list, reported as soon as it has been read, even when a later set of the
+/// section turns out to be damaged.
+TEST(ShaderMetas, EachSetIsTakenAndReportedAsItIsRead) {
+    const HeadlessGraphics graphics;
+    const LogCapture log;
+    const Bytes strings = LayStrings({"", "A", "D"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    ByteWriter out;
+    out.Int(1).Int(1).Int(1).Int(0).Int(0);
+    // The second set of the GL list names its shader and ends there.
+    out.Int(2).Int(1).Int(2).Int(0).Int(0).Int(1).Int(1);
+    const Bytes section = out.Take();
+
+    const KeptValues keep(RGLEngine::isUseRGLDraw);
+    RGLEngine::isUseRGLDraw = true;
+    ShaderMetas::SetKeptSet(0);
+    MemStream stream(section);
+    EXPECT_THROW(ShaderMetas::ReadDataInBuffer(stream, 0, std::ssize(section)), ReadError);
+    EXPECT_FALSE(ShaderMetas::GetShaderMetaItem("A"));
+    EXPECT_TRUE(ShaderMetas::GetShaderMetaItem("D"));
+    EXPECT_EQ(log.Count("[ShaderMetas] ReadShaderMetasV2, Succ!, Version:1, Count : 1"), 1);
+    EXPECT_EQ(log.Count("[ShaderMetas] ReadShaderMetasV2, Succ!, Version:2"), 0);
+}
+
 TEST(ShaderMetas, AMaterialOfAGlShaderFallsBackOnTheShadersDefaults) {
     const HeadlessGraphics graphics;
     const Bytes strings = LayStrings({"", "Test/Sheet", "_MainTex", "2D", "black", "_Cutoff", "Range"});

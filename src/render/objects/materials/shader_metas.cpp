@@ -95,11 +95,22 @@ ShaderSet ReadShaderMetas(MemStream& stream) {
     return set;
 }
 
-void Keep(std::vector<ShaderSet> sets) {
-    if (state.keptSet >= std::ssize(sets)) return;
-    state.shaderDic = std::move(sets[state.keptSet]);
-    // A shader that found no item before may find one now, and with it which textures its programs sample.
-    RBatchTextures::OnArraysChanged();
+/// Every set is read, since the next list follows them, and the one at the kept position is put in use as soon as it
+/// has been read. The GL layer's list reports each of its sets.
+void ReadSets(MemStream& stream, bool isGlList) {
+    const int count = stream.ReadCount(sizeof(int32_t));
+    for (int position = 0; position < count; ++position) {
+        ShaderSet set = ReadShaderMetas(stream);
+        const std::size_t shaderCount = set.size();
+        if (position == state.keptSet) {
+            state.shaderDic = std::move(set);
+            // A shader that found no item before may find one now, and with it which textures its programs sample.
+            RBatchTextures::OnArraysChanged();
+        }
+        if (isGlList) {
+            Log::Error("[ShaderMetas] ReadShaderMetasV2, Succ!, Version:{0}, Count : {1}", position + 1, shaderCount);
+        }
+    }
 }
 
 std::string JoinKeywords(std::span<const std::string> keywords) {
@@ -147,14 +158,8 @@ const ProgramItem* FindProgram(const ShaderMetaItem& shader, PassItem& pass, int
 
 void ShaderMetas::ReadDataInBuffer(MemStream& stream, int offset, int /*size*/) {
     stream.position = offset;
-    Keep(ReadList(stream, ReadShaderMetas));
-    if (!RGLEngine::isUseRGLDraw) return;
-
-    std::vector<ShaderSet> glSets = ReadList(stream, ReadShaderMetas);
-    for (std::size_t i = 0; i < glSets.size(); ++i) {
-        Log::Error("[ShaderMetas] ReadShaderMetasV2, Succ!, Version:{0}, Count : {1}", i + 1, glSets[i].size());
-    }
-    Keep(std::move(glSets));
+    ReadSets(stream, false);
+    if (RGLEngine::isUseRGLDraw) ReadSets(stream, true);
 }
 
 void ShaderMetas::SetKeptSet(int position) {
