@@ -3,6 +3,7 @@
 #include "host/input/event_system.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
+#include "host/scene/scene.h"
 #include "object/runners.h"
 #include "platform/bridge.h"
 #include "ui/canvas/canvas.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr float kNoFingerSeconds = 3;
 /// The background's picture points down.
 constexpr float kBackgroundAngle = 90;
+/// Where the game root keeps the UI's input module.
+constexpr std::string_view kEventSystemPath = "GameRoot/EventSystem";
 
 }  // namespace
 
@@ -35,6 +38,8 @@ void RGUIUIJoystick::OnAwakeInNodeTree() {
     WebGLBridge::On_TouchDown.Add<&RGUIUIJoystick::InternalDragHandler>(this);
     WebGLBridge::On_TouchUp.Add<&RGUIUIJoystick::InternalOnDragEndHandler>(this);
     WebGLBridge::On_TouchCancel.Add<&RGUIUIJoystick::InternalInternalOnDragCancelHandler>(this);
+    if (WebGLBridge::isUseWebGLTouch) standaloneInputModule = host::GameObject::Find(kEventSystemPath);
+    host::Scene::OnActiveSceneChanged().Add<&RGUIUIJoystick::OnChangeScene>(this);
 }
 
 void RGUIUIJoystick::OnEnableInNodeTree() {
@@ -52,6 +57,8 @@ void RGUIUIJoystick::OnDisableInNodeTree() {
 }
 
 void RGUIUIJoystick::OnDestroyInNodeTree() {
+    standaloneInputModule = nullptr;
+    host::Scene::OnActiveSceneChanged().RemoveAll(this);
     for (auto* event : {&WebGLBridge::On_TouchStart, &WebGLBridge::On_TouchDown, &WebGLBridge::On_TouchUp,
                         &WebGLBridge::On_TouchCancel}) {
         event->RemoveAll(this);
@@ -64,10 +71,11 @@ void RGUIUIJoystick::Release() {
     settings = {};
     state = {};
     visibleRootNode = thumbNode = bg = nullptr;
+    standaloneInputModule = nullptr;
 }
 
 bool RGUIUIJoystick::IsRaycastHitAny(float x, float y) const {
-    return WebGLBridge::isUseWebGLTouch && host::EventSystem::IsRaycastHitAny({x, y});
+    return standaloneInputModule && host::EventSystem::IsRaycastHitAny({x, y});
 }
 
 void RGUIUIJoystick::SetDynamicRange(float range, float rangeY, float left, float down) {
@@ -171,6 +179,11 @@ void RGUIUIJoystick::ResetJoystick() {
     if (!state.isTouched) return;
     LetGo();
     ReturnHome();
+}
+
+void RGUIUIJoystick::OnChangeScene(std::string_view, std::string_view) {
+    host::EventSystem::ClearRycastStopOptimizeInGestureSwipe();
+    ResetJoystick();
 }
 
 void RGUIUIJoystick::OnUpdate() {

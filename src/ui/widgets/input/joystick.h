@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/base/event.h"
+#include "host/scene/game_object.h"
 #include "object/data/data_pool.h"
 
 namespace skiff {
@@ -61,7 +62,8 @@ public:
     void OnLateUpdate() override;
     void Release() override;
 
-    /// Whether other UI is there. Known only where touches come from the page; false elsewhere.
+    /// Whether other UI is there. Known only where touches come from the page, and while the game root's event
+    /// system object is there; false elsewhere.
     bool IsRaycastHitAny(float x, float y) const;
     void SetDynamicRange(float range, float rangeY, float left, float down);
     /// Lets go, without a drag-end.
@@ -83,6 +85,8 @@ private:
     void InternalDragHandler(int finger, Vector2 position);
     void InternalOnDragEndHandler(int finger, Vector2 position);
     void InternalInternalOnDragCancelHandler(int finger, Vector2 position);
+    /// A new scene forgets the swipes that the old one began, and the finger holding the stick with them.
+    void OnChangeScene(std::string_view from, std::string_view to);
 
     std::optional<Vector2> ToLocal(const RGUIRectTransform* rect, Vector2 screenPoint) const;
     bool TryGrab(Vector2 position);
@@ -108,6 +112,8 @@ private:
     Handle<RGUINode> visibleRootNode;
     Handle<RGUINode> thumbNode;
     Handle<RGUINode> bg;
+    /// The object that carries the input module, found at awake where touches come from the page.
+    Ref<host::GameObject> standaloneInputModule;
 };
 using RGUIUIJoystickComDataPool = ComDataPool<RGUIUIJoystick::UIJoystickItem>;
 
