@@ -27,12 +27,14 @@ void RGUIUIJoystick::ReadInPool(int index) {
 }
 
 void RGUIUIJoystick::OnLinkInNodeTree() {
+    canvas = node->GetCanvas();
     visibleRootNode = node->GetLinkEntityNode(settings.visibleRootLinkId);
     thumbNode = node->GetLinkEntityNode(settings.thumbLinkId);
     bg = node->GetLinkEntityNode(settings.bgLinkId);
 }
 
 void RGUIUIJoystick::OnAwakeInNodeTree() {
+    thrumParent = thumbNode ? thumbNode->parent : nullptr;
     if (FadesOut()) ShowVisibleRoot(false);
     WebGLBridge::On_TouchStart.Add<&RGUIUIJoystick::InternalOnDragBeginHandler>(this);
     WebGLBridge::On_TouchDown.Add<&RGUIUIJoystick::InternalDragHandler>(this);
@@ -70,7 +72,8 @@ void RGUIUIJoystick::Release() {
     OnIsTouched.Clear();
     settings = {};
     state = {};
-    visibleRootNode = thumbNode = bg = nullptr;
+    visibleRootNode = thumbNode = bg = thrumParent = nullptr;
+    canvas = nullptr;
     standaloneInputModule = nullptr;
 }
 
@@ -86,7 +89,6 @@ void RGUIUIJoystick::SetDynamicRange(float range, float rangeY, float left, floa
 }
 
 std::optional<Vector2> RGUIUIJoystick::ToLocal(const RGUIRectTransform* rect, Vector2 screenPoint) const {
-    const RGUICanvas* canvas = node->GetCanvas();
     return RGUIRectTransformUtility::ScreenPointToLocalPointInRectangle(rect, screenPoint,
                                                                         canvas ? canvas->GetCamera() : nullptr);
 }
@@ -133,8 +135,7 @@ bool RGUIUIJoystick::TryGrab(Vector2 position) {
 
 void RGUIUIJoystick::InternalDragHandler(int finger, Vector2 position) {
     if (!GetGameObject() || !state.isTouched || finger != state.fingerIndex || !thumbNode) return;
-    const std::optional<Vector2> point =
-        ToLocal(thumbNode->parent ? thumbNode->parent->rectTransform : nullptr, position);
+    const std::optional<Vector2> point = ToLocal(thrumParent ? thrumParent->rectTransform : nullptr, position);
     if (!point) return;
     state.offset = ClampMagnitude(*point, settings.radius);
     thumbNode->transform->SetLocalPosition(Vector3(state.offset));

@@ -6,6 +6,7 @@
 
 namespace skiff {
 
+class RGUICanvas;
 class RGUIRectTransform;
 
 /// The on-screen movement stick. It takes raw touches from `WebGLBridge`, enabled or not, follows one finger, and
@@ -112,6 +113,10 @@ private:
     Handle<RGUINode> visibleRootNode;
     Handle<RGUINode> thumbNode;
     Handle<RGUINode> bg;
+    /// Whose world camera converts screen points: the canvas of the node when it was linked.
+    Handle<RGUICanvas> canvas;
+    /// The space of the offset: the thumb's parent when the stick awoke.
+    Handle<RGUINode> thrumParent;
     /// The object that carries the input module, found at awake where touches come from the page.
     Ref<host::GameObject> standaloneInputModule;
 };

@@ -153,7 +153,7 @@ std::string JoystickTemplate(std::string_view settings) {
 class Joystick : public testing::Test {
 protected:
     void Show(std::string_view settings) {
-        ui.Show(JoystickTemplate(settings));
+        view = ui.Show(JoystickTemplate(settings));
         ASSERT_EQ(ui.Run(R"(
             local stick = Find('', 'UIJoystick')
             heard = ''
@@ -164,6 +164,7 @@ protected:
     }
 
     Ui ui{{640, 640}};
+    RGUINode* view = nullptr;
 };
 
 TEST_F(Joystick, ClampsToItsRadiusAndIgnoresASecondFinger) {
@@ -228,6 +229,17 @@ TEST_F(Joystick, ReportsAtItsIntervalAndLetsGoOfAHoldWithoutFingers) {
     EXPECT_EQ(ui.Eval("heard"), "true false ");
     ReleaseMouse(center);
     EXPECT_EQ(ui.Eval("heard"), "true false ");
+}
+
+TEST_F(Joystick, MeasuresTheOffsetWhereTheThumbWasWhenItAwoke) {
+    Show("");
+    const Vector2 center = ui.PointOf("Root");
+    ui.Find("Root/Thumb")->SetTransformParent(view, false);
+    Finger(1, center, TouchPhase::Began);
+    Finger(1, center + Vector2(30, 40), TouchPhase::Moved);
+    StepFrames(1);
+    EXPECT_EQ(ui.Eval("offset"), "30 40");
+    Finger(1, center + Vector2(30, 40), TouchPhase::Ended);
 }
 
 TEST_F(Joystick, ANewSceneLetsGoWithoutADragEndAndForgetsTheSwipes) {
