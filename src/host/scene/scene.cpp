@@ -18,6 +18,7 @@ struct State {
     std::string loadedName;
     bool isLoadRequested = false;
     Event<> onUnloadUnusedAssets;
+    Event<std::string_view, std::string_view> onActiveSceneChanged;
 };
 
 State& GetState() {
@@ -87,6 +88,10 @@ Event<>& Scene::OnUnloadUnusedAssets() {
     return GetState().onUnloadUnusedAssets;
 }
 
+Event<std::string_view, std::string_view>& Scene::OnActiveSceneChanged() {
+    return GetState().onActiveSceneChanged;
+}
+
 SiblingList& Scene::GetRootList(SceneKind scene) {
     return scene == SceneKind::Loaded ? GetState().loadedRoots : GetState().persistentRoots;
 }
@@ -95,8 +100,10 @@ void Scene::LoadIfRequested() {
     if (!std::exchange(GetState().isLoadRequested, false)) return;
     DestroyRoots(SceneKind::Loaded);
     Time::MarkSceneLoaded();
-    GetState().loadedName = GetState().buildName;
+    const std::string left = std::exchange(GetState().loadedName, GetState().buildName);
+    const std::string entered = GetState().loadedName;
     if (const std::function<void()> build = GetState().build) RunGuarded(build);
+    GetState().onActiveSceneChanged.InvokeGuarded(left, entered);
 }
 
 }  // namespace skiff::host

@@ -46,6 +46,8 @@ public:
     /// Asks whoever caches assets to drop those that nobody else holds, which frees them.
     static void UnloadUnusedAssets() { OnUnloadUnusedAssets().InvokeGuarded(); }
     static Event<>& OnUnloadUnusedAssets();
+    /// Told once a load has made its scene the loaded one, after its roots were built: the scene left, then the new.
+    static Event<std::string_view, std::string_view>& OnActiveSceneChanged();
 
 private:
     friend class GameObject;

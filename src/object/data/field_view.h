@@ -174,7 +174,7 @@ public:
     // Fields that the packer makes from the package, as the ids they became.
     void ConfigStringId(std::string_view name, int& member, std::string_view = {}) { Show(name, member); }
     template <class T>
-    void Guid(std::string_view name, T& member, bool = false) {
+    void Guid(std::string_view name, T& member, bool = false, int = 0) {
         Show(name, member);
     }
     template <class T>

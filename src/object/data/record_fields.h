@@ -340,7 +340,7 @@ public:
     void ConfigStringId(std::string_view, int& member, std::string_view = {}) { member = in.ReadInt(); }
     /// The guid of the asset that a reference names; 0 for none.
     template <class T>
-    void Guid(std::string_view, T& member, bool /*isRequired*/ = false) {
+    void Guid(std::string_view, T& member, bool /*isRequired*/ = false, int /*none*/ = 0) {
         member = static_cast<T>(in.ReadInt());
     }
     /// The packer's id of the material that a reference names; 0 for none.

@@ -90,8 +90,12 @@ TEST_F(CutScenes, TheAttachLoadsOnceBindsPastControlTracksAndPlaysTheCaption) {
     ASSERT_NE(controller, nullptr);
     ASSERT_NE(controller->GetPlayableDirector(), nullptr);
     AwaitLoaded();
-    // Entries given by name share an item only when they name the same asset.
+    // Entries given by name share an item only when they name the same asset, and carry no guid.
     EXPECT_EQ(attach->GetAssetItemCount(), 3);
+    ASSERT_EQ(attach->GetTracks().size(), 2u);
+    EXPECT_GT(attach->GetTracks()[0].trackItemDatas[0].assetGuidStrId, 0);
+    for (const RGUITimelineAssetAttach::TrackItemData& byName : attach->GetTracks()[1].trackItemDatas)
+        EXPECT_EQ(byName.assetGuidStrId, RGUITimelineAssetAttach::TrackItemData::kByName);
     ASSERT_EQ(Director().GetPlayableAsset(), attach->GetTimelineAsset());
     EXPECT_EQ(Director().GetState(), host::PlayState::Playing);
 

@@ -128,9 +128,9 @@ void UiRecordFields::UseMinFont() {
     UseFont(record.package, FontNames::kMinFont);
 }
 
-int UiRecordFields::GuidOf(std::string_view name, bool isRequired) {
+int UiRecordFields::GuidOf(std::string_view name, bool isRequired, int none) {
     const Source reference = record.source[name];
-    return reference || isRequired ? record.package.Guid(reference) : 0;
+    return reference || isRequired ? record.package.Guid(reference) : none;
 }
 
 int UiRecordFields::MaterialOf(std::string_view name) {

@@ -219,10 +219,10 @@ public:
     }
 
     void ConfigStringId(std::string_view name, int& member, std::string_view fallback = {});
-    /// A required reference fails the packing when it is missing.
+    /// A required reference fails the packing when it is missing; a missing one that may be is written as `none`.
     template <class T>
-    void Guid(std::string_view name, T& member, bool isRequired = false) {
-        Keep(member, WriteId(GuidOf(name, isRequired), fields::Width::Int));
+    void Guid(std::string_view name, T& member, bool isRequired = false, int none = 0) {
+        Keep(member, WriteId(GuidOf(name, isRequired, none), fields::Width::Int));
     }
     template <class T>
     void Material(std::string_view name, T& member, fields::Width width) {
@@ -286,7 +286,7 @@ private:
     /// A uint8 count, then what `MaterialTriggers` gives.
     std::map<int, bool> GetMaterialTriggers(std::string_view entries, std::string_view triggered);
     int FontRecordId();
-    int GuidOf(std::string_view name, bool isRequired);
+    int GuidOf(std::string_view name, bool isRequired, int none);
     int MaterialOf(std::string_view name);
 
     UiRecord& record;

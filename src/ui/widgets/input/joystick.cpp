@@ -3,6 +3,7 @@
 #include "host/input/event_system.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
+#include "host/scene/scene.h"
 #include "object/runners.h"
 #include "platform/bridge.h"
 #include "ui/canvas/canvas.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr float kNoFingerSeconds = 3;
 /// The background's picture points down.
 constexpr float kBackgroundAngle = 90;
+/// Where the game root keeps the UI's input module.
+constexpr std::string_view kEventSystemPath = "GameRoot/EventSystem";
 
 }  // namespace
 
@@ -24,17 +27,21 @@ void RGUIUIJoystick::ReadInPool(int index) {
 }
 
 void RGUIUIJoystick::OnLinkInNodeTree() {
+    canvas = node->GetCanvas();
     visibleRootNode = node->GetLinkEntityNode(settings.visibleRootLinkId);
     thumbNode = node->GetLinkEntityNode(settings.thumbLinkId);
     bg = node->GetLinkEntityNode(settings.bgLinkId);
 }
 
 void RGUIUIJoystick::OnAwakeInNodeTree() {
+    thrumParent = thumbNode ? thumbNode->parent : nullptr;
     if (FadesOut()) ShowVisibleRoot(false);
     WebGLBridge::On_TouchStart.Add<&RGUIUIJoystick::InternalOnDragBeginHandler>(this);
     WebGLBridge::On_TouchDown.Add<&RGUIUIJoystick::InternalDragHandler>(this);
     WebGLBridge::On_TouchUp.Add<&RGUIUIJoystick::InternalOnDragEndHandler>(this);
     WebGLBridge::On_TouchCancel.Add<&RGUIUIJoystick::InternalInternalOnDragCancelHandler>(this);
+    if (WebGLBridge::isUseWebGLTouch) standaloneInputModule = host::GameObject::Find(kEventSystemPath);
+    host::Scene::OnActiveSceneChanged().Add<&RGUIUIJoystick::OnChangeScene>(this);
 }
 
 void RGUIUIJoystick::OnEnableInNodeTree() {
@@ -52,6 +59,8 @@ void RGUIUIJoystick::OnDisableInNodeTree() {
 }
 
 void RGUIUIJoystick::OnDestroyInNodeTree() {
+    standaloneInputModule = nullptr;
+    host::Scene::OnActiveSceneChanged().RemoveAll(this);
     for (auto* event : {&WebGLBridge::On_TouchStart, &WebGLBridge::On_TouchDown, &WebGLBridge::On_TouchUp,
                         &WebGLBridge::On_TouchCancel}) {
         event->RemoveAll(this);
@@ -63,11 +72,13 @@ void RGUIUIJoystick::Release() {
     OnIsTouched.Clear();
     settings = {};
     state = {};
-    visibleRootNode = thumbNode = bg = nullptr;
+    visibleRootNode = thumbNode = bg = thrumParent = nullptr;
+    canvas = nullptr;
+    standaloneInputModule = nullptr;
 }
 
 bool RGUIUIJoystick::IsRaycastHitAny(float x, float y) const {
-    return WebGLBridge::isUseWebGLTouch && host::EventSystem::IsRaycastHitAny({x, y});
+    return standaloneInputModule && host::EventSystem::IsRaycastHitAny({x, y});
 }
 
 void RGUIUIJoystick::SetDynamicRange(float range, float rangeY, float left, float down) {
@@ -78,7 +89,6 @@ void RGUIUIJoystick::SetDynamicRange(float range, float rangeY, float left, floa
 }
 
 std::optional<Vector2> RGUIUIJoystick::ToLocal(const RGUIRectTransform* rect, Vector2 screenPoint) const {
-    const RGUICanvas* canvas = node->GetCanvas();
     return RGUIRectTransformUtility::ScreenPointToLocalPointInRectangle(rect, screenPoint,
                                                                         canvas ? canvas->GetCamera() : nullptr);
 }
@@ -125,8 +135,7 @@ bool RGUIUIJoystick::TryGrab(Vector2 position) {
 
 void RGUIUIJoystick::InternalDragHandler(int finger, Vector2 position) {
     if (!GetGameObject() || !state.isTouched || finger != state.fingerIndex || !thumbNode) return;
-    const std::optional<Vector2> point =
-        ToLocal(thumbNode->parent ? thumbNode->parent->rectTransform : nullptr, position);
+    const std::optional<Vector2> point = ToLocal(thrumParent ? thrumParent->rectTransform : nullptr, position);
     if (!point) return;
     state.offset = ClampMagnitude(*point, settings.radius);
     thumbNode->transform->SetLocalPosition(Vector3(state.offset));
@@ -171,6 +180,11 @@ void RGUIUIJoystick::ResetJoystick() {
     if (!state.isTouched) return;
     LetGo();
     ReturnHome();
+}
+
+void RGUIUIJoystick::OnChangeScene(std::string_view, std::string_view) {
+    host::EventSystem::ClearRycastStopOptimizeInGestureSwipe();
+    ResetJoystick();
 }
 
 void RGUIUIJoystick::OnUpdate() {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "host/base/event.h"
+#include "host/scene/game_object.h"
 #include "object/data/data_pool.h"
 
 namespace skiff {
 
+class RGUICanvas;
 class RGUIRectTransform;
 
 /// The on-screen movement stick. It takes raw touches from `WebGLBridge`, enabled or not, follows one finger, and
@@ -61,7 +63,8 @@ public:
     void OnLateUpdate() override;
     void Release() override;
 
-    /// Whether other UI is there. Known only where touches come from the page; false elsewhere.
+    /// Whether other UI is there. Known only where touches come from the page, and while the game root's event
+    /// system object is there; false elsewhere.
     bool IsRaycastHitAny(float x, float y) const;
     void SetDynamicRange(float range, float rangeY, float left, float down);
     /// Lets go, without a drag-end.
@@ -83,6 +86,8 @@ private:
     void InternalDragHandler(int finger, Vector2 position);
     void InternalOnDragEndHandler(int finger, Vector2 position);
     void InternalInternalOnDragCancelHandler(int finger, Vector2 position);
+    /// A new scene forgets the swipes that the old one began, and the finger holding the stick with them.
+    void OnChangeScene(std::string_view from, std::string_view to);
 
     std::optional<Vector2> ToLocal(const RGUIRectTransform* rect, Vector2 screenPoint) const;
     bool TryGrab(Vector2 position);
@@ -108,6 +113,12 @@ private:
     Handle<RGUINode> visibleRootNode;
     Handle<RGUINode> thumbNode;
     Handle<RGUINode> bg;
+    /// Whose world camera converts screen points: the canvas of the node when it was linked.
+    Handle<RGUICanvas> canvas;
+    /// The space of the offset: the thumb's parent when the stick awoke.
+    Handle<RGUINode> thrumParent;
+    /// The object that carries the input module, found at awake where touches come from the page.
+    Ref<host::GameObject> standaloneInputModule;
 };
 using RGUIUIJoystickComDataPool = ComDataPool<RGUIUIJoystick::UIJoystickItem>;
 

@@ -40,15 +40,17 @@ public:
         template <class Fields>
         void Describe(Fields& f) {
             f.Enum("type", dataType, DataType::AnimationClip);
-            f.Guid("asset", assetGuidStrId);
+            f.Guid("asset", assetGuidStrId, false, kByName);
             f.ConfigStringId("bundle", clipAbNameId);
             f.ConfigStringId("name", clipAssetNameId);
         }
-        /// By guid when there is one (1 or more), else by the two names.
-        bool IsByName() const { return assetGuidStrId <= 0; }
+        /// The guid id of an entry that names its asset by bundle and asset name instead.
+        static constexpr int kByName = -1;
+        /// Any other guid id is looked up, and an entry whose guid does not resolve is passed over.
+        bool IsByName() const { return assetGuidStrId == kByName; }
 
         DataType dataType = DataType::AnimationClip;
-        int assetGuidStrId = -1;
+        int assetGuidStrId = kByName;
         int clipAbNameId = 0;
         int clipAssetNameId = 0;
     };

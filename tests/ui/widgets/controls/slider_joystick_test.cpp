@@ -1,13 +1,18 @@
 #include <gmock/gmock.h>
 
+#include "host/input/event_system.h"
+#include "host/scene/game_object.h"
+#include "host/scene/scene.h"
 #include "object/node_objects.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
+#include "support/kept_values.h"
 #include "support/math_matchers.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/controls/slider.h"
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_graphic.h"
+#include "ui/widgets/input/joystick.h"
 
 namespace skiff {
 namespace {
@@ -136,14 +141,19 @@ TEST(Tweens, AFillAimsAtItsEndsAndASliderCanStartWhereItStands) {
     }
 }
 
+/// A stick whose background is a picture that raycasts hit.
+std::string JoystickTemplate(std::string_view settings) {
+    return Format(R"({{"RectTransform": {{"stretch": true}},
+        "UIJoystick": {{"visibleRoot": "Root", "thumb": "Root/Thumb", "bg": "Root/Bg", "isRotateBg": true {0}}},
+        "children": [{{"name": "Root", "RectTransform": {{"anchoredPosition": [-200, -200]}},
+                       "children": [{{"name": "Bg", "RectTransform": {{"sizeDelta": [100, 100]}}, "Image": {{}}}}, {{"name": "Thumb"}}]}}]}})",
+                  settings);
+}
+
 class Joystick : public testing::Test {
 protected:
     void Show(std::string_view settings) {
-        ui.Show(Format(R"({{"RectTransform": {{"stretch": true}},
-            "UIJoystick": {{"visibleRoot": "Root", "thumb": "Root/Thumb", "bg": "Root/Bg", "isRotateBg": true {0}}},
-            "children": [{{"name": "Root", "RectTransform": {{"anchoredPosition": [-200, -200]}},
-                           "children": [{{"name": "Bg"}}, {{"name": "Thumb"}}]}}]}})",
-                       settings));
+        view = ui.Show(JoystickTemplate(settings));
         ASSERT_EQ(ui.Run(R"(
             local stick = Find('', 'UIJoystick')
             heard = ''
@@ -154,6 +164,7 @@ protected:
     }
 
     Ui ui{{640, 640}};
+    RGUINode* view = nullptr;
 };
 
 TEST_F(Joystick, ClampsToItsRadiusAndIgnoresASecondFinger) {
@@ -218,6 +229,62 @@ TEST_F(Joystick, ReportsAtItsIntervalAndLetsGoOfAHoldWithoutFingers) {
     EXPECT_EQ(ui.Eval("heard"), "true false ");
     ReleaseMouse(center);
     EXPECT_EQ(ui.Eval("heard"), "true false ");
+}
+
+TEST_F(Joystick, MeasuresTheOffsetWhereTheThumbWasWhenItAwoke) {
+    Show("");
+    const Vector2 center = ui.PointOf("Root");
+    ui.Find("Root/Thumb")->SetTransformParent(view, false);
+    Finger(1, center, TouchPhase::Began);
+    Finger(1, center + Vector2(30, 40), TouchPhase::Moved);
+    StepFrames(1);
+    EXPECT_EQ(ui.Eval("offset"), "30 40");
+    Finger(1, center + Vector2(30, 40), TouchPhase::Ended);
+}
+
+TEST_F(Joystick, ANewSceneLetsGoWithoutADragEndAndForgetsTheSwipes) {
+    Show(R"(, "mode": "Dynamic")");
+    const Vector2 home = ui.PointOf("Root"), touch(500, 400);
+    PressMouse(touch);
+    ASSERT_THAT(ui.PointOf("Root"), IsNear(touch, 1));
+    MoveMouse(touch);
+    host::EventSystem::UseRycastStopOptimizeInGestureSwipe(host::kMousePointerId);
+    StepFrames(1);
+    ASSERT_FALSE(host::EventSystem::IsPointerOverGameObject());
+
+    ASSERT_TRUE(host::Scene::LoadBuiltin("empty"));
+    StepFrames(2);
+    EXPECT_EQ(ui.Eval("heard"), "true false ");
+    EXPECT_THAT(ui.PointOf("Root"), IsNear(home, 0.5f));
+    MoveMouse(home);
+    EXPECT_TRUE(host::EventSystem::IsPointerOverGameObject());
+    ReleaseMouse(home);
+    EXPECT_EQ(ui.Eval("heard"), "true false ");
+}
+
+/// Other UI under a touch is known only where the page gives the touches, and only through the input module that
+/// the game root's event system object carries when the stick awakes.
+TEST(JoystickOverOtherUi, IsSeenOnlyWithTheGameRootsInputModule) {
+    const struct {
+        bool isUseWebGLTouch;
+        bool hasEventSystemObject;
+        bool isHit;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const auto& each : cases) {
+        Ui ui{{640, 640}};
+        ui.Define("stick", JoystickTemplate(""));
+        ui.Boot();
+        // The start-up asks the channel; this host's is not a page.
+        const KeptValues keep(WebGLBridge::isUseWebGLTouch);
+        WebGLBridge::isUseWebGLTouch = each.isUseWebGLTouch;
+        host::GameObject* eventSystem = host::GameObject::Find("GameRoot/EventSystem");
+        ASSERT_NE(eventSystem, nullptr);
+        if (!each.hasEventSystemObject) eventSystem->Destroy();
+        const RGUINode* view = ui.ShowDefined("stick");
+        const Vector2 overBackground = ui.PointOf("Root/Bg");
+        EXPECT_EQ(view->GetCom<RGUIUIJoystick>()->IsRaycastHitAny(overBackground.x, overBackground.y), each.isHit)
+            << each.isUseWebGLTouch << each.hasEventSystemObject;
+    }
 }
 
 }  // namespace

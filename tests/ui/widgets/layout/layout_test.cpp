@@ -5,6 +5,7 @@
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/widgets/layout/content_size_fitter.h"
 #include "ui/widgets/layout/direction_layout_group.h"
 
 namespace skiff::test {
@@ -185,6 +186,22 @@ TEST(Layout, ACircleThatIsEnabledAgainLeavesFormerChildrenAlone) {
     StepFrames(10);
     circle->SetGoActive(true);
     EXPECT_EQ(moved->rectTransform->GetAnchoredPosition(), Vector2(1, 2));
+}
+
+/// A fitter holds the size only on the axes that it fits: on the other it lets go of what its group has just locked,
+/// and switched off it lets go of both, leaving the last fitted size.
+TEST(Layout, AFitterLocksOnlyTheAxesThatItFits) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [300, 300]}, "DirectionLayoutGroup": {"isVertical": true,
+        "childForceExpandHeight": false}, "children": [{"name": "Item", "LayoutElement": {"minHeight": 15,
+        "preferredHeight": 40, "preferredWidth": 70}, "ContentSizeFitter": {"verticalFit": "MinSize"}}]})");
+    RGUIRectTransform& item = *ui.Find("Item")->rectTransform;
+    EXPECT_EQ(item.GetRect().GetSize(), Vector2(300, 15));
+    EXPECT_EQ(item.GetDrivenProperties() & DrivenProperties::SizeDelta, DrivenProperties::SizeDeltaY);
+
+    ui.Find("Item")->GetCom<RGUIContentSizeFitter>()->SetIsEnabled(false);
+    EXPECT_EQ(item.GetDrivenProperties() & DrivenProperties::SizeDelta, DrivenProperties::None);
+    EXPECT_EQ(item.GetRect().GetSize(), Vector2(300, 15));
 }
 
 TEST(Layout, NestedGroupsWithAFitterSettleInOnePass) {
