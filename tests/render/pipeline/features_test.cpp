@@ -359,6 +359,25 @@ TEST_F(ProjectorTest, CastsNothingWithoutAProjectorOrItsMaterial) {
     }
 }
 
+// A projector that draws nothing still culls its beam, so what lies in it counts as seen, and it still aims its
+// material.
+TEST_F(ProjectorTest, CullsItsBeamAndAimsItsMaterialWhenItDrawsNothing) {
+    Start();
+    host::MeshRenderer* behindTheCamera = AddBox(Unlit(kWhite), {0, 0, -20});
+    host::Projector* projector = AddProjector("Qel/Projector/Decal", true);
+    projector->GetTransform()->SetPosition({0, 0, -25});
+    Projection projection;
+    projection.SetProjector(projector);
+    projection.SetIsDraw(false);
+    Features::Instance().AddFeature(&projection, CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques);
+    const host::PropertyId matrixId = PropertyToId("_ProjectionMatrix");
+    projector->material->SetMatrix(matrixId, Matrix4x4::Identity());
+    StepFrames();
+    EXPECT_TRUE(behindTheCamera->IsVisible());
+    EXPECT_NE(projector->material->GetMatrix(matrixId), Matrix4x4::Identity());
+    Features::Instance().RemoveFeature(&projection);
+}
+
 TEST_F(ProjectorTest, ShadowsFallOnReceiversAndAUIProjectorLeavesThePictureAlone) {
     Start(R"({"quality": {"forceMainCameraIntermediate": true}})");
     AddUICamera();
