@@ -1,4 +1,5 @@
 #include "host/scene/layers.h"
+#include "render/batch/global_buffers.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/features/blur.h"
 #include "render/pipeline/features/scene_features.h"
@@ -266,6 +267,29 @@ TEST_F(FeaturesTest, HeightFogCoversWhatIsLowInTheMainCameraAlone) {
     EXPECT_THAT(PixelAt(image, {2, -3, 0}), IsColor(kGreen));
     fog->SetEnabled(false);
     EXPECT_THAT(PixelAt(Shoot(), {0, -3, 0}), IsColor(kRed));
+}
+
+// An edit reaches the shaders and the batch renderer's rows at the first camera after it is marked, and only then; the
+// keyword is on only while the main camera draws.
+TEST_F(FeaturesTest, HeightFogPublishesAnEditOnceItIsMarked) {
+    Start();
+    auto* fog = host::GameObject::Create("Fog")->AddComponent<SrpMatHeightFog>();
+    host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+    const host::PropertyId param1 = PropertyToId("_HightFogParam1");
+    StepFrames();
+    EXPECT_EQ(globals.GetVector(param1), Vector4(1, 0.5f, 1.8f, 2.36f));
+    EXPECT_FALSE(globals.IsKeywordEnabled("ENABLE_HEIGHT_FOG"));
+
+    fog->fogDensity = 3;
+    StepFrames();
+    EXPECT_EQ(globals.GetVector(param1).x, 1) << "not marked";
+    fog->SetDirt();
+    StepFrames();
+    EXPECT_EQ(globals.GetVector(param1).x, 3);
+    EXPECT_EQ(RBatchGlobalBuffers::GetRow(RBatchGlobalBuffers::HightFogParam1).x, 3);
+    globals.SetVector(param1, {});
+    StepFrames();
+    EXPECT_EQ(globals.GetVector(param1), Vector4()) << "published twice";
 }
 
 // The radius is in pixels of a picture 512 high, and the horizontal step is narrowed by the aspect. A picture of no
