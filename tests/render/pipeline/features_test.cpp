@@ -1,4 +1,5 @@
 #include "host/scene/layers.h"
+#include "render/batch/global_buffers.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/features/blur.h"
 #include "render/pipeline/features/scene_features.h"
@@ -268,6 +269,29 @@ TEST_F(FeaturesTest, HeightFogCoversWhatIsLowInTheMainCameraAlone) {
     EXPECT_THAT(PixelAt(Shoot(), {0, -3, 0}), IsColor(kRed));
 }
 
+// An edit reaches the shaders and the batch renderer's rows at the first camera after it is marked, and only then; the
+// keyword is on only while the main camera draws.
+TEST_F(FeaturesTest, HeightFogPublishesAnEditOnceItIsMarked) {
+    Start();
+    auto* fog = host::GameObject::Create("Fog")->AddComponent<SrpMatHeightFog>();
+    host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+    const host::PropertyId param1 = PropertyToId("_HightFogParam1");
+    StepFrames();
+    EXPECT_EQ(globals.GetVector(param1), Vector4(1, 0.5f, 1.8f, 2.36f));
+    EXPECT_FALSE(globals.IsKeywordEnabled("ENABLE_HEIGHT_FOG"));
+
+    fog->fogDensity = 3;
+    StepFrames();
+    EXPECT_EQ(globals.GetVector(param1).x, 1) << "not marked";
+    fog->SetDirt();
+    StepFrames();
+    EXPECT_EQ(globals.GetVector(param1).x, 3);
+    EXPECT_EQ(RBatchGlobalBuffers::GetRow(RBatchGlobalBuffers::HightFogParam1).x, 3);
+    globals.SetVector(param1, {});
+    StepFrames();
+    EXPECT_EQ(globals.GetVector(param1), Vector4()) << "published twice";
+}
+
 // The radius is in pixels of a picture 512 high, and the horizontal step is narrowed by the aspect. A picture of no
 // size steps as a square one, not by NaN.
 TEST(BlurOffsets, FollowTheRadiusAndTheAspect) {
@@ -357,6 +381,25 @@ TEST_F(ProjectorTest, CastsNothingWithoutAProjectorOrItsMaterial) {
         projection.SetProjector(given);
         EXPECT_EQ(CountPixels(Shoot(), kWhite), kSide * kSide) << (given ? "no material" : "no projector");
     }
+}
+
+// A projector that draws nothing still culls its beam, so what lies in it counts as seen, and it still aims its
+// material.
+TEST_F(ProjectorTest, CullsItsBeamAndAimsItsMaterialWhenItDrawsNothing) {
+    Start();
+    host::MeshRenderer* behindTheCamera = AddBox(Unlit(kWhite), {0, 0, -20});
+    host::Projector* projector = AddProjector("Qel/Projector/Decal", true);
+    projector->GetTransform()->SetPosition({0, 0, -25});
+    Projection projection;
+    projection.SetProjector(projector);
+    projection.SetIsDraw(false);
+    Features::Instance().AddFeature(&projection, CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques);
+    const host::PropertyId matrixId = PropertyToId("_ProjectionMatrix");
+    projector->material->SetMatrix(matrixId, Matrix4x4::Identity());
+    StepFrames();
+    EXPECT_TRUE(behindTheCamera->IsVisible());
+    EXPECT_NE(projector->material->GetMatrix(matrixId), Matrix4x4::Identity());
+    Features::Instance().RemoveFeature(&projection);
 }
 
 TEST_F(ProjectorTest, ShadowsFallOnReceiversAndAUIProjectorLeavesThePictureAlone) {

@@ -57,10 +57,13 @@ host::CullingParameters Projection::GetCullingParameters(const PipelineContext& 
 
 void Projection::Execute(PassEvent, PipelineContext& context) {
     if (!projector || !projector->material) return;
-    const host::CullingParameters parameters = GetCullingParameters(context);
+    // Culled even when nothing is drawn: what lies in the beam counts as seen.
+    cullingResults.Cull(GetCullingParameters(context));
     projector->material->SetMatrix(GetProjectionMatrixId(), projectionMatrix * localToWorldMatrix.InverseAffine());
-    if (!isDraw) return;
-    cullingResults.Cull(parameters);
+    if (!isDraw) {
+        cullingResults.Clear();
+        return;
+    }
     RenderPipelineUtil::DrawRenderers(context,
                                       {.group = GetDrawGroup(),
                                        .passTags = ShaderTagIds::kColorPasses,
