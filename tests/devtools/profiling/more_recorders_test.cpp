@@ -137,6 +137,31 @@ TEST(ShaderRecorder, AnAmbiguousCompileGetsOneRecordForEachCandidate) {
     WebGLShaderProfile::ClearForTest();
 }
 
+TEST(ShaderRecorder, AMapThatLacksTheMatchedKeysLeavesTheKeywordsUnknownAndGainsNoEntry) {
+    ReportServer server;
+    WebGLShaderProfile::ClearForTest();
+    WebGLShaderProfile::BuildShaderMap(MapLine("vs", "Forward", 0, "A") + MapLine("fs", "Forward", 1, "A"));
+    WebGLShaderProfile::OnShaderResource("vs");
+    WebGLShaderProfile::OnShaderResource("fs");
+    WebGLShaderProfile::OnCompileShaderProgram(1);
+    // A new map arrives before the compile ends, without the sources just matched.
+    WebGLShaderProfile::BuildShaderMap(MapLine("other", "Forward", 0, "B"));
+    WebGLShaderProfile::OnGLRenderCallBegin("programcompileend");
+    const auto& records = WebGLShaderProfile::GetRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].keywords, "");
+    EXPECT_FALSE(records[0].hasFind);
+    WebGLShaderProfile::OnUseProgram(2);
+
+    // The vertex source of the old map is unknown to the new one, so it names nothing.
+    WebGLShaderProfile::OnShaderResource("vs");
+    WebGLShaderProfile::OnCompileShaderProgram(3);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].shaderType, WebGLShaderProfile::ShaderType::None);
+    EXPECT_TRUE(records[1].vsMd5.empty() && records[1].psMd5.empty());
+    WebGLShaderProfile::ClearForTest();
+}
+
 TEST(ShaderRecorder, OpeningEmptiesTheListAndMapsButKeepsTheRecordBeingBuilt) {
     ReportServer server;
     WebGLShaderProfile::ClearForTest();

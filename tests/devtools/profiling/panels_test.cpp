@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include "assets/instance_pools.h"
 #include "core/scheduling/frame_time.h"
@@ -340,6 +341,19 @@ TEST_F(PowerPanelTest, TheDownloadLoadStartsAtMostTwentyOneAFrameAndKeepsCycling
     const int past = static_cast<int>(bundleCount) * 3;
     ASSERT_TRUE(game.Await([&] { return Power().GetTotalDownloadCount() > past; }));
     EXPECT_TRUE(Console().starts_with("下载总个数：")) << Console();
+
+    // The size goes on past 2 GiB: with every bundle at 1 GiB, three more completions pass it.
+    for (std::string_view name : WebGLAssetBundleManifest::GetABNameList()) {
+        WebGLAssetBundleManifest::TryChangeABManifestForLang(name, 0, 1 << 30);
+        WebGLAssetBundleManifest::TryChangeNativeDataManifestForLang(name, 0, 1 << 30);
+    }
+    const auto shownMiB = [&] {
+        const std::string text = Console();
+        const size_t at = text.find("大小：");
+        return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + std::string_view("大小：").size());
+    };
+    const long long shownBefore = shownMiB();
+    ASSERT_TRUE(game.Await([&] { return shownMiB() > shownBefore + 3 * 1024; })) << Console();
     Click(CentreOf(PanelButton(9)));
     EXPECT_EQ(LabelOf(PanelButton(9)), "开始下载");
 }

@@ -109,6 +109,7 @@ private:
     int downloadIndex = 0;
     int downloadingCount = 0;
     int totalDownloadCount = 0;
+    /// 64 bits: the load goes round the whole table again and again, and soon passes 2 GiB.
     int64_t totalDownloadSize = 0;
     IButton* startLoadBtn = nullptr;
     bool isLoading = false;

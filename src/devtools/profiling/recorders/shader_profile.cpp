@@ -57,15 +57,22 @@ void SyncCurrent() {
     }
 }
 
+/// Takes the keywords of the key's entry. A map that came in after the source was matched may lack the key: the
+/// keywords are then not known, and the map is left as the file gave it.
+bool TakeKeywordsOf(const std::string& key, Item& item) {
+    const auto found = shaders.shaderMap.find(key);
+    if (found == shaders.shaderMap.end()) return false;
+    item.keywords = found->second.keywords;
+    return true;
+}
+
 void ResolveKeywords(Item& item) {
     if (item.vsMd5.empty() || item.psMd5.empty()) return;
     bool isFound = false;
     if (!shaders.repeatShader.contains(item.vsMd5)) {
-        item.keywords = shaders.shaderMap[item.vsMd5].keywords;
-        isFound = true;
+        isFound = TakeKeywordsOf(item.vsMd5, item);
     } else if (!shaders.repeatShader.contains(item.psMd5)) {
-        item.keywords = shaders.shaderMap[item.psMd5].keywords;
-        isFound = true;
+        isFound = TakeKeywordsOf(item.psMd5, item);
     } else {
         std::vector<Item> candidates = shaders.repeatShader[item.vsMd5];  // a copy: the map stays as the file gave it
         std::set<std::string> fragments;
