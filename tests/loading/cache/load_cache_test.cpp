@@ -222,6 +222,15 @@ TEST_F(DiskCache, NeverLeavesItsFolder) {
     EXPECT_FALSE(host::FileExists(content.GetDataFolder() + "/../text"));
 }
 
+TEST_F(DiskCache, KeepsTheFirstCopyOfADownloadedText) {
+    WebGLLoadCache::Initialize();
+    const std::string path = content.GetDataFolder() + "/notices/today.txt";
+    host::RemoveFile(path);
+    WebGLLoadCache::TryCacheTextToFile("notices/today.txt", "first");
+    WebGLLoadCache::TryCacheTextToFile("notices/today.txt", "second");
+    EXPECT_EQ(host::ReadTextFile(path), "first");
+}
+
 TEST_F(DiskCache, SpreadsWritesOverFramesByCountAndSize) {
     WebGLLoadCache::Initialize();
     const auto writesPerFrame = [](int count, int size) {

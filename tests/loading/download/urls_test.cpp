@@ -64,6 +64,21 @@ TEST_F(Urls, RelativePathsHoldWhenOneAddressBeginsTheOther) {
     EXPECT_EQ(WebGLUpdateUrl::GetRelativePathIndex("http://other/a"), -1);
 }
 
+TEST_F(Urls, AStopForgetsTheAddressesAndTheHookButNotTheAssetVersion) {
+    int heard = 0;
+    WebGLUpdateUrl::Init("http://a/game/Web1", "http://b", [&](const std::string&) { ++heard; });
+    WebGLUpdateUrl::SetAssetVersion("kept");
+    const int heardBeforeStop = heard;
+    WebGLUpdateUrl::OnGameStop();
+
+    EXPECT_EQ(heard, heardBeforeStop) << "the hook belongs to the game that stopped";
+    EXPECT_EQ(WebGLUpdateUrl::GetUpdateUrl(), "");
+    EXPECT_EQ(WebGLUpdateUrl::GetUpdateUrl1(), "");
+    EXPECT_EQ(WebGLUpdateUrl::GetUpdateUrl2(), "");
+    EXPECT_EQ(WebGLUpdateUrl::GetRelativePathIndex("http://a/game/Web1/x"), -1);
+    EXPECT_EQ(WebGLUpdateUrl::GetAssetVersion(), "kept");
+}
+
 TEST_F(Urls, EscapesAreDecodedOnce) {
     for (const auto& [text, decoded] :
          {std::pair("%2541%41", "%41A"), {"a%2fb%2Fc", "a/b/c"}, {"%4%zz%-1 %4", "%4%zz%-1 %4"}, {"%e9", "é"}})
