@@ -4,6 +4,7 @@
 #include "host/base/format.h"
 #include "host/timeline/director.h"
 #include "object/com_core.h"
+#include "render/batch/batch_engine.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
 #include "support/kept_values.h"
@@ -406,6 +407,77 @@ TEST(TimelineThatCannotBeHad, IsAskedForUntilItsBundleSaysSoThenLeftAndTheCutSce
     EXPECT_FALSE(ui.log.Has("条，需要处理"));
     EXPECT_EQ(root->GetCom<RGUICGController>()->GetPlayableDirector()->GetPlayableAsset(), nullptr);
 }
+
+/// Three tracks of one stream name: an animation track, a GPU-skin replace track, and a second animation track.
+constexpr std::string_view kCastTimeline = R"({"tracks": [
+    {"name": "Hero", "kind": "Animation", "clips": [{"start": 0, "duration": 2}]},
+    {"name": "Hero", "type": "GPUSkinReplaceAnimTrack", "clips": []},
+    {"name": "Hero", "kind": "Animation", "clips": [{"start": 0, "duration": 2}]}]})";
+
+struct CastRow {
+    const char* name;
+    bool isUseRBatchDraw;
+    /// Per track, in order: bound to the actor.
+    std::array<bool, 3> isBound;
+
+    friend void PrintTo(const CastRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class CutSceneCast : public testing::TestWithParam<CastRow> {};
+
+TEST_P(CutSceneCast, AnActorTakesTheTracksOfItsNameThatTheDrawModeAllowsAndHidesItsDetailLevelsUntilTheEnd) {
+    KeptValues keep(RBatchEngine::isUseRBatchDraw);
+    Ui ui;
+    ui.Write("assets/cg/cast.timeline.json", kCastTimeline);
+    ui.Write("assets/anims/ui/slide.anim.json", kSlideClip);
+    ui.Define("actor", R"({"name": "Actor", "children": [
+        {"name": "Body_LOD0", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}},
+        {"name": "Body_LOD1", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}},
+        {"name": "Cape", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}}]})");
+    RGUINode* root = ui.Show(R"({"name": "CutScene", "CGController": {},
+        "TimelineAssetAttach": {"timeline": "cg/cast.timeline",
+            "tracks": [{"type": "RAnimationTrack", "assets": [{"type": "RAnimationClip", "asset": "anims/ui/slide.anim"}]}],
+            "bindings": ["First", "Skin", "Second"]},
+        "children": [{"name": "Director", "PlayableDirector": {"wrapMode": "None"}},
+            {"name": "First"}, {"name": "Skin"}, {"name": "Second"}]})");
+    const auto* attach = root->GetCom<RGUITimelineAssetAttach>();
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    auto* controller = root->GetCom<RGUICGController>();
+    host::PlayableDirector& director = *controller->GetPlayableDirector();
+    RGUINode* actor = ui.Instantiate("actor", ui.GetStage());
+    auto* group = actor->GetGameObject()->AddComponent<host::LODGroup>();
+    const auto renderer = [&](std::string_view path) {
+        return actor->FindChildNodeByPath(path)->GetCom(ComType::SkinnedMeshRenderer);
+    };
+
+    RBatchEngine::isUseRBatchDraw = GetParam().isUseRBatchDraw;
+    ASSERT_TRUE(controller->AddActor(actor->GetGameObject(), "Hero"));
+    const auto outputs = director.GetPlayableAsset()->GetOutputs();
+    ASSERT_EQ(outputs.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(director.GetGenericBinding(outputs[i].sourceObject) == actor->GetGameObject(), GetParam().isBound[i])
+            << "track " << i;
+    }
+    // The detail levels are the cut-scene's to show: only renderers named for a level go off with the group.
+    EXPECT_FALSE(group->GetEnabled());
+    EXPECT_FALSE(renderer("Body_LOD0")->IsEnabled());
+    EXPECT_FALSE(renderer("Body_LOD1")->IsEnabled());
+    EXPECT_TRUE(renderer("Cape")->IsEnabled());
+
+    RBatchEngine::isUseRBatchDraw = false;
+    ASSERT_EQ(director.GetState(), host::PlayState::Playing);
+    controller->Skip();
+    EXPECT_TRUE(group->GetEnabled());
+    EXPECT_TRUE(renderer("Body_LOD0")->IsEnabled());
+    EXPECT_TRUE(renderer("Body_LOD1")->IsEnabled());
+    EXPECT_TRUE(controller->GetAddedActors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DrawModes, CutSceneCast,
+    testing::Values(CastRow{"ForwardFramesBindTheFirstAnimationTrackOnly", false, {true, false, false}},
+                    CastRow{"BatchFramesBindItAndTheReplaceTrackThenStop", true, {true, true, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LuaComponentLookups, AKindsOwnClassFindsIt) {
     Ui ui;

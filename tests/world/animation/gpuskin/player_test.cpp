@@ -6,6 +6,7 @@
 
 #include "host/animation/controller.h"
 #include "host/scene/transform.h"
+#include "object/entity.h"
 #include "object/node_objects.h"
 #include "render/objects/texture_object.h"
 #include "support/frames.h"
@@ -465,6 +466,19 @@ TEST_F(Player, ARecordWithoutStoredBoundsStillDraws) {
     renderers.SetRenderingOff(true);
     StepFrames(1);
     EXPECT_FALSE(renderers.GetRenderer(0)->GetForceRenderingOff());
+}
+
+TEST_F(Player, ACharacterWithoutRenderersOrWithABoneLinkThatLeadsNowhereNamesItsTemplate) {
+    ui.Define("hollow",
+              R"({"name": "Hollow", "GPUSkinRenderers": {"bake": "skins/bar", "renderers": [], "bones": {}}})");
+    Boot();
+    RGUINode* node = ui.Instantiate("hollow");
+    const std::string names =
+        Format("abName : {0}  assetName : {1}", node->entity->GetAbName(), node->entity->GetAssetName());
+    EXPECT_TRUE(ui.log.Has("[GPUSkin] MeshRenderer 为空   " + names)) << names;
+    EXPECT_EQ(node->GetCom<RGUIGPUSkinRenderers>()->GetRendererCount(), 0);
+    EXPECT_EQ(LinkBoneNode(*node, 3, 999), nullptr);
+    EXPECT_TRUE(ui.log.Has("[GPUSkin] MeshRenderer Link对象 为空   " + names));
 }
 
 TEST_F(Player, AQuietPlayerLeavesItsRenderersUntilSomethingThatFeedsThemChanges) {
