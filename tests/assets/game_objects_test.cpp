@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "app/game_root.h"
@@ -312,28 +315,38 @@ TEST_F(Instances, WithoutTheObjectEngineAParkedInstanceGoesWhereItsParkingTimeAn
     StepFrames();
     RGUIEngine::isOpen = false;
     GameObjects::Initialize();
-    GameObjects::SetlifeTimes(120, 120, 120, 120);
+    constexpr int kLife = 120;
+    GameObjects::SetlifeTimes(kLife, kLife, kLife, kLife);
     Ref<host::GameObject> crate;
     const int id = GameObjects::Create(
         "props", "crate.prefab", true, [&](int, host::GameObject* go) { crate = go; }, LoadPriority::Normal, nullptr);
     ASSERT_TRUE(game.Await([&] { return static_cast<bool>(crate); }));
     ASSERT_EQ(WebGLMemory::GetCurKillLessHpPercent(), 0);
 
-    // 932.884827 + 120 rounds to 1052.88477, from which 932.884827 is 119.99999 away.
-    constexpr float kParkedAt = 0x1.d27142p+9f;
-    constexpr float kDue = 0x1.0738ap+10f;
+    // The first parking time ahead of the clock whose sum with the life rounds down, so that the instant it is due is
+    // less than its life away from it (at 932.884827, 120 on is 1052.88477, 119.99999 away). From the life on, that
+    // difference is exact; and such a sum lies in a higher binade, so the search starts a life before the next one.
+    constexpr auto kLifeTime = static_cast<float>(kLife);
+    constexpr float kAhead = std::numeric_limits<float>::infinity();
     host::Clock::UseManual(0);
-    ASSERT_LT(host::Clock::Now(), kParkedAt);
+    float parkedAt = std::max(std::nextafter(static_cast<float>(host::Clock::Now()), kAhead), kLifeTime);
+    parkedAt = std::max(parkedAt, std::ldexp(1.0f, std::ilogb(parkedAt) + 1) - kLifeTime);
+    for (int step = 0; parkedAt + kLifeTime - parkedAt >= kLifeTime; ++step) {
+        ASSERT_LT(step, 64);
+        parkedAt = std::nextafter(parkedAt, kAhead);
+    }
+    const float due = parkedAt + kLifeTime;
+    ASSERT_LT(host::Clock::Now(), parkedAt);
     const auto stepTo = [](float time) {
         host::Clock::Advance(static_cast<double>(time) - host::Clock::Now());
         StepFrames();
     };
-    stepTo(kParkedAt);
+    stepTo(parkedAt);
     GameObjects::Release(id);
     ASSERT_EQ(Stats().goCountInPool, 1);
-    stepTo(std::nextafter(kDue, 0.0f));
+    stepTo(std::nextafter(due, 0.0f));
     EXPECT_EQ(Stats().goCountInPool, 1);
-    stepTo(kDue);
+    stepTo(due);
     EXPECT_EQ(Stats().goCountInPool, 0);
     EXPECT_FALSE(crate);
     RGUIEngine::isOpen = true;

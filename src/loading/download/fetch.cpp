@@ -1,5 +1,7 @@
 #include "loading/download/fetch.h"
 
+#include <algorithm>
+
 #include "loading/download/update_url.h"
 
 namespace skiff {
@@ -11,10 +13,13 @@ Wait Fetch(const Ref<host::HttpRequest>& request, int timeout) {
     return Wait::Until([request = request.Get()] { return request->IsDone(); });
 }
 
+std::string_view GetDataCacheName(std::string_view url) {
+    return url.substr(static_cast<size_t>(std::max(WebGLUpdateUrl::GetRelativePathIndex(url), 0)));
+}
+
 std::optional<std::string_view> GetCacheName(std::string_view url) {
-    const int start = WebGLUpdateUrl::GetRelativePathIndex(url);
-    if (start < 0 || url.find('?') != std::string_view::npos) return std::nullopt;
-    return url.substr(static_cast<size_t>(start));
+    if (WebGLUpdateUrl::GetRelativePathIndex(url) < 0 || url.find('?') != std::string_view::npos) return std::nullopt;
+    return GetDataCacheName(url);
 }
 
 }  // namespace skiff

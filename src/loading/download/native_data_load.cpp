@@ -96,7 +96,7 @@ std::optional<WebGLNativeData> LoadFromHostCache(const LoadItem& item) {
 
 /// The name by which local copies of the URL go, if the disk cache is in use.
 std::optional<std::string_view> GetLocalCopyName(const LoadItem& item) {
-    return WebGLLoadCache::IsUseCache() ? GetCacheName(item.UseUrl()) : std::nullopt;
+    return WebGLLoadCache::IsUseCache() ? std::optional(GetDataCacheName(item.UseUrl())) : std::nullopt;
 }
 
 Ref<host::HttpRequest> MakeRequest(const LoadItem& item, const std::string& localCopy) {
@@ -115,8 +115,7 @@ WebGLNativeData LogDelivery(const LoadItem& item, WebGLNativeData data) {
 WebGLNativeData Deliver(const LoadItem& item, host::DownloadHandler& handler, bool isLocal) {
     WebGLNativeData data = WebGLDownloadHandlers::TakeData(handler);
     // What was read from the disk, the cache's own copy or a packaged one, is not written to the cache.
-    if (const auto name = isLocal ? std::nullopt : GetCacheName(item.UseUrl()))
-        WebGLLoadCache::TryCacheNativeDataToFile(*name, data.GetNativeArray());
+    if (!isLocal) WebGLLoadCache::TryCacheNativeDataToFile(GetDataCacheName(item.UseUrl()), data.GetNativeArray());
     return LogDelivery(item, std::move(data));
 }
 

@@ -85,6 +85,34 @@ TEST_F(NativeData, ACachedCopyIsReadWithoutARequestAndAnswersInTheNextFrame) {
     EXPECT_EQ(Server().CountRequests(), 1);
 }
 
+TEST_F(NativeData, AnAnswerIsCachedUnderItsUrlLessTheUpdateUrlQueryAndAllOrTheWholeUrl) {
+    Start();
+    const std::string name = content.FindPublished("data/", ".txt");
+    const std::string tail = "/cdn/" + name;
+    // Another spelling of the server's address is not below the update URL; its file goes below one of its own name.
+    const std::string elsewhere = "http://localhost:" + Server().GetUrl().substr(Server().GetUrl().rfind(':') + 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {GetUrl() + "?v=7", name + "?v=7"},
+        {elsewhere + tail, "http:/localhost:" + elsewhere.substr(elsewhere.rfind(':') + 1) + tail},
+    };
+    for (const auto& [url, cacheName] : cases) {
+        SCOPED_TRACE(url);
+        const int requests = Server().CountRequests();
+        for (int i = 0; i < 2; ++i) {
+            std::optional<std::string> answer;
+            WebGLNativeDataLoad::RequestGetNativeData(
+                url, "", static_cast<int>(plain.size()), AllocatorType::Temp,
+                [&](bool isSucc, WebGLNativeData data) { answer = isSucc ? AsText(data.GetNativeArray()) : "failed"; },
+                0);
+            ASSERT_TRUE(AwaitFrames([&] { return answer.has_value(); }));
+            EXPECT_TRUE(answer == plain) << answer->substr(0, 20);
+        }
+        // The second answer came from the disk.
+        EXPECT_EQ(Server().CountRequests(), requests + 1);
+        EXPECT_TRUE(host::ReadFile(content.GetDataFolder() + "/" + cacheName) == pack::ToBytes(plain)) << cacheName;
+    }
+}
+
 TEST_F(NativeData, ALargeCachedCopyIsMappedOutsideTheHeapAndOutlivesItsFile) {
     Start();
     const int size = static_cast<int>(large.size());
