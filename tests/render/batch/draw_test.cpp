@@ -143,6 +143,38 @@ TEST_F(BatchStage, TheProjectorsReceiverRowsAreNoPartOfTheFramesUploadCount) {
     RBatchShadowProjectPass::OnGameStop();
 }
 
+TEST_F(BatchStage, TheProjectorCastsOnlyWhileItsPassIsStartedAndStaysSwitchedOnOverAStop) {
+    Define("shadow", R"({"shader": "Qel/Projector/Shadow"})");
+    Boot();
+    Ground ground;
+    ground.renderer = &Add("a", {260, 180}, 100);
+    Overhead projector;
+    projector.pose = host::GameObject::Create("Projector")->GetTransform();
+    projector.pose->SetPositionAndRotation({140, 180, -130}, Quaternion::Euler({0, 45, 0}));
+    projector.material = Material("shadow");
+    const std::size_t plain = DrawFrame().size();
+    const auto give = [&] {
+        RBatchShadowProjectPass::SetProjector(&projector, projector.material, RtDimensionSize::Full);
+        RBatchShadowProjectPass::AddSceneReceiveNode(ground);
+    };
+    give();
+    RBatchShadowProjectPass::SetIsEnabled(true);
+    const std::size_t shadowed = DrawFrame().size();
+    ASSERT_EQ(shadowed, plain + 1) << "the receiver is drawn over once";
+
+    RBatchShadowProjectPass::OnGameStop();
+    RBatchShadowProjectPass::SetIsEnabled(true);
+    give();
+    EXPECT_EQ(DrawFrame().size(), plain) << "stopped";
+    RBatchShadowProjectPass::OnGameStop();
+    give();
+    RBatchShadowProjectPass::Initialize();
+    EXPECT_EQ(DrawFrame().size(), shadowed) << "started again, and still switched on";
+    RBatchShadowProjectPass::SetIsEnabled(false);
+    RBatchShadowProjectPass::OnGameStop();
+    RBatchShadowProjectPass::Initialize();
+}
+
 TEST_P(BatchForms, UiRowsFollowClipsAsTheBatchesGrowAndShrink) {
     ui.Set("batchBufferType", GetParam());
     const auto clipped = [](std::string_view name, int side, int x, std::string_view color) {
