@@ -144,6 +144,7 @@ void RecordCamera(RBatchPipelineContext& context, host::Camera& camera) {
 void RBatchPipeline::Initialize() {
     state.isInitialized = true;
     RBatchUIBlurPass::Initialize();
+    RBatchShadowProjectPass::Initialize();
 }
 
 void RBatchPipeline::OnGameStop() {

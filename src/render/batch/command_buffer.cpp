@@ -32,7 +32,16 @@ RBatchCommandBuffer::RBatchCommandBuffer(std::unique_ptr<CommandBuffer> recordin
     if (RGLEngine::isUseRGLDraw) {
         rglCmd = std::make_unique<RGLCommandBuffer>();
     } else {
-        hostCmd = std::move(recording);
+        ownCmd = std::move(recording);
+        hostCmd = ownCmd.get();
+    }
+}
+
+RBatchCommandBuffer::RBatchCommandBuffer(CommandBuffer& pooled) {
+    if (RGLEngine::isUseRGLDraw) {
+        rglCmd = std::make_unique<RGLCommandBuffer>();
+    } else {
+        hostCmd = &pooled;
     }
 }
 
@@ -160,7 +169,7 @@ RBatchCommandBuffer& RBatchCommandBuffers::Get(std::string_view name) {
         return *state.globalCmd;
     }
     if (state.pool.empty())
-        return *state.pooled.emplace_back(std::make_unique<RBatchCommandBuffer>(std::make_unique<CommandBuffer>(name)));
+        return *state.pooled.emplace_back(std::make_unique<RBatchCommandBuffer>(*host::CommandBufferPool::Get(name)));
     RBatchCommandBuffer& buffer = *state.pool.back();
     state.pool.pop_back();
     return buffer;

@@ -21,11 +21,13 @@ class RTexture;
 class RBatchCommandBuffer {
 public:
     explicit RBatchCommandBuffer(std::unique_ptr<host::CommandBuffer> recording);
+    /// Records on a buffer that the host's pool keeps.
+    explicit RBatchCommandBuffer(host::CommandBuffer& pooled);
     ~RBatchCommandBuffer();
     /// One that records, unless direct drawing is on.
     static std::unique_ptr<RBatchCommandBuffer> Create(std::string_view name);
 
-    host::CommandBuffer* GetHostCmd() const { return hostCmd.get(); }
+    host::CommandBuffer* GetHostCmd() const { return hostCmd; }
     void Clear();
     void Execute();
 
@@ -62,7 +64,8 @@ private:
     template <class Record>
     void OnHost(Record record);
 
-    std::unique_ptr<host::CommandBuffer> hostCmd;
+    std::unique_ptr<host::CommandBuffer> ownCmd;
+    host::CommandBuffer* hostCmd = nullptr;
     std::unique_ptr<RGLCommandBuffer> rglCmd;
     /// Carries one command at a time in direct mode.
     host::CommandBuffer tempCmd;

@@ -48,6 +48,9 @@ struct CombineMeshItem {
     NativeArray<float> vertexData;
     /// Its length is a power of two, and also the number of vertices that there is room for.
     NativeArray<uint16_t> indexData;
+    /// The index count of the run that it was made for: in the frame after it is drawn, it is kept for runs of that
+    /// many indices.
+    int poolIndexCount = 0;
     /// As of its last run.
     int drawIndexCount = 0;
 };
@@ -60,8 +63,8 @@ struct State {
     std::vector<MeshItem> combineInstanceList;
     int lastDynamicBatchFrame = 0;
 
-    // A combined mesh is drawn in one frame. In the next it is kept for a run of the very same size, which is most
-    // likely the same run; after that any run that fits may have it. None is ever destroyed.
+    // A combined mesh is drawn in one frame. In the next it is kept for a run of the size it was made for, which is
+    // most likely the same run; after that any run that fits may have it. None is ever destroyed.
     std::vector<CombineMeshItem> drawCombineMeshList;
     std::vector<CombineMeshItem> combineMeshPoolsL1;
     std::vector<CombineMeshItem> combineMeshPoolsL2;
@@ -140,10 +143,10 @@ NativeArray<T> MakeArray(int length) {
                                             NativeMems::MemTag::DynamicBatchMesh);
 }
 
-CombineMeshItem CreateCombineMesh(int capacity, VertexStructType structType) {
+CombineMeshItem CreateCombineMesh(int indexCount, int capacity, VertexStructType structType) {
     const int floatsPerVertex = RBatchDynamicBatch::CalcVertexStride(structType) / int{sizeof(float)};
     CombineMeshItem item{MakeRef<RMesh>(), structType, MakeArray<float>(capacity * floatsPerVertex),
-                         MakeArray<uint16_t>(capacity)};
+                         MakeArray<uint16_t>(capacity), indexCount};
     item.mesh->MarkDynamic();
     item.mesh->SetVertexBufferParams(capacity, GetAttributes(structType));
     item.mesh->SetIndexBufferParams(capacity, host::IndexFormat::UInt16);
@@ -165,10 +168,10 @@ CombineMeshItem& GetOrCreateCombineMesh(int indexCount, VertexStructType structT
         return true;
     };
     if (!take(state.combineMeshPoolsL1,
-              [&](const CombineMeshItem& item) { return item.drawIndexCount == indexCount; }) &&
+              [&](const CombineMeshItem& item) { return item.poolIndexCount == indexCount; }) &&
         !take(state.combineMeshPoolsL2,
               [&](const CombineMeshItem& item) { return item.indexData.Length() == capacity; })) {
-        state.drawCombineMeshList.push_back(CreateCombineMesh(capacity, structType));
+        state.drawCombineMeshList.push_back(CreateCombineMesh(indexCount, capacity, structType));
     }
     return state.drawCombineMeshList.back();
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/gfx/property_block.h"
 #include "host/gfx/property_id.h"
 #include "render/batch/batch_engine.h"
@@ -33,6 +35,19 @@ TEST(BatchCommandBuffers, OneSharedBufferWhileBatchDrawingElsePooledOnesGivenBac
     RBatchCommandBuffers::ClearCommandBuffer();
     EXPECT_EQ(shared.GetHostCmd()->GetCommandCount(), 0);
     RBatchEngine::isUseRBatchDraw = false;
+}
+
+TEST(BatchCommandBuffers, ANewPooledBufferRecordsOnOneFromTheHostsPool) {
+    RBatchEngine::isUseRBatchDraw = false;
+    host::CommandBuffer* spare = host::CommandBufferPool::Get("Spare");
+    host::CommandBufferPool::Release(spare);
+    // Those given back before are handed out first.
+    std::vector<RBatchCommandBuffer*> taken;
+    while (taken.size() < 64 && (taken.empty() || taken.back()->GetHostCmd() != spare))
+        taken.push_back(&RBatchCommandBuffers::Get("Fresh"));
+    ASSERT_EQ(taken.back()->GetHostCmd(), spare);
+    EXPECT_EQ(spare->GetName(), "Fresh");
+    for (RBatchCommandBuffer* buffer : taken) RBatchCommandBuffers::Release(*buffer);
 }
 
 TEST(BatchCommandBuffers, DirectModeActsAtOnce) {

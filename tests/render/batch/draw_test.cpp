@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/scheduling/frame_time.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/loop/time.h"
@@ -143,6 +144,38 @@ TEST_F(BatchStage, TheProjectorsReceiverRowsAreNoPartOfTheFramesUploadCount) {
     RBatchShadowProjectPass::OnGameStop();
 }
 
+TEST_F(BatchStage, TheProjectorCastsOnlyWhileItsPassIsStartedAndStaysSwitchedOnOverAStop) {
+    Define("shadow", R"({"shader": "Qel/Projector/Shadow"})");
+    Boot();
+    Ground ground;
+    ground.renderer = &Add("a", {260, 180}, 100);
+    Overhead projector;
+    projector.pose = host::GameObject::Create("Projector")->GetTransform();
+    projector.pose->SetPositionAndRotation({140, 180, -130}, Quaternion::Euler({0, 45, 0}));
+    projector.material = Material("shadow");
+    const std::size_t plain = DrawFrame().size();
+    const auto give = [&] {
+        RBatchShadowProjectPass::SetProjector(&projector, projector.material, RtDimensionSize::Full);
+        RBatchShadowProjectPass::AddSceneReceiveNode(ground);
+    };
+    give();
+    RBatchShadowProjectPass::SetIsEnabled(true);
+    const std::size_t shadowed = DrawFrame().size();
+    ASSERT_EQ(shadowed, plain + 1) << "the receiver is drawn over once";
+
+    RBatchShadowProjectPass::OnGameStop();
+    RBatchShadowProjectPass::SetIsEnabled(true);
+    give();
+    EXPECT_EQ(DrawFrame().size(), plain) << "stopped";
+    RBatchShadowProjectPass::OnGameStop();
+    give();
+    RBatchShadowProjectPass::Initialize();
+    EXPECT_EQ(DrawFrame().size(), shadowed) << "started again, and still switched on";
+    RBatchShadowProjectPass::SetIsEnabled(false);
+    RBatchShadowProjectPass::OnGameStop();
+    RBatchShadowProjectPass::Initialize();
+}
+
 TEST_P(BatchForms, UiRowsFollowClipsAsTheBatchesGrowAndShrink) {
     ui.Set("batchBufferType", GetParam());
     const auto clipped = [](std::string_view name, int side, int x, std::string_view color) {
@@ -279,6 +312,40 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
     RBatchDynamicBatch::RemoveMeshData(held[1].Get());
     RBatchCore::isUseDynamicBatch = true;
     EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
+}
+
+TEST_F(BatchStage, ACombinedMeshIsKeptForRunsOfTheSizeItWasMadeForInTheFrameAfterItIsDrawn) {
+    Boot();
+    using enum host::VertexAttribute;
+    const host::VertexAttributeDescriptor layout[] = {{Position, {}, 4}, {Color, {}, 4}, {TexCoord0, {}, 2}};
+    std::vector<Ref<RMesh>> meshes;
+    const auto add = [&](int indexCount, int place) {
+        const Ref<RMesh>& mesh = meshes.emplace_back(MakeRef<RMesh>());
+        mesh->SetVertexBufferParams(4, layout);
+        mesh->SetIndexBufferParams(indexCount, host::IndexFormat::UInt16);
+        mesh->SetSubMesh(0, {.indexCount = indexCount});
+        RBatchDynamicBatch::AddMesh(mesh.Get());
+        return &Add("a", PlaceOf(place), 10, mesh.Get()).batchData;
+    };
+    // Runs of 200 and of 220 indices, whose meshes both have room for 256.
+    const std::array<RBatchRendererData*, 2> made{add(100, 0), add(100, 1)};
+    const std::array<RBatchRendererData*, 2> other{add(100, 3), add(120, 4)};
+    const std::array<RBatchRendererData*, 1> alone{add(100, 6)};
+    RBatchCore::isUseDynamicBatch = false;
+    StepFrames(1);
+    RBatchCore::isUseDynamicBatch = true;
+    const auto combine = [&](std::span<RBatchRendererData* const> run) {
+        ++SRPTime::frameCount;
+        EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), run.size() > 1 ? 2 : 0);
+        return run.front()->dynamicBatchMesh.Get();
+    };
+    const RMesh* const mesh = combine(made);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(combine(made), mesh) << "kept for the same run";
+    combine(alone);
+    combine(alone);
+    EXPECT_EQ(combine(other), mesh) << "after a frame unused, any run that fits has it";
+    EXPECT_EQ(combine(made), mesh) << "the frame after, it is kept for the run it was made for";
 }
 
 // A pass walks its renderers from the first to the last of its kind in the draw order, so one of the other kind that

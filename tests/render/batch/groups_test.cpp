@@ -138,6 +138,54 @@ TEST_F(GroupStage, AFixedSliceOutsideTheArrayTakesNoSlotAndIsNotCopied) {
     EXPECT_THAT(picture.GetPixel(40, 20), IsColor(kCyan));
 }
 
+TEST_F(GroupStage, AFixedSliceStaysTakenWhileAnotherLoadOfItsAssetStillHoldsIt) {
+    const char* names[] = {"same", "other"};
+    for (const char* name : names) WritePicture(name, kWhite);
+    std::map<std::string, int> guids;
+    int keyId = 0;
+    ui.Generate([&](pack::Package& package) {
+        for (const char* name : names) guids[name] = package.Guid("art", Format("{0}.png", name));
+        keyId = package.StringId("pair");
+    });
+    Boot();
+    pack::ByteWriter section;
+    section.Int(2).Int(guids["same"]).Int(keyId).Int(guids["other"]).Int(keyId);
+    const Bytes bytes = section.Int(1).Int(guids["same"]).Int(0).Int(0).Int(0).Int(0).Take();
+    MemStream stream(bytes);
+    RBatchTextureGroups::ReadDataInBuffer(stream, 0, std::ssize(bytes));
+
+    const auto load = [](const char* name, Color32 color) {
+        const auto texture = MakeRef<RTexture2D>(8, 8, host::TextureFormat::RGBA32, 1, false, true);
+        texture->assetKey = AssetKey("art", Format("{0}.png", name));
+        texture->LoadRawTextureDataAndApply(BytesOf(std::vector(64, color)), false, true, MemoryTag::Default);
+        return texture;
+    };
+    const int usedBefore = RBatchTextureGroups::totalUsingMemSize;
+    const Ref<RTexture2D> old = load("same", kRed);
+    const int sliceSize = RBatchTextureGroups::totalUsingMemSize - usedBefore;
+    // The asset is loaded again before its old texture goes: both are in the one slice it always takes.
+    const Ref<RTexture2D> again = load("same", kYellow);
+    ASSERT_EQ(again->textureGroup, old->textureGroup);
+    EXPECT_EQ(again->textureIndex, 0);
+    EXPECT_EQ(RBatchTextureGroups::totalUsingMemSize, usedBefore + sliceSize) << "one slice is counted once";
+    const Ref<RTexture2D> other = load("other", kGreen);
+    EXPECT_EQ(other->textureGroup, again->textureGroup);
+    EXPECT_EQ(other->textureIndex, 1);
+    RObject::Destroy(old);
+    EXPECT_EQ(RBatchTextureGroups::totalUsingMemSize, usedBefore + 2 * sliceSize) << "the slice is still in use";
+    const Ref<RTexture2D> more = load("other", kCyan);
+    EXPECT_NE(more->textureGroup, again->textureGroup) << "the array is full: the new load's slice is not handed on";
+
+    for (const auto& [texture, place] : {std::pair{again.Get(), 20.f}, {more.Get(), 40.f}}) {
+        RGUIRenderer& model = Add("a", {place, 20});
+        model.EnsureUseClonedMaterial();
+        model.batchData.batchMaterial.SetTexture(RBatchCore::mainTexID, texture);
+    }
+    const host::Image picture = ui.Screenshot();
+    EXPECT_THAT(picture.GetPixel(20, 20), IsColor(kYellow));
+    EXPECT_THAT(picture.GetPixel(40, 20), IsColor(kCyan));
+}
+
 // A computed key names the format code, the size, the colour space, the sampling and the mip count, in the form that
 // the game's own keys are written in, so that a texture the game names a group for shares the array of its like.
 TEST_F(GroupStage, TheGamesKeyInTheComputedFormJoinsTexturesOfThatKind) {

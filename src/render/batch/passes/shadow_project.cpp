@@ -45,6 +45,7 @@ struct Beam {
 };
 
 struct State {
+    bool isInitialize = false;
     Beam scene;
     Beam ui;
     OrderedMap<const IShadowReceiver*, ReceiveDrawItem> receiveDrawDic;
@@ -100,12 +101,19 @@ bool IsInView(RBatchPipelineContext& context, const IShadowReceiver& node, Recei
 
 }  // namespace
 
+void RBatchShadowProjectPass::Initialize() {
+    state.isInitialize = true;
+}
+
 void RBatchShadowProjectPass::OnGameStop() {
     for (Beam* beam : {&state.scene, &state.ui}) {
         RenderTextures::Release(beam->shadowRt);
         beam->batchMaterial.Clear();
     }
+    const bool isSceneEnabled = state.scene.isEnabled, isUIEnabled = state.ui.isEnabled;
     state = {};
+    state.scene.isEnabled = isSceneEnabled;
+    state.ui.isEnabled = isUIEnabled;
 }
 
 void RBatchShadowProjectPass::SetIsEnabled(bool value, bool isInUI) {
@@ -139,7 +147,7 @@ void RBatchShadowProjectPass::RemoveSceneReceiveNode(const IShadowReceiver& node
 
 bool RBatchShadowProjectPass::IsCanDraw(const RBatchPipelineContext& context) {
     const Beam* beam = TryGetBeam(context);
-    return beam && beam->isEnabled && beam->projector;
+    return state.isInitialize && beam && beam->isEnabled && beam->projector;
 }
 
 void RBatchShadowProjectPass::DrawCasterShadow(RBatchPipelineContext& context) {

@@ -49,6 +49,8 @@ protected:
 /// before they go.
 class RBatchShadowProjectPass {
 public:
+    /// Until then, and again after a stop, it never draws. Whether it is switched on outlives a stop.
+    static void Initialize();
     static void OnGameStop();
     static void SetIsEnabled(bool value, bool isInUI = false);
     /// The shadow texture keeps the size that it first had.
