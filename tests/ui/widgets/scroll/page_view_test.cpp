@@ -57,13 +57,13 @@ TEST_P(PageView, FlicksSnapsAndKeepsOnlyThePagesInView) {
 }
 
 /// A horizontal page view of 200-unit pages, 20 apart, in a 300-unit window, whose cells come from one template.
-void ShowHorizontalPages(Ui& ui) {
+void ShowHorizontalPages(Ui& ui, std::string_view scrollLinks = R"("content": "Content", "viewport": ".")") {
     ui.Define("page", R"({"Image": {}})");
     ui.Show(Format(
-        R"({{"RectTransform": {{"sizeDelta": [300, 300]}}, "ScrollRect": {{"content": "Content", "viewport": ".", "vertical": false}},
+        R"({{"RectTransform": {{"sizeDelta": [300, 300]}}, "ScrollRect": {{{1}, "vertical": false}},
         "PageView": {{"pageSize": [200, 200], "spacing": 20, "pageDirection": "Horizontal"}},
         "PageViewSimpleDelegate": {{"cellAsset": "{0}/page.prefab"}}, "children": [{{"name": "Content"}}]}})",
-        kResourceUIBundle));
+        kResourceUIBundle, scrollLinks));
 }
 
 TEST(PageViewJump, AJumpWithASpeedGlidesAcrossAndLandsWhereAJumpAtOnceDoes) {
@@ -143,6 +143,42 @@ TEST(PageViewJump, ACellThatIsNotGivenIsLeftOut) {
     StepSeconds(1);
     EXPECT_EQ(ui.Eval("table.concat(recycled, ' ')"), "2 3");
     EXPECT_EQ(content.GetChildCount(), 2);
+}
+
+// Without a viewport the list measures its window by its own rect, as the scroll rect does; without a content it has
+// nothing to lay out, and waits.
+TEST(PageViewJump, WithoutAViewportTheNodesRectIsTheWindowAndWithoutAContentNothingHappens) {
+    float landed[2] = {};
+    const std::string_view links[] = {R"("content": "Content", "viewport": ".")", R"("content": "Content")"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(links[i]);
+        Ui ui({400, 400});
+        ShowHorizontalPages(ui, links[i]);
+        ASSERT_EQ(ui.Run(R"(
+            pages = Find('', 'PageView')
+            Find('', 'PageViewSimpleDelegate').NumberOfCellsDel = function() return 5 end
+            pages:Reload(nil)
+            pages:JumpToIndex(3, 0, 0))"),
+                  "");
+        StepSeconds(1);
+        EXPECT_FALSE(ui.Get<RGUIPageView>()->IsJumping());
+        landed[i] = ui.Get<RGUIScrollRect>()->GetNormalizedPosition(0);
+    }
+    EXPECT_GT(landed[0], 0.5f);
+    EXPECT_NEAR(landed[1], landed[0], 1e-4f);
+
+    Ui ui({400, 400});
+    ShowHorizontalPages(ui, R"("viewport": ".")");
+    ASSERT_EQ(ui.Run(R"(
+        pages = Find('', 'PageView')
+        Find('', 'PageViewSimpleDelegate').NumberOfCellsDel = function() return 5 end
+        pages:Reload(function() reloaded = true end)
+        pages:JumpToIndex(3, 0, 0))"),
+              "");
+    StepSeconds(1);
+    EXPECT_EQ(ui.Eval("reloaded"), "nil");
+    EXPECT_TRUE(ui.Get<RGUIPageView>()->IsJumping());
+    EXPECT_EQ(ui.Find("Content")->GetTransformChildCount(), 0);
 }
 
 }  // namespace

@@ -293,6 +293,18 @@ TEST_F(Scroller, AHiddenListReloadsAtItsFactorWhenShownAndLateCellsAreReportedOn
     EXPECT_FALSE(ui.log.Has("CellRefreshDel"));
 }
 
+// The cells follow a reload's placing by themselves, not only once the scroll rect reports that its content moved.
+TEST_F(Scroller, AReloadToTheEndShowsTheLastCellsEvenWhenTheScrollRectDoesNotReport) {
+    Show("", 20);
+    ASSERT_THAT(GetShown(), ElementsAre(0, 1, 2));
+    scroller->GetScrollRect()->SetIsEnabled(false);
+    Run("list:ReloadData(1)");
+    StepFrames(2);
+    EXPECT_EQ(scroller->GetScrollPosition(), 1700);
+    EXPECT_THAT(GetShown(), ElementsAre(16, 17, 18, 19));
+    EXPECT_THAT(ui.ColorAt("List", {0.5f, 0.1f}), IsColor(kOdd));
+}
+
 TEST_F(Scroller, SurvivesScriptsThatMisbehave) {
     Show("", 100);
     const std::string_view abuses[] = {
@@ -437,7 +449,7 @@ TEST(ScrollerContainer, ReplacesTheContentByAContainerBetweenTwoPaddersPivotedOn
 
 TEST(ScrollerPadding, IsZeroOnAScrollerWithoutARecordAndAfterRelease) {
     Ui ui;
-    ui.Show(R"({"children": [{"name": "Made", "RectTransform": {}}]})");
+    ui.Show(R"({"children": [{"name": "Made", "RectTransform": {}}, {"name": "Other", "RectTransform": {}}]})");
     auto* scroller = ui.Find("Made")->GetOrAddCom<RGUIRecyclingScroller>();
     EXPECT_EQ(ui.Run("padding = Find('Made', 'RecyclingScroller').padding"), "");
     EXPECT_EQ(ui.Eval("padding.left + padding.right + padding.top + padding.bottom"), "0");
@@ -445,9 +457,14 @@ TEST(ScrollerPadding, IsZeroOnAScrollerWithoutARecordAndAfterRelease) {
     EXPECT_EQ(ui.Run("Find('Made', 'RecyclingScroller').padding = nil"), "");
     ASSERT_TRUE(scroller->padding);
     scroller->padding->top = 5;
+    // A script may hand one record to two lists; the one that goes back to its pool leaves the other's as it was.
+    auto* other = ui.Find("Other")->GetOrAddCom<RGUIRecyclingScroller>();
+    EXPECT_EQ(ui.Run("Find('Other', 'RecyclingScroller').padding = Find('Made', 'RecyclingScroller').padding"), "");
+    ASSERT_EQ(other->padding, scroller->padding);
     scroller->Release();
     ASSERT_TRUE(scroller->padding);
     EXPECT_EQ(scroller->padding->top, 0);
+    EXPECT_EQ(other->padding->top, 5);
 }
 
 TEST(ScrollerTweens, EachCurveIsItsOwn) {
