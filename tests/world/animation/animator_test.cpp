@@ -218,6 +218,25 @@ TEST_F(Animators, AStatePlayedFromAnEnterEventIsTheLastOneTheSkinnedFigureIsTold
     RGUIGPUSkinStateMachineBehaviours::SetHooks(nullptr, nullptr);
 }
 
+// A listener of a state's exit event that plays another state does not hold the transition back: its own destination
+// starts after the listener.
+TEST_F(Animators, ATransitionStartsItsDestinationAfterAnExitListenerPlayedAnotherState) {
+    ui.Write("assets/anims/ui/tick.anim.json", SlideClip(0.5f, 10));
+    Show(R"({"layers": [{"name": "Base", "defaultState": "A", "states": [
+        {"name": "A", "clip": "anims/ui/tick.anim", "exit": [{"event": "left", "param": "A"}],
+         "transitions": [{"to": "B", "exitTime": 0.5}]},
+        {"name": "B", "clip": "anims/ui/tick.anim"},
+        {"name": "C", "clip": "anims/ui/tick.anim", "enter": [{"event": "entered", "param": "C"}]}]}]})");
+    ASSERT_EQ(ui.Run(R"(heard = ''
+        animator:ListenEvent('entered', function(param) heard = heard .. param end)
+        animator:ListenEvent('left', function()
+            AnimatorUtility.Play(animator, StringPool.LuaStringToId('C'), 0, 0) end))"),
+              "");
+    StepSeconds(0.5);
+    EXPECT_EQ(ui.Eval("heard"), "C") << "the state played from the listener started";
+    EXPECT_EQ(State(), "B");
+}
+
 TEST_F(Animators, TheFacadeChecksLayersAndStatesByStringIds) {
     ui.Write("assets/anims/ui/tick.anim.json", SlideClip(0.5f, 10));
     Show(R"({"layers": [{"name": "Base", "states": [{"name": "A", "clip": "anims/ui/tick.anim"},

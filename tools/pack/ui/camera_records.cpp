@@ -26,9 +26,9 @@ constexpr UiKind kKinds[] = {
     {ComType::UIFightSceneFollow, WriteFields<UIFightSceneFollowItem>},
     {ComType::MoveableObject},
     {ComType::FightSceneObj},
-    {ComType::LookAtConstraint, WriteFields<LookAtItem>},
+    {ComType::LookAtConstraint, WriteFields<LookAtConstraintItem>},
     {ComType::LookTarget, WriteFields<LookTargetItem>},
-    {ComType::Billboard, WriteFields<RGUIBillboard::Item>},
+    {ComType::Billboard, WriteFields<RGUIBillboard::BillboardItem>},
     {ComType::Fazhen, WriteFields<FazhenItem>},
     {ComType::PreserveAnimatorOnDisable},
 };

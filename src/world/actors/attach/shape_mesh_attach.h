@@ -35,8 +35,8 @@ using RGUIShapeMeshAttachComDataPool = ComDataPool<ShapeMeshAttachItem>;
 /// Gives the particle systems of its node's template the meshes that their emitter shapes use: the template carries
 /// none, so they are asked of the mesh pool while the node is enabled, and given back when it is not.
 ///
-/// The host's particle systems are reached through the slots of `ParticleShapeHooks`, which the particle system fills
-/// when it starts. While they are empty no node has a particle system, and every item is skipped.
+/// Each item's particle system is the host's, on the node that its link names; an item whose link finds none is
+/// skipped.
 class RGUIShapeMeshAttach final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::ShapeMeshAttach;

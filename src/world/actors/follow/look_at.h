@@ -12,7 +12,7 @@ class Animator;
 class Camera;
 }  // namespace host
 
-struct LookAtItem {
+struct LookAtConstraintItem {
     static constexpr std::string_view kPoolName = "RGUILookAtConstraintComDataPool";
     template <class Fields>
     void Describe(Fields& f) {
@@ -21,9 +21,9 @@ struct LookAtItem {
 
     int16_t targetID = 0;
 };
-using RGUILookAtConstraintComDataPool = ComDataPool<LookAtItem>;
+using RGUILookAtConstraintComDataPool = ComDataPool<LookAtConstraintItem>;
 
-struct LookTargetItem : LookAtItem {
+struct LookTargetItem : LookAtConstraintItem {
     static constexpr std::string_view kPoolName = "RGUILookTargetComDataPool";
 };
 using RGUILookTargetComDataPool = ComDataPool<LookTargetItem>;
@@ -74,7 +74,7 @@ public:
     static constexpr ComType kComType = ComType::Billboard;
     SKIFF_MEMBER_ENUM(Axis, uint8_t, up, billboard);
 
-    struct Item {
+    struct BillboardItem {
         static constexpr std::string_view kPoolName = "RGUIBillboardComDataPool";
         template <class Fields>
         void Describe(Fields& f) {
@@ -97,7 +97,7 @@ public:
 private:
     Axis axis = Axis::up;
 };
-using RGUIBillboardComDataPool = ComDataPool<RGUIBillboard::Item>;
+using RGUIBillboardComDataPool = ComDataPool<RGUIBillboard::BillboardItem>;
 
 struct FazhenItem {
     static constexpr std::string_view kPoolName = "RGUIFazhenComDataPool";

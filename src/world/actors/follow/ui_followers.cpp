@@ -273,8 +273,9 @@ void RGUIUIFollowDistance::UpdateScale(bool isAtOnce) {
     } else {
         const float along = offset == 0 ? 1 : std::clamp((std::sqrt(square) - item.minDistance) / offset, 0.0f, 1.0f);
         const float size = 1 - 0.5f * along;
-        // A fade needs a time to fade over: without one the size applies at once.
-        if (localScale.x != 0 && !isAtOnce && item.fadeTime > 0) {
+        // Once a size shows, a new one is only aimed at and faded to; a follower without a fade time keeps the size
+        // it shows until it is hidden or whole again.
+        if (localScale.x != 0 && !isAtOnce) {
             localScale = Vector3(size, size, size);
             if (timer <= 0) timer = item.fadeTime;
         } else {

@@ -88,8 +88,9 @@ struct UIFollowDistanceItem {
 using RGUIUIFollowDistanceComDataPool = ComDataPool<UIFollowDistanceItem>;
 
 /// Scales its node by the main camera's distance to a target: whole up to the least distance, half at the most, gone
-/// beyond it or behind the camera. Sizes between fade in over the fade time, and a canvas on the node rises in order
-/// with its size. The enabled instances take turns: with N of them each measures once every N frames.
+/// beyond it or behind the camera. Once a size shows, a new one between fades in over the fade time (with none, it
+/// waits until the node was hidden or whole), and a canvas on the node rises in order with its size. The enabled
+/// instances take turns: with N of them each measures once every N frames.
 class RGUIUIFollowDistance final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::UIFollowDistance;

@@ -213,8 +213,8 @@ void RGUIAnimatorLayer::EvaluateStateMachine(float deltaTime) {
         TriggerAction(state->exitActions);
         if (ownerAnimator && ownerAnimator->animator)
             RGUIGPUSkinStateMachineBehaviours::OnStateExit(*ownerAnimator->animator, state->fullNameHash, layerIndex);
-        // A listener may have reset the layer, or played another state.
-        if (stateMachineStatus != LayerRunStatus::Running || currStateCfg != state) return;
+        // A listener may have reset the layer; a state it played gives way to the transition's own destination.
+        if (stateMachineStatus != LayerRunStatus::Running) return;
         if (transition.isDestExit) {
             stateMachineStatus = LayerRunStatus::End;
             currStateCfg = nullptr;

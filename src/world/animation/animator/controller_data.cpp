@@ -17,7 +17,7 @@ namespace {
 constexpr int kControllerKeySpan = 100000;
 constexpr int kClipExtensionLength = 5;
 
-struct ControllerItem {
+struct AnimatorControllerItem {
     Ref<host::AnimatorOverrideController> overrideController;
     /// The base asset taken from the asset front, given back with the override controller.
     host::Object* base = nullptr;
@@ -26,7 +26,7 @@ struct ControllerItem {
 
 struct RegistryState {
     std::map<std::string, std::map<std::string, RGUIAnimatorControllerData, std::less<>>, std::less<>> abDic;
-    std::map<int, ControllerItem> controllerItems;
+    std::map<int, AnimatorControllerItem> ControllerItemDic;
 };
 
 RegistryState& State() {
@@ -157,7 +157,7 @@ bool RGUIAnimatorStateInfo::IsName(std::string_view name) const {
 void RGUIAnimators::OnGameStop() {
     State().abDic.clear();
     // Still-listed override controllers are dropped as they are, not destroyed.
-    State().controllerItems.clear();
+    State().ControllerItemDic.clear();
 }
 
 void RGUIAnimators::ReadDataInBuffer(MemStream& stream, int offset, int /*size*/) {
@@ -192,7 +192,7 @@ bool RGUIAnimators::HasBundle(std::string_view abName) {
 Ref<host::AnimatorOverrideController> RGUIAnimators::GetAnimatorOverrideController(int rguiDataId, int controllerID,
                                                                                    std::string_view baseAbName,
                                                                                    std::string_view baseAssetName) {
-    ControllerItem& item = State().controllerItems[KeyOf(rguiDataId, controllerID)];
+    AnimatorControllerItem& item = State().ControllerItemDic[KeyOf(rguiDataId, controllerID)];
     if (!item.overrideController) {
         if (item.base) AssetLoadPools::ReleaseInObj(item.base);
         item.base = AssetLoadPools::TryGetAsset(baseAbName, baseAssetName, &kAnimatorControllerType);
@@ -204,14 +204,14 @@ Ref<host::AnimatorOverrideController> RGUIAnimators::GetAnimatorOverrideControll
 }
 
 void RGUIAnimators::ReleaseAnimatorOverrideController(int rguiDataId, int controllerID) {
-    auto& items = State().controllerItems;
+    auto& items = State().ControllerItemDic;
     const auto found = items.find(KeyOf(rguiDataId, controllerID));
     if (found == items.end()) {
         Log::Error(Format("BigBug! ReleaseAnimatorOverrideController Error! controllerID:{0}, rguiDataId:{1}",
                           controllerID, rguiDataId));
         return;
     }
-    ControllerItem& item = found->second;
+    AnimatorControllerItem& item = found->second;
     if (--item.refCount < 0) {
         Log::Error(Format(
             "BigBug! ReleaseAnimatorOverrideController refCount Error! controllerID:{0} refCount:{1}, rguiDataId:{2}",

@@ -64,27 +64,46 @@ TEST_F(Followers, ANameTagShrinksWithDistanceFadesBetweenAndRisesInOrderWithItsS
     ASSERT_TRUE(Cameras::IsMainCameraEnable());
     EXPECT_EQ(ScaleOf("Slow"), 1);
 
-    // Sizes between fade in over the fade time, unless it is none.
+    // Sizes between fade in over the fade time.
     Place(20);
-    EXPECT_NEAR(ScaleOf("Quick"), 0.75f, 1e-4f);
     EXPECT_GT(ScaleOf("Slow"), 0.75f);
     test::StepSeconds(0.6);
     EXPECT_NEAR(ScaleOf("Slow"), 0.75f, 1e-3f);
-    const int parentOrder = ui.GetStage()->GetSelfCanvas()->GetSortingOrder();
-    EXPECT_EQ(ui.Find("Quick")->GetSelfCanvas()->GetSortingOrder(), parentOrder + 750);
-
     Place(30);
-    EXPECT_NEAR(ScaleOf("Quick"), 0.5f, 1e-4f);
+    test::StepSeconds(0.6);
+    EXPECT_NEAR(ScaleOf("Slow"), 0.5f, 1e-3f);
     Place(31);
     EXPECT_EQ(ScaleOf("Quick"), 0);
     EXPECT_EQ(ScaleOf("Slow"), 0);
+
+    // Once hidden, the next size shows at once, and the canvas rises with it.
+    Place(20);
+    EXPECT_NEAR(ScaleOf("Slow"), 0.75f, 1e-4f);
+    const int parentOrder = ui.GetStage()->GetSelfCanvas()->GetSortingOrder();
+    EXPECT_EQ(ui.Find("Quick")->GetSelfCanvas()->GetSortingOrder(), parentOrder + 750);
     Place(5);
     EXPECT_EQ(ScaleOf("Slow"), 1);
 }
 
+TEST_F(Followers, WithoutAFadeTimeASizeInsideTheBandIsOnlyAimedAtUntilTheTagWasHidden) {
+    const RGUIUIFollowDistance* quick = ui.Get<RGUIUIFollowDistance>("Quick");
+    Place(20);
+    EXPECT_EQ(ScaleOf("Quick"), 1);
+    EXPECT_NEAR(quick->GetWantedScale().x, 0.75f, 1e-4f);
+    Place(31);
+    EXPECT_EQ(ScaleOf("Quick"), 0);
+    Place(20);
+    EXPECT_NEAR(ScaleOf("Quick"), 0.75f, 1e-4f);
+    Place(25);
+    EXPECT_NEAR(ScaleOf("Quick"), 0.75f, 1e-4f);
+    EXPECT_NEAR(quick->GetWantedScale().x, 0.625f, 1e-4f);
+    Place(5);
+    EXPECT_EQ(ScaleOf("Quick"), 1);
+}
+
 TEST_F(Followers, ThreeFollowersTakeTurnsOneAFrame) {
     ASSERT_EQ(RGUIUIFollowDistance::GetTotalCount(), 3);
-    hero->SetPosition({0, 0, 30});
+    hero->SetPosition({0, 0, 31});
     std::vector<int> changedAt;
     for (int frame = 0; frame < 3; ++frame) {
         test::StepFrames(1);
@@ -92,12 +111,13 @@ TEST_F(Followers, ThreeFollowersTakeTurnsOneAFrame) {
         for (const char* name : {"Quick", "Third"}) changed += ScaleOf(name) != 1;
         changedAt.push_back(changed);
     }
-    // Two of the three have no fade: each changes at its own frame of the three.
+    // Beyond the most distance each hides at once, at its own frame of the three.
     EXPECT_EQ(changedAt.back(), 2);
     EXPECT_LT(changedAt.front(), 2);
 }
 
 TEST_F(Followers, ANewMaxDistanceResizesAtOnceAndTheSameOneLeavesTheSizeAlone) {
+    Place(31);
     Place(20);
     RGUIUIFollowDistance* follow = ui.Get<RGUIUIFollowDistance>("Quick");
     host::Transform& tag = *ui.Find("Quick")->transform;

@@ -89,6 +89,8 @@ TEST_F(Movers, TheOffsetIsAddedOnceAndDoesNotClimbWhereThereIsNoGround) {
     mover->SetPosition({0, 0, 60});
     const float height = Position().y;
     mover->MoveTo({0, 0, 70}, 6);
+    test::StepFrames(3);
+    EXPECT_NEAR(Position().y, height, 1e-4f) << "on the way";
     StepUntilArrived();
     EXPECT_NEAR(Position().y, height, 1e-4f);
     EXPECT_NEAR(Position().x, 0, 1e-4f);
