@@ -124,6 +124,8 @@ RSceneMaterials::MaterialItem* RSceneMaterials::FindItem(const RMaterial* materi
 }
 
 void RSceneMaterials::StartLoadMaterial(bool useLod, Completion complete) {
+    // Refused, it starts nothing: were the loader marked started, the next frames would fetch full textures ahead of
+    // the reduced ones.
     if (!useLod && lodLoadState != LoadState::LoadSucc) {
         Log::Error("[RSceneMaterials] LoadMaterials失败，清晰图必须在LOD加载完成后才能启动");
         return;

@@ -249,6 +249,39 @@ TEST_F(BatchDraw, TwoHundredMeshesOfTwoCopiesInTurnMakeTwoHundredInstancesInMesh
     }
 }
 
+/// Groups of one render queue go by their program hashes as values, even where two lie so far apart that their
+/// difference would overflow.
+TEST_F(BatchDraw, GroupsOfOneQueueGoInTheOrderOfTheirProgramHashes) {
+    // Two shaders of one queue whose names hash far apart, on either side of zero.
+    for (const std::string_view name : {"low", "high"}) {
+        game.Write(Format("shaders/{0}.shader", name), Format(R"(
+            @shader Test/Order{0}
+            @property _Color color 1 1 1 1
+            #include "include/inputs.glsl"
+            DYNAMIC_VECTOR(_Color)
+            @pass Main
+            @vertex
+            void main() {{ BeginVertex(); gl_Position = WorldToClip(ObjectToWorld(aPosition.xyz)); }}
+            @fragment
+            void main() {{ fragColor = MATERIAL(_Color); }})",
+                                                              name == "low" ? 46 : 23));
+        game.Write(
+            Format("materials/{0}.mat.json", name),
+            Format(R"({{"shader": "Test/Order{0}", "properties": {{"_Color": "#ff0000"}}}})", name == "low" ? 46 : 23));
+    }
+    std::vector<Renderer> renderers = Grid(4);
+    renderers[0].material = renderers[1].material = "high.mat";
+    renderers[2].material = renderers[3].material = "low.mat";
+    Show(renderers);
+    const auto groups = Draw().GetGroups();
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]->renderQueue, groups[1]->renderQueue);
+    const auto [first, second] = std::minmax(groups[0]->programHash, groups[1]->programHash);
+    ASSERT_GT(int64_t{second} - first, int64_t{INT32_MAX}) << "the names give hashes this far apart";
+    EXPECT_EQ(groups[0]->programHash, first);
+    EXPECT_GE(groups[0]->drawList.front()->batchDataHashCode, 3) << "the low one's group, opened second";
+}
+
 TEST_F(BatchDraw, AMirroredCopyHasItsOwnMaterialItemAndMeshId) {
     std::vector<Renderer> renderers = Grid(3);
     renderers[2].scale = {-1, 1, 1};

@@ -182,6 +182,19 @@ TEST_F(SceneObjects, ShowsReducedTexturesFirstAndTheFullOnesOnceTheSceneIsUp) {
     fresh.StartLoadMaterial(false, {});
     EXPECT_TRUE(game.log.Has("清晰图必须在LOD加载完成后才能启动"));
     EXPECT_EQ(fresh.GetLodLoadState(), RSceneMaterials::LoadState::None);
+    {
+        // Nor do the frames after it fetch the full textures of a material that a shown renderer waits for.
+        RSceneMaterials early;
+        early.Initialize(Shown());
+        RSceneCulling::CullingRenderItem crate;
+        crate.renderer = &Node(1);
+        early.TryLoadMaterial(crate);
+        early.StartLoadMaterial(false, {});
+        early.Update();
+        EXPECT_EQ(early.GetItem(Node(1).GetMeshRenderer().GetSharedMaterial())->loadState,
+                  RSceneMaterials::LoadState::WaitLoad);
+        early.Release();
+    }
     // Without materials that have a whole reduced set, the reduced phase succeeds in the call.
     std::optional<bool> reported;
     fresh.StartLoadMaterial(true, [&](bool isSucc) { reported = isSucc; });
