@@ -220,6 +220,41 @@ TEST_F(FeaturesTest, AmbientOcclusionWithoutItsMaterialOnlySwitchesTheKeywordOff
     EXPECT_FALSE(host::ShaderGlobals::Get().IsKeywordEnabled("_SCREEN_SPACE_OCCLUSION"));
 }
 
+// The occlusion's own passes run before the keyword that they feed is switched on, so none of them sees it.
+TEST_F(FeaturesTest, AmbientOcclusionSwitchesItsKeywordOnOnlyAfterItsPasses) {
+    std::string keyed = R"(
+@shader Keyed
+#include "include/fullscreen.glsl"
+#ifdef _SCREEN_SPACE_OCCLUSION
+#define KEYED vec4(1.0, 0.0, 0.0, 1.0)
+#else
+#define KEYED vec4(0.0, 1.0, 0.0, 1.0)
+#endif
+)";
+    for (int pass = 0; pass < 4; ++pass)
+        keyed += Format(
+            "@pass P{0}\n@keywords _SCREEN_SPACE_OCCLUSION\n@fragment\nvoid main() {{ fragColor = KEYED; }}\n", pass);
+    content.Write("art/keyed.shader", keyed);
+    Start(R"({"renderFeatures": [{"type": "SSAO", "passEvent": "BeforeRenderingOpaques", "useSSAO": true},
+                                 {"type": "ScriptableRenderFeature", "material": {"shader": "art/keyed.shader"}}]})");
+    asset->builtinResources.featureMaterials.ssao =
+        static_cast<ScriptableRenderFeature&>(*asset->renderFeatures[1]).material;
+    asset->renderFeatures.pop_back();
+    host::ShaderGlobals::Get().DisableKeyword("_SCREEN_SPACE_OCCLUSION");
+    std::optional<Color32> occlusion;
+    bool isKeywordOn = false;
+    Probe reader([&](PipelineContext&) {
+        host::Texture* texture = host::ShaderGlobals::Get().GetTexture(PropertyToId("_ScreenSpaceOcclusionTexture"));
+        occlusion = ReadPixel(1, 1, static_cast<host::RenderTexture*>(texture));
+        isKeywordOn = host::ShaderGlobals::Get().IsKeywordEnabled("_SCREEN_SPACE_OCCLUSION");
+    });
+    reader.Register(PassEvent::AfterRenderingOpaques);
+    Shoot();
+    ASSERT_TRUE(occlusion);
+    EXPECT_THAT(*occlusion, IsColor(kGreen));
+    EXPECT_TRUE(isKeywordOn);
+}
+
 TEST_F(FeaturesTest, ListedFeaturesProcessThePictureAndRedrawObjects) {
     content.Write("art/invert.shader", kInvertShader);
     Start(R"({"renderFeatures": [

@@ -136,8 +136,7 @@ void SSAO::Describe(host::FieldArchive& archive) {
 void SSAO::Execute(PassEvent, PipelineContext& context) {
     host::Material* material = useSSAO ? context.resources.featureMaterials.ssao.Get() : nullptr;
     CommandScope commands(context, "SSAO");
-    commands->SetKeyword(occlusion.keyword, material != nullptr);
-    if (!material) return;
+    if (!material) return commands->SetKeyword(occlusion.keyword, false);
     material->SetVector(occlusion.params,
                         {intensity, samleRadius, static_cast<float>(rtSize) / 100, static_cast<float>(sampleCount)});
 
@@ -152,6 +151,8 @@ void SSAO::Execute(PassEvent, PipelineContext& context) {
     commands->Blit(first, second, material, kFinish);
     commands->SetGlobalTexture(occlusion.texture, second);
     commands->SetGlobalColor(occlusion.color, color);
+    // Only the passes that follow read the occlusion; its own passes run without the keyword.
+    commands->SetKeyword(occlusion.keyword, true);
     commands.Execute();
     renderTarget.RevertRenderTarget(context);
 }
