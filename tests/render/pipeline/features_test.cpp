@@ -283,6 +283,17 @@ TEST_F(FeaturesTest, ListedFeaturesProcessThePictureAndRedrawObjects) {
     EXPECT_THAT(seen, ElementsAre(IsColor(kBlack), IsColor(kGreen)));
 }
 
+// Before the camera has bound its picture there is nothing to process, and the frame goes on as if it were not there.
+TEST_F(FeaturesTest, APictureProcessedBeforeTheCameraHasOneIsLeftAlone) {
+    content.Write("art/invert.shader", kInvertShader);
+    Start(R"({"renderFeatures": [{"type": "ScriptableRenderFeature", "renderType": "ProcessIRT",
+                                  "passEvent": "BeforeEarlyDrawPass", "material": {"shader": "art/invert.shader"}}]})");
+    AddBox(Unlit(kRed), {});
+    const host::Image image = Shoot();
+    EXPECT_EQ(CountPixels(image, kRed), 256);
+    EXPECT_EQ(CountPixels(image, kBlack), kSide * kSide - 256);
+}
+
 TEST_F(FeaturesTest, HeightFogCoversWhatIsLowInTheMainCameraAlone) {
     Start();
     AddUICamera();
