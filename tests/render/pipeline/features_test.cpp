@@ -283,6 +283,33 @@ TEST_F(FeaturesTest, ListedFeaturesProcessThePictureAndRedrawObjects) {
     EXPECT_THAT(seen, ElementsAre(IsColor(kBlack), IsColor(kGreen)));
 }
 
+// The override material draws the pass of the name given, and every pass of it for no name, while the renderers are
+// still picked by their "Forward" pass.
+TEST_F(FeaturesTest, AnOverrideMaterialDrawsItsNamedPassOrEveryPassWithoutAName) {
+    content.Write("art/two.shader", R"(
+@shader TwoPasses
+#include "include/surface.glsl"
+@pass Forward
+@vertex
+void main() { PlaceSurface(); }
+@fragment
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+@pass Other
+@vertex
+void main() { PlaceSurface(); }
+@fragment
+void main() { fragColor = vec4(0.0, 0.0, 1.0, 1.0); }
+)");
+    Start(R"({"renderFeatures": [{"type": "ScriptableRenderObjects", "renderingLayerMask": "Reflection",
+                                  "overrideOpaqueMaterial": {"shader": "art/two.shader"}}]})");
+    AddBox(Unlit(kRed), {})->renderingLayerMask = ToUnderlying(RenderingLayerMask::Reflection);
+    EXPECT_THAT(PixelAt(Shoot(), {}), IsColor(kGreen));
+    auto& objects = static_cast<ScriptableRenderObjects&>(*asset->renderFeatures[0]);
+    objects.overrideOpaquePassName.clear();
+    objects.isDirty = true;
+    EXPECT_THAT(PixelAt(Shoot(), {}), IsColor(kBlue));
+}
+
 // Before the camera has bound its picture there is nothing to process, and the frame goes on as if it were not there.
 TEST_F(FeaturesTest, APictureProcessedBeforeTheCameraHasOneIsLeftAlone) {
     content.Write("art/invert.shader", kInvertShader);

@@ -88,8 +88,10 @@ void ScriptableRenderObjects::Refresh() {
     shaderTagIdList = {PropertyToId(opaquePass)};
     if (transparentPass != opaquePass) shaderTagIdList.push_back(PropertyToId(transparentPass));
     rtHandle = RenderTargetHandle(renderTextureName);
-    if (overrideOpaqueMaterial) opaquePassIndex = overrideOpaqueMaterial->FindPass(opaquePass);
-    if (overrideTransparentMaterial) transparentPassIndex = overrideTransparentMaterial->FindPass(transparentPass);
+    // Without a name, no pass is found, and the override material draws all of its passes.
+    if (overrideOpaqueMaterial) opaquePassIndex = overrideOpaqueMaterial->FindPass(overrideOpaquePassName);
+    if (overrideTransparentMaterial)
+        transparentPassIndex = overrideTransparentMaterial->FindPass(overrideTransparentPassName);
 }
 
 void ScriptableRenderObjects::Execute(PassEvent, PipelineContext& context) {
