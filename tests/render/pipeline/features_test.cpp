@@ -5,6 +5,8 @@
 #include "render/pipeline/features/scene_features.h"
 #include "render/pipeline/features/shadow_project_feature.h"
 #include "render/pipeline/pipeline_context.h"
+#include "render/pipeline/render_target.h"
+#include "render/pipeline/render_textures.h"
 #include "render/pipeline/scene/background_dome.h"
 #include "render/pipeline/scene/gpu_instances.h"
 #include "render/pipeline/scene/reflection_utility.h"
@@ -319,6 +321,24 @@ TEST_F(FeaturesTest, APictureProcessedBeforeTheCameraHasOneIsLeftAlone) {
     const host::Image image = Shoot();
     EXPECT_EQ(CountPixels(image, kRed), 256);
     EXPECT_EQ(CountPixels(image, kBlack), kSide * kSide - 256);
+}
+
+// A camera that draws into the override picture has that picture processed, and shown.
+TEST_F(FeaturesTest, APictureProcessedOnTheOverrideTargetStartsFromIt) {
+    content.Write("art/invert.shader", kInvertShader);
+    Start(R"({"renderFeatures": [{"type": "ScriptableRenderFeature", "renderType": "ProcessIRT",
+                                  "material": {"shader": "art/invert.shader"}}]})");
+    AddBox(Unlit(kRed), {});
+    Shoot();
+    Probe overriding([](PipelineContext&) {}, AttributeFlag::OverrideIntermediate);
+    overriding.Register(PassEvent::AfterRenderingOpaques);
+    const Ref<RRenderTexture> picture = RenderTextures::GetTemporary(kSide, kSide, 24);
+    RenderTarget::Instance()->SetOverrideIntermediate(picture.Get());
+    const host::Image image = Shoot();
+    RenderTarget::Instance()->SetOverrideIntermediate(nullptr);
+    RenderTextures::ReleaseTemporary(picture.Get());
+    EXPECT_EQ(CountPixels(image, {0, 255, 255}), 256);
+    EXPECT_EQ(CountPixels(image, kWhite), kSide * kSide - 256);
 }
 
 TEST_F(FeaturesTest, HeightFogCoversWhatIsLowInTheMainCameraAlone) {
