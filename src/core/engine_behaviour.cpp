@@ -8,6 +8,7 @@
 #include "core/scheduling/scheduler.h"
 #include "host/base/log.h"
 #include "host/bundle/resources.h"
+#include "host/gfx/command_buffer.h"
 #include "host/gfx/graphics.h"
 #include "host/scene/game_object.h"
 #include "render/pipeline/bounds_cullings.h"
@@ -85,8 +86,11 @@ QelRenderPipelineAsset* DIZEredor::GetPipelineAsset() {
 }
 
 void DIZEredor::ClearColor() {
-    host::Graphics::SetRenderTarget(host::RenderTargetId::CameraTarget());
-    host::Graphics::Clear(true, true, Color::Black());
+    host::CommandBuffer* commands = host::CommandBufferPool::Get("ClearColor");
+    commands->SetRenderTarget(host::RenderTargetId::CameraTarget(), host::RenderTargetId::CameraTarget());
+    commands->ClearRenderTarget(true, true, Color::Black());
+    host::Graphics::ExecuteCommandBuffer(*commands);
+    host::CommandBufferPool::Release(commands);
 }
 
 void DIZEredor::Awake() {

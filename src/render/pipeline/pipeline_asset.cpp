@@ -60,11 +60,10 @@ void QelRenderPipelineAsset::FreeResources() {
     renderFeatures.clear();
 }
 
-BasePipelineResources::LayerNames QelRenderPipelineAsset::GetRenderingLayerMaskNames() const {
-    BasePipelineResources::LayerNames names;
-    builtinResources.GetRenderingLayerMaskNames(names);
-    if (userResources) userResources->GetRenderingLayerMaskNames(names);
-    return names;
+const BasePipelineResources::LayerNames& QelRenderPipelineAsset::GetRenderingLayerMaskNames() const {
+    builtinResources.GetRenderingLayerMaskNames(layerMaskNames);
+    if (userResources) userResources->GetRenderingLayerMaskNames(layerMaskNames);
+    return layerMaskNames;
 }
 
 }  // namespace skiff

@@ -32,7 +32,9 @@ public:
         T* answer = userResources ? (*userResources.*query)() : nullptr;
         return answer ? answer : (builtinResources.*query)();
     }
-    BasePipelineResources::LayerNames GetRenderingLayerMaskNames() const;
+    /// The names that the built-in resources and then the user's give the rendering layers, in one array that every
+    /// asset shares and that each call fills again.
+    const BasePipelineResources::LayerNames& GetRenderingLayerMaskNames() const;
 
     PipelineResources builtinResources;
     std::optional<ZQPipelineResources> userResources;
@@ -63,6 +65,7 @@ private:
 
     std::vector<Ref<BaseScriptableRender>> lastRenderFeautes;
     bool isDirty = true;
+    static inline BasePipelineResources::LayerNames layerMaskNames;
 };
 
 }  // namespace skiff

@@ -5,6 +5,8 @@
 #include "render/pipeline/features/scene_features.h"
 #include "render/pipeline/features/shadow_project_feature.h"
 #include "render/pipeline/pipeline_context.h"
+#include "render/pipeline/render_target.h"
+#include "render/pipeline/render_textures.h"
 #include "render/pipeline/scene/background_dome.h"
 #include "render/pipeline/scene/gpu_instances.h"
 #include "render/pipeline/scene/reflection_utility.h"
@@ -220,6 +222,41 @@ TEST_F(FeaturesTest, AmbientOcclusionWithoutItsMaterialOnlySwitchesTheKeywordOff
     EXPECT_FALSE(host::ShaderGlobals::Get().IsKeywordEnabled("_SCREEN_SPACE_OCCLUSION"));
 }
 
+// The occlusion's own passes run before the keyword that they feed is switched on, so none of them sees it.
+TEST_F(FeaturesTest, AmbientOcclusionSwitchesItsKeywordOnOnlyAfterItsPasses) {
+    std::string keyed = R"(
+@shader Keyed
+#include "include/fullscreen.glsl"
+#ifdef _SCREEN_SPACE_OCCLUSION
+#define KEYED vec4(1.0, 0.0, 0.0, 1.0)
+#else
+#define KEYED vec4(0.0, 1.0, 0.0, 1.0)
+#endif
+)";
+    for (int pass = 0; pass < 4; ++pass)
+        keyed += Format(
+            "@pass P{0}\n@keywords _SCREEN_SPACE_OCCLUSION\n@fragment\nvoid main() {{ fragColor = KEYED; }}\n", pass);
+    content.Write("art/keyed.shader", keyed);
+    Start(R"({"renderFeatures": [{"type": "SSAO", "passEvent": "BeforeRenderingOpaques", "useSSAO": true},
+                                 {"type": "ScriptableRenderFeature", "material": {"shader": "art/keyed.shader"}}]})");
+    asset->builtinResources.featureMaterials.ssao =
+        static_cast<ScriptableRenderFeature&>(*asset->renderFeatures[1]).material;
+    asset->renderFeatures.pop_back();
+    host::ShaderGlobals::Get().DisableKeyword("_SCREEN_SPACE_OCCLUSION");
+    std::optional<Color32> occlusion;
+    bool isKeywordOn = false;
+    Probe reader([&](PipelineContext&) {
+        host::Texture* texture = host::ShaderGlobals::Get().GetTexture(PropertyToId("_ScreenSpaceOcclusionTexture"));
+        occlusion = ReadPixel(1, 1, static_cast<host::RenderTexture*>(texture));
+        isKeywordOn = host::ShaderGlobals::Get().IsKeywordEnabled("_SCREEN_SPACE_OCCLUSION");
+    });
+    reader.Register(PassEvent::AfterRenderingOpaques);
+    Shoot();
+    ASSERT_TRUE(occlusion);
+    EXPECT_THAT(*occlusion, IsColor(kGreen));
+    EXPECT_TRUE(isKeywordOn);
+}
+
 TEST_F(FeaturesTest, ListedFeaturesProcessThePictureAndRedrawObjects) {
     content.Write("art/invert.shader", kInvertShader);
     Start(R"({"renderFeatures": [
@@ -246,6 +283,62 @@ TEST_F(FeaturesTest, ListedFeaturesProcessThePictureAndRedrawObjects) {
     EXPECT_THAT(PixelAt(image, {-2, 0, 0}), IsColor({0, 255, 255})) << "later draws still test against the depth";
     EXPECT_THAT(PixelAt(image, {-2, 1, 0}), IsColor(kBlue));
     EXPECT_THAT(seen, ElementsAre(IsColor(kBlack), IsColor(kGreen)));
+}
+
+// The override material draws the pass of the name given, and every pass of it for no name, while the renderers are
+// still picked by their "Forward" pass.
+TEST_F(FeaturesTest, AnOverrideMaterialDrawsItsNamedPassOrEveryPassWithoutAName) {
+    content.Write("art/two.shader", R"(
+@shader TwoPasses
+#include "include/surface.glsl"
+@pass Forward
+@vertex
+void main() { PlaceSurface(); }
+@fragment
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+@pass Other
+@vertex
+void main() { PlaceSurface(); }
+@fragment
+void main() { fragColor = vec4(0.0, 0.0, 1.0, 1.0); }
+)");
+    Start(R"({"renderFeatures": [{"type": "ScriptableRenderObjects", "renderingLayerMask": "Reflection",
+                                  "overrideOpaqueMaterial": {"shader": "art/two.shader"}}]})");
+    AddBox(Unlit(kRed), {})->renderingLayerMask = ToUnderlying(RenderingLayerMask::Reflection);
+    EXPECT_THAT(PixelAt(Shoot(), {}), IsColor(kGreen));
+    auto& objects = static_cast<ScriptableRenderObjects&>(*asset->renderFeatures[0]);
+    objects.overrideOpaquePassName.clear();
+    objects.isDirty = true;
+    EXPECT_THAT(PixelAt(Shoot(), {}), IsColor(kBlue));
+}
+
+// Before the camera has bound its picture there is nothing to process, and the frame goes on as if it were not there.
+TEST_F(FeaturesTest, APictureProcessedBeforeTheCameraHasOneIsLeftAlone) {
+    content.Write("art/invert.shader", kInvertShader);
+    Start(R"({"renderFeatures": [{"type": "ScriptableRenderFeature", "renderType": "ProcessIRT",
+                                  "passEvent": "BeforeEarlyDrawPass", "material": {"shader": "art/invert.shader"}}]})");
+    AddBox(Unlit(kRed), {});
+    const host::Image image = Shoot();
+    EXPECT_EQ(CountPixels(image, kRed), 256);
+    EXPECT_EQ(CountPixels(image, kBlack), kSide * kSide - 256);
+}
+
+// A camera that draws into the override picture has that picture processed, and shown.
+TEST_F(FeaturesTest, APictureProcessedOnTheOverrideTargetStartsFromIt) {
+    content.Write("art/invert.shader", kInvertShader);
+    Start(R"({"renderFeatures": [{"type": "ScriptableRenderFeature", "renderType": "ProcessIRT",
+                                  "material": {"shader": "art/invert.shader"}}]})");
+    AddBox(Unlit(kRed), {});
+    Shoot();
+    Probe overriding([](PipelineContext&) {}, AttributeFlag::OverrideIntermediate);
+    overriding.Register(PassEvent::AfterRenderingOpaques);
+    const Ref<RRenderTexture> picture = RenderTextures::GetTemporary(kSide, kSide, 24);
+    RenderTarget::Instance()->SetOverrideIntermediate(picture.Get());
+    const host::Image image = Shoot();
+    RenderTarget::Instance()->SetOverrideIntermediate(nullptr);
+    RenderTextures::ReleaseTemporary(picture.Get());
+    EXPECT_EQ(CountPixels(image, {0, 255, 255}), 256);
+    EXPECT_EQ(CountPixels(image, kWhite), kSide * kSide - 256);
 }
 
 TEST_F(FeaturesTest, HeightFogCoversWhatIsLowInTheMainCameraAlone) {

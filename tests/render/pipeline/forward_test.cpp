@@ -499,9 +499,16 @@ TEST_F(ForwardTest, IsBlackWhileTheEngineIsStopped) {
     Start();
     AddBox(Unlit(kRed), {});
     EXPECT_EQ(CountPixels(Shoot(), kRed), 256);
+    // The clear goes through a pooled buffer of its own name, at the stop and at every frame until the start.
+    std::vector<std::string> buffers;
+    host::Graphics::SetCommandBufferObserver(
+        [&](const host::CommandBuffer& commands) { buffers.push_back(commands.GetName()); });
     DIZEredor::DisposeEngine();
+    EXPECT_THAT(buffers, testing::ElementsAre("ClearColor"));
     EXPECT_EQ(log.Count("[QelRenderPipeline] Dispose"), 1);
     EXPECT_EQ(CountPixels(Shoot(), kBlack), kSide * kSide);
+    host::Graphics::SetCommandBufferObserver({});
+    EXPECT_GE(std::ranges::count(buffers, "ClearColor"), 2);
     DIZEredor::StartUpEngine();
     EXPECT_EQ(CountPixels(Shoot(), kRed), 256);
     EXPECT_EQ(log.Count("[QelRenderPipeline] Initialize"), 2);

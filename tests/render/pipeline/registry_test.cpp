@@ -363,6 +363,13 @@ TEST(SettingsTest, ClusterSizesAlignWhenBothCullAndFeatureSwitchesAndLayerNamesG
     EXPECT_EQ(names[14], "");
     EXPECT_EQ(names[15], "Water");
     EXPECT_EQ(names[16], "Glass");
+
+    // Every asset fills the one array that it answers with.
+    const auto asset = MakeRef<QelRenderPipelineAsset>(), other = MakeRef<QelRenderPipelineAsset>();
+    asset->userResources = resources;
+    const BasePipelineResources::LayerNames& offered = asset->GetRenderingLayerMaskNames();
+    EXPECT_EQ(offered[15], "Water");
+    EXPECT_EQ(&other->GetRenderingLayerMaskNames(), &offered);
 }
 
 TEST_F(RegistryTest, DrawingSettingsTakeTheTagsInOrderAndTheOptimisedSortingWhenAsked) {

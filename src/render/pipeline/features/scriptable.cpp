@@ -88,8 +88,10 @@ void ScriptableRenderObjects::Refresh() {
     shaderTagIdList = {PropertyToId(opaquePass)};
     if (transparentPass != opaquePass) shaderTagIdList.push_back(PropertyToId(transparentPass));
     rtHandle = RenderTargetHandle(renderTextureName);
-    if (overrideOpaqueMaterial) opaquePassIndex = overrideOpaqueMaterial->FindPass(opaquePass);
-    if (overrideTransparentMaterial) transparentPassIndex = overrideTransparentMaterial->FindPass(transparentPass);
+    // Without a name, no pass is found, and the override material draws all of its passes.
+    if (overrideOpaqueMaterial) opaquePassIndex = overrideOpaqueMaterial->FindPass(overrideOpaquePassName);
+    if (overrideTransparentMaterial)
+        transparentPassIndex = overrideTransparentMaterial->FindPass(overrideTransparentPassName);
 }
 
 void ScriptableRenderObjects::Execute(PassEvent, PipelineContext& context) {
@@ -136,8 +138,7 @@ void SSAO::Describe(host::FieldArchive& archive) {
 void SSAO::Execute(PassEvent, PipelineContext& context) {
     host::Material* material = useSSAO ? context.resources.featureMaterials.ssao.Get() : nullptr;
     CommandScope commands(context, "SSAO");
-    commands->SetKeyword(occlusion.keyword, material != nullptr);
-    if (!material) return;
+    if (!material) return commands->SetKeyword(occlusion.keyword, false);
     material->SetVector(occlusion.params,
                         {intensity, samleRadius, static_cast<float>(rtSize) / 100, static_cast<float>(sampleCount)});
 
@@ -152,6 +153,8 @@ void SSAO::Execute(PassEvent, PipelineContext& context) {
     commands->Blit(first, second, material, kFinish);
     commands->SetGlobalTexture(occlusion.texture, second);
     commands->SetGlobalColor(occlusion.color, color);
+    // Only the passes that follow read the occlusion; its own passes run without the keyword.
+    commands->SetKeyword(occlusion.keyword, true);
     commands.Execute();
     renderTarget.RevertRenderTarget(context);
 }
