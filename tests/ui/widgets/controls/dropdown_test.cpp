@@ -273,5 +273,20 @@ TEST_F(Dropdown, ATemplateThatAScriptDestroyedIsReportedAsMissing) {
     ExpectClosed();
 }
 
+TEST_F(Dropdown, OpensEmptyAndClosesWhenAScriptDestroyedTheRowOfAnAcceptedTemplate) {
+    Show(90);
+    Open();
+    Click(kElsewhere);
+    ExpectClosed();
+    RGUIGameObjects::Destroy(ui.Find("Drop/Template/View/Content/Item")->GetGameObject());
+    StepFrames();
+
+    Open();
+    EXPECT_FALSE(GetList()->GetComInChildrenNodes(ComType::DropDownItem, true, true, true));
+    Click(kElsewhere);
+    ExpectClosed();
+    EXPECT_EQ(ui.Eval("heard .. drop.value"), "1");
+}
+
 }  // namespace
 }  // namespace skiff

@@ -157,6 +157,27 @@ TEST(InputField, MovesAndScrollsByLines) {
     EXPECT_EQ(field.GetSelectedString(), u"1\n22");
 }
 
+// A selection is drawn a line at a time: once it reaches into the next line, it covers the height of two.
+TEST(InputField, ASelectionOverTwoLinesIsHighlightedOnBoth) {
+    Ui ui;
+    ShowFocused(ui, Field(R"(, "lineType": "MultiLineNewline", "value": "111\n222\n333")"));
+    const auto highlightedRows = [&] {
+        constexpr int kRows = 64;
+        int rows = 0;
+        for (int row = 0; row < kRows; ++row) {
+            const Color32 color = ui.ColorAt("Text", {0.005f, (row + 0.5f) / kRows});
+            rows += color.b > 150 && color.r < 200;
+        }
+        return rows;
+    };
+    PressKey(Key::Home);
+    PressKey(Key::Down, kShift);
+    const int oneLine = highlightedRows();
+    EXPECT_GT(oneLine, 10);
+    PressKey(Key::Right, kShift);
+    EXPECT_NEAR(highlightedRows(), 2 * oneLine, 2);
+}
+
 // A caret that goes past the shown lines brings its own line to the bottom, however much room the field has gained.
 TEST(InputField, ACaretBelowTheShownLinesShowsItsLineLast) {
     Ui ui;
