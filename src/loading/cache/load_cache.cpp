@@ -27,7 +27,6 @@ struct WriteCacheItem {
 
 struct State {
     bool isUseCache = false;
-    std::string cacheRootDir;
     std::string streamingAssetsDir;
     StringSet streamingAssetsSet;
     std::deque<WriteCacheItem> waitCacheQueue;
@@ -49,8 +48,15 @@ std::string Inside(const std::string& folder, std::string_view relativePath) {
     return path;
 }
 
+/// The persistent folder once the cache is in use, read at each use: a game started again in the process may have been
+/// given another one, and what is written before its cache is switched on again belongs there.
+const std::string& CacheRoot() {
+    static const std::string none;
+    return state.isUseCache ? host::Folders::GetPersistent() : none;
+}
+
 std::string CachePath(std::string_view relativePath) {
-    return Inside(state.cacheRootDir, relativePath);
+    return Inside(CacheRoot(), relativePath);
 }
 
 std::string BundleFileName(std::string_view bundleName, std::string_view md5, std::string_view extension, bool isLua) {
@@ -92,7 +98,6 @@ void ReadPackagedList() {
 
 void WebGLLoadCache::Initialize() {
     state.isUseCache = true;
-    state.cacheRootDir = host::Folders::GetPersistent();
     state.streamingAssetsDir = host::Folders::GetPackaged();
     ReadPackagedList();
 }
@@ -163,7 +168,7 @@ std::string WebGLLoadCache::GetCacheFilePath(std::string_view relativePath) {
 }
 
 void WebGLLoadCache::GetCacheFilePath(std::string_view relativePath, std::string& path) {
-    WriteInside(state.cacheRootDir, relativePath, path);
+    WriteInside(CacheRoot(), relativePath, path);
 }
 
 bool WebGLLoadCache::IsExistFileInCache(std::string_view filePath, std::string* cdnBrUrl) {

@@ -225,8 +225,19 @@ void DownloadContainerMember(const Ref<LoadItem>& item) {
                                      LoadPriority::Normal);
 }
 
+/// Where the disk cache keeps the text of a URL: the URL less the update URL and the slash after it, its query
+/// included, or the whole URL when it is not under that update URL.
+std::string GetTextCacheName(std::string_view url, const std::string& updateUrl) {
+    std::string name(url);
+    if (updateUrl.empty()) return name;
+    const std::string prefix = updateUrl + "/";
+    if (const std::size_t at = name.find(prefix); at != std::string::npos) name.erase(at, prefix.size());
+    return name;
+}
+
 Routine GetText(std::string url, WebGLLoadUtility::TextCompletion complete, int tryCount, int timeout) {
-    const std::optional<std::string_view> cacheName = GetCacheName(url);
+    // The update URL may change while the request runs; the text goes under the one that it was asked from.
+    const std::string cacheName = GetTextCacheName(url, WebGLUpdateUrl::GetUpdateUrl());
     Ref<HttpRequest> request;
     do {
         request = HttpRequest::Get(url);
@@ -234,7 +245,7 @@ Routine GetText(std::string url, WebGLLoadUtility::TextCompletion complete, int 
     } while (!request->IsSuccess() && tryCount-- > 1);
 
     const std::string text = request->GetText();
-    if (request->IsSuccess() && cacheName) WebGLLoadCache::TryCacheTextToFile(*cacheName, text);
+    if (request->IsSuccess()) WebGLLoadCache::TryCacheTextToFile(cacheName, text);
     complete(request->IsSuccess(), text);
 }
 

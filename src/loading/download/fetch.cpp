@@ -17,9 +17,4 @@ std::string_view GetDataCacheName(std::string_view url) {
     return url.substr(static_cast<size_t>(std::max(WebGLUpdateUrl::GetRelativePathIndex(url), 0)));
 }
 
-std::optional<std::string_view> GetCacheName(std::string_view url) {
-    if (WebGLUpdateUrl::GetRelativePathIndex(url) < 0 || url.find('?') != std::string_view::npos) return std::nullopt;
-    return GetDataCacheName(url);
-}
-
 }  // namespace skiff

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <optional>
-#include <string>
+#include <string_view>
 
 #include "host/http/request.h"
 #include "host/loop/routine.h"
@@ -17,9 +16,5 @@ Wait Fetch(const Ref<host::HttpRequest>& request, int timeout);
 /// Where the disk cache keeps downloaded bytes: the URL below the update URL that it is under, its query included, or
 /// the whole URL when it is under neither. The cache refuses a name that would lead out of its folder.
 std::string_view GetDataCacheName(std::string_view url);
-
-/// Where the disk cache keeps the text of a URL: the URL's own tail. None for one that is not a plain file below an
-/// update URL.
-std::optional<std::string_view> GetCacheName(std::string_view url);
 
 }  // namespace skiff

@@ -229,7 +229,9 @@ RBatchRows TryCreateMaterialDynamicBuffer(const RBatchRendererData& data, Shared
         return state.lastBatchRendererData->materialDynamicBuffer;
     const RBatchMaterial& material = data.batchMaterial;
     const RBatchShaderItem* layout = material.shader ? material.shader->GetBatchShaderItem() : nullptr;
-    if (!layout || layout->dynamicPropertys.empty()) return {};
+    if (!layout) return {};
+    // A shader that declares no dynamic properties still gives the renderer its place among the dynamic rows: an empty
+    // range, which nothing reads.
     if (shared.dynamicData.size() != layout->dynamicPropertys.size()) {
         shared.dynamicData.resize(layout->dynamicPropertys.size());
         RBatchShaders::GetMaterialDyanmicData(*material.sharedMaterial, material.shader.Get(), shared.dynamicData);

@@ -374,26 +374,34 @@ TEST_F(DownloadQueue, TheDownloadRecorderSeesEachBundleFetchedIntoTheDiskCache) 
         << report;
 }
 
-TEST_F(DownloadQueue, GetsTextsAndStoresOnlyThoseOfPlainUrls) {
+TEST_F(DownloadQueue, GetsTextsAndStoresEachUnderItsUrlLessTheUpdateUrl) {
     Start();
-    const auto get = [&](std::string_view path, int tries) {
+    const auto get = [&](const std::string& url, int tries) {
         std::optional<std::string> answer;
         Queue::RequestGet(
-            Server().GetUpdateUrl().append(path),
-            [&](bool isSucc, const std::string& text) { answer = isSucc ? text : "failed"; }, tries, 15);
+            url, [&](bool isSucc, const std::string& text) { answer = isSucc ? text : "failed"; }, tries, 15);
         AwaitFrames([&] { return answer.has_value(); });
         return answer.value_or("");
     };
-    EXPECT_EQ(get("/missing", 0), "failed");
-    EXPECT_EQ(get("/missing", 8), "failed");
+    const std::string updateUrl = Server().GetUpdateUrl();
+    EXPECT_EQ(get(updateUrl + "/missing", 0), "failed");
+    EXPECT_EQ(get(updateUrl + "/missing", 8), "failed");
     EXPECT_EQ(Server().CountRequests("missing"), 9);
 
-    const auto cachedTexts = [&] { return pack::ContentFolder(content.GetDataFolder(), {}).List("").size(); };
-    const std::size_t before = cachedTexts();
-    EXPECT_EQ(get("/version.txt?version=7", 1), content.GetAssetVersion() + "_skiff");
-    EXPECT_EQ(cachedTexts(), before);
-    get("/version.txt", 1);
-    EXPECT_EQ(host::ReadTextFile(content.GetDataFolder() + "/version.txt"), content.GetAssetVersion() + "_skiff");
+    // Another spelling of the server's address is not below the update URL; its text goes below one of its own name.
+    const std::string portAndPath = updateUrl.substr(updateUrl.rfind(':') + 1);
+    const std::string elsewhere = "http://localhost:" + portAndPath;
+    const std::pair<std::string, std::string> cases[] = {
+        {updateUrl + "/version.txt?version=7", "version.txt?version=7"},
+        {updateUrl + "/version.txt", "version.txt"},
+        {elsewhere + "/version.txt", "http:/localhost:" + portAndPath + "/version.txt"},
+    };
+    const std::string version = content.GetAssetVersion() + "_skiff";
+    for (const auto& [url, cacheName] : cases) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(get(url, 1), version);
+        EXPECT_EQ(host::ReadTextFile(content.GetDataFolder() + "/" + cacheName), version);
+    }
 }
 
 TEST_F(DownloadQueue, LoadsFromNginxOverHttpsAndRefusesACertificateForAnotherName) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -260,6 +261,38 @@ TEST_F(BatchStage, DynamicValuesStartAtRowSixteenAndTakeOnlyTheShadersOwnPropert
     ASSERT_GE(slot, 0);
     EXPECT_EQ(values[slot], Vector4(3, 0, 0, 0));
     EXPECT_EQ(std::ranges::count(values, Vector4(7, 0, 0, 0)), 0) << "the shader has no slot for it";
+}
+
+// Nothing reads them, but a renderer with values of its own keeps a place among the dynamic rows even when its shader
+// declares none: an empty range where the next renderer's rows begin.
+TEST_F(BatchStage, ValuesForAShaderWithoutDynamicPropertiesGetAnEmptyRangeOfDynamicRows) {
+    ui.Write("shaders/still.shader", R"(
+        @shader Test/Still
+        @property _Color color 1 1 1 1
+        #include "include/inputs.glsl"
+        MATERIAL_VECTOR(_Color)
+        @pass Forward
+        @vertex
+        void main() { BeginVertex(); gl_Position = WorldToClip(ObjectToWorld(aPosition.xyz)); }
+        @fragment
+        void main() { fragColor = MATERIAL(_Color); })");
+    Define("still", R"({"shader": "Test/Still"})");
+    Boot();
+    RGUIMeshRenderer& still = Add("still", {20, 20});
+    RGUIMeshRenderer& counted = Add("a", {60, 20});
+    ASSERT_EQ(RBatchShaders::GetShaderDynamicPropertyCount(Material("still")->GetShader()), 0);
+    ASSERT_GT(RBatchShaders::GetShaderPropertyCount(Material("still")->GetShader()), 0);
+    for (RGUIRenderer* renderer : {static_cast<RGUIRenderer*>(&still), static_cast<RGUIRenderer*>(&counted)})
+        RBatchDrawBuffers::SetPropertyBlockFloat(*renderer, kColorId, 3);
+    StepFrames(1);
+    ASSERT_TRUE(still.batchData.materialBuffer.Exists());
+    const RBatchRows& empty = still.batchData.materialDynamicBuffer;
+    const RBatchRows& rows = counted.batchData.materialDynamicBuffer;
+    ASSERT_TRUE(empty.Exists());
+    ASSERT_TRUE(rows.Exists());
+    EXPECT_EQ(empty.stride, 0);
+    EXPECT_EQ(empty.index, rows.index);
+    EXPECT_EQ(std::min(empty.offset, rows.offset), 16);
 }
 
 // Buffers of one property and precision share texture arrays of 32 slices; a freed slice is taken again first.
