@@ -73,7 +73,10 @@ TEST_F(Gestures, TimedMovesReportHowTheyStartedAndADragTurnsThemSmooth) {
 }
 
 TEST_F(Gestures, APinchIntoTheFloorTakesTheOtherDirection) {
-    rig->SetLimitRect({-10, 0, -10}, {10, 10, 10});
+    rig->SetLimitRect({-10, 10, -10}, {10, 0, 10});
+    rig->SetCameraLimitAnage(0, 5, 30, 45);
+    EXPECT_EQ(rig->GetPinchYTotalLen(), 10);
+    EXPECT_EQ(rig->GetPinchYRotate(), 40);
     rig->SetCameraStartPoint({0, 0, 0});
     rig->SetPinchDir({0, 0, 1}, {0, -1, 0});
     rig->FingerPinch(3);
