@@ -532,6 +532,23 @@ TEST_F(ActorsTest, AFinishedFadeInGivesTheColourBackToTheMaterialAndKeepsTheGrey
     host::Clock::UseManual(test::kFrameSeconds);
 }
 
+// The render's list is emptied before its effects go back to their pool, so their clean-up reaches no renderer of the
+// old list, which is the renderers' own to reset.
+TEST_F(ActorsTest, AReleasedRendersEffectsLeaveTheRenderersOfItsOldListAlone) {
+    RGUINode* actor = Spawn();
+    test::StepFrames(2);
+    RGUIRenderer* body = BodyOf(actor);
+    auto* render = actor->GetCom<RGUIActorRender>();
+    const auto& block = static_cast<const host::Renderer*>(body->GetComponent())->GetPropertyBlock();
+    render->SetIsGray(true);
+    test::StepFrames(1);
+    ASSERT_EQ(block.GetInt(host::PropertyToId("_PostEffectType")), 2);
+    render->Release();
+    EXPECT_EQ(render->GetEffectsIfAny(), nullptr);
+    test::StepFrames(1);
+    EXPECT_EQ(block.GetInt(host::PropertyToId("_PostEffectType")), 2);
+}
+
 TEST_F(ActorsTest, ARiderKeepsItsRidingPointOnTheMountPointWhileTheMountMoves) {
     RGUINode* horse = ui.Instantiate("horse");
     host::Transform* saddle = horse->FindChildNodeByPath("Saddle")->transform;
