@@ -128,6 +128,8 @@ void RGUIActorRender::Release() {
     materialAttachLinkId = -1;
     nodeArrayLinkIds.clear();
     bonesID.clear();
+    // The effects share the list: they must see it empty, not the items it no longer holds.
+    if (effects) effects->Initialize({});
     renderList.clear();
     renderLinkList.clear();
     nodeArray.clear();

@@ -88,6 +88,18 @@ TEST_F(ClientTest, ASnapshotBlursOneFrameAndThenClosesTheCamera) {
     EXPECT_EQ(snapshot.TakeSnapshot(25)->GetWidth(), 80);
 }
 
+// Until its node wakes the component has no blur of its own to aim at a texture, so it makes none.
+TEST_F(ClientTest, ASnapshotAskedBeforeTheCameraWakesMakesNoTexture) {
+    ui.DefineCameraRig("");
+    ui.Show("{}");
+    RGUINode* asleep = ui.Instantiate("rig");
+    auto& snapshot = *asleep->GetCom<RGUIUICameraSnapshotK7>();
+    EXPECT_EQ(snapshot.TakeSnapshot(0), nullptr);
+    EXPECT_EQ(snapshot.TakeSnapshot(50), nullptr);
+    asleep->GetGameObject()->SetActive(true);
+    ASSERT_NE(snapshot.TakeSnapshot(0), nullptr);
+}
+
 TEST_F(ClientTest, ASnapshotBlursForItsCamerasTagAndClosesOnlyTheMainOrUISceneCamera) {
     Boot();
     ASSERT_EQ(ui.Run("closed = 0; snapshot:SetCloseMainCameraFunc(function() closed = closed + 1 end)"), "");

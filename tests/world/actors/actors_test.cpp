@@ -475,8 +475,34 @@ TEST_F(ActorsTest, AFadeOutEndsOnItsLastStepAndAFadeStartedFromItsCallbackRuns) 
     EXPECT_EQ(ui.Eval("zero"), "1");
     EXPECT_TRUE(std::isfinite(BlockVector(*body, "_Color").w));
     EXPECT_THAT(ui.Run("render:PlayFadeEffect(true, 0/0, nil)"), testing::HasSubstr("finite"));
-    EXPECT_THAT(ui.Run("render:SetAlpha(1/0)"), testing::HasSubstr("finite"));
     host::Clock::UseManual(test::kFrameSeconds);
+}
+
+// An alpha, a tint or a shader value is the script's to choose and poisons no pose: any number is passed on, and an
+// alpha that is not a number is taken as one below 1.
+TEST_F(ActorsTest, TheAlphaTintAndShaderValuesFromScriptsPassAnyNumberOn) {
+    RGUINode* actor = Spawn();
+    actor->GetGameObject()->SetName("Actor");
+    test::StepFrames(2);
+    RGUIRenderer* body = BodyOf(actor);
+    const auto& block = static_cast<const host::Renderer*>(body->GetComponent())->GetPropertyBlock();
+    ASSERT_EQ(ui.Run(R"(render = OrvelEngine.GameObject.Find("GameRoot/UILayer/Actor"):GetComponent(typeof(ActorRender))
+        render:SetAlpha(0/0))"),
+              "");
+    test::StepFrames(1);
+    EXPECT_TRUE(std::isnan(BlockVector(*body, "_Color").w)) << "below 1: the fade's alpha";
+    EXPECT_EQ(ui.Run("render:SetAlpha(1/0)"), "");
+    test::StepFrames(1);
+    EXPECT_EQ(block.Find(host::PropertyToId("_Color")), nullptr) << "1 or above: the block is cleared";
+
+    EXPECT_EQ(ui.Run("render:SetMaterialValue('Test/Plain', '_Tint', Vector4.New(1/0, 2, 3, 4))"), "");
+    test::StepFrames(1);
+    const Vector4 tint = BlockVector(*body, "_Tint");
+    EXPECT_THAT((std::array{tint.x, tint.y, tint.z, tint.w}), testing::ElementsAre(INFINITY, 2, 3, 4));
+    EXPECT_EQ(ui.Run("render:SetIsMultiColor(true, Color.New(1/0, 0, 0, 1))"), "");
+    test::StepFrames(1);
+    const Vector4 param = BlockVector(*body, "_PostEffectParam");
+    EXPECT_THAT((std::array{param.x, param.y, param.z, param.w}), testing::ElementsAre(INFINITY, 0, 0, 1));
 }
 
 // A fade-in that has ended leaves no colour of its own behind, which would hold the actor a little transparent and in
@@ -504,6 +530,23 @@ TEST_F(ActorsTest, AFinishedFadeInGivesTheColourBackToTheMaterialAndKeepsTheGrey
     EXPECT_EQ(block.Find(color), nullptr);
     EXPECT_EQ(block.GetInt(host::PropertyToId("_PostEffectType")), 2) << "still grey";
     host::Clock::UseManual(test::kFrameSeconds);
+}
+
+// The render's list is emptied before its effects go back to their pool, so their clean-up reaches no renderer of the
+// old list, which is the renderers' own to reset.
+TEST_F(ActorsTest, AReleasedRendersEffectsLeaveTheRenderersOfItsOldListAlone) {
+    RGUINode* actor = Spawn();
+    test::StepFrames(2);
+    RGUIRenderer* body = BodyOf(actor);
+    auto* render = actor->GetCom<RGUIActorRender>();
+    const auto& block = static_cast<const host::Renderer*>(body->GetComponent())->GetPropertyBlock();
+    render->SetIsGray(true);
+    test::StepFrames(1);
+    ASSERT_EQ(block.GetInt(host::PropertyToId("_PostEffectType")), 2);
+    render->Release();
+    EXPECT_EQ(render->GetEffectsIfAny(), nullptr);
+    test::StepFrames(1);
+    EXPECT_EQ(block.GetInt(host::PropertyToId("_PostEffectType")), 2);
 }
 
 TEST_F(ActorsTest, ARiderKeepsItsRidingPointOnTheMountPointWhileTheMountMoves) {

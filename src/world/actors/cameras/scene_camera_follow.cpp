@@ -43,6 +43,8 @@ void RGUIUISceneCameraFollow::Release() {
     ResetTimedTurn();
     oldRotation = Quaternion::Identity();
     pinchRatioSmoothing = 0.5f;
+    pinchRatio = 1;
+    pinchYRotate = pinchYTotalLen = 0;
     moveCallback = nullptr;
     rotateCallback = nullptr;
     lookCamera = nullptr;
@@ -79,11 +81,13 @@ void RGUIUISceneCameraFollow::HandleOnTap(int /*fingerIndex*/, Vector2 position)
 void RGUIUISceneCameraFollow::SetLimitRect(Vector3 startPos, Vector3 endPos) {
     rectStartPoint = Min(startPos, endPos);
     rectEndPoint = Max(startPos, endPos);
+    pinchYTotalLen = rectEndPoint.y - rectStartPoint.y;
 }
 
 void RGUIUISceneCameraFollow::SetCameraLimitAnage(float startX, float startY, float endX, float endY) {
     startPointAngle = {startX, startY};
     endPointAngle = {endX, endY};
+    pinchYRotate = endY - startY;
 }
 
 void RGUIUISceneCameraFollow::SetCameraStartPoint(Vector3 point) {

@@ -80,6 +80,9 @@ public:
 
     bool IsSwiping() const { return isSwipe; }
     bool IsRotating() const { return isRotate; }
+    /// The turn that the angle limits span and the height of the box, kept for tuning pinches.
+    float GetPinchYRotate() const { return pinchYRotate; }
+    float GetPinchYTotalLen() const { return pinchYTotalLen; }
 
     ClickGroundEvent clickGroundEvent;
 
@@ -120,6 +123,9 @@ private:
     bool isRotateClick = false;
     float pinchRatioSmoothing = 0.5f;
     Vector3 pinchStartDir, pinchEndDir;
+    float pinchRatio = 1;
+    float pinchYRotate = 0;
+    float pinchYTotalLen = 0;
     Held<host::Camera> lookCamera;
     /// Kept for Lua across pooled lives.
     float distance = 12;

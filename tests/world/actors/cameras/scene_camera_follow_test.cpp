@@ -5,6 +5,7 @@
 #include "host/scene/transform.h"
 #include "support/frames.h"
 #include "support/game/object_world.h"
+#include "support/game/ui.h"
 #include "support/log_capture.h"
 #include "support/math_matchers.h"
 
@@ -72,7 +73,10 @@ TEST_F(Gestures, TimedMovesReportHowTheyStartedAndADragTurnsThemSmooth) {
 }
 
 TEST_F(Gestures, APinchIntoTheFloorTakesTheOtherDirection) {
-    rig->SetLimitRect({-10, 0, -10}, {10, 10, 10});
+    rig->SetLimitRect({-10, 10, -10}, {10, 0, 10});
+    rig->SetCameraLimitAnage(0, 5, 30, 45);
+    EXPECT_EQ(rig->GetPinchYTotalLen(), 10);
+    EXPECT_EQ(rig->GetPinchYRotate(), 40);
     rig->SetCameraStartPoint({0, 0, 0});
     rig->SetPinchDir({0, 0, 1}, {0, -1, 0});
     rig->FingerPinch(3);
@@ -116,6 +120,28 @@ TEST_F(Gestures, ASmoothTurnFollowsTheFrameTime) {
     EXPECT_TRUE(rig->IsRotating());
     StepUntilStill(2000);
     EXPECT_EQ(rig->GetTransform()->GetRotation(), Quaternion::Euler(40, 20, 0));
+}
+
+// A timed move of no finite length, or to a place that is not one, would leave the rig, and the view of its camera,
+// nowhere for good: scripts are told, and the rig stays where it was.
+TEST(GesturesFromLua, AMoveOrTurnWithANumberThatIsNotFiniteIsRefusedAndTheRigStays) {
+    test::Ui ui;
+    ui.Define("rig", R"({"name": "Rig", "UISceneCameraFollow": {}})");
+    ui.Show("{}");
+    auto* rig = ui.Instantiate("rig")->GetCom<RGUIUISceneCameraFollow>();
+    ASSERT_EQ(
+        ui.Run(R"(rig = OrvelEngine.GameObject.Find("GameRoot/UILayer/Rig"):GetComponent(typeof(UISceneCameraFollow))
+        rig:SetLimitRect(Vector3.New(-10, 0, -10), Vector3.New(10, 10, 10)))"),
+        "");
+    for (const char* call : {"rig:DoTimeSwipePos(Vector3.New(1, 2, 3), 0/0, false)",
+                             "rig:DoTimeSwipePos(Vector3.New(0/0, 2, 3), 1, false)",
+                             "rig:DoCameraTimeRotate(10, 20, 0/0, false)", "rig:Swipe(1/0, 0)"}) {
+        EXPECT_THAT(ui.Run(call), testing::HasSubstr("finite")) << call;
+    }
+    test::StepFrames(3);
+    EXPECT_FALSE(rig->IsSwiping());
+    EXPECT_FALSE(rig->IsRotating());
+    EXPECT_EQ(rig->GetTransform()->GetPosition(), Vector3(0, 0, 0));
 }
 
 }  // namespace
