@@ -1,4 +1,5 @@
 #include "loading/cache/shared_buffers.h"
+#include "loading/download/update_url.h"
 #include "loading/fixture.h"
 #include "loading/manifest.h"
 #include "loading/native_data/lzma_bundles.h"
@@ -60,6 +61,36 @@ TEST_F(Containers, OnlyAnOverrideRoutesToAReserve) {
     EXPECT_EQ(routeOf("a"), "lzmas/reserve_set");
     EXPECT_EQ(routeOf("b"), "");
     EXPECT_EQ(Lzma::TryGettOverrideLzmaName("lzmas/set"), "lzmas/reserve_set");
+}
+
+/// The start-up loader keys the resident container by the asset version, whatever md5 the table gives it.
+TEST_F(Containers, TheTableAnswersForKnownNamesAndTheResidentContainerTakesTheAssetVersion) {
+    Start();
+    const LzmaItem* set = Lzma::Find("lzmas/set");
+    ASSERT_TRUE(set);
+    EXPECT_FALSE(set->md5.empty());
+    EXPECT_EQ(Lzma::GetLzmaMd5("lzmas/set"), set->md5);
+    EXPECT_EQ(Lzma::GetLzmaSize("lzmas/set"), set->size);
+    EXPECT_GT(set->size, 0);
+    EXPECT_EQ(Lzma::GetFirstABName("lzmas/set"), "a");
+    ASSERT_TRUE(Lzma::GetAllABName("lzmas/set"));
+    EXPECT_EQ(*Lzma::GetAllABName("lzmas/set"), (std::vector<std::string>{"a", "b", "native"}));
+
+    const std::string version = WebGLUpdateUrl::GetAssetVersion();
+    WebGLUpdateUrl::SetAssetVersion("not_the_tables");
+    EXPECT_EQ(Lzma::GetLzmaMd5(Lzma::initResLzma), "not_the_tables");
+    WebGLUpdateUrl::SetAssetVersion(version);
+
+    for (const std::string_view unknown : {"", "lzmas/typo"}) {
+        EXPECT_EQ(Lzma::GetLzmaMd5(unknown), "") << unknown;
+        EXPECT_EQ(Lzma::GetLzmaSize(unknown), 0) << unknown;
+        EXPECT_EQ(Lzma::GetFirstABName(unknown), "") << unknown;
+        EXPECT_EQ(Lzma::GetAllABName(unknown), nullptr) << unknown;
+        EXPECT_FALSE(Lzma::IsValid(unknown)) << unknown;
+        Lzma::InvalidLzmaItem(unknown);
+        Lzma::TryChangeLzmaManifestForLang(unknown, "md5", 1);
+        EXPECT_EQ(Lzma::Find(unknown), nullptr) << unknown;
+    }
 }
 
 TEST_F(Containers, AFailedOrDamagedOneIsNotRetriedAndNotKept) {
