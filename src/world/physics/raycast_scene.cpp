@@ -100,6 +100,7 @@ std::span<const RRaycastHit, RPhysicsSceneBase::kHitInfoCount> RPhysicsSceneBase
 void RGUIRPhysicsScene::Dispose() {
     RPhysicsSceneBase::Dispose();
     std::fill(colliders.begin(), colliders.end(), nullptr);
+    std::fill(rigidbodies.begin(), rigidbodies.end(), nullptr);
     std::fill(filters.begin(), filters.end(), Filter{});
     tree.Clear();
     isTreeStale = true;

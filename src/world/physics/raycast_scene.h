@@ -17,6 +17,7 @@ class Transform;
 }  // namespace host
 
 class RGUIRCollider;
+class RGUIRRigidbody;
 
 /// One hit of a ray. `transform` is that of the hit collider's node, null in an empty record; read it at once, for
 /// the node may be destroyed by the next frame.
@@ -71,10 +72,16 @@ public:
     static constexpr int kInitialCapacity = 40;
     static constexpr int kGrowth = 30;
     static constexpr int kLeastForTree = 12;
+    /// Room for rigid bodies, which no 3D dynamics ever registers: the slots stay empty.
+    static constexpr int kRigidbodyCapacity = 10;
     /// Moves that the tree takes by refitting before it is built again.
     static constexpr int kRefitsPerBuild = 16;
 
-    RGUIRPhysicsScene() : colliders(kInitialCapacity, nullptr), filters(kInitialCapacity), bounds(kInitialCapacity) {}
+    RGUIRPhysicsScene()
+        : colliders(kInitialCapacity, nullptr),
+          rigidbodies(kRigidbodyCapacity, nullptr),
+          filters(kInitialCapacity),
+          bounds(kInitialCapacity) {}
 
     void Dispose() override;
     /// Registered already: nothing.
@@ -89,6 +96,7 @@ public:
 
     std::span<RGUIRCollider* const> GetColliders() const { return std::span(colliders).first(colliderCount); }
     int GetCapacity() const { return static_cast<int>(colliders.size()); }
+    std::span<RGUIRRigidbody* const> GetRigidbodies() const { return rigidbodies; }
 
 private:
     /// How a ray meets a slot's filter before its layer and its filter are tested.
@@ -123,6 +131,7 @@ private:
     void Walk(Vector3 rayOrigin, Vector3 rayDir, float maxDistance, int layerMask, OnHit&& onHit);
 
     std::vector<RGUIRCollider*> colliders;
+    std::vector<RGUIRRigidbody*> rigidbodies;
     std::vector<Filter> filters;
     /// The world bounds of each `Reach::Bounded` slot's filter, widened for rounding.
     std::vector<physics::AABB> bounds;

@@ -153,6 +153,37 @@ TEST_F(WebAudio, FiveDownloadsAtOnceThenLocalCopiesWhichAreFetchedAgainWhenTheir
     EXPECT_EQ(host::GetFileSize(copy), std::optional<int64_t>(files[2].second.size())) << "and overwritten";
 }
 
+TEST_F(WebAudio, AGameStopEndsTheDownloadsInFlightSoNoneLandsInTheNextRunWhichStillHasFiveSlots) {
+    std::string clips;
+    for (int i = 0; i < 6; ++i) {
+        clips += Format(R"({0}"audio/c{1}.wav": {{"length": 0.5}})", i ? "," : "", i);
+        game.Write(Format("audio/c{0}.wav", i), AsText(test::MakeWav(300 + 50 * static_cast<float>(i), 0.5)));
+    }
+    game.Write("game.json", Format(R"({{"audio": {{"clips": {{{0}}}}}}})", clips));
+    game.Boot();
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "/Assets/audio/"});
+    EXPECT_EQ(game.Run("for i = 0, 4 do WebGLWebAudio.PlayAudioClip('audio/c' .. i, false, nil) end"), "");
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 5; }));
+    EXPECT_EQ(WebGLWebAudio::GetDownloadingCount(), 5);
+
+    game.Restart();
+    // The old run's five are answered now, after its stop: none frees a slot of this run or brings it a clip.
+    game.GetServer().ReleaseHeld();
+    test::StepFramesFor(0.5);
+    EXPECT_EQ(WebGLWebAudio::GetDownloadingCount(), 0);
+    EXPECT_EQ(WebGLWebAudio::GetTotalAudioClipCount(), 0);
+    EXPECT_EQ(Load("audio/c0"), nullptr);
+
+    EXPECT_EQ(game.Run("for i = 0, 5 do WebGLWebAudio.PlayAudioClip('audio/c' .. i, false, nil) end"), "");
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 5; }));
+    test::StepFrames(5);
+    EXPECT_EQ(game.GetServer().GetHeldCount(), 5) << "the sixth waits for a slot";
+    EXPECT_EQ(WebGLWebAudio::GetDownloadingCount(), 5);
+    game.GetServer().ClearFaults();
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(AwaitLoaded(Format("audio/c{0}", i)));
+    EXPECT_EQ(WebGLWebAudio::GetTotalAudioClipCount(), 6);
+}
+
 TEST_F(WebAudio, ALocalCopyThatCannotBeReadIsDeletedAndTheNextAttemptDownloadsIt) {
     const Bytes tone = test::MakeWav(440, 0.5);
     BootWith(R"("audio/tone.wav": {"length": 0.5})", {{"audio/tone.wav", tone}});

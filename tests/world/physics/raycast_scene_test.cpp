@@ -77,9 +77,10 @@ TEST_F(Scene, TheFirstRegisteredHitIsReportedAndARemovalMovesTheLastIntoItsSlot)
     EXPECT_EQ(point, Vector3());
 }
 
-TEST_F(Scene, TheArrayGrowsByThirtyFromForty) {
+TEST_F(Scene, TheArrayGrowsByThirtyFromFortyBesideTenRigidBodySlotsThatStayEmpty) {
     std::vector<Target> targets(101);
     auto& scene = static_cast<RGUIRPhysicsScene&>(*RPhysics::GetScene());
+    EXPECT_THAT(scene.GetRigidbodies(), testing::AllOf(testing::SizeIs(10), testing::Each(nullptr)));
     for (int i = 0; i < 101; ++i) {
         RPhysics::AddCollider(targets[i]);
         const int expected = i < 40 ? 40 : i < 70 ? 70 : i < 100 ? 100 : 130;
@@ -87,6 +88,8 @@ TEST_F(Scene, TheArrayGrowsByThirtyFromForty) {
     }
     EXPECT_EQ(scene.GetCapacity(), 130);
     EXPECT_EQ(scene.colliderCount, 101);
+    EXPECT_EQ(scene.rigidbodyCount, 0);
+    EXPECT_THAT(scene.GetRigidbodies(), testing::AllOf(testing::SizeIs(10), testing::Each(nullptr)));
 }
 
 TEST_F(Scene, RaycastAllUnsafeGivesTheFirstEightAndBlanksTheRestKeepingTheirPoints) {

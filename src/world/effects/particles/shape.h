@@ -59,7 +59,7 @@ struct MulParticleShape {
     Vector3 rotation;
     /// Zero at creation, like every field; the packer writes the unit size for a shape that names none.
     Vector3 scale;
-    Matrix4x4 shapeMatrix;
+    Matrix4x4 shapeMatrix = Matrix4x4::Zero();
     /// Draws come from the setting's shape cursor instead of the shared one.
     bool enableFixdEmitter = false;
     /// How far the fixed float draws stray from their even steps.
@@ -79,8 +79,9 @@ struct MulParticleShape {
     float deltaAngle = 0;
     float loopOrPingpong = 0;
     /// 1 until `Init`, so that an arc position is always defined.
+    // One position, not none, so that an arc operation before `Init` has something to divide by.
     int32_t loopOrPingpongCounter = 1;
-    int32_t pingpongDir = 1;
+    int32_t pingpongDir = 0;
     float thicknessStart = 0;
     float thicknessEdge = 0;
     float thicknessAngleMin = 0;

@@ -76,6 +76,25 @@ TEST(ParticleShape, SpreadAndArcQuantiseThePositions) {
     EXPECT_NEAR(cone.GetConeRadiusDistance(0.5f, 1), 4.375f, 1e-5f);
 }
 
+TEST(ParticleShape, AFreshShapeIsZeroUntilItsInitYetItsArcNeverDividesByZero) {
+    MulParticleShape shape;
+    EXPECT_EQ(shape.pingpongDir, 0);
+    EXPECT_EQ(shape.shapeMatrix, Matrix4x4::Zero());
+    EXPECT_EQ(shape.loopOrPingpongCounter, 1);
+    shape.speed = 2.5f;
+    EXPECT_EQ(shape.GetBetaRamdomLoop(), 0);
+    EXPECT_EQ(shape.GetEdge(7), 0);
+
+    shape.position = {1, 2, 3};
+    shape.scale = Vector3::One();
+    shape.Init();
+    EXPECT_EQ(shape.pingpongDir, 1);
+    EXPECT_EQ(shape.shapeMatrix.MultiplyPoint3x4({}), Vector3(1, 2, 3));
+    shape.Clear();
+    EXPECT_EQ(shape.pingpongDir, 0);
+    EXPECT_EQ(shape.shapeMatrix, Matrix4x4::Zero());
+}
+
 TEST(ParticleShape, LoopAndPingpongWalkTheArc) {
     MulParticleShape loop;
     loop.shapeMode = ShapeMode::Loop;
