@@ -251,14 +251,19 @@ void RGUIVerticalText::ModifyMesh(RGUIGraphicMesh& mesh) {
     const Vector2 corner = size / 2 - Vector2(halfGlyph, halfGlyph);
     const float direction = item.orientation == PosType::righTotLeft ? -1 : 1;
     const std::u16string units = ToUtf16(text->GetRenderText());
-    const std::span<const host::TextCharacter> characters = text->GetTextGenerator().GetCharacters();
+    const host::TextGenerator& generator = text->GetTextGenerator();
+    const std::span<const host::TextCharacter> characters = generator.GetCharacters();
+    const auto visibleCount = std::min<std::size_t>(std::max(generator.GetVisibleCharacterCount(), 0), units.size());
 
     int column = 0;
     int row = 0;
-    for (std::size_t index = 0; index < units.size() && index < characters.size(); ++index) {
+    for (std::size_t index = 0; index < visibleCount && index < characters.size(); ++index) {
         const int quad = characters[index].quad;
         const bool isLineFeed = units[index] == u'\n';
-        if (!isLineFeed && (quad < 0 || quad >= CountQuads(mesh))) continue;
+        // A tab has no glyph but keeps its place in the column; matched tags take none.
+        const bool isTab = units[index] == u'\t';
+        if (quad >= CountQuads(mesh)) break;
+        if (!isLineFeed && !isTab && quad < 0) continue;
         // A full column ends only once something follows, so a line feed after it adds no empty one.
         if (isLineFeed || row == perColumn) {
             ++column;
@@ -267,7 +272,7 @@ void RGUIVerticalText::ModifyMesh(RGUIGraphicMesh& mesh) {
         if (isLineFeed) continue;
         const Vector2 place{direction * (text->GetLineSpacing() * fontSize * static_cast<float>(column) - corner.x),
                             corner.y - pitch * static_cast<float>(row++)};
-        PutQuadCenterOn(mesh, quad, place);
+        if (quad >= 0) PutQuadCenterOn(mesh, quad, place);
     }
 }
 

@@ -586,6 +586,21 @@ TEST_F(FeaturesTest, ADomeIsTheSkyWhileItHasSomethingToShow) {
     EXPECT_THAT(Shoot().GetPixel(64, 0), IsColor(kBlack));
 }
 
+TEST_F(FeaturesTest, ADomeEnabledAgainPutsItsValuesIntoAMaterialMadeWhileItWasOff) {
+    Start();
+    auto* dome = host::GameObject::Create("Sky")->AddComponent<BackgroundDome>();
+    dome->SetEnabled(false);
+    host::Material* material = dome->GetMaterial();
+    ASSERT_TRUE(material);
+    const auto sky = MakeRef<host::Texture2D>(1, 1);
+    dome->texture = sky;
+    dome->enableToonSky = true;
+    dome->SetEnabled(true);
+    EXPECT_EQ(dome->GetMaterial(), material);
+    EXPECT_EQ(material->GetMainTexture(), sky.Get());
+    EXPECT_TRUE(material->IsKeywordEnabled("ENABLE_TOON_COLOR"));
+}
+
 TEST_F(FeaturesTest, SceneFeaturesSetTheirGlobalsUnlessTheProfileClosesThem) {
     Start(R"({"srpFeaturesSetting": {"components": [{"feature": "SrpCurvedSurfaceFeature"},
                                                     {"feature": "CharacterLightFeature", "active": false}]}})");

@@ -13,6 +13,7 @@
 #include "render/pipeline/buffer_action.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/culling_utility.h"
+#include "render/pipeline/forward/hiz.h"
 #include "render/pipeline/object_names.h"
 #include "render/pipeline/pipeline_asset.h"
 #include "render/pipeline/pipeline_context.h"
@@ -276,6 +277,40 @@ TEST_F(RegistryTest, BoundsCullingTellsTheObserverBeforeItHandsTheRendererItsScr
     culling.RemoveCullingBounds(&observer.renderer);
     RBatchEngine::isUseRBatchDraw = wasBatchDraw;
     RBatchCore::isUseKeywordBatch = wasKeywordBatch;
+}
+
+TEST_F(RegistryTest, HiZAsksForADepthMapOnlyForAMainCameraWhoseSettingsWantIt) {
+    const auto asset = MakeRef<QelRenderPipelineAsset>();
+    PipelineContext forward(*asset);
+    const std::string tag(camera->GetTag());
+    const auto flagFor = [&](std::string_view tag) {
+        camera->SetTag(tag);
+        forward.SetCamera(*camera);
+        return Cullings::Instance().GetAttributeFlag(forward);
+    };
+    EXPECT_EQ(flagFor("MainCamera"), AttributeFlag{}) << "not wanted";
+    asset->cullingSetting.hiz.useHiz = true;
+    const bool canCompute = SystemInfos::IsSupportComputeShader() && SystemInfos::IsSupportComputeGroupSize(32, 16, 1);
+    EXPECT_EQ(flagFor("MainCamera"), canCompute ? AttributeFlag::DepthMap : AttributeFlag{});
+    EXPECT_EQ(flagFor("UICamera"), AttributeFlag{});
+    EXPECT_EQ(flagFor("Untagged"), AttributeFlag{});
+    camera->SetTag(tag);
+}
+
+// A box is hidden only when it lies wholly behind a plane, and it is small only below its least size.
+TEST(CullingUtilityTest, ABoxTouchingAPlaneIsSeenAndASizeEqualToTheLeastIsSmall) {
+    const Vector4 rightOfTwo[] = {{1, 0, 0, -2}};
+    EXPECT_TRUE(CPUCullingUtility::TestPlanesAABB(rightOfTwo, {1, 0, 0}, {1, 1, 1})) << "touches it";
+    EXPECT_FALSE(CPUCullingUtility::TestPlanesAABB(rightOfTwo, {0.5f, 0, 0}, {1, 1, 1}));
+    EXPECT_TRUE(CPUCullingUtility::TestPlanesAABB(rightOfTwo, {-1, 0, 0}, {3.5f, 0, 0}));
+
+    const Vector3 eye{0, 0, 0}, center{0, 3, 4}, extents{0.5f, 2, 1};
+    const float size = CPUCullingUtility::CalcEvaluteSize(eye, 60, center, extents);
+    EXPECT_FLOAT_EQ(size, 2 / (5 * std::tan(30 * kDeg2Rad)));
+    float measured = 0;
+    EXPECT_FALSE(CPUCullingUtility::SizeTestInEvalute(measured, eye, 60, center, extents, size));
+    EXPECT_EQ(measured, size);
+    EXPECT_TRUE(CPUCullingUtility::SizeTestInEvalute(measured, eye, 60, center, extents, std::nextafter(size, 0.f)));
 }
 
 TEST(CullingUtilityTest, ATurnedBoxReachesWithItsLongAxis) {

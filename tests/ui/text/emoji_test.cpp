@@ -1,10 +1,12 @@
 #include "host/base/unicode.h"
 #include "host/font/styled_text.h"
+#include "host/render/camera.h"
 #include "labels.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
 #include "support/allocations.h"
 #include "support/own_process.h"
+#include "ui/canvas/canvas.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
@@ -283,6 +285,22 @@ TEST(EmojiText, ALinkTakesClicksOnlyOnItsOwnCharactersWhereverItsIndexComesBackO
     // Neither the other link nor the plain glyph between two pieces of one link belongs to it.
     for (int quad = 0; quad < 4; ++quad) Click(ui.ToScreen(CenterOfQuad(text, quad)));
     EXPECT_EQ(ui.Eval("clicked"), "121");
+}
+
+// A press whose ray never meets the text's plane finds no point in it, and so no link, not even one over its middle.
+TEST(EmojiText, APressThatMissesTheTextsPlaneHitsNoLink) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Link", "EmojiText": {"fontSize": 20, "alignment": "MiddleCenter",
+        "text": "<button><1>国国国</button>"}}]})");
+    StepFrames(2);
+    RGUIEmojiText* link = ui.Get<RGUIEmojiText>("Link");
+    const Vector2 middle = ui.ToScreen(CenterOfQuad(link, 1));
+    ASSERT_TRUE(link->IsRaycastLocationValid(middle, nullptr));
+    // Behind the camera, where no ray from it goes.
+    const host::Transform* eye = RGUICanvas::baseViewCamera->GetTransform();
+    link->node->rectTransform->GetTransform()->SetPosition(eye->GetPosition() - eye->GetForward() * 1000);
+    for (const Vector2 press : {middle, middle + Vector2(30, 20)})
+        EXPECT_FALSE(link->IsRaycastLocationValid(press, nullptr)) << press.x << " " << press.y;
 }
 
 TEST(EmojiText, AnEmojisQuadRunsFromItsLowerLeft) {

@@ -105,6 +105,8 @@ TEST(SdfFontRecord, ReadsHandLaidDescriptionsBackToBack) {
 
 TEST(SdfTags, ApplyWhatTheyNameAndShowWhatIsNoTag) {
     const std::u16string longTag = u"<" + std::u16string(130, u'b') + u">";
+    std::u16string manyBolds;
+    for (int i = 0; i < 256; ++i) manyBolds += u"<b>";
     const std::pair<std::u16string, std::string> cases[] = {
         {u"<b>x</b>y", "x{b}y"},
         {u"<b><b>x</b>y</b>z", "x{b}y{b}z"},
@@ -122,6 +124,8 @@ TEST(SdfTags, ApplyWhatTheyNameAndShowWhatIsNoTag) {
         {longTag + u"x", ToUtf8(longTag) + "x"},
         {u"<a<b>x", "<ax{b}"},
         {u"<b d e>y<b d>z", "<b d e>yz{b}"},
+        // Open tags are counted in full: 256 of them and one closed still leave the text bold.
+        {manyBolds + u"x</b>y", "x{b}y{b}"},
         // A tag holds no zero unit, wherever it stands.
         {std::u16string(u"<size=30\0>a<b\0>b<b>c", 20), std::string("<size=30\0>a<b\0>bc{b}", 20)},
     };

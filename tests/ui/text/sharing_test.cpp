@@ -232,6 +232,25 @@ TEST(TextSharing, AGameStopKeepsCountingTheGeneratorsThatTextsStillHold) {
     RGUITextGenerators::ReleaseGenerator(again);
 }
 
+// A text held over a game stop keeps its mesh under its vertices id, so no later layout may be given that id.
+TEST(TextSharing, VerticesIdsGoOnCountingOverAGameStop) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
+    const host::TextSettings settings = ui.Get<RGUIText>("Label")->GetGenerationSettings();
+    const auto idOf = [&](RGUITextGenerator* generator, std::string_view text) {
+        EXPECT_TRUE(generator->Populate(text, settings));
+        return generator->GetMeshVertices(1).verticesId;
+    };
+    RGUITextGenerator* held = RGUITextGenerators::GetGenerator(RString("Held"), settings, true);
+    const int heldId = idOf(held, "Held");
+    EXPECT_GT(heldId, 0);
+    RGUITextGenerators::OnGameStop();
+    RGUITextGenerator* later = RGUITextGenerators::GetGenerator(RString("Later"), settings, true);
+    EXPECT_GT(idOf(later, "Later"), heldId);
+    RGUITextGenerators::ReleaseGenerator(held);
+    RGUITextGenerators::ReleaseGenerator(later);
+}
+
 // What an idle layout gives back is made again from its text and settings alone, whatever they hold.
 TEST(TextSharing, ALayoutGivenBackWhileIdleComesBackAsItWasAndAsAPrivateOneLaysItOut) {
     Ui ui;

@@ -562,6 +562,34 @@ TEST(VerticalText, PutsEachGlyphsCentreOnItsPlaceInTheColumnAndFlattensIt) {
     }
 }
 
+// Five to a column: a line feed after a full column starts no empty one, two in a row do, and a tab keeps a place.
+TEST(VerticalText, LineFeedsStartColumnsAndATabKeepsItsPlace) {
+    const struct {
+        const char* text;
+        std::vector<Vector2Int> places;  // column and row of each glyph
+    } cases[] = {
+        {"一二三四五六", {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 0}}},
+        {"一二三四五\\n六", {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 0}}},
+        {"一二\\n三", {{0, 0}, {0, 1}, {1, 0}}},
+        {"一二\\n\\n三", {{0, 0}, {0, 1}, {2, 0}}},
+        {"\\n一", {{1, 0}}},
+        {"一\\t二", {{0, 0}, {0, 2}}},
+    };
+    for (const auto& test : cases) {
+        Ui ui;
+        ui.Show(Format(R"({{"RectTransform": {{"sizeDelta": [100, 100]}}, "VerticalText": {{}},
+            "Text": {{"text": "{0}", "fontSize": 20}}}})",
+                       test.text));
+        auto* text = ui.Get<RGUIText>();
+        ASSERT_EQ(text->graphicMesh->vertexCount, 4 * std::ssize(test.places)) << test.text;
+        for (int quad = 0; quad < std::ssize(test.places); ++quad) {
+            const Vector2Int place = test.places[quad];
+            EXPECT_EQ(CenterOfQuad(text, quad), Vector2(-40.f + 20.f * place.x, 40.f - 20.f * place.y))
+                << test.text << " " << quad;
+        }
+    }
+}
+
 // Vertical texts share a mesh only under one record of one file, and their columns go by their rect's height.
 TEST(VerticalText, ShareAMeshOnlyUnderOneRecordAndTakeTheirColumnsFromTheirRectsHeight) {
     Ui ui;

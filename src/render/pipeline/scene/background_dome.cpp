@@ -31,7 +31,9 @@ const Ids ids;
 void BackgroundDome::OnEnable() {
     Features::Instance().SetOverrideSkybox(this);
     TryInitMesh();
+    // A material made while the dome was off holds the values of that time.
     GetMaterial();
+    UpdateMaterial();
 }
 
 void BackgroundDome::OnDisable() {
