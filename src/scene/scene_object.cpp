@@ -82,6 +82,8 @@ void RScene::Release() {
     sceneLight.Release();
     ForSlots({Slot::BatchDraw, Slot::Plants}, [](IRScenePart& part) { part.Release(); });
     focusTransform = nullptr;
+    // The culling's centre went back to the origin with it.
+    cullingCenter = Vector3();
     waitLoadAssetsCount = 0;
     isLoadBaseAssetsFailed = false;
 }
@@ -204,7 +206,8 @@ void RScene::SetFocusTransform(RTransform* focus) {
         RSceneEngine::DebugLog(Format("[Rscene] SetFocusTransform，设置焦点: scene:{0}, target:{1} ",
                                       sceneData ? sceneData->sceneName : "null", focus ? focus->GetName() : "null"));
     }
-    if (!isNew || !isInitialized) return;
+    // A scene object between two uses takes its new focus as well: the shown one, before the first switch completes.
+    if (!isNew) return;
     SetCullingCenter(focus->GetPosition());
     StartCullingForLoad();
 }

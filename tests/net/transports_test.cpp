@@ -6,6 +6,7 @@
 #include "core/scheduling/scheduler.h"
 #include "host/lua/stack.h"
 #include "host/math/random.h"
+#include "loading/login_log.h"
 #include "net/base_client.h"
 #include "net/fixture.h"
 #include "serve/game_server.h"
@@ -191,6 +192,22 @@ TEST_P(Transport, DisconnectSendsWhatIsQueuedFirst) {
     Run("for i = 1, 200 do client:SendMsg(string.rep('x', 50000) .. i) end client:Disconnect()");
     EXPECT_TRUE(Await("events == 'up down '"));
     EXPECT_EQ(outcome.get_future().get(), IsWebSocket() ? "200 1000 Normal Closure" : "200 ");
+}
+
+// A body too short to hold its id is still the script's to send; the log names no id that was never there.
+TEST_P(Transport, SendsABodyTooShortForItsIdAndLogsItsIdAsZero) {
+    WebGLLoginLog::Open();
+    std::promise<std::string> arrived;
+    Run("connect({0})", Serve([&](Player& player) { arrived.set_value(player.Receive().value_or("none")); }));
+    ASSERT_TRUE(Await("events == 'up '"));
+    Run("client:SendMsg('x')");
+    // The frames go on meanwhile: a transport may finish its writes in them.
+    std::future<std::string> body = arrived.get_future();
+    ASSERT_TRUE(test::AwaitFrames([&] { return body.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(body.get(), "x");
+    const std::string content = WebGLLoginLog::GetLogContent(WebGLLoginLog::GetItems());
+    WebGLLoginLog::OnGameStop();
+    EXPECT_NE(content.find("SendMsg, id= 0"), std::string::npos) << content;
 }
 
 TEST_P(Transport, DisconnectAbandonsAnAttemptToConnect) {

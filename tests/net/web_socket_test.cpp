@@ -160,6 +160,20 @@ TEST_F(WebSocketTest, SaysWhenItHasNoConnectionToSendOnAndNamesTheCloseStatusToT
     EXPECT_NE(report.find(Format("Socket已断开: ws://127.0.0.1:{0}, Normal, ", port)), std::string::npos) << report;
 }
 
+TEST_F(WebSocketTest, DeliversABodyOverOneHundredKibibytesAndSaysHowLargeItWas) {
+    constexpr int kLimit = 100 * 1024;
+    const int port = Serve([](serve::Player& player) {
+        // Message ids 7 and 8, each body its id's two bytes first.
+        player.Send(std::string("\7\0", 2).append(kLimit - 2, 'a'));
+        player.Send(std::string("\10\0", 2).append(kLimit - 1, 'b'));
+    });
+    Run("connect({0})", port);
+    ASSERT_TRUE(Await("#received == 2"));
+    EXPECT_EQ(Eval("#received[1] .. ' ' .. #received[2]"), "102400 102401");
+    EXPECT_EQ(log.Count("单条协议数据超过100K"), 1);
+    EXPECT_TRUE(log.Has("单条协议数据超过100K, 需要处理！ msgId=8, size=100kb"));
+}
+
 TEST_F(WebSocketTest, TellsTheRecorderOfACloseThatEndsAfterTheClientWasCleared) {
     WebGLProfiles::OpenProfile();
     WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();

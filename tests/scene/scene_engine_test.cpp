@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "assets/load_packages.h"
+#include "core/scheduling/scheduler.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "gameplay/world/minimap_camera.h"
@@ -864,6 +865,30 @@ TEST_F(SceneEngine, RenderersOfAlternatingMaterialsHoldThemWhileShownAndGiveThem
     EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), held);
     EXPECT_FALSE(game.log.Has("释放的材质球不是通过MaterialData创建")) << "released once too often";
     EXPECT_EQ(Done(), "cove_main=true,pier_main=true,cove_main=true,pier_main=true,cove_main=true");
+}
+
+// The build's empty scene has a root named "Main"; should that ever be gone by the time the scenes need it, they get
+// one of their own rather than a missing parent.
+TEST_F(SceneEngine, AnEmptySceneThatLacksItsRootGetsOneAndStillShowsScenes) {
+    game.Boot();
+    // The host scene changes as the next frame begins; this task, queued first, runs before the engine's.
+    bool wasMainThere = false;
+    SRPScheduler::Instance().Delay([&] {
+        host::GameObject* main = host::GameObject::Find("Main");
+        wasMainThere = main != nullptr;
+        if (main) main->Destroy();
+    });
+    std::optional<bool> answer;
+    RSceneEngine::TryCreateEmptyCrateHostScene([&](bool isSucc) { answer = isSucc; });
+    ASSERT_TRUE(game.Await([&] { return answer.has_value(); }));
+    EXPECT_TRUE(wasMainThere);
+    EXPECT_TRUE(*answer);
+    EXPECT_TRUE(game.log.Has("[RSceneEngine] TryCreateEmptyCrateHostScene, 找不到Main: empty"));
+    EXPECT_TRUE(host::GameObject::Find("Main"));
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "harbour_main=true");
+    EXPECT_TRUE(RSceneEngine::GetLinkTransform("lighthouse", false));
 }
 
 TEST_F(SceneEngine, RestartsSomeMidDownloadLeaveNothingOfAnOldRun) {

@@ -67,30 +67,67 @@ public:
     void StartCullingForLoad() override { ++passes; }
 };
 
-TEST(SceneObject, AFocusGivenBeforeTheBaseAssetsLoadStartsACullingPassAtOnce) {
-    RScenePartSlots::Factory saved[static_cast<int>(RScenePartSlot::Count)];
-    std::ranges::copy(RScenePartSlots::factories, saved);
-    std::ranges::fill(RScenePartSlots::factories, nullptr);
-    RScenePartSlots::factories[static_cast<int>(RScenePartSlot::Culling)] = [](bool) -> std::unique_ptr<IRScenePart> {
-        return std::make_unique<CountingCulling>();
-    };
-    CountingCulling::passes = 0;
-    {
-        auto data = MakeRef<RSharedSceneData>();
-        data->float3Pool = {{0, 0, 0}};
-        data->float4Pool = {{0, 0, 0, 1}};
-        RGameObject root("root", true);
-        RGameObject focus("focus", true);
-        RScene scene(false);
-        scene.Initialize(root.GetTransform(), data, "quay");
-        scene.SetFocusTransform(&focus.GetTransform());
-        EXPECT_EQ(CountingCulling::passes, 1);
-        scene.SetFocusTransform(&focus.GetTransform());
-        scene.SetFocusTransform(nullptr);
-        EXPECT_EQ(CountingCulling::passes, 1) << "the same focus, or none, starts no pass";
-        scene.Release();
+/// Gives the scenes made meanwhile no part but a counting culling.
+class OnlyCountingCulling {
+public:
+    OnlyCountingCulling() {
+        std::ranges::copy(RScenePartSlots::factories, saved);
+        std::ranges::fill(RScenePartSlots::factories, nullptr);
+        RScenePartSlots::factories[static_cast<int>(RScenePartSlot::Culling)] =
+            [](bool) -> std::unique_ptr<IRScenePart> { return std::make_unique<CountingCulling>(); };
+        CountingCulling::passes = 0;
     }
-    std::ranges::copy(saved, RScenePartSlots::factories);
+    ~OnlyCountingCulling() { std::ranges::copy(saved, RScenePartSlots::factories); }
+
+private:
+    RScenePartSlots::Factory saved[static_cast<int>(RScenePartSlot::Count)];
+};
+
+RSceneDataRef OnePointData() {
+    auto data = MakeRef<RSharedSceneData>();
+    data->float3Pool = {{0, 0, 0}};
+    data->float4Pool = {{0, 0, 0, 1}};
+    return data;
+}
+
+TEST(SceneObject, AFocusGivenBeforeTheBaseAssetsLoadStartsACullingPassAtOnce) {
+    const OnlyCountingCulling parts;
+    const RSceneDataRef data = OnePointData();
+    RGameObject root("root", true);
+    RGameObject focus("focus", true);
+    RScene scene(false);
+    scene.Initialize(root.GetTransform(), data, "quay");
+    scene.SetFocusTransform(&focus.GetTransform());
+    EXPECT_EQ(CountingCulling::passes, 1);
+    scene.SetFocusTransform(&focus.GetTransform());
+    scene.SetFocusTransform(nullptr);
+    EXPECT_EQ(CountingCulling::passes, 1) << "the same focus, or none, starts no pass";
+    scene.Release();
+}
+
+// The shaders cull around the centre that the culling has: a focus moves it whenever it is new, and a release puts it
+// back to the origin, so that a scene object used again does not cull around where its last scene was looked at.
+TEST(SceneObject, TheShaderCullingCentreIsTheNewestFocusOfThisUseOfTheScene) {
+    const OnlyCountingCulling parts;
+    const RSceneDataRef data = OnePointData();
+    RGameObject root("root", true);
+    RGameObject first("first", true);
+    RGameObject second("second", true);
+    first.GetTransform().SetPosition({3, 4, 5});
+    second.GetTransform().SetPosition({6, 7, 8});
+    RScene scene(false);
+
+    scene.SetFocusTransform(&first.GetTransform());
+    EXPECT_EQ(CountingCulling::passes, 1) << "a scene not yet in use is swept for its new focus too";
+    EXPECT_THAT(scene.GetShaderCullingParam(), test::IsNear(Vector4(3, 4, 5, 9999)));
+
+    scene.Initialize(root.GetTransform(), data, "quay");
+    scene.SetFocusTransform(&second.GetTransform());
+    EXPECT_THAT(scene.GetShaderCullingParam(), test::IsNear(Vector4(6, 7, 8, 9999)));
+    scene.Release();
+    scene.Initialize(root.GetTransform(), data, "isle");
+    EXPECT_THAT(scene.GetShaderCullingParam(), test::IsNear(Vector4(0, 0, 0, 9999)));
+    scene.Release();
 }
 
 // A holder gets its root only once the empty host scene exists; a scene entered before that has nowhere to go. A
