@@ -63,9 +63,17 @@ void RGUIRawImageAttach::Release() {
 }
 
 void RGUIRawImageAttach::LoadTexture(std::string_view bundle, std::string_view asset, Callback complete) {
-    // Whatever is held or awaited was counted under the old names.
-    if (complete || bundle != bundleName || asset != assetName) {
-        AbandonLoad();
+    const bool isRenamed = bundle != bundleName || asset != assetName;
+    if (complete || isRenamed) {
+        if (isRenamed) {
+            // Whatever is held or awaited was counted under the old names.
+            AbandonLoad();
+        } else {
+            // A load under way for a callback goes on, for the new one.
+            TryReleaseTexture();
+            // A finished preload would count as done at the next poll, and never call back.
+            if (loadState == LoadState::LoadedAndDonotRelease) loadState = LoadState::None;
+        }
         if (complete || isActive) poller.Add(*this);
     }
     bundleName = bundle;

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "assets/pools/pool_base.h"
 #include "assets/sprites/texture_pools.h"
 #include "assets/ui_lods.h"
 #include "host/loop/time.h"
@@ -389,6 +390,43 @@ TEST(RawImageAttach, LendsATextureToAnImageThatWasNeverShown) {
     StepFrames(2);
     EXPECT_THAT(ui.ColorAt("P"), IsColor(kRed));
     EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 1);
+}
+
+TEST(RawImageAttach, AskedAgainForWhatItIsLoadingItKeepsTheDownloadAndCallsTheNewCallbackOnly) {
+    for (const char* image : {R"("RawImage": {}, )", ""}) {
+        SCOPED_TRACE(image);
+        Ui ui;
+        WritePicture(ui, "assets/uis/red/red.png", kRed);
+        ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "uis/red"});
+        ui.Show(fmt::format(R"({{"children": [{{"name": "P", {}"RawImageAttach": {{}}}}]}})", image));
+        ASSERT_EQ(ui.Run(R"(attach, heard = Find('P', 'RawImageAttach'), ''
+            attach:LoadTexture('uis/red', 'red.png', function() heard = heard .. 'first ' end))"),
+                  "");
+        ASSERT_TRUE(ui.Await([&] { return ui.GetServer().GetHeldCount() == 1; }));
+        // The request stays in the pool's queue, to be answered there.
+        const int waiting = AssetPoolBase::totalPoolWaitLoadCount;
+        ASSERT_EQ(ui.Run("attach:LoadTexture('uis/red', 'red.png', function() heard = heard .. 'second' end)"), "");
+        EXPECT_EQ(AssetPoolBase::totalPoolWaitLoadCount, waiting);
+        EXPECT_GT(waiting, 0);
+        StepFrames(3);
+        ui.GetServer().ClearFaults();
+        ASSERT_TRUE(ui.AwaitLua("heard == 'second'"));
+        EXPECT_EQ(ui.GetServer().CountRequests("uis/red"), 1);
+    }
+}
+
+/// Where there is no raw image to show it, a second ask for a texture already there is answered at once.
+TEST(RawImageAttach, AskedAgainForWhatItHasPreloadedItCallsBack) {
+    Ui ui;
+    WritePicture(ui, "assets/uis/red/red.png", kRed);
+    ui.Show(R"({"children": [{"name": "P", "RawImageAttach": {}}]})");
+    ASSERT_EQ(ui.Run(R"(attach, heard = Find('P', 'RawImageAttach'), 0
+        attach:LoadTexture('uis/red', 'red.png', function() heard = heard + 1 end))"),
+              "");
+    ASSERT_TRUE(ui.AwaitLua("heard == 1"));
+    ASSERT_EQ(ui.Run("attach:LoadTexture('uis/red', 'red.png', function() heard = heard + 10 end)"), "");
+    ASSERT_TRUE(ui.AwaitLua("heard == 11"));
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 0);
 }
 
 }  // namespace
