@@ -157,13 +157,11 @@ void RGUIToggleGroup::UnregisterToggle(RGUIToggle* toggle) {
 }
 
 void RGUIToggleGroup::OnToggleOn(RGUIToggle* toggle, bool sendCallback) {
-    // Listeners may change the membership, so walk a copy. It is empty unless a toggle has to go off.
-    std::vector<Handle<RGUIToggle>> others;
-    for (const Handle<RGUIToggle>& member : toggles) {
-        if (member && member.Get() != toggle && member->GetIsOn()) others.push_back(member);
-    }
-    for (const Handle<RGUIToggle>& other : others) {
-        if (other) other->SetIsOn(false, sendCallback);
+    // Listeners may change the membership, so walk a copy of it. Each member's state is asked only when its turn
+    // comes: one that a listener switched on meanwhile goes off again.
+    const std::vector<Handle<RGUIToggle>> members = toggles;
+    for (const Handle<RGUIToggle>& member : members) {
+        if (member && member.Get() != toggle) member->SetIsOn(false, sendCallback);
     }
 }
 

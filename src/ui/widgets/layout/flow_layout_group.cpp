@@ -1,5 +1,7 @@
 #include "ui/widgets/layout/flow_layout_group.h"
 
+#include <algorithm>
+
 #include "object/com_block.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/layout/content_size_fitter.h"
@@ -22,6 +24,7 @@ void RGUIFlowLayoutGroup2::ReadInPool(int index) {
 void RGUIFlowLayoutGroup2::Release() {
     settings = {};
     layoutHeight = 0;
+    maxRowWidth = 0;
     RGUILayoutGroup::Release();
 }
 
@@ -53,6 +56,7 @@ void RGUIFlowLayoutGroup2::BreakIntoRows() {
     const bool isBackwards = IsLowerAlign();
     const int count = static_cast<int>(childNods.size());
     rowList.assign(1, {.offset = isBackwards ? GetPadding().GetTrailing(1) : GetPadding().GetLeading(1)});
+    maxRowWidth = 0;
     for (int turn = 0; turn < count; ++turn) {
         const int index = isBackwards ? count - 1 - turn : turn;
         const float width = std::min(PreferredSize(childNods[index], 0), workingWidth);
@@ -63,6 +67,7 @@ void RGUIFlowLayoutGroup2::BreakIntoRows() {
         if (row.count++ == 0 || isBackwards) row.first = index;
         row.width += width;
         if (turn < count - 1) row.width += settings.spacing.x;
+        maxRowWidth = std::max(maxRowWidth, row.width);
         row.height = std::max(row.height, PreferredSize(childNods[index], 1));
     }
 }
@@ -76,8 +81,7 @@ void RGUIFlowLayoutGroup2::CalcLayoutInputVertical() {
 void RGUIFlowLayoutGroup2::CalcLayoutInputHorizontal() {
     float totalMin = GetGreatestMinimumChildWidth() + GetPadding().GetSum(0);
     if (IsWidthFitted()) {
-        totalMin = std::max(totalMin, settings.minRowWidth);
-        for (const Row& row : rowList) totalMin = std::max(totalMin, row.width);
+        totalMin = std::max({totalMin, settings.minRowWidth, maxRowWidth});
     }
     SetLayoutInputForAxis(totalMin, -1, -1, 0);
 }

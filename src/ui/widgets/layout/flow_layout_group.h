@@ -76,6 +76,9 @@ private:
     Item settings;
     std::vector<Row> rowList;
     float layoutHeight = 0;
+    /// The widest that any row was while it grew, spacing after each child but the last of all counted. A spacing
+    /// below the width of a child narrows the row again, which does not take this back.
+    float maxRowWidth = 0;
 };
 using RGUIFlowLayoutGroup2ComDataPool = ComDataPool<RGUIFlowLayoutGroup2::Item>;
 

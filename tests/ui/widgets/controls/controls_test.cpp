@@ -136,6 +136,23 @@ TEST_F(Controls, InAGroupTheOldToggleHearsFalseBeforeTheNewOneHearsTrue) {
     EXPECT_EQ(Heard(), "B=false A B=true B=false ");
 }
 
+// Switching one on walks every other member in order, so one that a listener switched on during the walk goes off
+// again when its turn comes, and is the last one on, which the group does not let go.
+TEST_F(Controls, AToggleThatAListenerSwitchesOnWhileTheGroupSwitchesOthersOffTakesItsTurn) {
+    ui.Show(R"({"ToggleGroup": {}, "children": [{"name": "A", "Toggle": {"group": "..", "isOn": true}},
+        {"name": "B", "Toggle": {"group": ".."}}, {"name": "C", "Toggle": {"group": ".."}}]})");
+    StepFrames();
+    Run(R"(for _, name in ipairs{'A', 'B', 'C'} do
+               Find(name, 'Toggle'):AddValueChangedListener(function(isOn) Hear(name .. '=' .. tostring(isOn)) end)
+           end
+           Find('A', 'Toggle'):AddValueChangedListener(function(isOn)
+               if not isOn then Find('B', 'Toggle').isOn = true end
+           end)
+           Find('C', 'Toggle').isOn = true)");
+    EXPECT_EQ(Heard(), "A=false C=false B=true B=true C=false ");
+    EXPECT_TRUE(ui.Get<RGUIToggle>("B")->GetIsOn());
+}
+
 // Once after it is enabled, before the next pass, a group switches its first toggle on when none is, or keeps only its
 // first one on of those that were switched on while it was off.
 TEST_F(Controls, AGroupPutsItsTogglesRightOnceAfterItIsEnabled) {

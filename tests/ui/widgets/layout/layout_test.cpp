@@ -163,6 +163,16 @@ TEST(Layout, AWidthFittedFlowWrapsAtItsWorkingWidthAndReportsItsWidestRow) {
     }
 }
 
+TEST(Layout, AWidthFittedFlowReportsTheWidestItsRowsEverReached) {
+    // Spacing that takes back more than a child gives makes a row narrower as it grows: the widest point counts.
+    Ui ui;
+    const RGUINode* flow = ui.Show(R"({"RectTransform": {"sizeDelta": [900, 200]}, "FlowLayoutGroup2": )"
+                                   R"({"spacing": [-50, 5], "workingRowWidth": 1000}, )"
+                                   R"("ContentSizeFitter": {"horizontalFit": "MinSize"}, )" +
+                                   Children({{100, 20}, {5, 20}, {5, 20}}) + "}");
+    EXPECT_EQ(flow->rectTransform->GetRect().width, 50);
+}
+
 TEST(Layout, ACircleSpreadsItsChildren) {
     const std::string sector = R"("mode": "Sector", "sectorAngle": 180, "radius": )";
     Check("CircleLayoutGroup", kThree,
