@@ -203,6 +203,11 @@ TEST_F(Instantiation, ACloneLinksToItselfInsideAndToItsSourceOutside) {
     RGUINode* clone = Objects::InstantiateNode(list->firstChild->GetGameObject(), list->transform);
     EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(0), clone->firstChild);
     EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(1), view->firstChild);
+    std::vector<std::string_view> names{"stale"};
+    std::vector<RGUINode*> linked;
+    clone->GetCom<RGUINameTable>()->GetInspectorInfo(names, linked);
+    EXPECT_THAT(names, ElementsAre("icon", "title"));
+    EXPECT_THAT(linked, ElementsAre(clone->firstChild, view->firstChild));
 
     // The clone is no part of the list's template.
     const int nodes = CountNodes();
