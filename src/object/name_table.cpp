@@ -32,4 +32,13 @@ host::GameObject* RGUINameTable::GetLinkNodeGo(int index) const {
     return linked ? linked->GetGameObject() : nullptr;
 }
 
+void RGUINameTable::GetInspectorInfo(std::vector<std::string_view>& names, std::vector<RGUINode*>& nodes) const {
+    names.clear();
+    nodes.clear();
+    for (int i = 0; i < GetCount(); ++i) {
+        names.push_back(*GetLinkNodeName(i));
+        nodes.push_back(GetLinkNode(i));
+    }
+}
+
 }  // namespace skiff

@@ -31,6 +31,8 @@ public:
     // Null for an index out of range, a link that did not resolve, and a node that has been destroyed since.
     RGUINode* GetLinkNode(int index) const;
     host::GameObject* GetLinkNodeGo(int index) const;
+    /// Every entry's name and node, in order, for the inspector.
+    void GetInspectorInfo(std::vector<std::string_view>& names, std::vector<RGUINode*>& nodes) const;
 
 private:
     const NameTableItem* item = nullptr;

@@ -2,7 +2,9 @@
 
 #include "loading/cache/memory_pressure.h"
 #include "object/com_core.h"
+#include "object/create/game_object_creater.h"
 #include "object/create/game_object_pool.h"
+#include "object/data/data.h"
 #include "object/engine_layers.h"
 #include "object/name_table.h"
 #include "object/object_engine.h"
@@ -201,12 +203,42 @@ TEST_F(Instantiation, ACloneLinksToItselfInsideAndToItsSourceOutside) {
     RGUINode* clone = Objects::InstantiateNode(list->firstChild->GetGameObject(), list->transform);
     EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(0), clone->firstChild);
     EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(1), view->firstChild);
+    std::vector<std::string_view> names{"stale"};
+    std::vector<RGUINode*> linked;
+    clone->GetCom<RGUINameTable>()->GetInspectorInfo(names, linked);
+    EXPECT_THAT(names, ElementsAre("icon", "title"));
+    EXPECT_THAT(linked, ElementsAre(clone->firstChild, view->firstChild));
 
     // The clone is no part of the list's template.
     const int nodes = CountNodes();
     Objects::InstantiateNode(list->GetGameObject(), view->transform);
     EXPECT_EQ(CountNodes() - nodes, 3);
     EXPECT_EQ(list->linkChildrenCount, 2);
+}
+
+TEST_F(Instantiation, ARangeIsBuiltOnlyAsFarAsTheSubtreeOfItsFirstNode) {
+    // title 1, list 2, cell 3, icon 4, footer 5: a range from the list that reached on into the footer would hang the
+    // footer under the object of node 0, which this job never made.
+    RGUINode* view = world.Build(Format(kListTemplate, ""));
+    const NodeTreeItem& tree = *view->entity->treeInfo;
+    struct Case {
+        int startIndex, count;
+        std::vector<std::string_view> names;
+    };
+    for (const auto& [startIndex, count, names] : {Case{2, 4, {"list", "cell", "icon"}}, Case{5, 3, {"footer"}}}) {
+        SCOPED_TRACE(Format("{0} {1}", startIndex, count));
+        const int before = log.Count("CreateInTreeInfo BigBug!!! 节点数量异常");
+        RGUIGameObjectCreater job;
+        RGUINode* root = job.CreateInTreeInfoSync({&tree, 0, nullptr, startIndex, count}, view->transform);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(log.Count("CreateInTreeInfo BigBug!!! 节点数量异常"), before + 1);
+        std::vector<std::string_view> built;
+        for (RGUINode* node = root; node; node = node->firstChild) built.push_back(node->entity->goName);
+        EXPECT_EQ(built, names);
+        EXPECT_EQ(root->nextBrother, nullptr);
+        EXPECT_EQ(root->linkChildrenCount, std::ssize(names) - 1);
+    }
+    expectedBugs = 2;
 }
 
 TEST_F(Instantiation, WithoutTheCacheAnOutsideLinkLeadsNowhere) {

@@ -221,8 +221,10 @@ void RGUIRuntimeEntityEdtior::CanvasScalerGUI() {
 void RGUIRuntimeEntityEdtior::UINameTableGUI() {
     Panel<RGUINameTable>(RGUIEntityPanel::NameTable, ComType::NameTable, "NameTable", [](RGUINameTable& table) {
         EnabledRow(table);
-        for (int i = 0; i < table.GetCount(); ++i)
-            EditorGUILayout::ObjectField(table.GetLinkNodeName(i).value_or(""), ObjectOf(table.GetLinkNode(i)));
+        std::vector<std::string_view> names;
+        std::vector<RGUINode*> nodes;
+        table.GetInspectorInfo(names, nodes);
+        for (std::size_t i = 0; i < names.size(); ++i) EditorGUILayout::ObjectField(names[i], ObjectOf(nodes[i]));
     });
 }
 
