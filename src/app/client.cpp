@@ -1,6 +1,7 @@
 #include "app/client.h"
 
 #include "app/game_root.h"
+#include "assets/host_components.h"
 #include "core/engine_behaviour.h"
 #include "core/scheduling/framework_scheduler.h"
 #include "core/streams/md5.h"
@@ -19,6 +20,7 @@
 #include "host/render/render_context.h"
 #include "host/scene/scene.h"
 #include "platform/android/sdk_scheduler.h"
+#include "platform/audio/audio_source_com.h"
 #include "platform/channel_agent.h"
 #include "platform/report.h"
 #include "world/physics/2d/physics2d.h"
@@ -37,6 +39,7 @@ void Client::Start(const Options& options) {
     WebGLChannelAgent::settingOverrides = options.settings;
     GameLayers::NameHostLayers();
     RegisterGameplayHostTypes();
+    HostComponents::Register<WebGLWXAudioSource>("WebGLWXAudioSource");
 
     DIZEredor::OnApplicationLoad();
     Vantrel::Scheduler::CheckInstance();

@@ -18,7 +18,7 @@ void DownloadAllDeviceFiles(std::string_view ignoreFile, std::string_view summar
         ignoreFile, [summaryFile = std::string(summaryFile), merge = std::move(merge), failed = std::move(failed),
                      ignoreArrived = std::move(ignoreArrived)](bool isSucc, std::string_view text) mutable {
             if (!isSucc && text != kNotFoundAnswer) {
-                if (failed) failed(false, "下载忽略记录失败，" + std::string(text));
+                if (failed) failed(false, std::string(kIgnoreDownloadFailure).append(text));
                 return;
             }
             std::vector<std::string> ignoreNames;

@@ -64,6 +64,9 @@ inline constexpr std::string_view kNotFoundAnswer = "Not Found";
 /// the summary's text, empty where the server has no such file.
 using AllDeviceMerge = std::function<void(std::vector<std::string> ignoreNames, std::string_view summaryText)>;
 
+/// How a failed download of an all-device ignore list begins its text; the summary's says "下载汇总记录失败，".
+inline constexpr std::string_view kIgnoreDownloadFailure = "下载忽略记录失败，";
+
 /// Fetches a recorder's all-device ignore list, then its summary, and hands both to `merge`. A failed download other
 /// than a missing file ends in `failed` with "下载忽略记录失败，" or "下载汇总记录失败，" and the server's text.
 /// `ignoreArrived`, when given, hears the ignore list's names as soon as they are in, before the summary is asked for.

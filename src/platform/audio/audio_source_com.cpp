@@ -86,6 +86,13 @@ void WebGLWXAudioSource::StopAudioClip(IAudioHandler* handle) {
     PlatformAudio::StopForComponent(handle);
 }
 
+void WebGLWXAudioSource::Describe(host::FieldArchive& archive) {
+    archive.Field("path", window.path);
+    archive.Field("isLoop", window.isLoop);
+    archive.Field("startTime", window.startTime);
+    archive.Field("endTime", window.endTime);
+}
+
 void WebGLWXAudioSource::OnEnable() {
     window.OnEnable(*this);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/base/ref.h"
+#include "host/bundle/field_archive.h"
 #include "host/scene/component.h"
 #include "object/data/data_pool.h"
 
@@ -82,6 +83,8 @@ public:
 
     Ref<IAudioHandler> PlayAudioClip(const std::string& path, bool isLoop);
     void StopAudioClip(IAudioHandler* handle);
+    /// The settings that a host template stores: path, isLoop, startTime and endTime.
+    void Describe(host::FieldArchive& archive);
 
 protected:
     void OnEnable() override;

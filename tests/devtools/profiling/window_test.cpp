@@ -234,6 +234,42 @@ TEST_F(ProfileWindowTest, TwoRunsShareOneErrorSummaryAndALineMarkedIgnoredMovesT
     EXPECT_NE(ignored.find("\na gull calls"), std::string::npos) << ignored;
 }
 
+// The error log's ignore list is replaced as soon as its download answers: by what came, or by nothing when the
+// download failed. A failure of the summary's download after it does not keep the old list.
+TEST_F(ProfileWindowTest, TheErrorLogsIgnoreListIsReplacedAsSoonAsItsDownloadAnswers) {
+    const auto serverName = [](std::string_view kind) {
+        return Format("/json/alldevice_errorlog_{0}_{1}_{2}.csv", kind, WebGLProfiles::GetPlatformName(),
+                      WebGLProfiles::GetReportGameId());
+    };
+    const auto stopAndAwait = [&] {
+        ASSERT_TRUE(ClickLabelled("结束ErrorLog"));
+        ASSERT_TRUE(game.Await([&] { return ButtonLabelled("开始ErrorLog") != nullptr; }));
+    };
+    Boot();
+    Click(PointOf("Toggle"));
+    StepFrames(2);
+    const std::string ignore = "ignoreMessage\nthe bell rings\n";
+    const Ref<host::HttpRequest> put =
+        host::HttpRequest::Put(game.GetServer().GetUrl(serverName("ignore")),
+                               ByteSpan(reinterpret_cast<const uint8_t*>(ignore.data()), ignore.size()));
+    put->Send();
+    ASSERT_TRUE(game.Await([&] { return put->IsDone(); }));
+    const auto& errors = WebGLProfiles::GetProfile<WebGLErrorLogProfile>();
+
+    game.GetServer().AddFault({.match = "/json/alldevice_errorlog_summary", .times = 1});
+    Log::Error("the anchor drags");
+    ASSERT_NO_FATAL_FAILURE(stopAndAwait());
+    EXPECT_THAT(Console(), ::testing::StartsWith("ErrorLog上传失败，原因：下载汇总记录失败，"));
+    EXPECT_TRUE(errors.GetIgnoreSet().contains("the bell rings"));
+
+    // The unmerged line is reported again, and this time the ignore list's download fails.
+    game.GetServer().AddFault({.match = "/json/alldevice_errorlog_ignore", .times = 1});
+    ASSERT_TRUE(ClickLabelled("开始ErrorLog"));
+    ASSERT_NO_FATAL_FAILURE(stopAndAwait());
+    EXPECT_THAT(Console(), ::testing::StartsWith("ErrorLog上传失败，原因：下载忽略记录失败，"));
+    EXPECT_TRUE(errors.GetIgnoreSet().empty());
+}
+
 TEST_F(ProfileWindowTest, TheSocketRecorderFollowsAScriptsTcpConnectionToTheGameServer) {
     Boot(R"(
         local address = require("cjson").decode(GameRoot.GetQueryContent()).param_list

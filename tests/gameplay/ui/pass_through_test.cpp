@@ -100,6 +100,16 @@ TEST_F(PassThrough, APressedElementComesToTheFrontOfItsFiveSiblingsWhileThePoint
     EXPECT_EQ(SiblingIndex("Item2"), 2);
 }
 
+// An element at the root of its scene has no parent to count: it starts with the count it was given.
+TEST_F(PassThrough, AnActivatorWithoutAParentKeepsItsCount) {
+    const Ref<host::GameObject> alone = host::GameObject::Create("Alone");
+    auto* activator = alone->AddComponent<PressActivator>();
+    test::StepFrames();
+    EXPECT_EQ(activator->count, 0);
+    EXPECT_EQ(activator->real_index, alone->GetTransform()->GetSiblingIndex());
+    alone->Destroy();
+}
+
 // Host templates carry these types, whose work (where there is any) an engine component does; each must be a known
 // name, so that a template that carries one loads without a word about it.
 constexpr std::string_view kShellNames[] = {

@@ -1,13 +1,18 @@
 #include <gmock/gmock.h>
 
+#include "assets/instance_pools.h"
 #include "core/logs.h"
 #include "core/streams/mem_stream.h"
 #include "host/loop/time.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
 #include "object/data/data.h"
+#include "object/object_engine.h"
 #include "pack/byte_writer.h"
 #include "platform/audio/audio_source_com.h"
 #include "platform/audio/web_audio.h"
 #include "support/audio.h"
+#include "support/game/game.h"
 #include "support/game/ui.h"
 #include "support/log_capture.h"
 
@@ -124,6 +129,34 @@ TEST(AudioSourceRecords, ReadFieldByFieldAndOnlyALoopByteOfOneLoops) {
     EXPECT_EQ(log.Count(Format("[RGUIWebGLWXAudioSourceComDataPool] ReadBuffer，反序列化失败! {0}, {1}, 个数：3",
                                bytes.size(), bytes.size() + 4)),
               1);
+}
+
+// A host template carries the scene-object component with its settings; the copy plays inside its window.
+TEST(AudioSourceTemplates, AHostTemplatesComponentKeepsItsWindowAndPlaysWhenItsCopyIsActive) {
+    test::Game game;
+    game.Write("assets/props/chime.object.json", R"({"components": [
+        {"type": "WebGLWXAudioSource", "path": "audio/chime", "isLoop": true, "startTime": 0.5, "endTime": 3}],
+        "children": [{"name": "Now", "components": [{"type": "WebGLWXAudioSource", "path": "audio/now"}]}]})");
+    game.Boot();
+    GameObjects::OnGameStop();
+    RGUIEngine::isOpen = false;
+    GameObjects::Initialize();
+    Ref<host::GameObject> made;
+    GameObjects::Create(
+        "props", "chime.prefab", false, [&](int, host::GameObject* go) { made = go; }, LoadPriority::Normal, nullptr);
+    ASSERT_TRUE(game.Await([&] { return static_cast<bool>(made); }));
+    RGUIEngine::isOpen = true;
+
+    const auto* chime = made->GetComponent<WebGLWXAudioSource>();
+    ASSERT_NE(chime, nullptr);
+    EXPECT_EQ(chime->window.path, "audio/chime");
+    EXPECT_TRUE(chime->window.isLoop);
+    EXPECT_EQ(std::make_pair(chime->window.startTime, chime->window.endTime), std::make_pair(0.5f, 3.0f));
+    EXPECT_FALSE(chime->window.isPlaying) << "it waits for its start";
+    const auto* now = made->GetTransform()->Find("Now")->GetGameObject()->GetComponent<WebGLWXAudioSource>();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->window.path, "audio/now");
+    EXPECT_TRUE(now->window.isPlaying) << "no start delay: it plays at activation";
 }
 
 }  // namespace

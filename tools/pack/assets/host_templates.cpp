@@ -11,6 +11,7 @@
 #include "gameplay/world/constraints.h"
 #include "pack/assets/field_assets.h"
 #include "pack/assets/stages.h"
+#include "platform/audio/audio_source_com.h"
 #include "scene/draw/brush_plants.h"
 #include "world/effects/particles/gpu_particle.h"
 
@@ -81,6 +82,7 @@ constexpr ComponentRow kComponents[] = {
     {"ActorAttachEffect", WriteComponent<ActorAttachEffect>},
     {"GPUParticle", WriteComponent<GPUParticle>},
     {"TimelineEffectPlayer", WriteComponent<TimelineEffectPlayer>},
+    {"WebGLWXAudioSource", WriteComponent<WebGLWXAudioSource>},
 };
 
 void WriteComponents(Package& package, std::string_view bundle, ByteWriter& out, const Source& root,

@@ -141,16 +141,19 @@ void WebGLErrorLogProfile::ReportLog(ReportCallback callback) {
 }
 
 void WebGLErrorLogProfile::MergeAllSummaryRecord(int reportedCount, ReportCallback callback) {
-    DownloadAllDeviceFiles(
-        SummaryFileName("ignore"), SummaryFileName("summary"),
-        Guarded([this, reportedCount, callback](std::vector<std::string> ignoreNames, std::string_view summary) {
-            ignoreSet = {std::make_move_iterator(ignoreNames.begin()), std::make_move_iterator(ignoreNames.end())};
-            historyRecordList = ParseSummary(summary);
-            MergeAndUpload(reportedCount, callback);
-        }),
-        Guarded([callback](bool isSucc, std::string_view text) {
-            if (callback) callback(isSucc, text);
-        }));
+    // The ignore list is replaced as soon as its download answers: by what came, or by nothing when it failed.
+    DownloadAllDeviceFiles(SummaryFileName("ignore"), SummaryFileName("summary"),
+                           Guarded([this, reportedCount, callback](std::vector<std::string>, std::string_view summary) {
+                               historyRecordList = ParseSummary(summary);
+                               MergeAndUpload(reportedCount, callback);
+                           }),
+                           Guarded([this, callback](bool isSucc, std::string_view text) {
+                               if (text.starts_with(kIgnoreDownloadFailure)) ignoreSet.clear();
+                               if (callback) callback(isSucc, text);
+                           }),
+                           Guarded([this](const std::vector<std::string>& ignoreNames) {
+                               ignoreSet = {ignoreNames.begin(), ignoreNames.end()};
+                           }));
 }
 
 void WebGLErrorLogProfile::MergeAndUpload(int reportedCount, ReportCallback callback) {
