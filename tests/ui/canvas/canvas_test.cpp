@@ -1078,10 +1078,15 @@ TEST(UIMath, ComparesToAMillionthOrWithinAToleranceAndConvertsGammaPastOne) {
     EXPECT_TRUE(RGUIMathEx::Approximately(Vector2(0.4f, -0.4f), Vector2(), 0.5f));
     EXPECT_FALSE(RGUIMathEx::Approximately(Vector2(0.5f, 0), Vector2(), 0.5f));
 
-    RGUIMinMaxAABB box;
+    RGUIMinMaxAABB box = RGUIMinMaxAABB::zero;
+    constexpr float kFar = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(box.min().x == kFar && box.min().y == kFar && box.min().z == kFar);
+    EXPECT_TRUE(box.max().x == -kFar && box.max().y == -kFar && box.max().z == -kFar);
     box.Encapsulate({1, 2, 3});
-    EXPECT_EQ(box.m_Min, Vector3(1, 2, 3));
-    EXPECT_EQ(box.m_Max, Vector3(1, 2, 3));
+    EXPECT_EQ(box.min(), Vector3(1, 2, 3));
+    EXPECT_EQ(box.max(), Vector3(1, 2, 3));
+    box.Init();
+    EXPECT_TRUE(box.min().x == kFar && box.max().z == -kFar);
 
     const std::pair<float, float> kCurve[] = {{0.02f, 0.02f / 12.92f}, {0.5f, 0.21404f}, {1, 1}, {2, 4.59479f}};
     for (const auto& [gamma, linear] : kCurve) EXPECT_NEAR(RGUIBatchUtility::GammaToLinearSpace(gamma), linear, 1e-4f);
