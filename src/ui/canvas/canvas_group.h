@@ -54,6 +54,17 @@ public:
     /// The tween has the group as its target, and dies with it.
     host::Tweener* DoAlpha(float initial, float to, float duration);
     void BlockRaycasts(bool value) { blocksRaycasts = value; }
+    bool IsBlocksRaycasts() const { return blocksRaycasts; }
+    bool GetIgnoreParentGroups() const { return ignoreParentGroups; }
+    bool IsIgnoreParentGroups() const { return ignoreParentGroups; }
+    /// What the inspector shows: the alpha and the three switches.
+    void GetInspectorInfo(float& outAlpha, bool& outInteractable, bool& outBlocksRaycasts,
+                          bool& outIgnoreParentGroups) const {
+        outAlpha = m_Alpha;
+        outInteractable = interactable;
+        outBlocksRaycasts = blocksRaycasts;
+        outIgnoreParentGroups = ignoreParentGroups;
+    }
 
     bool interactable = false;
     bool blocksRaycasts = false;

@@ -39,6 +39,11 @@ public:
     Vector2 GetReferenceResolution() const { return referenceResolution; }
     void SetReferenceResolution(Vector2 value) { referenceResolution = value; }
     void SetMatchWidthOrHeight(float value) { matchWidthOrHeight = value; }
+    /// What the inspector shows.
+    void GetInspectorInfo(Vector2& outReferenceResolution, float& outMatchWidthOrHeight) const {
+        outReferenceResolution = referenceResolution;
+        outMatchWidthOrHeight = matchWidthOrHeight;
+    }
 
     Vector2 referenceResolution;
     float matchWidthOrHeight = 0;

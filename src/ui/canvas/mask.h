@@ -41,6 +41,8 @@ public:
     /// Sets up the draw that takes the mask away again, and gives the variant of `material` that writes it, which the
     /// caller gives back to `RGUIStencilMaterial`. Null while the mask is off.
     RMaterial* UpdateMask(RMaterial* material, int stencilDepth);
+    /// What the inspector shows.
+    void GetInspectorInfo(bool& outShowMaskGraphic) const { outShowMaskGraphic = showMaskGraphic; }
 
     /// Without it, the node's graphic only gives the shape.
     bool showMaskGraphic = false;

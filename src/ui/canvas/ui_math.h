@@ -33,7 +33,13 @@ struct RGUIMinMaxAABB {
     constexpr RGUIMinMaxAABB(Vector3 min, Vector3 max) : m_Min(min), m_Max(max) {}
     explicit RGUIMinMaxAABB(const Bounds& bounds) : m_Min(bounds.GetMin()), m_Max(bounds.GetMax()) {}
 
-    constexpr void Init() { *this = {}; }
+    /// The empty box.
+    static const RGUIMinMaxAABB zero;
+
+    constexpr Vector3 min() const { return m_Min; }
+    constexpr Vector3 max() const { return m_Max; }
+
+    constexpr void Init() { *this = zero; }
     constexpr void Encapsulate(Vector3 inPoint) {
         m_Min = Min(m_Min, inPoint);
         m_Max = Max(m_Max, inPoint);
@@ -42,6 +48,8 @@ struct RGUIMinMaxAABB {
     Vector3 m_Min{kFar, kFar, kFar};
     Vector3 m_Max{-kFar, -kFar, -kFar};
 };
+
+inline constexpr RGUIMinMaxAABB RGUIMinMaxAABB::zero{};
 
 struct RGUIBatchUtility {
     /// The sRGB curve up to 1, and a plain power above it.

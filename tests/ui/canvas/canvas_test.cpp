@@ -15,6 +15,7 @@
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/canvas_scaler.h"
 #include "ui/canvas/grey.h"
+#include "ui/canvas/mask.h"
 #include "ui/canvas/override_canvas.h"
 #include "ui/canvas/override_order.h"
 #include "ui/canvas/rect_mask.h"
@@ -561,6 +562,38 @@ TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWh
     EXPECT_EQ(rect.GetSizeDelta().x, nearSize.x);
 }
 
+/// The inspector reads what the records gave, and a group's alpha stays between 0 and 1.
+TEST_F(CanvasMath, TheInspectorSeesWhatTheRecordsGaveAGroupAScalerAndAMask) {
+    ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"},
+        "CanvasScaler": {"referenceResolution": [640, 480], "matchWidthOrHeight": 0.25},
+        "children": [{"name": "Group", "RectTransform": {}, "Image": {}, "Mask": {"showMaskGraphic": false},
+            "CanvasGroup": {"alpha": 0.5, "interactable": false, "ignoreParentGroups": true}}]})");
+    ui.Show(R"({"RectTransform": {}})");
+    RGUINode* overlay = ui.Instantiate("overlay");
+    RGUICanvasGroup& group = *overlay->firstChild->GetCom<RGUICanvasGroup>();
+
+    float alpha = 0;
+    bool interactable = true, blocksRaycasts = false, ignoreParentGroups = false;
+    group.GetInspectorInfo(alpha, interactable, blocksRaycasts, ignoreParentGroups);
+    EXPECT_EQ(alpha, 0.5f);
+    EXPECT_FALSE(interactable);
+    EXPECT_TRUE(blocksRaycasts && group.IsBlocksRaycasts());
+    EXPECT_TRUE(ignoreParentGroups && group.GetIgnoreParentGroups() && group.IsIgnoreParentGroups());
+    for (const auto& [set, stored] : {std::pair(1.7f, 1.0f), {-3.0f, 0.0f}, {0.25f, 0.25f}}) {
+        group.SetAlpha(set);
+        EXPECT_EQ(group.GetAlpha(), stored) << set;
+    }
+
+    Vector2 reference;
+    float match = 0;
+    overlay->GetCom<RGUICanvasScaler>()->GetInspectorInfo(reference, match);
+    EXPECT_EQ(reference, Vector2(640, 480));
+    EXPECT_EQ(match, 0.25f);
+    bool showMaskGraphic = true;
+    overlay->firstChild->GetCom<RGUIMask>()->GetInspectorInfo(showMaskGraphic);
+    EXPECT_FALSE(showMaskGraphic);
+}
+
 TEST(CanvasScaler, BlendsTheLogarithmsOfTheTwoRatiosInSinglePrecision) {
     const struct {
         Vector2 screen, reference;
@@ -1045,10 +1078,15 @@ TEST(UIMath, ComparesToAMillionthOrWithinAToleranceAndConvertsGammaPastOne) {
     EXPECT_TRUE(RGUIMathEx::Approximately(Vector2(0.4f, -0.4f), Vector2(), 0.5f));
     EXPECT_FALSE(RGUIMathEx::Approximately(Vector2(0.5f, 0), Vector2(), 0.5f));
 
-    RGUIMinMaxAABB box;
+    RGUIMinMaxAABB box = RGUIMinMaxAABB::zero;
+    constexpr float kFar = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(box.min().x == kFar && box.min().y == kFar && box.min().z == kFar);
+    EXPECT_TRUE(box.max().x == -kFar && box.max().y == -kFar && box.max().z == -kFar);
     box.Encapsulate({1, 2, 3});
-    EXPECT_EQ(box.m_Min, Vector3(1, 2, 3));
-    EXPECT_EQ(box.m_Max, Vector3(1, 2, 3));
+    EXPECT_EQ(box.min(), Vector3(1, 2, 3));
+    EXPECT_EQ(box.max(), Vector3(1, 2, 3));
+    box.Init();
+    EXPECT_TRUE(box.min().x == kFar && box.max().z == -kFar);
 
     const std::pair<float, float> kCurve[] = {{0.02f, 0.02f / 12.92f}, {0.5f, 0.21404f}, {1, 1}, {2, 4.59479f}};
     for (const auto& [gamma, linear] : kCurve) EXPECT_NEAR(RGUIBatchUtility::GammaToLinearSpace(gamma), linear, 1e-4f);
