@@ -164,6 +164,15 @@ TEST(EmojiMarkup, SizesAnEmojiByTheFirstOfItsKindsWhoseScaleIsNotOneUnlessThatSi
     }
 }
 
+TEST(EmojiMarkup, ReadingATableReplacesTheWholeOfTheOneBefore) {
+    RGUIEmojiTextUtil::BuildEmojiLookUp("header\n0\tdot\t1\t0\t0\t1\t1\t1");
+    EXPECT_EQ(DescribeMarkup("[dot][big]"), "\u6CE2{e}[big]");
+    RGUIEmojiTextUtil::BuildEmojiLookUp("header\n\n0\tbig\t1\t0\t0\t1\t1\t2\n");
+    EXPECT_EQ(DescribeMarkup("[dot][big]"), "[dot]\u6CE2{e}");
+    RGUIEmojiTextUtil::BuildEmojiLookUp("0\tdot\t1\t0\t0\t1\t1\t1");
+    EXPECT_EQ(DescribeMarkup("[dot][big]"), "[dot][big]");
+}
+
 TEST(EmojiMarkup, LeavesTheContentAsItIsUntilThereIsATableAndThenParsesAgainWithoutAllocating) {
     const std::string content = "<button><7>go [dot]</button> <line>[big]</line> <flash>[!dot]</flash>";
     InAProcessOfItsOwn([&] {
