@@ -248,6 +248,11 @@ TEST(EmojiText, PlacesUnderlinesWidensLinksShiftsQuadsAndSizesItsRect) {
         EXPECT_EQ(underline(name).second, thickness) << name;
     }
     EXPECT_GT(CountNear(ui.Screenshot(), kRed), 100);
+    // Its corners run from the upper left, as a glyph's do, for the effects that colour each corner.
+    RGUIEmojiText* top = ui.Get<RGUIEmojiText>("Top");
+    const auto corner = [&](int index) { return top->graphicMesh->GetVertex(8 + index).position; };
+    EXPECT_TRUE(corner(0).x == corner(3).x && corner(1).x == corner(2).x && corner(0).x < corner(1).x);
+    EXPECT_TRUE(corner(0).y == corner(1).y && corner(2).y == corner(3).y && corner(0).y > corner(3).y);
 
     // Within its node, a link takes clicks as far out as its scale says: here half its width to each side.
     RGUIEmojiText* link = ui.Get<RGUIEmojiText>("Link");
