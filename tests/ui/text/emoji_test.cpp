@@ -3,12 +3,15 @@
 #include "labels.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
+#include "render/objects/material_object.h"
+#include "render/objects/texture_object.h"
 #include "support/allocations.h"
 #include "support/own_process.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/fonts.h"
+#include "ui/text/sdf/sdf_font.h"
 #include "ui/text/sdf/sdf_tags.h"
 
 namespace skiff::test {
@@ -340,6 +343,20 @@ TEST(EmojiText, AnUnderlineKeepsTheColourOfItsSpansFirstGlyphOnTheNextLine) {
     EXPECT_EQ(text->graphicMesh->GetVertex(5 * 4).color, white);
     EXPECT_EQ(text->graphicMesh->GetVertex(6 * 4).color, white);
     EXPECT_EQ(text->graphicMesh->GetVertex(7 * 4).color, red);
+}
+
+TEST(EmojiText, AGameStopDestroysTheAtlasTexturesAndForgetsTheMaterial) {
+    Ui ui;
+    ui.Write("emoji/dot.png", MakeStrip({kGreen}));
+    ui.Show(R"({"EmojiText": {"fontSize": 20, "text": "[dot]"}})");
+    ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+    RGUISdfShaderUtilities::GetShaderPropertyIDs();
+    const Ref<RTexture> pictures = RGUIEmojiTexts::TryGetEmojiMat()->GetTexture(RGUISdfShaderUtilities::ID_EmojiTex);
+    ASSERT_TRUE(pictures);
+    RGUIEmojiTexts::OnGameStop();
+    EXPECT_FALSE(pictures);
+    EXPECT_FALSE(RGUIEmojiTexts::HasTexture());
+    EXPECT_EQ(RGUIEmojiTexts::TryGetEmojiMat(), nullptr);
 }
 
 TEST(EmojiText, AnAtlasThatDoesNotComeIsAskedForAgainByTheNextTextThatShowsAnEmoji) {
