@@ -4,6 +4,8 @@
 #include "labels.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
+#include "render/objects/material_object.h"
+#include "render/objects/texture_object.h"
 #include "support/allocations.h"
 #include "support/own_process.h"
 #include "ui/canvas/canvas.h"
@@ -11,6 +13,7 @@
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/fonts.h"
+#include "ui/text/sdf/sdf_font.h"
 #include "ui/text/sdf/sdf_tags.h"
 
 namespace skiff::test {
@@ -166,6 +169,15 @@ TEST(EmojiMarkup, SizesAnEmojiByTheFirstOfItsKindsWhoseScaleIsNotOneUnlessThatSi
     }
 }
 
+TEST(EmojiMarkup, ReadingATableReplacesTheWholeOfTheOneBefore) {
+    RGUIEmojiTextUtil::BuildEmojiLookUp("header\n0\tdot\t1\t0\t0\t1\t1\t1");
+    EXPECT_EQ(DescribeMarkup("[dot][big]"), "\u6CE2{e}[big]");
+    RGUIEmojiTextUtil::BuildEmojiLookUp("header\n\n0\tbig\t1\t0\t0\t1\t1\t2\n");
+    EXPECT_EQ(DescribeMarkup("[dot][big]"), "[dot]\u6CE2{e}");
+    RGUIEmojiTextUtil::BuildEmojiLookUp("0\tdot\t1\t0\t0\t1\t1\t1");
+    EXPECT_EQ(DescribeMarkup("[dot][big]"), "[dot][big]");
+}
+
 TEST(EmojiMarkup, LeavesTheContentAsItIsUntilThereIsATableAndThenParsesAgainWithoutAllocating) {
     const std::string content = "<button><7>go [dot]</button> <line>[big]</line> <flash>[!dot]</flash>";
     InAProcessOfItsOwn([&] {
@@ -241,6 +253,11 @@ TEST(EmojiText, PlacesUnderlinesWidensLinksShiftsQuadsAndSizesItsRect) {
         EXPECT_EQ(underline(name).second, thickness) << name;
     }
     EXPECT_GT(CountNear(ui.Screenshot(), kRed), 100);
+    // Its corners run from the upper left, as a glyph's do, for the effects that colour each corner.
+    RGUIEmojiText* top = ui.Get<RGUIEmojiText>("Top");
+    const auto corner = [&](int index) { return top->graphicMesh->GetVertex(8 + index).position; };
+    EXPECT_TRUE(corner(0).x == corner(3).x && corner(1).x == corner(2).x && corner(0).x < corner(1).x);
+    EXPECT_TRUE(corner(0).y == corner(1).y && corner(2).y == corner(3).y && corner(0).y > corner(3).y);
 
     // Within its node, a link takes clicks as far out as its scale says: here half its width to each side.
     RGUIEmojiText* link = ui.Get<RGUIEmojiText>("Link");
@@ -344,6 +361,20 @@ TEST(EmojiText, AnUnderlineKeepsTheColourOfItsSpansFirstGlyphOnTheNextLine) {
     EXPECT_EQ(text->graphicMesh->GetVertex(5 * 4).color, white);
     EXPECT_EQ(text->graphicMesh->GetVertex(6 * 4).color, white);
     EXPECT_EQ(text->graphicMesh->GetVertex(7 * 4).color, red);
+}
+
+TEST(EmojiText, AGameStopDestroysTheAtlasTexturesAndForgetsTheMaterial) {
+    Ui ui;
+    ui.Write("emoji/dot.png", MakeStrip({kGreen}));
+    ui.Show(R"({"EmojiText": {"fontSize": 20, "text": "[dot]"}})");
+    ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+    RGUISdfShaderUtilities::GetShaderPropertyIDs();
+    const Ref<RTexture> pictures = RGUIEmojiTexts::TryGetEmojiMat()->GetTexture(RGUISdfShaderUtilities::ID_EmojiTex);
+    ASSERT_TRUE(pictures);
+    RGUIEmojiTexts::OnGameStop();
+    EXPECT_FALSE(pictures);
+    EXPECT_FALSE(RGUIEmojiTexts::HasTexture());
+    EXPECT_EQ(RGUIEmojiTexts::TryGetEmojiMat(), nullptr);
 }
 
 TEST(EmojiText, AnAtlasThatDoesNotComeIsAskedForAgainByTheNextTextThatShowsAnEmoji) {

@@ -249,7 +249,11 @@ void RGUIEmojiText::CreateLine(RGUIGraphicMesh& mesh, const Rect& glyphs, Color 
     const float lift = style.lineOffset + (isTextOffect ? style.textOffectLine : 0);
     const float upper = glyphs.GetYMax() - depth + lift / GetPixelsPerUnit();
     const float lower = upper - style.lineScale * underscoreHeight / GetPixelsPerUnit();
-    mesh.WriteQuad({glyphs.x, lower}, {glyphs.GetXMax(), upper}, color, {}, {});
+    // From the upper left, as a glyph's quad runs.
+    const Vector3 corners[] = {
+        {glyphs.x, upper, 0}, {glyphs.GetXMax(), upper, 0}, {glyphs.GetXMax(), lower, 0}, {glyphs.x, lower, 0}};
+    const Vector3 uvs[4] = {};
+    mesh.WriteQuad(corners, color, uvs);
 }
 
 // Links

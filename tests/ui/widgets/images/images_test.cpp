@@ -174,6 +174,62 @@ TEST_F(Images, WithoutASpriteAnImageDrawsOneQuadInAMeshSizedForItsType) {
     }
 }
 
+// A disc starts with a quad from its pivot to the rim, of no area, then one per segment; its radius is the distance
+// from the pivot to the rect's left edge.
+TEST_F(Images, ADiscWritesAQuadFromThePivotAndOnePerSegment) {
+    struct Case {
+        const char* name;
+        int segments, percent;
+        float pivotX;
+        int vertices;
+        Vector3 min, max;
+    };
+    const Case cases[] = {
+        {"Whole", 36, 100, 0.5f, 148, {-24, -24, 0}, {24, 24, 0}},
+        {"Half", 36, 50, 0.5f, 148, {-24, -24, 0}, {24, 0, 0}},
+        {"None", 0, 100, 0.5f, 4, {-24, 0, 0}, {0, 0, 0}},
+        {"Negative", -1, 100, 0.5f, 0, {}, {}},
+        {"FromTheLeft", 4, 100, 0, 20, {}, {}},
+        {"FromTheRight", 4, 100, 1, 20, {-48, -48, 0}, {48, 48, 0}},
+    };
+    std::string children;
+    for (const Case& c : cases) {
+        children += Format(
+            R"({0}{{"name": "{1}", "RectTransform": {{"sizeDelta": [48, 48], "pivot": [{2}, 0.5]}},
+                "CircleImage": {{"segmentCount": {3}, "fillPercent": {4}}}}})",
+            children.empty() ? "" : ", ", c.name, c.pivotX, c.segments, c.percent);
+    }
+    children += R"(, {"name": "Raw", "RectTransform": {"sizeDelta": [48, 48]}, "CircleRawImage": {"segmentCount": 4}},
+                   {"name": "Photo", "RectTransform": {"sizeDelta": [48, 48]}, "CircleRawImage": {"segmentCount": 4},
+                    "ResourceAssetAttach": {"type": "Texture", "name": "photo"}})";
+    WritePicture("builtin/photo.png", 16, [](int, int) { return kWhite; });
+    ui.Show(R"({"children": [)" + children + "]}");
+    // The renderer takes a new colour; the vertices have it only from the next build.
+    ui.Get<RGUICircleImage>("Whole")->SetColor(Color(1, 0.5f, 0, 1));
+    ui.Get<RGUICircleImage>("Whole")->SetVertexDirty();
+    StepFrames(2);
+    for (const Case& c : cases) {
+        const RGUIGraphicMesh& mesh = *ui.Get<RGUICircleImage>(c.name)->graphicMesh;
+        ASSERT_EQ(mesh.vertexCount, c.vertices) << c.name;
+        if (!c.vertices) continue;
+        const auto near = [](const Vector3& a, const Vector3& b) {
+            return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f && std::abs(a.z - b.z) < 1e-3f;
+        };
+        EXPECT_TRUE(near(mesh.bounds.GetMin(), c.min)) << c.name << " " << ToText(mesh.bounds.GetMin());
+        EXPECT_TRUE(near(mesh.bounds.GetMax(), c.max)) << c.name << " " << ToText(mesh.bounds.GetMax());
+    }
+    const RGUIVertex& rim = ui.Get<RGUICircleImage>("Whole")->graphicMesh->GetVertices()[1];
+    EXPECT_EQ(rim.position, Vector4(-24, 0, 0, 0));
+    EXPECT_EQ(rim.color, Color(1, 128.0f / 255, 0, 1));
+
+    EXPECT_TRUE(ui.Get<RGUICircleRawImage>("Raw")->graphicMesh == nullptr ||
+                ui.Get<RGUICircleRawImage>("Raw")->graphicMesh->IsEmpty());
+    RGUIGraphicMesh& photo = *ui.Get<RGUICircleRawImage>("Photo")->graphicMesh;
+    ASSERT_EQ(photo.vertexCount, 20);
+    EXPECT_NEAR(photo.GetVertices()[1].uv.x, 0, 1e-5f);
+    EXPECT_NEAR(photo.GetVertices()[1].uv.y, 0.5f, 1e-5f);
+}
+
 TEST_F(Images, EqualImagesShareAMeshAndASpriteSetsSizeAndAspect) {
     ui.Show(R"({"children": [
         {"name": "A", "Image": {"sprite": "uis/a_atlas/white.png"}},
