@@ -1012,6 +1012,29 @@ TEST(BatchBuffers, SpareBuffersGoOutByClassInTheOrderTheyCameBack) {
 
 }  // namespace
 
+// A renderer that goes on to another material keeps the textures of its last batch of the default material, and
+// still hands them on to the slots that the next batch of the default material leaves free.
+TEST_F(BatchBuilding, ARendererOnAnotherMaterialStillHandsOnTheTexturesOfItsLastDefaultBatch) {
+    ui.Show(kEmptyView);
+    StepFrames();
+    const Ref<RTexture> red = MakeTexture(kRed), green = MakeTexture(kGreen), blue = MakeTexture(kBlue),
+                        yellow = MakeTexture(kYellow);
+    const RGUIBatchRendererPool::Lease first = RGUIBatchRendererPool::Get();
+    first->SetMaterial({.material = RGUICore::defaultRGUIMaterial, .textures = {red, green, blue}});
+    first->SetMaterial({.material = RGUICore::defaultMaskMaterial, .textures = {yellow}});
+    RGUIBatchRenderer::ForgetLastTextures();
+    first->OnRenderUpdate();
+
+    const RGUIBatchRendererPool::Lease second = RGUIBatchRendererPool::Get();
+    second->SetMaterial({.material = RGUICore::defaultRGUIMaterial, .textures = {yellow}});
+    second->OnRenderUpdate();
+    const RMaterial& drawn = *second->GetMeshRenderer()->GetSharedMaterial();
+    ASSERT_NE(&drawn, RGUICore::defaultRGUIMaterial.Get());
+    EXPECT_EQ(drawn.GetTexture(RGUIPropertyID::UIMainTexs[0]), yellow.Get());
+    EXPECT_EQ(drawn.GetTexture(RGUIPropertyID::UIMainTexs[1]), green.Get());
+    EXPECT_EQ(drawn.GetTexture(RGUIPropertyID::UIMainTexs[2]), blue.Get());
+}
+
 TEST_F(BatchBuilding, TheDefaultMaterialsCopyTakesTheClipRectOnlyWhenItChanges) {
     ui.Show(kEmptyView);
     Quads& square = AddSquare({0, 0});
