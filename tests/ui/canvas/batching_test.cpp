@@ -1035,6 +1035,27 @@ TEST_F(BatchBuilding, ARendererOnAnotherMaterialStillHandsOnTheTexturesOfItsLast
     EXPECT_EQ(drawn.GetTexture(RGUIPropertyID::UIMainTexs[2]), blue.Get());
 }
 
+// Materials come and go all through a run, and the clipping copy of one that is gone goes too, once another is asked
+// for, rather than staying for the rest of the run.
+TEST_F(BatchBuilding, TheClippingCopyOfADestroyedMaterialGoesWhenAnotherIsAskedFor) {
+    ui.Write("shaders/clipped.shader", R"(@shader Clipped
+        @keywords UI_CLIP_RECT
+        #include "ui.glsl"
+        void main() { fragColor = vec4(1.0); }
+        @pass Forward)");
+    ui.Show(kEmptyView);
+    StepFrames();
+    RShader* shader = RShaders::Find("Clipped").Get();
+    const auto first = MakeRef<RMaterial>(shader), second = MakeRef<RMaterial>(shader);
+    const Ref<RMaterial> copy = RGUIRenderManager::GetRenderMaterial(*first);
+    ASSERT_NE(copy.Get(), first.Get());
+    EXPECT_EQ(RGUIRenderManager::GetRenderMaterial(*first), copy.Get());
+    first->Destroy();
+    EXPECT_TRUE(copy);
+    EXPECT_NE(RGUIRenderManager::GetRenderMaterial(*second), second.Get());
+    EXPECT_FALSE(copy);
+}
+
 TEST_F(BatchBuilding, TheDefaultMaterialsCopyTakesTheClipRectOnlyWhenItChanges) {
     ui.Show(kEmptyView);
     Quads& square = AddSquare({0, 0});
