@@ -249,6 +249,28 @@ TEST_F(Pools, AnIdleMeshGoesAfterItsTimeUnlessItHasBecomeResident) {
     EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Mesh), meshCount - 1);
 }
 
+// Under pressure an idle engine object goes once the share of its time that the pressure leaves has passed: half of
+// a mesh's 240 s at a kill share of one half.
+TEST_F(Pools, UnderPressureAnIdleMeshGoesOnceTheShareOfItsTimeThatThePressureLeavesHasPassed) {
+    WriteMesh("meshes/idle.obj");
+    Boot();
+    UseCapacity(MemoryCapacity::Normal);
+    std::vector<std::string> names;
+    Cache("meshes");
+    WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
+    ASSERT_EQ(names.size(), 1u);
+    Run(Format("RAssetLoadPools.Release(RAssetLoadPools.LoadAsset('meshes', '{0}', Mesh, nil, Sync))", names[0]));
+    WebGLMemory::SetMemoryThreshold(0, 1000, 2000, 3000);
+    host::Memory::OverrideReserved((int64_t{2012} << 20) - WebGLMemory::GetGraphicMem());
+
+    Pass(119);
+    ASSERT_EQ(WebGLMemory::GetCurKillLessHpPercent(), 0.5f);
+    EXPECT_EQ(MeshPools::Instance().GetMeshCount(), 1);
+    Pass(2);
+    EXPECT_EQ(MeshPools::Instance().GetMeshCount(), 0);
+    host::Memory::OverrideReserved(std::nullopt);
+}
+
 TEST_F(Pools, TheUiClipPoolAnswersOnlyWithUiClips) {
     WriteMesh("meshes/prop.obj");
     Boot();

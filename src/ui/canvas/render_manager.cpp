@@ -9,6 +9,7 @@
 #include "render/objects/material_object.h"
 #include "ui/canvas/batching/batch_renderer.h"
 #include "ui/canvas/canvas.h"
+#include "ui/canvas/canvas_scaler.h"
 #include "ui/canvas/property_id.h"
 
 namespace skiff {
@@ -76,7 +77,9 @@ void RGUIRenderManager::OnGameStop() {
 void RGUIRenderManager::CalculateRootCanvasScale() {
     const Vector2 screen = RGUICanvas::GetRenderingDisplaySize();
     if (!RGUICanvas::baseViewCamera || screen.x <= 0 || screen.y <= 0) return;
-    scaleFactor = std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
+    // A screen wider than the reference scales by its height, any other by its width, blended as a scaler blends.
+    const bool isWider = screen.x / screen.y > referenceResolution.x / referenceResolution.y;
+    scaleFactor = RGUICanvasScaler::CalculateScale(screen, referenceResolution, isWider ? 1 : 0);
     canvasScale = GetFrustumPlaneSizeAt(*RGUICanvas::baseViewCamera, kPlaneDistance).y / screen.y * scaleFactor;
 }
 

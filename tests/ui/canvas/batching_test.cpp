@@ -1012,6 +1012,50 @@ TEST(BatchBuffers, SpareBuffersGoOutByClassInTheOrderTheyCameBack) {
 
 }  // namespace
 
+// A renderer that goes on to another material keeps the textures of its last batch of the default material, and
+// still hands them on to the slots that the next batch of the default material leaves free.
+TEST_F(BatchBuilding, ARendererOnAnotherMaterialStillHandsOnTheTexturesOfItsLastDefaultBatch) {
+    ui.Show(kEmptyView);
+    StepFrames();
+    const Ref<RTexture> red = MakeTexture(kRed), green = MakeTexture(kGreen), blue = MakeTexture(kBlue),
+                        yellow = MakeTexture(kYellow);
+    const RGUIBatchRendererPool::Lease first = RGUIBatchRendererPool::Get();
+    first->SetMaterial({.material = RGUICore::defaultRGUIMaterial, .textures = {red, green, blue}});
+    first->SetMaterial({.material = RGUICore::defaultMaskMaterial, .textures = {yellow}});
+    RGUIBatchRenderer::ForgetLastTextures();
+    first->OnRenderUpdate();
+
+    const RGUIBatchRendererPool::Lease second = RGUIBatchRendererPool::Get();
+    second->SetMaterial({.material = RGUICore::defaultRGUIMaterial, .textures = {yellow}});
+    second->OnRenderUpdate();
+    const RMaterial& drawn = *second->GetMeshRenderer()->GetSharedMaterial();
+    ASSERT_NE(&drawn, RGUICore::defaultRGUIMaterial.Get());
+    EXPECT_EQ(drawn.GetTexture(RGUIPropertyID::UIMainTexs[0]), yellow.Get());
+    EXPECT_EQ(drawn.GetTexture(RGUIPropertyID::UIMainTexs[1]), green.Get());
+    EXPECT_EQ(drawn.GetTexture(RGUIPropertyID::UIMainTexs[2]), blue.Get());
+}
+
+// Materials come and go all through a run, and the clipping copy of one that is gone goes too, once another is asked
+// for, rather than staying for the rest of the run.
+TEST_F(BatchBuilding, TheClippingCopyOfADestroyedMaterialGoesWhenAnotherIsAskedFor) {
+    ui.Write("shaders/clipped.shader", R"(@shader Clipped
+        @keywords UI_CLIP_RECT
+        #include "ui.glsl"
+        void main() { fragColor = vec4(1.0); }
+        @pass Forward)");
+    ui.Show(kEmptyView);
+    StepFrames();
+    RShader* shader = RShaders::Find("Clipped").Get();
+    const auto first = MakeRef<RMaterial>(shader), second = MakeRef<RMaterial>(shader);
+    const Ref<RMaterial> copy = RGUIRenderManager::GetRenderMaterial(*first);
+    ASSERT_NE(copy.Get(), first.Get());
+    EXPECT_EQ(RGUIRenderManager::GetRenderMaterial(*first), copy.Get());
+    first->Destroy();
+    EXPECT_TRUE(copy);
+    EXPECT_NE(RGUIRenderManager::GetRenderMaterial(*second), second.Get());
+    EXPECT_FALSE(copy);
+}
+
 TEST_F(BatchBuilding, TheDefaultMaterialsCopyTakesTheClipRectOnlyWhenItChanges) {
     ui.Show(kEmptyView);
     Quads& square = AddSquare({0, 0});

@@ -612,6 +612,29 @@ TEST(CanvasScaler, BlendsTheLogarithmsOfTheTwoRatiosInSinglePrecision) {
     }
 }
 
+// The UI camera's factor follows the side that the screen is short of against the reference, by the same blend of
+// logarithms as a scaler's: on a wide screen the height's, one float step above the plain quotient for 3840 x 2160.
+TEST_F(CanvasMath, TheUICamerasFactorBlendsTheLogarithmsOfTheSideThatTheScreenIsShortOf) {
+    auto* eye = host::GameObject::Create("Eye")->AddComponent<host::Camera>();
+    const Ref<host::Camera> before = std::exchange(RGUICanvas::baseViewCamera, eye);
+    const Vector2Int window = host::Window::GetSize();
+    RGUIRenderManager::referenceResolution = {720, 1280};
+    const struct {
+        Vector2Int screen;
+        float scale;
+    } cases[] = {
+        {{2400, 1080}, 0.84375f},    {{1080, 2400}, 1.5f},        {{720, 1280}, 1},
+        {{3840, 2160}, 1.68750012f}, {{2436, 1125}, 0.87890619f},
+    };
+    for (const auto& test : cases) {
+        host::Window::SetSize(test.screen);
+        RGUIRenderManager::CalculateRootCanvasScale();
+        EXPECT_EQ(RGUIRenderManager::scaleFactor, test.scale) << test.screen.x << " x " << test.screen.y;
+    }
+    RGUICanvas::baseViewCamera = before;
+    host::Window::SetSize(window);
+}
+
 /// The canvas tells its node of a new factor only: a new or pooled scaler makes its first factor a change.
 TEST_F(CanvasMath, AScalersFirstFactorReachesTheCanvasAsAChangeEvenWhereItHadItAlready) {
     ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"},

@@ -117,8 +117,8 @@ void RGUIBatchRenderer::SetMaterial(const RGUIBatchLook& look) {
     } else {
         meshRenderer->SetSharedMaterial(look.useClip ? RGUIRenderManager::GetRenderMaterial(*look.material)
                                                      : look.material.Get());
+        // The copy of the default material keeps what its last batch used there, which later batches may take up.
         meshRenderer->SetPropertyBlock(&FillPropertyBlock(look));
-        useTextures = {};
     }
 }
 
