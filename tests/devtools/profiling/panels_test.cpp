@@ -122,6 +122,24 @@ TEST_F(LuaProfilePanelTest, TogglesFollowThePanelButtonAndOneKindRunsAtATime) {
     EXPECT_EQ(Lua().GetState(), WebGLLuaProfile::State::None);
 }
 
+// The ignore file keeps its lines in the order that they came: the downloaded ones, then each newly ignored one.
+TEST_F(LuaProfilePanelTest, TheIgnoreFileKeepsItsLinesInTheirOrder) {
+    Open();
+    const std::string downloaded = "z9\nf9\nk2\na7\nq4\nm1\nc8\nx5\n";
+    const std::string ignore = "ignoreFunction\n" + downloaded;
+    const Ref<host::HttpRequest> put =
+        host::HttpRequest::Put(game.GetServer().GetUrl("/json/alldevice_lua_ignore_Android_an11_uc_qyn.csv"),
+                               ByteSpan(reinterpret_cast<const uint8_t*>(ignore.data()), ignore.size()));
+    put->Send();
+    ASSERT_TRUE(game.Await([&] { return put->IsDone(); }));
+
+    ASSERT_TRUE(ClickLabelled("结束监测"));
+    ASSERT_TRUE(game.Await([&] { return Console() == "上传成功"; })) << Console();
+    // The file on the server is the one that was put there until the new one is in.
+    ASSERT_TRUE(game.Await([&] { return Upload("alldevice_lua_ignore_Android_an11_uc_qyn.csv") != ignore; }));
+    EXPECT_EQ(*Upload("alldevice_lua_ignore_Android_an11_uc_qyn.csv"), "ignoreFunction\n" + downloaded + "f3\n");
+}
+
 // The ignore list is taken as soon as it is in, even when the summary's download then fails.
 TEST_F(LuaProfilePanelTest, AFailedSummaryDownloadEndsTheMergeAfterTheIgnoreListWasTaken) {
     Open();

@@ -234,6 +234,35 @@ TEST_F(ProfileWindowTest, TwoRunsShareOneErrorSummaryAndALineMarkedIgnoredMovesT
     EXPECT_NE(ignored.find("\na gull calls"), std::string::npos) << ignored;
 }
 
+// The ignore file keeps its lines in the order that they came: the downloaded ones, then each newly ignored one.
+TEST_F(ProfileWindowTest, TheErrorLogsIgnoreFileKeepsItsLinesInTheirOrder) {
+    const auto serverName = [](std::string_view kind) {
+        return Format("/json/alldevice_errorlog_{0}_{1}_{2}.csv", kind, WebGLProfiles::GetPlatformName(),
+                      WebGLProfiles::GetReportGameId());
+    };
+    const auto put = [&](std::string_view kind, const std::string& text) {
+        const Ref<host::HttpRequest> request =
+            host::HttpRequest::Put(game.GetServer().GetUrl(serverName(kind)),
+                                   ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        request->Send();
+        ASSERT_TRUE(game.Await([&] { return request->IsDone(); }));
+    };
+    Boot();
+    Click(PointOf("Toggle"));
+    StepFrames(2);
+    const std::string downloaded = "zeta\nalpha\nmu\nbeta\nomicron\ngamma\nkappa\ndelta\n";
+    ASSERT_NO_FATAL_FAILURE(put("ignore", "ignoreMessage\n" + downloaded));
+    ASSERT_NO_FATAL_FAILURE(put("summary", "time,message,stacktrace,reportTimes\n【ignore】t,psi,,1\n"));
+    Log::Error("the anchor drags");
+    ASSERT_TRUE(ClickLabelled("结束ErrorLog"));
+    ASSERT_TRUE(game.Await([&] { return ButtonLabelled("开始ErrorLog") != nullptr; }));
+    EXPECT_EQ(Console(), "ErrorLog上传成功");
+    const std::string uploadName = serverName("ignore").substr(std::string_view("/json/").size());
+    // The file on the server is the one that was put there until the new one is in.
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetUpload(uploadName) != "ignoreMessage\n" + downloaded; }));
+    EXPECT_EQ(*game.GetServer().GetUpload(uploadName), "ignoreMessage\n" + downloaded + "psi\n");
+}
+
 // The error log's ignore list is replaced as soon as its download answers: by what came, or by nothing when the
 // download failed. A failure of the summary's download after it does not keep the old list.
 TEST_F(ProfileWindowTest, TheErrorLogsIgnoreListIsReplacedAsSoonAsItsDownloadAnswers) {

@@ -23,6 +23,12 @@ constexpr std::string_view kAllSummaryHeader =
 struct AllDevice {
     std::vector<WebGLLuaProfile::LuaRecordItem> recordList;
     StringSet ignoreSet;
+    /// The ignore list in the order that it came: the downloaded lines, then each one ignored since.
+    std::vector<std::string> ignoreLines;
+
+    void Ignore(const std::string& name) {
+        if (ignoreSet.insert(name).second) ignoreLines.push_back(name);
+    }
 };
 AllDevice allDevice;
 
@@ -281,7 +287,7 @@ void WebGLLuaProfile::MergeAllSummaryRecord(std::vector<std::string> lines, Repo
                 if (allDevice.ignoreSet.contains(record.name)) {
                     records.erase(records.begin() + static_cast<std::ptrdiff_t>(index));
                 } else if (record.tag.starts_with(kIgnoreMark)) {
-                    allDevice.ignoreSet.insert(record.name);
+                    allDevice.Ignore(record.name);
                     records.erase(records.begin() + static_cast<std::ptrdiff_t>(index));
                 }
             }
@@ -299,13 +305,15 @@ void WebGLLuaProfile::MergeAllSummaryRecord(std::vector<std::string> lines, Repo
                                   callback(false, "合并汇总记录失败，" + std::string(reason));
                               });
             std::string ignoreFile = "ignoreFunction\n";
-            for (const std::string& name : allDevice.ignoreSet) ignoreFile.append(name).push_back('\n');
+            for (const std::string& name : allDevice.ignoreLines) ignoreFile.append(name).push_back('\n');
             UploadProfileFile(AllDeviceName("ignore", true), ignoreFile, "application/csv", {});
         },
         callback,
         // The ignore list is the process's as soon as it is in, whatever becomes of the summary's download.
         [](const std::vector<std::string>& ignoreNames) {
-            allDevice.ignoreSet = {ignoreNames.begin(), ignoreNames.end()};
+            allDevice.ignoreSet.clear();
+            allDevice.ignoreLines.clear();
+            for (const std::string& name : ignoreNames) allDevice.Ignore(name);
         });
 }
 

@@ -148,12 +148,21 @@ void WebGLErrorLogProfile::MergeAllSummaryRecord(int reportedCount, ReportCallba
                                MergeAndUpload(reportedCount, callback);
                            }),
                            Guarded([this, callback](bool isSucc, std::string_view text) {
-                               if (text.starts_with(kIgnoreDownloadFailure)) ignoreSet.clear();
+                               if (text.starts_with(kIgnoreDownloadFailure)) {
+                                   ignoreSet.clear();
+                                   ignoreLines.clear();
+                               }
                                if (callback) callback(isSucc, text);
                            }),
                            Guarded([this](const std::vector<std::string>& ignoreNames) {
-                               ignoreSet = {ignoreNames.begin(), ignoreNames.end()};
+                               ignoreSet.clear();
+                               ignoreLines.clear();
+                               for (const std::string& name : ignoreNames) AddIgnored(name);
                            }));
+}
+
+void WebGLErrorLogProfile::AddIgnored(const std::string& message) {
+    if (ignoreSet.insert(message).second) ignoreLines.push_back(message);
 }
 
 void WebGLErrorLogProfile::MergeAndUpload(int reportedCount, ReportCallback callback) {
@@ -175,7 +184,7 @@ void WebGLErrorLogProfile::MergeAndUpload(int reportedCount, ReportCallback call
         if (ignoreSet.contains(record.logMsg)) {
             historyRecordList.erase(historyRecordList.begin() + static_cast<std::ptrdiff_t>(index));
         } else if (record.timeStr.starts_with(kIgnoreMark)) {
-            ignoreSet.insert(record.logMsg);
+            AddIgnored(record.logMsg);
             historyRecordList.erase(historyRecordList.begin() + static_cast<std::ptrdiff_t>(index));
         }
     }
@@ -186,7 +195,7 @@ void WebGLErrorLogProfile::MergeAndUpload(int reportedCount, ReportCallback call
                           ToStoredForm(record.stackTrace), record.reportTimes);
     }
     std::string ignore = "ignoreMessage\n";
-    for (const std::string& message : ignoreSet) ignore += message + "\n";
+    for (const std::string& message : ignoreLines) ignore += message + "\n";
 
     UploadProfileFile(UploadName("summary"), summary, "application/csv",
                       Guarded([this, reportedCount, callback](bool isSucc, std::string_view text) {

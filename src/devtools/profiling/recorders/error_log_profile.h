@@ -56,6 +56,7 @@ private:
     void ReportLog(ReportCallback callback);
     void MergeAllSummaryRecord(int reportedCount, ReportCallback callback);
     void MergeAndUpload(int reportedCount, ReportCallback callback);
+    void AddIgnored(const std::string& message);
 
     int count = 0;
     bool isUseStackTrace = true;
@@ -63,6 +64,8 @@ private:
     std::vector<LogReportData> newRecordList;
     std::vector<LogReportData> historyRecordList;
     std::unordered_set<std::string> ignoreSet;
+    /// The ignore list in the order that it came: the downloaded lines, then each one ignored since.
+    std::vector<std::string> ignoreLines;
     bool isOpen = false;
     bool isListening = false;
 };
