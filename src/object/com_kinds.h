@@ -118,7 +118,8 @@ struct ComKind {
         return row;
     }
     /// Host templates may carry the framework's class of this name, which adds nothing to their objects, as the kind's
-    /// component does its work; without a name, the class of the kind's own name (`UIGrey` for `ComType::UIGrey`).
+    /// component does its work (bar the empty event handlers that some such classes have, which the gameplay layer
+    /// gives them); without a name, the class of the kind's own name (`UIGrey` for `ComType::UIGrey`).
     constexpr ComKind Shell(std::string_view name = {}) const {
         ComKind row = *this;
         row.hasShell = true;

@@ -130,10 +130,11 @@ TEST(GameplayTemplates, CarryConstraintsWhoseTargetsAreObjectsOfTheTemplateAndTh
     EXPECT_EQ(sky->SpaceTex->GetWidth(), 4);
     EXPECT_NE(rig->GetComponent<Vantrel::EffectControl>(), nullptr);
 
-    // The name-only shells, of kinds' rows and of the list, add nothing; the real behaviour and the shells with stored
-    // fields keep their fields.
+    // The name-only shells, of kinds' rows and of the list, add nothing; the emoji text's empty handlers take its
+    // pointer events; the real behaviour and the shells with stored fields keep their fields.
     host::GameObject& shells = *root.Find("Shells")->GetGameObject();
-    ASSERT_EQ(shells.GetComponents().size(), 4u) << "the transform, the press activator and two stored shells";
+    ASSERT_EQ(shells.GetComponents().size(), 5u)
+        << "the transform, the emoji text's handlers, the press activator and two stored shells";
     EXPECT_EQ(shells.GetComponent<Vantrel::PressActivator>()->count, 3);
     const auto* quality = shells.GetComponent<Vantrel::QualityControlActive>();
     EXPECT_EQ(quality->overrideLevel, 2);

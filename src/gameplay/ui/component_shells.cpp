@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assets/host_components.h"
+#include "gameplay/ui/event_shells.h"
 #include "object/com_kinds.h"
 
 namespace skiff::Vantrel {
@@ -16,6 +17,7 @@ void RegisterComponentShells() {
     const auto add = [](host::GameObject&, host::AssetStream&, host::AssetBundle&) {};
     for (const std::string_view name : kComponentShells) HostComponents::Register(name, add);
     for (const std::string_view name : ComKinds::ShellNames()) HostComponents::Register(name, add);
+    RegisterEventShells();
 }
 
 }  // namespace skiff::Vantrel

@@ -27,7 +27,8 @@ inline constexpr std::string_view kComponentShells[] = {
 
 /// A name of the list or of a kind's row.
 bool IsComponentShell(std::string_view name);
-/// Makes every shell's name known to host templates, as a type that adds nothing.
+/// Makes every shell's name known to host templates: as a type that adds nothing, or, for a shell with empty event
+/// handlers, as one that takes those events (`event_shells.h`).
 void RegisterComponentShells();
 
 }  // namespace skiff::Vantrel
