@@ -208,7 +208,6 @@ void GameRoot::Awake() {
         const GameRoot* root = Instance();
         return root && root->IsLuaStateOpening() ? root->script->Collectgarbage(option) : 0.0;
     };
-    wasmSplitWindow = std::make_unique<WebGLWasmSplitWindow>();
     GetGameObject()->MakePersistent();
     DIZEredor::isAutoUpdate = false;
 }
@@ -226,6 +225,7 @@ void GameRoot::Start() {
     luaLoader->SetLuaState(&script->GetState());
     webGLLoader->SetIsUseDxt(WebGLDevice::IsUseDXT());
     webGLLoader->SetLuaBundleLoader(luaLoader.get());
+    wasmSplitWindow = std::make_unique<WebGLWasmSplitWindow>();
     WebGLTouch::Initialize();
     StartupWebGLLoad();
 }
@@ -382,7 +382,7 @@ void GameRoot::Update() {
     WebGLLzmaBundles::Update();
     PlatformAudio::UpdateLateAdapters();
     if (luaLoader) luaLoader->Update();
-    wasmSplitWindow->Update();
+    if (wasmSplitWindow) wasmSplitWindow->Update();
 
     const int passes = WebGLLoadUtility::IsUseUIHighPriority() ? LuaCall::updateLoopInHighPriority
                                                                : LuaCall::updateLoopInNormalPriority;

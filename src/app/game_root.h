@@ -66,9 +66,9 @@ public:
     RGUIWebGLLoaderView* GetLoaderView() const { return loaderView.get(); }
     /// Made with the root; open only while profiling is switched on.
     ProfileWindow& GetProfileWindow() const { return *profileWindow; }
-    /// The split-code window, which stays closed in this build.
-    WebGLWasmSplitWindow& GetWasmSplitWindow() const { return *wasmSplitWindow; }
-    /// The page fetched a piece of split code.
+    /// The split-code window, which stays closed in this build. Null before the start.
+    WebGLWasmSplitWindow* GetWasmSplitWindow() const { return wasmSplitWindow.get(); }
+    /// The page fetched a piece of split code. Before the start there is no window to tell.
     void OnWasmSplitFetchJs(std::string_view jsLine);
     /// The frame-rate sampler on the root's object, added when missing.
     FPSSampler* GetFPSSampler();

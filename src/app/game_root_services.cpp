@@ -38,7 +38,7 @@ std::string GameRoot::GetUpdateUrl() {
 }
 
 void GameRoot::OnWasmSplitFetchJs(std::string_view jsLine) {
-    wasmSplitWindow->OnFetchJs(jsLine);
+    if (wasmSplitWindow) wasmSplitWindow->OnFetchJs(jsLine);
 }
 
 FPSSampler* GameRoot::GetFPSSampler() {

@@ -308,6 +308,17 @@ TEST_F(Boot, TheBarEasesTowardsWhatHasLoaded) {
     EXPECT_EQ(Shown().status, "正在加载资源，请稍等");
 }
 
+// What the start makes is there from the start on: a root that has only woken has no split-code window to tell.
+TEST(Root, MakesItsSplitCodeWindowAtTheStart) {
+    GameRoot::BuildFirstScene();
+    GameRoot* root = GameRoot::Instance();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->GetWasmSplitWindow(), nullptr);
+    root->OnWasmSplitFetchJs("7");
+    host::GameObject::Find("GameRoot")->Destroy();
+    EXPECT_FALSE(GameRoot::Instance());
+}
+
 // Games played one after another in a process each keep their preferences in their own data folder, saved as the game
 // stops, the second as well as the first; and once a game has stopped, nothing is written into its folder, which its
 // owner may have removed meanwhile.

@@ -535,8 +535,8 @@ TEST_F(ProfileWindowTest, TheRootsSamplerTakesListenersByPlusAndMinusAndSurvives
 
     // The split-code window and the runtime overlay stay closed: they answer as nothing were there.
     EXPECT_EQ(game.Run("GameRoot.Instance:OnWasmSplitFetchJs('7')"), "");
-    EXPECT_FALSE(game.GetRoot().GetWasmSplitWindow().IsOpen());
-    EXPECT_EQ(game.GetRoot().GetWasmSplitWindow().GetNewCount(), 0);
+    EXPECT_FALSE(game.GetRoot().GetWasmSplitWindow()->IsOpen());
+    EXPECT_EQ(game.GetRoot().GetWasmSplitWindow()->GetNewCount(), 0);
     EXPECT_EQ(game.Eval("RuntimeGUIMgr.Instance:IsGUIOpening()"), "false");
     EXPECT_EQ(game.Eval("RuntimeGUIMgr.Instance:GetGameSpeed()"), "-1");
     EXPECT_EQ(game.Run("RuntimeGUIMgr.Instance:OnLoadObject('b', 'a', nil)"), "");

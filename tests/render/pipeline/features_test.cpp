@@ -623,10 +623,16 @@ TEST_F(FeaturesTest, CloudsTakeTurnsAtStaggeredTimes) {
         Start();
         ToonCloudConfig config{.animTime = 3, .maxCount = 3, .gos = {}};
         for (int i = 0; i < 5; ++i) config.gos.push_back(AddBox(Unlit(kWhite), {})->GetGameObject());
+        std::vector<const host::Material*> authored;
+        for (const Ref<host::GameObject>& cloud : config.gos)
+            authored.push_back(cloud->GetComponent<host::MeshRenderer>()->GetSharedMaterial());
         auto* clouds = host::GameObject::Create("Clouds")->AddComponent<ToonCloudSetting>();
         clouds->toonCloudConfigs = {config};
         clouds->SetEnabled(false);
         clouds->SetEnabled(true);
+        // Idle clouds too hold a copy of their own, so that their start times never reach the authored material.
+        for (std::size_t i = 0; i < config.gos.size(); ++i)
+            EXPECT_NE(config.gos[i]->GetComponent<host::MeshRenderer>()->GetSharedMaterial(), authored[i]) << i;
         const auto startTimes = [&] {
             std::multiset<int> times;
             for (const Ref<host::GameObject>& cloud : config.gos) {

@@ -20,15 +20,16 @@ ToonCloudGo::ToonCloudGo(const host::GameObject& cloud) {
     std::vector<host::MeshRenderer*> found;
     cloud.GetComponentsInChildren(found);
     meshRenderers.assign(found.begin(), found.end());
+    for (host::MeshRenderer* renderer : found) materials.emplace_back(renderer->GetMaterial());
 }
 
-void ToonCloudGo::Play(float offsetTime) {
+void ToonCloudGo::Play() {
     static const host::PropertyId paramsId = host::PropertyToId("_CloudParams0");
     startTime = host::Time::GetTimeSinceSceneLoad() - offsetTime;
     for (const Ref<host::MeshRenderer>& renderer : meshRenderers) {
-        if (!renderer) continue;
-        renderer->forceRenderingOff = false;
-        host::Material* material = renderer->GetMaterial();
+        if (renderer) renderer->forceRenderingOff = false;
+    }
+    for (const Ref<host::Material>& material : materials) {
         if (!material) continue;
         Vector4 params = material->GetVector(paramsId);
         params.y = startTime;
@@ -37,10 +38,14 @@ void ToonCloudGo::Play(float offsetTime) {
 }
 
 void ToonCloudGo::Stop() {
-    for (const Ref<host::MeshRenderer>& renderer : meshRenderers) renderer->forceRenderingOff = true;
+    for (const Ref<host::MeshRenderer>& renderer : meshRenderers) {
+        if (renderer) renderer->forceRenderingOff = true;
+    }
+    offsetTime = 0;
 }
 
-ToonCloudPlayer::ToonCloudPlayer(const ToonCloudConfig& config) : animTime(config.animTime), maxCount(config.maxCount) {
+void ToonCloudPlayer::Init(const ToonCloudConfig& config) {
+    toonCloudConfig = config;
     for (const Ref<host::GameObject>& cloud : config.gos) {
         if (cloud) toonCloudGos.emplace_back(*cloud).Stop();
     }
@@ -48,7 +53,8 @@ ToonCloudPlayer::ToonCloudPlayer(const ToonCloudConfig& config) : animTime(confi
 }
 
 void ToonCloudPlayer::RandomPlay(bool offset) {
-    const int missing = maxCount - static_cast<int>(playList.size());
+    const float animTime = toonCloudConfig.animTime;
+    const int missing = toonCloudConfig.maxCount - static_cast<int>(playList.size());
     for (int i = 0; i < missing && !toonCloudGos.empty(); ++i) {
         Move(toonCloudGos, Random::Range(0, static_cast<int>(toonCloudGos.size())), playList)
             .Play(offset ? animTime * static_cast<float>(i) / static_cast<float>(missing) : 0);
@@ -56,6 +62,7 @@ void ToonCloudPlayer::RandomPlay(bool offset) {
 }
 
 void ToonCloudPlayer::Update() {
+    const float animTime = toonCloudConfig.animTime;
     for (std::ptrdiff_t i = std::ssize(playList) - 1; i >= 0; --i) {
         if (host::Time::GetTimeSinceSceneLoad() - playList[i].startTime >= animTime)
             Move(playList, i, toonCloudGos).Stop();
