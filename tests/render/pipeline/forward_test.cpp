@@ -5,6 +5,7 @@
 #include "host/loop/time.h"
 #include "host/loop/window.h"
 #include "host/render/reflection_probe.h"
+#include "loading/cache/memory_pressure.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/forward/hiz.h"
 #include "render/pipeline/particle_calc.h"
@@ -264,6 +265,31 @@ TEST_F(ForwardTest, GivesDepthByPrePassAndByCopy) {
     asset->builtinResources.builtinShaders.copyDepthCS = nullptr;
     EXPECT_EQ(CountPixels(Shoot(), kWhite), 2 * 32 * 32);
     EXPECT_EQ(host::Graphics::GetCounters().dispatches, 1) << "no further dispatch";
+}
+
+// The copied depth is as deep as the device gives for a full request; only a device of little memory takes 16 bits.
+TEST_F(ForwardTest, CopiesDepthAtSixteenBitsOnlyOnADeviceOfLittleMemory) {
+    Start();
+    const KeptValues keep(WebGLMemory::memoryCapacity);
+    AddBox(Unlit(kWhite), {});
+    int depthBits = -1;
+    Probe reader(
+        [&](PipelineContext&) {
+            const auto* copy = dynamic_cast<host::RenderTexture*>(
+                host::ShaderGlobals::Get().GetTexture(PropertyToId("_CameraDepthTexture")));
+            depthBits = copy ? copy->GetDepth() : 0;
+        },
+        AttributeFlag::DepthMap);
+    reader.Register(PassEvent::AfterRenderingOpaques);
+    const int deepest = host::GetGrantedDepthBits(32);
+    ASSERT_GT(deepest, 16);
+    using enum MemoryCapacity;
+    for (const auto& [capacity, bits] : {std::pair{Lowest, deepest}, {Low, 16}, {Normal, deepest}, {Big, deepest}}) {
+        WebGLMemory::memoryCapacity = capacity;
+        host::ShaderGlobals::Get().Clear();
+        Shoot();
+        EXPECT_EQ(depthBits, bits) << EnumName(capacity);
+    }
 }
 
 TEST_F(ForwardTest, ThirtyTwoOfFortyLightsReachTheShaderUnlessAssetsComeFromBundles) {

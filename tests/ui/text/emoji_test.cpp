@@ -320,6 +320,36 @@ TEST(EmojiText, APressThatMissesTheTextsPlaneHitsNoLink) {
         EXPECT_FALSE(link->IsRaycastLocationValid(press, nullptr)) << press.x << " " << press.y;
 }
 
+// Only the primary button clicks a link; a listener that fails is reported and the press goes no further; and on a
+// canvas without a camera no press finds a link, so the text takes no hits at all.
+TEST(EmojiText, OnlyAPrimaryPressOnACanvasWithACameraClicksALink) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Link", "EmojiText": {"fontSize": 20, "alignment": "MiddleCenter",
+        "text": "<button><1>国</button><button><2>国</button>"}}]})");
+    StepFrames(2);
+    ASSERT_EQ(ui.Run("clicks = 0 text = Find('Link', 'EmojiText') "
+                     "text:AddClickListener(function(x, y) clicks = clicks + 1 at = {x, y} end, 1) "
+                     "text:AddClickListener(function() error('the listener fails') end, 2)"),
+              "");
+    RGUIEmojiText* link = ui.Get<RGUIEmojiText>("Link");
+    const Vector2 first = ui.ToScreen(CenterOfQuad(link, 0));
+    for (const host::PointerButton button : {host::PointerButton::Right, host::PointerButton::Middle})
+        Click(first, button);
+    EXPECT_EQ(ui.Eval("clicks"), "0");
+    Click(first);
+    EXPECT_EQ(ui.Eval("clicks"), "1");
+    EXPECT_EQ(ui.Eval("at[1] .. ' ' .. at[2]"), Format("{0} {1}", first.x, first.y)) << "the press, on the screen";
+
+    Click(ui.ToScreen(CenterOfQuad(link, 1)));
+    EXPECT_TRUE(ui.log.Has("the listener fails"));
+    EXPECT_EQ(ui.Eval("clicks"), "1");
+
+    ASSERT_TRUE(link->IsRaycastLocationValid(first, nullptr));
+    link->node->GetCanvas()->SetCamera(nullptr);
+    EXPECT_FALSE(link->IsRaycastLocationValid(first, nullptr));
+    EXPECT_EQ(link->IsClickButton(first), std::nullopt);
+}
+
 TEST(EmojiText, AnEmojisQuadRunsFromItsLowerLeft) {
     Ui ui;
     ui.Write("emoji/dot.png", MakeStrip({kGreen}));

@@ -204,6 +204,11 @@ TEST(ParticleSetting, CapacityBeforeBursts) {
     EXPECT_EQ(Random::ToCursor(-5), 507);
     EXPECT_EQ(Random::ToCursor(1000000), 1000000 % 512);
 
+    // A rate curve that the record left out emits nothing, so it needs no records either.
+    MulParticleSetting curveless;
+    curveless.emitType = ParticleEmitType::Curve;
+    EXPECT_EQ(curveless.MaxParticleCount(2), 0);
+
     MulParticleSetting many;
     many.rateOverTime = 1000;
     many.disableAutoEmit = true;
