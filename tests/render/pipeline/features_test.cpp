@@ -698,10 +698,31 @@ TEST(SceneInstancingTest, TheRegistryKeepsWhatItDrawsButNoMirrorFlag) {
     auto* scene = host::GameObject::Create("Mirrored")->AddComponent<SRPScene>();
     scene->SetInstances({{.oddNegativeScaling = true, .matrices = {Matrix4x4::Identity()}, .lightmapIndex = 3}});
     const GPUInstances::GPUInstancing& kept =
-        GPUInstances::Instance().instancingInfoDic.at(scene->GetInstancingKeys().front());
+        *GPUInstances::Instance().instancingInfoDic.at(scene->GetInstancingKeys().front());
     EXPECT_EQ(std::tuple(kept.item.matrices.size(), kept.item.lightmapIndex, kept.item.oddNegativeScaling),
               std::tuple(1u, 3, false));
     scene->SetEnabled(false);
+}
+
+TEST(SceneInstancingTest, ARemovedItemGoesBackToItsPoolClearedOfWhatTheDrawerMade) {
+    GPUInstances& registry = GPUInstances::Instance();
+    const int key = registry.AddInstancing({.lightmapScaleOffsets = {Vector4(1, 1, 0, 0)}});
+    GPUInstances::GPUInstancing* item = registry.instancingInfoDic.at(key);
+    // What a drawer would have made for the item.
+    item->isDirty = false;
+    item->propertyBlock.SetFloat(PropertyToId("_CullMode"), 2);
+    const auto buffer = MakeRef<host::GpuBuffer>(1, 16, host::GpuBufferKind::Constant);
+    item->computeBuffer = buffer;
+    registry.RemoveInstancing(key);
+    registry.RemoveInstancing(key);
+    EXPECT_FALSE(buffer) << "the compute buffer is disposed of, even while someone else holds it";
+    const int next = registry.AddInstancing({});
+    EXPECT_EQ(registry.instancingInfoDic.at(next), item) << "the pooled item is reused";
+    EXPECT_TRUE(item->isDirty);
+    EXPECT_TRUE(item->propertyBlock.IsEmpty());
+    EXPECT_TRUE(item->item.lightmapScaleOffsets.empty());
+    EXPECT_FALSE(item->computeBuffer);
+    registry.RemoveInstancing(next);
 }
 
 TEST(ModulesSettingTest, MarkDirtySetsTheTwoDirtyMarksWhichAreStoredWithTheAsset) {

@@ -177,6 +177,23 @@ TEST_F(Bodies2D, ABoxFallsLandsOnAFloorAndAnyImpulseMovesItAtMostTwentyPixelsASt
     EXPECT_GT(p2d::GetPosition(*box->GetBody()).x - before, 19);
 }
 
+// A damaged record may carry a body type that has no name: the engine's body is then dynamic, and its node follows it
+// as a dynamic body's does rather than staying behind while its shapes fall.
+TEST_F(Bodies2D, ABodyTypeWithoutANameFallsAndShowsAsADynamicBody) {
+    RGUINode* view = world.Build(R"({"Canvas": {}, "children": [
+        {"name": "Box", "RRigidbody2D": {"density": 1}, "RBoxCollider2D": {"size": [40, 40]}}]})");
+    auto* box = Get<RGUIRRigidbody2D>(view, "Box");
+    box->bodyType = static_cast<RGUIRRigidbody2D::BodyType2D>(7);
+    EXPECT_EQ(RGUIRRigidbody2D::ConvertBodyType(box->bodyType), p2d::BodyType::Dynamic);
+    box->SyncTransform();
+    Collider(view, "Box")->CreateOrUpdateFixtures();
+    Steps(50);
+    box->OnUpdate();
+    const Vector2 place = p2d::GetPosition(*box->GetBody());
+    ASSERT_LT(place.y, -1) << "the body fell";
+    EXPECT_THAT(box->WorldToPhysicsPos(TransformOf(box).GetPosition()), IsPoint(place.x, place.y));
+}
+
 // A node right under the canvas, and one under a turned parent that turns again, both show their bodies' places and
 // turns in world space.
 TEST_F(Bodies2D, ADynamicBodysNodeShowsItsPlaceAndTurnWhereverItHangsBelowTheCanvas) {

@@ -2,7 +2,9 @@
 
 #include <unordered_map>
 
+#include "core/containers/object_pool.h"
 #include "core/singleton.h"
+#include "host/gfx/gpu_buffer.h"
 #include "host/gfx/material.h"
 #include "host/gfx/mesh.h"
 #include "host/scene/component.h"
@@ -23,6 +25,7 @@ struct InstancingDrawItem {
 };
 
 /// The instanced draws of the loaded scenes, kept for whoever draws them. A restart leaves them, and keys never repeat.
+/// Items come from a pool that owns them; the map points at those in use.
 class GPUInstances : public Singleton<GPUInstances> {
 public:
     struct GPUInstancing {
@@ -31,6 +34,15 @@ public:
         bool isDirty = true;
         host::PropertyBlock propertyBlock;
         Ref<host::GpuBuffer> computeBuffer;
+
+        /// The pool's release action: what the drawer made for the item goes, so that its next user starts afresh.
+        void Clear() {
+            isDirty = true;
+            propertyBlock.Clear();
+            item.lightmapScaleOffsets = {};
+            if (computeBuffer) computeBuffer->Destroy();
+            computeBuffer = nullptr;
+        }
     };
 
     void Initialize() { isInitialized = true; }
@@ -38,17 +50,25 @@ public:
 
     /// Gives its key, counting from 1.
     int AddInstancing(const InstancingDrawItem& item) {
-        InstancingDrawItem& kept = instancingInfoDic[++incKey].item;
-        kept = item;
-        kept.oddNegativeScaling = false;
+        GPUInstancing* instancing = pool.Get();
+        instancing->item = item;
+        instancing->item.oddNegativeScaling = false;
+        instancingInfoDic[++incKey] = instancing;
         return incKey;
     }
-    void RemoveInstancing(int key) { instancingInfoDic.erase(key); }
+    void RemoveInstancing(int key) {
+        const auto found = instancingInfoDic.find(key);
+        if (found == instancingInfoDic.end()) return;
+        GPUInstancing* instancing = found->second;
+        instancingInfoDic.erase(found);
+        pool.Release(instancing);
+    }
 
     bool isInitialized = true;
-    std::unordered_map<int, GPUInstancing> instancingInfoDic;
+    std::unordered_map<int, GPUInstancing*> instancingInfoDic;
 
 private:
+    ObjectPool<GPUInstancing> pool{&GPUInstancing::Clear};
     int incKey = 0;
 };
 

@@ -847,6 +847,52 @@ TEST_F(ParticleStage, APooledMeshObjectForgetsTheClipAndPostTypeOfTheSystemItLas
     MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(object);
 }
 
+// The object skips every transform call whose value it last set, so a value put there behind its back stays; a rotation
+// whose quaternion only changes sign is written again. An unseen object still moves, but its shader values wait,
+// except right after a binding.
+TEST_F(ParticleStage, AMeshObjectWritesOnlyWhatChangedAndItsShaderValuesWaitWhileUnseen) {
+    WriteSystem("meshes", "MulMeshRendererCPU",
+                R"({"main": {"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1]},
+                    "bursts": [{"isLoop": false, "emitCount": 1}], "startSpeed": {"minMaxCurveValue": 0},
+                    "startLife": {"minMaxCurveValue": 100}})");
+    Boot();
+    RGUINode* model = Spawn("meshes");
+    AwaitPlaying<RGUIMulMeshRendererCPU>(model);
+    StepFrames();
+    RGUIMeshRenderer* source = model->FindChildNodeByPath("Fx")->GetCom<RGUIMeshRenderer>();
+    RGUIMulMeshParticle* object = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    host::Transform& transform = *object->GetNode()->GetGameObject()->GetTransform();
+    // Shared blocks reach the renderer as a frame begins.
+    const auto color = [&] {
+        StepFrames();
+        const host::PropertyBlock& block =
+            object->GetNode()->GetGameObject()->GetComponent<host::MeshRenderer>()->GetPropertyBlock();
+        return block.GetVector(host::PropertyToId("_VertColor"));
+    };
+    const Quaternion turned = Quaternion::AngleAxis(40, Vector3::Forward());
+    const Quaternion flipped(-turned.x, -turned.y, -turned.z, -turned.w);
+    // Far off every camera, so that it is never seen.
+    const Vector3 away(100000, 0, 0);
+    object->Init(source, 0, 1, 0, nullptr, 0);
+    ASSERT_FALSE(object->GetMeshRenderer()->IsVisible());
+    object->SetParticleData(away, turned, {2, 2, 2}, Color(1, 1, 1, 1), {1, 1, 0, 0}, {});
+    EXPECT_GT(color().y, 0) << "sent while unseen, right after the binding";
+    EXPECT_EQ(transform.GetPosition(), away);
+
+    transform.SetLocalPosition({5, 5, 5});
+    transform.SetLocalScale({3, 3, 3});
+    object->SetParticleData(away, flipped, {2, 2, 2}, Color(0, 0, 0, 1), {1, 1, 0, 0}, {});
+    EXPECT_EQ(transform.GetLocalPosition(), Vector3(5, 5, 5)) << "the same position is not written again";
+    EXPECT_EQ(transform.GetLocalScale(), Vector3(3, 3, 3)) << "nor the same scale";
+    EXPECT_LT(transform.GetLocalRotation().w, 0) << "a quaternion of the other sign is written";
+    EXPECT_GT(color().y, 0) << "unseen: the new colour waits";
+    ASSERT_FALSE(object->GetMeshRenderer()->IsVisible());
+
+    object->SetParticleData(away + Vector3(1, 0, 0), flipped, {2, 2, 2}, Color(0, 0, 0, 1), {1, 1, 0, 0}, {});
+    EXPECT_EQ(transform.GetLocalPosition(), away + Vector3(1, 0, 0)) << "an unseen object still moves";
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(object);
+}
+
 TEST_F(ParticleStage, AWarmReplayAllocatesNothingAndTwoSystemsOfOneMeshShareItsData) {
     WriteSystem("fx", "MulParticleRendererCPU", R"({
         "main": {"renderMode": "Billboard", "rateOverTime": 30, "startColor": [1, 1, 1, 1],
