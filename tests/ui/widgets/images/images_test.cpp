@@ -153,6 +153,19 @@ TEST_F(Images, TilesAreCappedWhateverTheShapeOfTheRect) {
     }
 }
 
+// A texture that repeats does the tiling itself in one quad, yet the image holds room for the tiles all the same.
+TEST_F(Images, ATiledSpriteWhoseTextureRepeatsDrawsOneQuadInRoomForItsTiles) {
+    ui.Show(
+        R"({"RectTransform": {"sizeDelta": [48, 32]}, "Image": {"sprite": "uis/a_atlas/white.png", "type": "Tiled"}})");
+    AwaitSprite("");
+    RGUIImage* image = ui.Get<RGUIImage>();
+    image->GetSprite()->texture->SetWrapMode(host::TextureWrapMode::Repeat);
+    ui.Find()->rectTransform->SetSizeDelta({48, 33});
+    StepFrames();
+    EXPECT_EQ(image->graphicMesh->vertexCount, 4);
+    EXPECT_GE(image->graphicMesh->vertexCapacity, (3 + 2) * (3 + 2) * 4);  // 3 by 3 tiles of 16, and the borders
+}
+
 // Before its sprite comes, an image draws a plain rectangle but already holds room for what its type writes.
 TEST_F(Images, WithoutASpriteAnImageDrawsOneQuadInAMeshSizedForItsType) {
     const std::pair<std::string_view, int> cases[] = {
