@@ -329,6 +329,8 @@ std::vector<QuadSource> RGUIText::GetQuadSources() {
 // Meshes
 
 bool RGUIText::UpdateMesh() {
+    // Until its font comes, a bitmap text has no layout, and nothing to tell those who wait for its vertices.
+    if (!sdfText && !settings.font) return false;
     SetExtents(GetMeshExtents());
     const bool hasMesh = sdfText ? UpdateSdfTextMesh() : UpdateRGUIMesh();
     onDirtyVertsCallback();

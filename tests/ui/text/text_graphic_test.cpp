@@ -211,6 +211,26 @@ TEST(Text, MeasuresInItsRectOrInAWideLineWithoutOne) {
     EXPECT_EQ(ui.Get<RGUIText>("Unsized")->GetLayoutElementSize(2).preferredSize, 0);
 }
 
+// A text whose font has not come has nothing to lay out, so those who wait for its vertices hear nothing yet.
+TEST(Text, WithoutAFontATextBuildsNoMeshAndTellsNobody) {
+    Ui ui;
+    ui.Show("{}");
+    const Ref<host::Font> font = std::exchange(RGUICore::defaultFont, {});
+    ASSERT_EQ(ui.Run(R"(
+        local made = OrvelEngine.GameObject.New("Made", typeof(OrvelEngine.RectTransform))
+        made.transform:SetParent(view.transform, false)
+        made:AddComponent(typeof(OrvelEngine.UI.Text)).text = "waiting")"),
+              "");
+    RGUICore::defaultFont = font;
+    RGUIText* text = ui.Get<RGUIText>("Made");
+    ASSERT_EQ(text->GetFont(), nullptr);
+    int told = 0;
+    text->RegisterDirtyVerticesCallback(&told, [&] { ++told; });
+    EXPECT_FALSE(text->UpdateMesh());
+    EXPECT_EQ(told, 0);
+    text->UnregisterDirtyVerticesCallback(&told);
+}
+
 TEST(Text, ADestroyedTextGivesItsSharedMaterialBack) {
     Ui ui;
     ui.Write("materials/tint.mat.json", R"({"shader": "Qel/Unlit"})");
