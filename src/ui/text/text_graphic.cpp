@@ -394,7 +394,7 @@ bool RGUIText::UpdateMeshFromLayout(std::span<const host::TextVertex> layout, fl
 
 RGUIGraphicMesh& RGUIText::BeginMeshWrite(RGUIGraphicMeshIdentifier* identifier, int vertexCount) {
     node->comBlock->TryGenerateModifyMeshCount(vertexCount);
-    RGUIGraphicMesh& mesh = CreateMeshToFill(identifier, vertexCount);
+    RGUIGraphicMesh& mesh = CreateMeshToFill(identifier, GetMeshRoom(vertexCount));
     mesh.BeginWrite();
     mesh.SetUseVertexColor(true);
     return mesh;

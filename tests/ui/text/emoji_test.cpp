@@ -406,6 +406,17 @@ TEST(EmojiText, AnAwakenedTextMovesALongEmojiThatWouldWrapOntoTheNextLine) {
     EXPECT_EQ(ToUtf16(said->GetRenderText()), u"国\n" + cells);
 }
 
+// Underlines are written after the glyphs: an emoji text's mesh holds twice the room of its glyphs.
+TEST(EmojiText, HoldsRoomForTwiceItsGlyphs) {
+    Ui ui;
+    ui.Show(
+        R"({"children": [{"name": "Many", "EmojiText": {"fontSize": 20, "text": "国国国国国国国国<line>国国</line>"}}]})");
+    StepFrames(2);
+    const RGUIGraphicMesh& mesh = *ui.Get<RGUIEmojiText>("Many")->graphicMesh;
+    EXPECT_EQ(mesh.vertexCount, 10 * 4 + 4);
+    EXPECT_GE(mesh.vertexCapacity, 2 * 10 * 4);
+}
+
 TEST(EmojiText, GivesBackItsTextAsItsNodeIsDestroyed) {
     Ui ui;
     ui.Show(R"({"children": [{"name": "Said", "EmojiText": {"fontSize": 20}}]})");
