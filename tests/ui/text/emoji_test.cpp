@@ -63,6 +63,11 @@ TEST(EmojiMarkup, MarksEachCharacterWithItsLinkUnderlineAndFlash) {
         {"<button><3><line><flash>x</flash></line></button>", "x{b3 l0 f}"},
         {"</line>a<line>b", "ab"},
         {"<color=red>x</color> [other]", "<color=red>x</color>\u00A0[other]"},
+        // An exclamation mark shows the brackets; a lone '<' or '[' is text up to what opens next.
+        {"[!dot] [dot]", "[dot]\u00A0波{e}"},
+        {"a<b[dot]", "a<b波{e}"},
+        {"x[y<line>z</line>", "x[yz{l0}"},
+        {"<line>a</line>[d<", "a{l0}[d<"},
     };
     for (const auto& [content, expected] : cases) EXPECT_EQ(DescribeMarkup(content), expected) << content;
 }
