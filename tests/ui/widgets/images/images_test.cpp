@@ -166,6 +166,16 @@ TEST_F(Images, ATiledSpriteWhoseTextureRepeatsDrawsOneQuadInRoomForItsTiles) {
     EXPECT_GE(image->graphicMesh->vertexCapacity, (3 + 2) * (3 + 2) * 4);  // 3 by 3 tiles of 16, and the borders
 }
 
+// A rect turned inside out holds no tiles across, rather than fewer than none.
+TEST_F(Images, ATiledImageOfNegativeWidthHoldsRoomOnlyForItsBorderCells) {
+    ui.Show(R"({"RectTransform": {"sizeDelta": [-100, 32]},
+                "Image": {"sprite": "uis/a_atlas/white.png", "type": "Tiled"}})");
+    AwaitSprite("");
+    const RGUIGraphicMesh& mesh = *ui.Get<RGUIImage>()->graphicMesh;
+    EXPECT_GE(mesh.vertexCapacity, (0 + 2) * (2 + 2) * 4);  // 2 tiles of 16 down
+    EXPECT_EQ(ui.log.Count("Too many sprite tiles"), 0);
+}
+
 // Before its sprite comes, an image draws a plain rectangle but already holds room for what its type writes.
 TEST_F(Images, WithoutASpriteAnImageDrawsOneQuadInAMeshSizedForItsType) {
     const std::pair<std::string_view, int> cases[] = {
