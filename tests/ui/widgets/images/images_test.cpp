@@ -304,6 +304,23 @@ TEST_F(Images, EqualImagesShareAMeshAndASpriteSetsSizeAndAspect) {
     EXPECT_EQ(ui.Get<RGUIImage>("B")->graphicMesh->bounds.GetSize(), Vector3(100, 100, 0));
 }
 
+// An image that keeps making meshes no other image has stops asking the pool after its third, until it is disabled.
+TEST_F(Images, AnImageThatMissesTheSharedMeshesThriceBuildsItsOwnUntilDisabled) {
+    ui.Show(R"({"children": [{"name": "A", "Image": {"sprite": "uis/a_atlas/white.png"}}]})");
+    AwaitSprite("A");
+    RGUIImage* image = ui.Get<RGUIImage>("A");
+    std::string shared = image->graphicMesh->IsSharedMesh() ? "s" : "o";
+    const auto recolour = [&](int step) {
+        ui.Find("A")->rectTransform->SetSizeDelta({100.0f + static_cast<float>(step), 100});
+        StepFrames();
+        shared += image->graphicMesh->IsSharedMesh() ? "s" : "o";
+    };
+    for (int step = 1; step <= 3; ++step) recolour(step);
+    ASSERT_EQ(ui.Run("local go = Find('A', 'Image').gameObject go:SetActive(false) go:SetActive(true)"), "");
+    recolour(4);
+    EXPECT_EQ(shared, "sssos");
+}
+
 TEST_F(Images, ScriptsTweenTheColourByItsChannelsAndFadeTheAlphaAlone) {
     ui.Show(R"({"Image": {}})");
     ASSERT_EQ(ui.Run("Find('', 'Image'):DOColor(0, 1, 0, 1, 0.1)"), "");
