@@ -309,6 +309,23 @@ TEST(EmojiText, ALinkTakesClicksOnlyOnItsOwnCharactersWhereverItsIndexComesBackO
     EXPECT_EQ(ui.Eval("clicked"), "121");
 }
 
+// A bitmap font drawn at another size than its own lays out in its own pixels: links take clicks where the glyphs are
+// drawn, in the node's units.
+TEST(EmojiText, ALinkInABitmapFontDrawnLargerTakesClicksOnItsGlyphs) {
+    Ui ui;
+    ui.Write("fonts/1.png", MakeStrip({kGreen}));
+    ui.Write("fonts/digits.font.json", R"({"size": 16, "characters": {"1": "fonts/1.png"}})");
+    ui.Show(R"({"children": [{"name": "Art", "EmojiText": {"font": "digits", "fontSize": 32,
+        "text": "<button><1>1111</button>"}}]})");
+    StepFrames(2);
+    RGUIEmojiText* text = ui.Get<RGUIEmojiText>("Art");
+    ASSERT_EQ(text->GetPixelsPerUnit(), 0.5f);
+    ASSERT_EQ(ui.Run("clicks = 0 Find('Art', 'EmojiText'):AddClickListener(function() clicks = clicks + 1 end, 1)"),
+              "");
+    for (int quad = 0; quad < 4; ++quad) Click(ui.ToScreen(CenterOfQuad(text, quad)));
+    EXPECT_EQ(ui.Eval("clicks"), "4");
+}
+
 // A press whose ray never meets the text's plane finds no point in it, and so no link, not even one over its middle.
 TEST(EmojiText, APressThatMissesTheTextsPlaneHitsNoLink) {
     Ui ui;
