@@ -719,6 +719,15 @@ TEST_P(ChatLine, AnimatesEmojiTakesClicksOnBothLinesOfALinkAndSurvivesAnyText) {
     for (const int quad : {1, 3, 8}) Click(ui.ToScreen(CenterOfQuad(text, quad)));
     EXPECT_EQ(ui.Eval("clicks"), "2");
 
+    if (isSdf) {
+        // The rare glyph, flashing, is drawn by the second mesh alone; a text without one gives that mesh up.
+        EXPECT_EQ(text->GetCanvasRenderer()->GetSubRenderer()->GetVertexCount(), 4);
+        for (int corner = 0; corner < 4; ++corner) EXPECT_EQ(text->graphicMesh->GetVertex(4 + corner).color.a, 0);
+        text->SetText("[wave]你好");
+        StepFrames(1);
+        EXPECT_EQ(text->GetCanvasRenderer()->GetSubRenderer(), nullptr);
+    }
+
     for (const std::string& hostile :
          {std::string("\xff<size=1000000>x</size><button><99999999999>[[<"),
           std::string("<b a=1 b=1 c=1 d=1 e=1 f=1 g=1 h=1 i=1 >x<color=\"#><size=>"), std::string(20'000, '<')}) {
