@@ -329,6 +329,8 @@ std::vector<QuadSource> RGUIText::GetQuadSources() {
 // Meshes
 
 bool RGUIText::UpdateMesh() {
+    // Until its font comes, a bitmap text has no layout, and nothing to tell those who wait for its vertices.
+    if (!sdfText && !settings.font) return false;
     SetExtents(GetMeshExtents());
     const bool hasMesh = sdfText ? UpdateSdfTextMesh() : UpdateRGUIMesh();
     onDirtyVertsCallback();
@@ -392,7 +394,7 @@ bool RGUIText::UpdateMeshFromLayout(std::span<const host::TextVertex> layout, fl
 
 RGUIGraphicMesh& RGUIText::BeginMeshWrite(RGUIGraphicMeshIdentifier* identifier, int vertexCount) {
     node->comBlock->TryGenerateModifyMeshCount(vertexCount);
-    RGUIGraphicMesh& mesh = CreateMeshToFill(identifier, vertexCount);
+    RGUIGraphicMesh& mesh = CreateMeshToFill(identifier, GetMeshRoom(vertexCount));
     mesh.BeginWrite();
     mesh.SetUseVertexColor(true);
     return mesh;

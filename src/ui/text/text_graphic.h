@@ -168,9 +168,12 @@ protected:
     virtual float GetSdfMeasuringWidth() const;
     /// Texts with the same key and settings may share a generator.
     virtual const RString& GetGeneratorKey() const { return text; }
-    /// Called after the layout of the generator, or of `sdfText`, has become `vertices`. Gives how many vertices
-    /// `WriteQuads` may write.
+    /// Called after the layout of the generator, or of `sdfText`, has become `vertices`. Gives the count of vertices
+    /// for which the mesh modifiers declare their growth.
     virtual int OnLaidOut(std::span<const RGUIVertex> vertices) { return static_cast<int>(vertices.size()); }
+    /// The capacity of the mesh, for that count once the modifiers have raised it: room for all that `WriteQuads`
+    /// and the modifiers write.
+    virtual int GetMeshRoom(int vertexCount) const { return vertexCount; }
     /// Whether `OnLaidOut` and `WriteQuads` are those of a plain text, which need not see the vertices before the
     /// mesh is written.
     virtual bool IsLayoutDrawnAsItIs() const { return true; }

@@ -63,6 +63,11 @@ TEST(EmojiMarkup, MarksEachCharacterWithItsLinkUnderlineAndFlash) {
         {"<button><3><line><flash>x</flash></line></button>", "x{b3 l0 f}"},
         {"</line>a<line>b", "ab"},
         {"<color=red>x</color> [other]", "<color=red>x</color>\u00A0[other]"},
+        // An exclamation mark shows the brackets; a lone '<' or '[' is text up to what opens next.
+        {"[!dot] [dot]", "[dot]\u00A0波{e}"},
+        {"a<b[dot]", "a<b波{e}"},
+        {"x[y<line>z</line>", "x[yz{l0}"},
+        {"<line>a</line>[d<", "a{l0}[d<"},
     };
     for (const auto& [content, expected] : cases) EXPECT_EQ(DescribeMarkup(content), expected) << content;
 }
@@ -304,6 +309,23 @@ TEST(EmojiText, ALinkTakesClicksOnlyOnItsOwnCharactersWhereverItsIndexComesBackO
     EXPECT_EQ(ui.Eval("clicked"), "121");
 }
 
+// A bitmap font drawn at another size than its own lays out in its own pixels: links take clicks where the glyphs are
+// drawn, in the node's units.
+TEST(EmojiText, ALinkInABitmapFontDrawnLargerTakesClicksOnItsGlyphs) {
+    Ui ui;
+    ui.Write("fonts/1.png", MakeStrip({kGreen}));
+    ui.Write("fonts/digits.font.json", R"({"size": 16, "characters": {"1": "fonts/1.png"}})");
+    ui.Show(R"({"children": [{"name": "Art", "EmojiText": {"font": "digits", "fontSize": 32,
+        "text": "<button><1>1111</button>"}}]})");
+    StepFrames(2);
+    RGUIEmojiText* text = ui.Get<RGUIEmojiText>("Art");
+    ASSERT_EQ(text->GetPixelsPerUnit(), 0.5f);
+    ASSERT_EQ(ui.Run("clicks = 0 Find('Art', 'EmojiText'):AddClickListener(function() clicks = clicks + 1 end, 1)"),
+              "");
+    for (int quad = 0; quad < 4; ++quad) Click(ui.ToScreen(CenterOfQuad(text, quad)));
+    EXPECT_EQ(ui.Eval("clicks"), "4");
+}
+
 // A press whose ray never meets the text's plane finds no point in it, and so no link, not even one over its middle.
 TEST(EmojiText, APressThatMissesTheTextsPlaneHitsNoLink) {
     Ui ui;
@@ -434,6 +456,17 @@ TEST(EmojiText, AnAwakenedTextMovesALongEmojiThatWouldWrapOntoTheNextLine) {
     ASSERT_NE(said, nullptr);
     const std::u16string cells(3, RGUIEmojiTextUtil::emojiChar);
     EXPECT_EQ(ToUtf16(said->GetRenderText()), u"国\n" + cells);
+}
+
+// Underlines are written after the glyphs: an emoji text's mesh holds twice the room of its glyphs.
+TEST(EmojiText, HoldsRoomForTwiceItsGlyphs) {
+    Ui ui;
+    ui.Show(
+        R"({"children": [{"name": "Many", "EmojiText": {"fontSize": 20, "text": "国国国国国国国国<line>国国</line>"}}]})");
+    StepFrames(2);
+    const RGUIGraphicMesh& mesh = *ui.Get<RGUIEmojiText>("Many")->graphicMesh;
+    EXPECT_EQ(mesh.vertexCount, 10 * 4 + 4);
+    EXPECT_GE(mesh.vertexCapacity, 2 * 10 * 4);
 }
 
 TEST(EmojiText, GivesBackItsTextAsItsNodeIsDestroyed) {

@@ -211,6 +211,26 @@ TEST(Text, MeasuresInItsRectOrInAWideLineWithoutOne) {
     EXPECT_EQ(ui.Get<RGUIText>("Unsized")->GetLayoutElementSize(2).preferredSize, 0);
 }
 
+// A text whose font has not come has nothing to lay out, so those who wait for its vertices hear nothing yet.
+TEST(Text, WithoutAFontATextBuildsNoMeshAndTellsNobody) {
+    Ui ui;
+    ui.Show("{}");
+    const Ref<host::Font> font = std::exchange(RGUICore::defaultFont, {});
+    ASSERT_EQ(ui.Run(R"(
+        local made = OrvelEngine.GameObject.New("Made", typeof(OrvelEngine.RectTransform))
+        made.transform:SetParent(view.transform, false)
+        made:AddComponent(typeof(OrvelEngine.UI.Text)).text = "waiting")"),
+              "");
+    RGUICore::defaultFont = font;
+    RGUIText* text = ui.Get<RGUIText>("Made");
+    ASSERT_EQ(text->GetFont(), nullptr);
+    int told = 0;
+    text->RegisterDirtyVerticesCallback(&told, [&] { ++told; });
+    EXPECT_FALSE(text->UpdateMesh());
+    EXPECT_EQ(told, 0);
+    text->UnregisterDirtyVerticesCallback(&told);
+}
+
 TEST(Text, ADestroyedTextGivesItsSharedMaterialBack) {
     Ui ui;
     ui.Write("materials/tint.mat.json", R"({"shader": "Qel/Unlit"})");
@@ -698,6 +718,15 @@ TEST_P(ChatLine, AnimatesEmojiTakesClicksOnBothLinesOfALinkAndSurvivesAnyText) {
     EXPECT_GT(CenterOfQuad(text, 3).y, CenterOfQuad(text, 8).y + 20);
     for (const int quad : {1, 3, 8}) Click(ui.ToScreen(CenterOfQuad(text, quad)));
     EXPECT_EQ(ui.Eval("clicks"), "2");
+
+    if (isSdf) {
+        // The rare glyph, flashing, is drawn by the second mesh alone; a text without one gives that mesh up.
+        EXPECT_EQ(text->GetCanvasRenderer()->GetSubRenderer()->GetVertexCount(), 4);
+        for (int corner = 0; corner < 4; ++corner) EXPECT_EQ(text->graphicMesh->GetVertex(4 + corner).color.a, 0);
+        text->SetText("[wave]你好");
+        StepFrames(1);
+        EXPECT_EQ(text->GetCanvasRenderer()->GetSubRenderer(), nullptr);
+    }
 
     for (const std::string& hostile :
          {std::string("\xff<size=1000000>x</size><button><99999999999>[[<"),

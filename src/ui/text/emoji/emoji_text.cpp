@@ -172,7 +172,7 @@ int RGUIEmojiText::OnLaidOut(std::span<const RGUIVertex> vertices) {
     });
     buttonRects = FindRuns(vertices, &CharInfo::buttonIndex);
     underLines = FindRuns(vertices, &CharInfo::lineIndex);
-    return static_cast<int>(vertices.size() + underLines.size() * kQuadVertexCount);
+    return static_cast<int>(vertices.size());
 }
 
 std::vector<RGUIEmojiText::Run> RGUIEmojiText::FindRuns(std::span<const RGUIVertex> vertices,

@@ -134,6 +134,8 @@ private:
     float GetSdfMeasuringWidth() const override { return settings.extents.x; }
     const RString& GetGeneratorKey() const override { return generatorKey; }
     int OnLaidOut(std::span<const RGUIVertex> vertices) override;
+    /// Twice the glyphs' room, so that the underlines that follow them fit however many spans there are.
+    int GetMeshRoom(int vertexCount) const override { return 2 * vertexCount; }
     bool IsLayoutDrawnAsItIs() const override { return false; }
     bool AddToMeshIdentifier(RGUIGraphicMeshIdentifier& identifier) const override;
     void WriteQuads(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> vertices) override;

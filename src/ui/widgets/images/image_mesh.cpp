@@ -270,7 +270,7 @@ int ImageMesh::CalcVertexCount() const {
         case Type::Sliced: return sprite && !HasBorder(*sprite) ? kQuadVertices : 9 * kQuadVertices;
         case Type::Filled: return 4 * kQuadVertices;
         case Type::Tiled: {
-            if (sprite && IsRepeating(*sprite)) return kQuadVertices;
+            // Counted as tiles also where the texture's own repeat draws them in one quad.
             // Without a sprite, tiles of a hundred units square and no border.
             const auto countTiles = [](float length) { return std::ceil(static_cast<double>(length) / 100); };
             const double cells = sprite ? CountCells({*this, 0}, {*this, 1}, 2)

@@ -153,6 +153,65 @@ TEST_F(Images, TilesAreCappedWhateverTheShapeOfTheRect) {
     }
 }
 
+// A texture that repeats does the tiling itself in one quad, yet the image holds room for the tiles all the same.
+TEST_F(Images, ATiledSpriteWhoseTextureRepeatsDrawsOneQuadInRoomForItsTiles) {
+    ui.Show(
+        R"({"RectTransform": {"sizeDelta": [48, 32]}, "Image": {"sprite": "uis/a_atlas/white.png", "type": "Tiled"}})");
+    AwaitSprite("");
+    RGUIImage* image = ui.Get<RGUIImage>();
+    image->GetSprite()->texture->SetWrapMode(host::TextureWrapMode::Repeat);
+    ui.Find()->rectTransform->SetSizeDelta({48, 33});
+    StepFrames();
+    EXPECT_EQ(image->graphicMesh->vertexCount, 4);
+    EXPECT_GE(image->graphicMesh->vertexCapacity, (3 + 2) * (3 + 2) * 4);  // 3 by 3 tiles of 16, and the borders
+}
+
+// A sliced image leaves out the cells of a side without border, draws a borderless sprite as one quad, and shrinks
+// borders that do not fit in proportion, so that its cells meet and never overlap.
+TEST_F(Images, ASlicedImageDrawsOnlyTheCellsItsBordersMake) {
+    WritePicture("assets/uis/a_atlas/edge.png", 16, [](int, int) { return kRed; });
+    ui.Write("assets/uis/a_atlas/edge.png.json", R"({"border": [0, 4, 4, 4]})");
+    struct Case {
+        const char* sprite;
+        Vector2 size;
+        int vertices;
+    };
+    const Case cases[] = {
+        {"frame", {48, 48}, 9 * 4}, {"edge", {48, 48}, 6 * 4}, {"white", {48, 48}, 4}, {"frame", {6, 12}, 9 * 4}};
+    std::string children;
+    for (int index = 0; const Case& c : cases) {
+        children += Format(R"({0}{{"name": "{1}", "RectTransform": {{"sizeDelta": [{2}, {3}], "pivot": [0, 0]}},
+                               "Image": {{"sprite": "uis/a_atlas/{4}.png", "type": "Sliced"}}}})",
+                           index ? ", " : "", index, c.size.x, c.size.y, c.sprite);
+        ++index;
+    }
+    ui.Show(R"({"children": [)" + children + "]}");
+    AwaitSprite("0");
+    for (int index = 0; const Case& c : cases) {
+        RGUIGraphicMesh& mesh = *ui.Get<RGUIImage>(std::to_string(index++))->graphicMesh;
+        ASSERT_EQ(mesh.vertexCount, c.vertices) << c.sprite;
+        EXPECT_EQ(mesh.bounds.GetSize(), Vector3(c.size.x, c.size.y, 0)) << c.sprite;
+        // Each cell starts where the one before it on its row or column ends.
+        for (int cell = 0; cell + 1 < c.vertices / 4; ++cell) {
+            const Vector4 min = mesh.GetVertex(cell * 4).position, max = mesh.GetVertex(cell * 4 + 2).position;
+            const Vector4 next = mesh.GetVertex(cell * 4 + 4).position;
+            EXPECT_TRUE(next.y == max.y || (next.y == 0 && next.x == max.x)) << c.sprite << " cell " << cell;
+            EXPECT_LE(min.x, max.x);
+            EXPECT_LE(min.y, max.y);
+        }
+    }
+}
+
+// A rect turned inside out holds no tiles across, rather than fewer than none.
+TEST_F(Images, ATiledImageOfNegativeWidthHoldsRoomOnlyForItsBorderCells) {
+    ui.Show(R"({"RectTransform": {"sizeDelta": [-100, 32]},
+                "Image": {"sprite": "uis/a_atlas/white.png", "type": "Tiled"}})");
+    AwaitSprite("");
+    const RGUIGraphicMesh& mesh = *ui.Get<RGUIImage>()->graphicMesh;
+    EXPECT_GE(mesh.vertexCapacity, (0 + 2) * (2 + 2) * 4);  // 2 tiles of 16 down
+    EXPECT_EQ(ui.log.Count("Too many sprite tiles"), 0);
+}
+
 // Before its sprite comes, an image draws a plain rectangle but already holds room for what its type writes.
 TEST_F(Images, WithoutASpriteAnImageDrawsOneQuadInAMeshSizedForItsType) {
     const std::pair<std::string_view, int> cases[] = {
@@ -243,6 +302,23 @@ TEST_F(Images, EqualImagesShareAMeshAndASpriteSetsSizeAndAspect) {
     StepFrames();
     EXPECT_EQ(ui.Get<RGUIImage>("A")->graphicMesh->bounds.GetSize(), Vector3(16, 16, 0));
     EXPECT_EQ(ui.Get<RGUIImage>("B")->graphicMesh->bounds.GetSize(), Vector3(100, 100, 0));
+}
+
+// An image that keeps making meshes no other image has stops asking the pool after its third, until it is disabled.
+TEST_F(Images, AnImageThatMissesTheSharedMeshesThriceBuildsItsOwnUntilDisabled) {
+    ui.Show(R"({"children": [{"name": "A", "Image": {"sprite": "uis/a_atlas/white.png"}}]})");
+    AwaitSprite("A");
+    RGUIImage* image = ui.Get<RGUIImage>("A");
+    std::string shared = image->graphicMesh->IsSharedMesh() ? "s" : "o";
+    const auto recolour = [&](int step) {
+        ui.Find("A")->rectTransform->SetSizeDelta({100.0f + static_cast<float>(step), 100});
+        StepFrames();
+        shared += image->graphicMesh->IsSharedMesh() ? "s" : "o";
+    };
+    for (int step = 1; step <= 3; ++step) recolour(step);
+    ASSERT_EQ(ui.Run("local go = Find('A', 'Image').gameObject go:SetActive(false) go:SetActive(true)"), "");
+    recolour(4);
+    EXPECT_EQ(shared, "sssos");
 }
 
 TEST_F(Images, ScriptsTweenTheColourByItsChannelsAndFadeTheAlphaAlone) {
