@@ -268,6 +268,17 @@ TEST(Layout, NestedGroupsWithAFitterSettleInOnePass) {
     EXPECT_EQ(Boxes(*ui.Find("Row")), "1,2 90x20 | 111,2 60x20 | 191,2 70x40");
 }
 
+/// A size that is no number counts as one that is not set, so it cannot spread through the row into every child.
+TEST(Layout, ARowPassesOverASizeThatIsNoNumber) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [300, 200]}, "DirectionLayoutGroup": {)" + kRow + "}, " +
+            Children(kThree) + "}");
+    const std::string before = Boxes(*ui.Find());
+    ASSERT_EQ(ui.Run("Find('0', 'LayoutElement').minWidth = 0 / 0"), "");
+    StepFrames();
+    EXPECT_EQ(Boxes(*ui.Find()), before);
+}
+
 TEST(Layout, GroupsWithoutARecordAndSizesThatAreNoNumbersDoNoHarm) {
     Ui ui;
     RGUINode* node = ui.Show(R"({"RectTransform": {}, )" + Children(kThree) + "}");
