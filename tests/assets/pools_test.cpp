@@ -10,6 +10,7 @@
 #include "core/scheduling/frame_time.h"
 #include "core/streams/mem_stream.h"
 #include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/asset_profile.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/memory.h"
 #include "host/bundle/text_asset.h"
@@ -456,6 +457,40 @@ TEST_F(Pools, ThePoolsTellTheLoadRecorderOfEachLoadOnceWithItsWaitsAndWhetherItR
     EXPECT_THAT(report, row("slow.txt", "True", "Steal"));
     EXPECT_THAT(report, row("raised.txt", "False", "Normal"));
     EXPECT_THAT(report, row("fronted.txt", "False", "Normal"));
+    WebGLProfiles::OnGameStop();
+}
+
+/// Host assets go into the asset recorder as the engine's objects do: each load, each hand-out of a loaded one, and
+/// the unload that ends its loaded period.
+TEST_F(Pools, TheHostPoolsTellTheAssetRecorderOfEachLoadUseAndUnload) {
+    game.Write("assets/texts/a.txt", "A");
+    Boot();
+    Cache("texts");
+    WebGLProfiles::OpenProfile();
+    auto& assets = WebGLProfiles::GetProfile<WebGLAssetProfile>();
+    assets.Start();
+    WebGLAssetPools::Setting setting;
+    setting.lifeTimes = {100, 100, 100, 100};
+    WebGLAssetPools pools;
+    pools.Initialize(&host::TextAsset::kAssetType, setting);
+    ASSERT_TRUE(pools.TryGetOrLoadAsset("texts", "a.txt", LoadPriority::Sync, false, MemoryTag::Default));
+    ASSERT_TRUE(pools.TryGetAsset("texts", "a.txt"));
+    const auto row = [&](std::string_view uses, std::string_view active) {
+        return ::testing::ContainsRegex(Format("a.txt, texts, [^,]+, -, -, 1, [0-9.]+, {0}, {1}\n", uses, active));
+    };
+    EXPECT_THAT(assets.BuildReport(SRPTime::GetFrameTime()), row("2", "True"));
+
+    pools.ReleaseAsset("texts", "a.txt");
+    pools.ReleaseAsset("texts", "a.txt");
+    WebGLMemory::SetMemoryThreshold(0, 1000, 2000, 3000);
+    host::Memory::OverrideReserved(int64_t(1100) << 20);
+    for (int pass = 0; pass < 10 && pools.DetectionAsset("texts", "a.txt"); ++pass) {
+        Pass(101, 1);
+        AssetPoolBase::ClearInEveryFrame();
+        pools.Update();
+    }
+    ASSERT_FALSE(pools.DetectionAsset("texts", "a.txt"));
+    EXPECT_THAT(assets.BuildReport(SRPTime::GetFrameTime()), row("2", "False"));
     WebGLProfiles::OnGameStop();
 }
 

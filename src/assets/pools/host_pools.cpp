@@ -3,6 +3,8 @@
 #include "assets/pools/pool_items.h"
 #include "assets/ui_lods.h"
 #include "core/scheduling/frame_time.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/asset_profile.h"
 #include "host/base/log.h"
 #include "host/scene/game_object.h"
 #include "loading/cache/asset_bundle.h"
@@ -110,10 +112,13 @@ void WebGLAssetPools::OnLoaded(AssetItem& item, RGUIAssetBundle& bundle) {
         if (WebGLBaseRes* baseRes = WebGLBundleCache::GetBaseRes())
             baseRes->OnLoadGameObject(item.assetName, RefCast<host::GameObject>(asset).Get());
     }
+    // A host asset is no render object: the recorder lists it with its size and no kind.
+    WebGLProfiles::GetProfile<WebGLAssetProfile>().OnLoadAsset(item.GetBundleName(), item.assetName, nullptr, item.mem);
     if (setting.assetPool) setting.assetPool->OnLoadAsset(item.GetBundleName(), item.assetName, bundle, *asset);
 }
 
 void WebGLAssetPools::OnTaken(AssetItem& item) {
+    WebGLProfiles::GetProfile<WebGLAssetProfile>().OnUseAsset(item.GetBundleName(), item.assetName);
     item.life.TryUpLifeLvel(setting);
 }
 
@@ -147,6 +152,7 @@ int WebGLAssetPools::TryUnload(AssetItem& item) {
     }
 
     if (owner) owner->OnUnloadAsset(item.GetBundleName(), item.assetName, AsObject(item.asset.Get()));
+    WebGLProfiles::GetProfile<WebGLAssetProfile>().OnUnloadAsset(item.GetBundleName(), item.assetName);
     InternalUnloadAsset(item);
     Drop(item);
     return kUnloadCost + (owner ? kOwnerCallCost : 0);

@@ -198,6 +198,31 @@ TEST(Layout, ACircleThatIsEnabledAgainLeavesFormerChildrenAlone) {
     EXPECT_EQ(moved->rectTransform->GetAnchoredPosition(), Vector2(1, 2));
 }
 
+/// A child that is no rect (a 3D model under a row, say) has no size for a group to read or set: each kind of group
+/// lays out the others as though it were not there.
+TEST(Layout, AChildWithoutARectIsLeftOutOfEveryGroup) {
+    const std::string children = R"("children": [{"name": "0", "RectTransform": {"sizeDelta": [20, 10]}},
+        {"name": "Model", "Transform": {}}, {"name": "2", "RectTransform": {"sizeDelta": [20, 10]}}])";
+    const std::pair<const char*, const char*> groups[] = {
+        {R"("DirectionLayoutGroup": {"spacing": 10, "childControlWidth": false, "childForceExpandWidth": false})",
+         "30,0"},
+        {R"("GridLayoutGroup": {"cellSize": [20, 10], "spacing": [10, 0]})", "30,0"},
+        {R"("CircleLayoutGroup": {"radius": 50})", "-100,0"},
+    };
+    Ui ui;
+    for (int index = 0; const auto& [group, second] : groups) {
+        ui.Define(Format("group{0}", index++),
+                  R"({"RectTransform": {"sizeDelta": [200, 100]}, )" + std::string(group) + ", " + children + "}");
+    }
+    for (int index = 0; const auto& [group, second] : groups) {
+        RGUINode* node = ui.ShowDefined(Format("group{0}", index++));
+        ASSERT_EQ(node->FindChildNodeByPath("Model")->rectTransform, nullptr);
+        const Vector3 first = node->FindChildNodeByPath("0")->transform->GetLocalPosition();
+        const Vector3 next = node->FindChildNodeByPath("2")->transform->GetLocalPosition();
+        EXPECT_EQ(Format("{0},{1}", RoundToInt(next.x - first.x), RoundToInt(next.y - first.y)), second) << group;
+    }
+}
+
 /// A fitter holds the size only on the axes that it fits: on the other it lets go of what its group has just locked,
 /// and switched off it lets go of both, leaving the last fitted size.
 TEST(Layout, AFitterLocksOnlyTheAxesThatItFits) {
@@ -241,6 +266,17 @@ TEST(Layout, NestedGroupsWithAFitterSettleInOnePass) {
     StepFrames();
     EXPECT_EQ(column->rectTransform->GetRect().GetSize(), Vector2(261, 52));
     EXPECT_EQ(Boxes(*ui.Find("Row")), "1,2 90x20 | 111,2 60x20 | 191,2 70x40");
+}
+
+/// A size that is no number counts as one that is not set, so it cannot spread through the row into every child.
+TEST(Layout, ARowPassesOverASizeThatIsNoNumber) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [300, 200]}, "DirectionLayoutGroup": {)" + kRow + "}, " +
+            Children(kThree) + "}");
+    const std::string before = Boxes(*ui.Find());
+    ASSERT_EQ(ui.Run("Find('0', 'LayoutElement').minWidth = 0 / 0"), "");
+    StepFrames();
+    EXPECT_EQ(Boxes(*ui.Find()), before);
 }
 
 TEST(Layout, GroupsWithoutARecordAndSizesThatAreNoNumbersDoNoHarm) {
