@@ -193,31 +193,35 @@ int EditorGUILayout::Popup(int selectedIndex, std::span<const std::string> displ
     return selectedIndex;
 }
 
-void EditorGUILayout::ObjectField(std::string_view label, const host::Object* object) {
+const host::Object* EditorGUILayout::ObjectField(std::string_view label, const host::Object* object) {
     LabelField(label, object ? std::string_view(object->GetName()) : std::string_view("null"));
+    return object;
 }
 
-void EditorGUILayout::ObjectField(const host::Object* object, host::GuiOptions options) {
-    if (!BeginBareRow()) return;
+const host::Object* EditorGUILayout::ObjectField(const host::Object* object, host::GuiOptions options) {
+    if (!BeginBareRow()) return object;
     Layout::Label(object ? std::string_view(object->GetName()) : std::string_view("null"), options);
     EndRow();
+    return object;
 }
 
-void EditorGUILayout::GradientField(std::string_view label, const Gradient* gradient) {
-    if (!BeginRow(label)) return;
+const Gradient* EditorGUILayout::GradientField(std::string_view label, const Gradient* gradient) {
+    if (!BeginRow(label)) return gradient;
     const auto text = [](Color color) {
         return fmt::format("RGBA({0:.3f}, {1:.3f}, {2:.3f}, {3:.3f})", color.r, color.g, color.b, color.a);
     };
     // The samples are a plain label, as long and as tall as their text.
     Layout::Label(gradient ? fmt::format("{0}_{1}", text(gradient->Evaluate(0)), text(gradient->Evaluate(1))) : "");
     EndRow();
+    return gradient;
 }
 
-void EditorGUILayout::CurveField(std::string_view label, const AnimationCurve* curve) {
-    if (!BeginRow(label)) return;
+const AnimationCurve* EditorGUILayout::CurveField(std::string_view label, const AnimationCurve* curve) {
+    if (!BeginRow(label)) return curve;
     Layout::Label(curve ? Format("{0}_{1}_{2}", curve->Evaluate(0), curve->Evaluate(0.5f), curve->Evaluate(1))
                         : std::string());
     EndRow();
+    return curve;
 }
 
 void EditorGUILayout::Components(std::span<const float> values) {
@@ -302,12 +306,12 @@ void EditorGUILayout::CheckInputField() {
 
 std::string EditorGUILayout::InputField(std::string_view content, host::GuiOptions options) {
     Layout::BeginHorizontal();
-    // Without a width the field takes what the done button and the space leave.
-    if (options.width <= 0)
-        options.width = std::max(Layout::GetAvailableWidth() - kDoneButtonWidth - kInputSpace, 1.0f);
-    // Without a platform keyboard the field takes the keys itself.
+    // Without a platform keyboard the field takes the keys itself. A text field is as wide as its text, so without a
+    // width of the caller's it takes what the done button and the space leave, or an empty one could not be hit.
     std::string typed(content);
     if (!WebGLBridge::ShowKeyboard) {
+        if (options.width <= 0)
+            options.width = std::max(Layout::GetAvailableWidth() - kDoneButtonWidth - kInputSpace, 1.0f);
         typed = Layout::TextField(content, options);
     } else if (Layout::Button(content, host::Gui::GetSkin().textField, options)) {
         CheckInputField();

@@ -64,8 +64,8 @@ public:
     static float FloatField(std::string_view label, float value);
     static int Popup(int selectedIndex, std::span<const std::string> displayedOptions);
     /// The object's name, or "null".
-    static void ObjectField(std::string_view label, const host::Object* object);
-    static void ObjectField(const host::Object* object, host::GuiOptions options = {});
+    static const host::Object* ObjectField(std::string_view label, const host::Object* object);
+    static const host::Object* ObjectField(const host::Object* object, host::GuiOptions options = {});
     static Rect RectField(std::string_view label, const Rect& rect);
     static Color ColorField(std::string_view label, const Color& color);
     static Vector4 Vector4Field(std::string_view label, const Vector4& vector);
@@ -73,9 +73,9 @@ public:
     static Vector2 Vector2Field(std::string_view label, const Vector2& vector);
     static Vector2Int Vector2IntField(std::string_view label, const Vector2Int& vector);
     /// The colours at 0 and at 1; a missing gradient shows no colours.
-    static void GradientField(std::string_view label, const Gradient* gradient);
+    static const Gradient* GradientField(std::string_view label, const Gradient* gradient);
     /// The values at 0, 0.5 and 1; a missing curve shows no values.
-    static void CurveField(std::string_view label, const AnimationCurve* curve);
+    static const AnimationCurve* CurveField(std::string_view label, const AnimationCurve* curve);
     /// Its label always shows, its "size" and "center" rows only in an open group.
     static Bounds BoundsField(std::string_view label, const Bounds& bounds);
     static void BeginHorizontal();

@@ -487,6 +487,32 @@ TEST_F(Fields, AFloatAPopupChoiceAndSampledValuesAreShownWithTheLabelsOwnHeight)
     EXPECT_LT(choice->rect.height, EditorGUILayout::itemHeight);
 }
 
+TEST_F(Fields, ShownOnlyFieldsGiveBackWhatTheyWereGivenWhenTapped) {
+    ui.Boot();
+    const std::string options[] = {"first", "second"};
+    const Gradient gradient;
+    const AnimationCurve curve = AnimationCurve::Linear(0, 0, 1, 2);
+    const Ref<host::GameObject> object = host::GameObject::Create("Lamp");
+    bool isSame = false;
+    Draw([&] {
+        EditorGUILayout::BeginFoldoutHeaderGroup(true, "Header");
+        isSame = EditorGUILayout::FloatField("speed", 2.5f) == 2.5f &&
+                 EditorGUILayout::Vector3Field("at", {1, 2, 3}) == Vector3(1, 2, 3) &&
+                 EditorGUILayout::RectField("area", {1, 2, 3, 4}) == Rect(1, 2, 3, 4) &&
+                 EditorGUILayout::Popup(1, options) == 1 &&
+                 EditorGUILayout::ObjectField("lamp", object.Get()) == object.Get() &&
+                 EditorGUILayout::ObjectField(object.Get()) == object.Get() &&
+                 EditorGUILayout::GradientField("tint", &gradient) == &gradient &&
+                 EditorGUILayout::CurveField("ramp", &curve) == &curve;
+        EditorGUILayout::EndFoldoutHeaderGroup();
+    });
+    EXPECT_TRUE(isSame);
+    for (const std::string_view shown : {"2.5", "second", "Lamp", "0_1_2"}) {
+        ClickItem(host::GuiItemKind::Label, shown);
+        EXPECT_TRUE(isSame) << shown;
+    }
+}
+
 TEST_F(Fields, AnEnumerationIsEditedAsItsNamesOrANumber) {
     ui.Boot();
     host::ColorWriteMask mask = host::ColorWriteMask::Red;
@@ -561,6 +587,28 @@ TEST_F(Fields, TextEntryGoesThroughTheHiddenFieldAndComesBackWhenDone) {
     keyboardFor->SetText("again");
     ClickItem(host::GuiItemKind::Button, "完成输入");
     EXPECT_THAT(returned, testing::ElementsAre("again"));
+}
+
+TEST_F(Fields, TheTextEntryButtonHasTheCallersSizeAndAFieldWithoutKeyboardTheRoomLeft) {
+    ui.Boot();
+    const auto draw = [&] { Draw([] { EditorGUILayout::InputField("search", {.height = 40}); }); };
+    draw();
+    // No platform keyboard: the field takes the row less the done button and the space after it.
+    const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+    const auto field = std::ranges::find(record, host::GuiItemKind::TextField, &host::GuiItem::kind);
+    ASSERT_NE(field, record.end());
+    EXPECT_EQ(field->rect.width, 1280 - 150 - 50);
+
+    WebGLBridge::ShowKeyboard = [](RGUIInputField*) {};
+    struct KeyboardReset {
+        ~KeyboardReset() { WebGLBridge::ShowKeyboard = nullptr; }
+    } keyboardReset;
+    draw();
+    // With one, the button that opens it is as the caller sized it: as wide as its text, 40 high.
+    const host::GuiItem* button = Find(host::GuiItemKind::Button, "search");
+    ASSERT_NE(button, nullptr);
+    EXPECT_LT(button->rect.width, 200);
+    EXPECT_EQ(button->rect.height, 40);
 }
 
 TEST(FieldText, IntegersReadAsTheFieldsReadThem) {

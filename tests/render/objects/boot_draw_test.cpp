@@ -7,7 +7,9 @@
 #include "core/system_infos.h"
 #include "host/gfx/command_buffer.h"
 #include "object/com_core.h"
+#include "object/node_tree.h"
 #include "render/batch/batch_core.h"
+#include "render/components/renderer.h"
 #include "render/objects/gl/gl_command_buffer.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/gl/js_cmd.h"
@@ -144,6 +146,19 @@ TEST_F(BootDraw, DrawsTheLoadingViewUntilItIsHidden) {
         host::Graphics::SetDrawObserver({});
         EXPECT_GT(drawCount, 1);
         EXPECT_EQ(commandCount, 3 + 2 + 2 + (drawCount - 1));
+
+        // A renderer whose rendering is forced off is left out of the frame.
+        std::vector<RGUIRenderer*> renderers;
+        RGUINodeTree::GetNodeInGo(host::GameObject::Find("UIRenderRoot/"))
+            ->GetRenderersInChildrenNodes(renderers, false, false);
+        ASSERT_EQ(std::ssize(renderers), drawCount - 1);
+        renderers[0]->SetForceRenderingOff(true, RGUIRenderer::RenderingReason::Anim);
+        int drawsWithoutIt = 0;
+        host::Graphics::SetDrawObserver([&](const host::DrawRecord&) { ++drawsWithoutIt; });
+        StepFrames(1);
+        host::Graphics::SetDrawObserver({});
+        renderers[0]->SetForceRenderingOff(false, RGUIRenderer::RenderingReason::Anim);
+        EXPECT_EQ(drawsWithoutIt, drawCount - 1);
     });
 }
 
