@@ -62,6 +62,31 @@ TEST_F(PostTest, BloomSpreadsABrightSpotByTheVolumesWeight) {
     EXPECT_EQ(glowAt(1), 0);
 }
 
+// The pyramid gives back the levels that it took, and no temporary of another pass that goes by the name of a level
+// it never took: the result stands where the up chain's level 0 would be.
+TEST_F(PostTest, BloomGivesBackOnlyTheLevelsItTook) {
+    Start(R"({"postProcessing": {"bloomFrameRate": 1000}})");
+    AddBox(Paint("Qel/Unlit", {3, 3, 3}), {});
+    AddVolume(*camera)->sharedProfile->Get<Bloom>().intensity.Override(0.3f);
+    const host::PropertyId upZero = host::PropertyToId("_BloomMipUp0"), upOne = host::PropertyToId("_BloomMipUp1");
+    const host::PropertyId downZero = host::PropertyToId("_BloomMipDown0");
+    Probe taker([&](PipelineContext&) {
+        for (const host::PropertyId id : {upZero, upOne, downZero})
+            host::Graphics::GetTemporaryRT(id, {8, 8, host::RenderTextureFormat::ARGB32}, host::FilterMode::Bilinear);
+    });
+    std::vector<bool> held;
+    Probe reader([&](PipelineContext&) {
+        for (const host::PropertyId id : {upZero, upOne, downZero})
+            held.push_back(host::ShaderGlobals::Get().GetTexture(id) != nullptr);
+    });
+    taker.Register(PassEvent::BeforeRenderingPostProcessing);
+    reader.Register(PassEvent::AfterRenderingPostProcessing);
+    Shoot();
+    EXPECT_EQ(held, (std::vector<bool>{true, false, false}));
+    Features::Instance().RemoveFeature(&taker);
+    Features::Instance().RemoveFeature(&reader);
+}
+
 // Without the uber shader the effects cannot be applied, but the picture still reaches the screen, plainly.
 TEST_F(PostTest, WithoutItsShaderTheUberStepStillShowsThePicture) {
     Start();
