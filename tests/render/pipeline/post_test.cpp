@@ -87,6 +87,27 @@ TEST_F(PostTest, BloomGivesBackOnlyTheLevelsItTook) {
     Features::Instance().RemoveFeature(&reader);
 }
 
+// A frame whose volumes switch bloom off leaves the bloom step's last result bound, unused, beside the colour table.
+TEST_F(PostTest, AFrameWithoutBloomKeepsTheLastBloomResultBound) {
+    Start(R"({"postProcessing": {"bloomFrameRate": 1000}})");
+    AddBox(Paint("Qel/Unlit", {3, 3, 3}), {});
+    host::Volume* volume = AddVolume(*camera);
+    auto& bloom = volume->sharedProfile->Get<Bloom>();
+    bloom.intensity.Override(0.3f);
+    volume->sharedProfile->Get<ColorAdjustments>().hueShift.Override(120);
+    const host::Texture* bound = nullptr;
+    Probe reader(
+        [&](PipelineContext&) { bound = host::ShaderGlobals::Get().GetTexture(host::PropertyToId("_Bloom_Texture")); });
+    reader.Register(PassEvent::AfterRenderingPostProcessing);
+    Shoot();
+    const host::Texture* const bloomed = bound;
+    EXPECT_NE(bloomed, nullptr);
+    bloom.intensity.Override(0);
+    Shoot();
+    EXPECT_EQ(bound, bloomed);
+    Features::Instance().RemoveFeature(&reader);
+}
+
 // Without the uber shader the effects cannot be applied, but the picture still reaches the screen, plainly.
 TEST_F(PostTest, WithoutItsShaderTheUberStepStillShowsThePicture) {
     Start();
