@@ -118,6 +118,20 @@ TEST_F(PostTest, WithoutItsShaderTheUberStepStillShowsThePicture) {
     EXPECT_THAT(PixelAt(Shoot(), {3, 3, 0}), IsColor(kBlack));
 }
 
+// Without the bloom and colour-table shaders those steps cannot run: the picture reaches the screen as it was, with
+// nothing added for a bloom that was never rendered.
+TEST_F(PostTest, WithoutTheirShadersBloomAndTheColourTableLeaveThePictureAlone) {
+    Start();
+    AddBox(Unlit({200, 100, 20}), {});
+    host::VolumeProfile& profile = *AddVolume(*camera)->sharedProfile;
+    profile.Get<Bloom>().intensity.Override(1);
+    profile.Get<Bloom>().threshold.Override(0);
+    profile.Get<ColorAdjustments>().hueShift.Override(120);
+    asset->builtinResources.postShaders.bloom = nullptr;
+    asset->builtinResources.postShaders.colorLut = nullptr;
+    EXPECT_THAT(PixelAt(Shoot(), {}), IsColor({200, 100, 20}));
+}
+
 /// What the UI camera's kind of post-processing allows, beside a main camera whose bloom is throttled.
 struct Throttle {
     const char* name;
