@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 #include "host/base/log.h"
 #include "object/node.h"
@@ -24,6 +25,8 @@ constexpr std::string_view passNames[] = {"RBatch_Forward",         "RBatch_Toon
                                           "RBatch_KeywordCombined", "RBatch_Forward_PostEffect"};
 
 std::unordered_map<Ref<RShader>, RBatchMaterials::PassIndexes> passNameIndexDic;
+/// Filled as flags are asked for; the names never change, so it lasts the whole run.
+std::unordered_map<int, std::vector<std::string_view>> keywordFlagNamesDic;
 
 /// Whether the materials count every change of the properties that the render state is read from.
 bool WatchRenderStateProperties() {
@@ -57,6 +60,16 @@ int RBatchMaterials::GetPassNameIndex(const RMaterial& material, PassNameId pass
 std::string_view RBatchMaterials::GetKeywordName(int keywordID) {
     const bool isNamed = keywordID >= 0 && keywordID < std::ssize(ShaderMetas::kDynamicKeywords);
     return isNamed ? ShaderMetas::kDynamicKeywords[keywordID] : "";
+}
+
+std::span<const std::string_view> RBatchMaterials::GetKeywordFlagNames(int keywordFlag) {
+    const auto [entry, isNew] = keywordFlagNamesDic.try_emplace(keywordFlag);
+    if (isNew) {
+        for (int bit = 0; bit < std::ssize(ShaderMetas::kDynamicKeywords); ++bit) {
+            if (keywordFlag & (1 << bit)) entry->second.push_back(ShaderMetas::kDynamicKeywords[bit]);
+        }
+    }
+    return entry->second;
 }
 
 void RBatchMaterial::TakeRenderState() const {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
     static int GetPassNameIndex(const RMaterial& material, PassNameId passNameId);
     /// Empty for an id that names none.
     static std::string_view GetKeywordName(int keywordID);
+    /// The names of the skinning keywords whose bits are set in the flag, in the order of their bits.
+    static std::span<const std::string_view> GetKeywordFlagNames(int keywordFlag);
 };
 
 /// What the batch renderer needs to know of the material that one renderer draws with.

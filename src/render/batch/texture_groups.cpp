@@ -38,6 +38,8 @@ struct State {
     int groupMaxSizeKb = 0;
     int groupIncId = 0;
     OrderedMap<std::string, GroupList> groupListDic;
+    /// Emptied groups, cleared, for the next key that needs one.
+    GroupList textureGroupItemPool;
 
     StringMap<int> fixedGroupSliceCountDic;
     AssetMap<std::string> assetGroupKeyDic;
@@ -111,7 +113,13 @@ int GetSliceSize(const RBatchTextureGroup& group) {
 }
 
 std::unique_ptr<RBatchTextureGroup> CreateGroup(const RTexture2D& texture, const std::string& key) {
-    auto group = std::make_unique<RBatchTextureGroup>();
+    std::unique_ptr<RBatchTextureGroup> group;
+    if (state.textureGroupItemPool.empty()) {
+        group = std::make_unique<RBatchTextureGroup>();
+    } else {
+        group = std::move(state.textureGroupItemPool.back());
+        state.textureGroupItemPool.pop_back();
+    }
     group->key = key;
     group->incId = state.groupIncId++;
     group->glTextureFormatDesc = RGLCore::GetGLTextureFormatDesc(texture.GetGraphicsFormat());
@@ -268,10 +276,19 @@ void RBatchTextureGroups::FreeTexture(const RTexture2D& texture) {
     }
     if (!group->textures.empty()) return;
 
+    GroupList& groups = state.groupListDic[group->key];
+    const auto found = std::ranges::find(groups, group, &std::unique_ptr<RBatchTextureGroup>::get);
+    if (found == groups.end()) {
+        return Log::Error("[RBatchTextureGroups] FreeTexture, BigBug!!! 找不到对应的group: {0}, {1}", group->incId,
+                          group->key);
+    }
     --totalBatchTextureCount;
     totalBatchTextureMemSize -= group->texture2DArray->GetGraphicMem();
-    RObject::Destroy(group->texture2DArray);
-    std::erase_if(state.groupListDic[group->key], [&](const auto& each) { return each.get() == group; });
+    std::unique_ptr<RBatchTextureGroup> freed = std::move(*found);
+    groups.erase(found);
+    RObject::Destroy(freed->texture2DArray);
+    *freed = {};
+    state.textureGroupItemPool.push_back(std::move(freed));
 }
 
 void RBatchTextureGroups::DebugInfo() {

@@ -103,6 +103,11 @@ struct RGUIRendererData {
 
 /// A canvas's records in draw order, and its pending work.
 struct RGUICanvasData {
+    /// Most canvases hold a few dozen records, so a new one has room for that many before its list grows.
+    static constexpr std::size_t kInitialCapacity = 64;
+
+    RGUICanvasData() { rendererDatas.reserve(kInitialCapacity); }
+
     bool IsDirty(CanvasDirtyFlag bits) const { return HasAny(dirtyFlag, bits); }
     void Attach(RGUIRendererData& record);
     /// Empties the list, and clears the records that are still its own.

@@ -4,6 +4,7 @@
 #include "host/gfx/graphics.h"
 #include "render/batch/batch_core.h"
 #include "render/batch/batch_engine.h"
+#include "render/batch/batch_materials.h"
 #include "support/log_capture.h"
 
 namespace skiff {
@@ -94,6 +95,24 @@ TEST_F(BatchCore, OnlyRangesRoundTheirRowsToTheDevicesAlignment) {
     for (const auto& [count, rounded] : {std::pair{0, 0}, {1, rows}, {rows, rows}, {rows + 1, 2 * rows}})
         EXPECT_EQ(RBatchCore::CaclcCBufferAlignment(count), rounded) << count;
     EXPECT_FALSE(log.Has("BigBug"));
+}
+
+TEST(BatchMaterials, NameTheSkinningKeywordsOfAFlagInTheOrderOfTheirBits) {
+    using Names = std::vector<std::string_view>;
+    const struct {
+        int flag;
+        Names names;
+    } cases[] = {
+        {0, {}},
+        {5, {"ENABLE_SKIN_GPU_SIMPLE", "ENABLE_SKIN_GPU_SIMPLE_LERP"}},
+        {2, {"ENABLE_SKIN_GPU_ONE_RUNTIME"}},
+        {7 | 8, {"ENABLE_SKIN_GPU_SIMPLE", "ENABLE_SKIN_GPU_ONE_RUNTIME", "ENABLE_SKIN_GPU_SIMPLE_LERP"}},
+    };
+    for (const auto& [flag, names] : cases) {
+        const std::span<const std::string_view> found = RBatchMaterials::GetKeywordFlagNames(flag);
+        EXPECT_EQ(Names(found.begin(), found.end()), names) << flag;
+        EXPECT_EQ(RBatchMaterials::GetKeywordFlagNames(flag).data(), found.data()) << "kept for the next ask";
+    }
 }
 
 }  // namespace

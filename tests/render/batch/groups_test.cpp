@@ -271,6 +271,31 @@ TEST_F(GroupStage, TheGamesSliceCountStandsUnlessTheDeviceHoldsArraysToTheLimit)
 
 // A stop ends the arrays, and with them whatever still sampled a slice of one: such a texture would draw from an array
 // that is gone, and give its slice back to a run that never handed it out.
+// A group whose last texture goes gives up its array, and its record serves the next group that is made.
+TEST_F(GroupStage, AnEmptiedGroupGoesBackToThePoolForTheNextKey) {
+    Boot();
+    const auto load = [](int size, std::string_view name) {
+        const auto texture = MakeRef<RTexture2D>(size, size, host::TextureFormat::RGBA32, 1, false, true);
+        texture->assetKey = AssetKey("art", std::string(name));
+        texture->LoadRawTextureDataAndApply(BytesOf(std::vector(size * size, kWhite)), false, true, MemoryTag::Default);
+        return texture;
+    };
+    Ref<RTexture2D> first = load(8, "first.png");
+    RBatchTextureGroup* const group = first->textureGroup;
+    ASSERT_NE(group, nullptr);
+    const Ref<RTexture2DArray> array = group->texture2DArray;
+    const int groups = RBatchTextureGroups::totalBatchTextureCount;
+
+    RObject::Destroy(first);
+    EXPECT_FALSE(array);
+    EXPECT_EQ(RBatchTextureGroups::totalBatchTextureCount, groups - 1);
+    const Ref<RTexture2D> second = load(16, "second.png");
+    ASSERT_EQ(second->textureGroup, group) << "the emptied record, taken from the pool";
+    EXPECT_EQ(group->texture2DArray->GetWidth(), 16);
+    EXPECT_EQ(group->textures, std::vector<RTexture2D*>{second.Get()});
+    EXPECT_FALSE(ui.log.Has("BigBug"));
+}
+
 TEST_F(GroupStage, AStopDestroysTheTexturesThatStillHoldSlices) {
     Boot();
     const auto texture = MakeRef<RTexture2D>(8, 8, host::TextureFormat::RGBA32, 1, false, true);

@@ -62,6 +62,52 @@ TEST_F(PostTest, BloomSpreadsABrightSpotByTheVolumesWeight) {
     EXPECT_EQ(glowAt(1), 0);
 }
 
+// The pyramid gives back the levels that it took, and no temporary of another pass that goes by the name of a level
+// it never took: the result stands where the up chain's level 0 would be.
+TEST_F(PostTest, BloomGivesBackOnlyTheLevelsItTook) {
+    Start(R"({"postProcessing": {"bloomFrameRate": 1000}})");
+    AddBox(Paint("Qel/Unlit", {3, 3, 3}), {});
+    AddVolume(*camera)->sharedProfile->Get<Bloom>().intensity.Override(0.3f);
+    const host::PropertyId upZero = host::PropertyToId("_BloomMipUp0"), upOne = host::PropertyToId("_BloomMipUp1");
+    const host::PropertyId downZero = host::PropertyToId("_BloomMipDown0");
+    Probe taker([&](PipelineContext&) {
+        for (const host::PropertyId id : {upZero, upOne, downZero})
+            host::Graphics::GetTemporaryRT(id, {8, 8, host::RenderTextureFormat::ARGB32}, host::FilterMode::Bilinear);
+    });
+    std::vector<bool> held;
+    Probe reader([&](PipelineContext&) {
+        for (const host::PropertyId id : {upZero, upOne, downZero})
+            held.push_back(host::ShaderGlobals::Get().GetTexture(id) != nullptr);
+    });
+    taker.Register(PassEvent::BeforeRenderingPostProcessing);
+    reader.Register(PassEvent::AfterRenderingPostProcessing);
+    Shoot();
+    EXPECT_EQ(held, (std::vector<bool>{true, false, false}));
+    Features::Instance().RemoveFeature(&taker);
+    Features::Instance().RemoveFeature(&reader);
+}
+
+// A frame whose volumes switch bloom off leaves the bloom step's last result bound, unused, beside the colour table.
+TEST_F(PostTest, AFrameWithoutBloomKeepsTheLastBloomResultBound) {
+    Start(R"({"postProcessing": {"bloomFrameRate": 1000}})");
+    AddBox(Paint("Qel/Unlit", {3, 3, 3}), {});
+    host::Volume* volume = AddVolume(*camera);
+    auto& bloom = volume->sharedProfile->Get<Bloom>();
+    bloom.intensity.Override(0.3f);
+    volume->sharedProfile->Get<ColorAdjustments>().hueShift.Override(120);
+    const host::Texture* bound = nullptr;
+    Probe reader(
+        [&](PipelineContext&) { bound = host::ShaderGlobals::Get().GetTexture(host::PropertyToId("_Bloom_Texture")); });
+    reader.Register(PassEvent::AfterRenderingPostProcessing);
+    Shoot();
+    const host::Texture* const bloomed = bound;
+    EXPECT_NE(bloomed, nullptr);
+    bloom.intensity.Override(0);
+    Shoot();
+    EXPECT_EQ(bound, bloomed);
+    Features::Instance().RemoveFeature(&reader);
+}
+
 // Without the uber shader the effects cannot be applied, but the picture still reaches the screen, plainly.
 TEST_F(PostTest, WithoutItsShaderTheUberStepStillShowsThePicture) {
     Start();
@@ -70,6 +116,20 @@ TEST_F(PostTest, WithoutItsShaderTheUberStepStillShowsThePicture) {
     asset->builtinResources.postShaders.uber = nullptr;
     EXPECT_THAT(PixelAt(Shoot(), {}), IsColor({200, 100, 20}));
     EXPECT_THAT(PixelAt(Shoot(), {3, 3, 0}), IsColor(kBlack));
+}
+
+// Without the bloom and colour-table shaders those steps cannot run: the picture reaches the screen as it was, with
+// nothing added for a bloom that was never rendered.
+TEST_F(PostTest, WithoutTheirShadersBloomAndTheColourTableLeaveThePictureAlone) {
+    Start();
+    AddBox(Unlit({200, 100, 20}), {});
+    host::VolumeProfile& profile = *AddVolume(*camera)->sharedProfile;
+    profile.Get<Bloom>().intensity.Override(1);
+    profile.Get<Bloom>().threshold.Override(0);
+    profile.Get<ColorAdjustments>().hueShift.Override(120);
+    asset->builtinResources.postShaders.bloom = nullptr;
+    asset->builtinResources.postShaders.colorLut = nullptr;
+    EXPECT_THAT(PixelAt(Shoot(), {}), IsColor({200, 100, 20}));
 }
 
 /// What the UI camera's kind of post-processing allows, beside a main camera whose bloom is throttled.

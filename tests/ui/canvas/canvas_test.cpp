@@ -1068,6 +1068,7 @@ TEST_F(OverrideOrders, TheSortClimbsAtMostFiveHundredLevelsToTheGroupCanvas) {
 
 TEST(CanvasRecords, ClearingForgetsTheLastBuildAndLeavesRecordsOfOtherCanvasesAlone) {
     RGUICanvasData first, second;
+    EXPECT_GE(first.rendererDatas.capacity(), 64u) << "room for the records of a common canvas from the start";
     RGUIRendererData mine, moved;
     first.Attach(mine);
     first.Attach(moved);

@@ -6,6 +6,7 @@
 #include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "loading/string_pool.h"
+#include "render/batch/batch_materials.h"
 #include "render/batch/batch_textures.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/materials/material_datas.h"
@@ -140,9 +141,8 @@ const ProgramItem* FindProgram(const ShaderMetaItem& shader, PassItem& pass, int
     for (const std::string& keyword : *materialKeywords) {
         if (pass.vaildKeyworNameSet.contains(keyword)) keywords.push_back(keyword);
     }
-    for (int bit = 0; bit < std::ssize(ShaderMetas::kDynamicKeywords); ++bit) {
-        const std::string_view keyword = ShaderMetas::kDynamicKeywords[bit];
-        if ((dynamicFlag & (1 << bit)) && pass.vaildKeyworNameSet.contains(keyword)) keywords.emplace_back(keyword);
+    for (const std::string_view keyword : RBatchMaterials::GetKeywordFlagNames(dynamicFlag)) {
+        if (pass.vaildKeyworNameSet.contains(keyword)) keywords.emplace_back(keyword);
     }
     std::ranges::sort(keywords);
 

@@ -158,10 +158,9 @@ void BloomPost::RenderPyramid(PipelineContext& context, Ref<RRenderTexture>& res
             *commands, i > 0 ? up[i].Identifier() : ToTargetId(result), RenderBufferAction::ColorOnlyStore());
         commands->Blit(down[i].Identifier(), destination, material, kUpsample);
     }
-    for (int i = 0; i < levelCount; ++i) {
-        commands->ReleaseTemporaryRT(down[i].id);
-        commands->ReleaseTemporaryRT(up[i].id);
-    }
+    // The up chain starts at level 1: its level 0 is the result, which was never taken under that name.
+    for (int i = 0; i < levelCount; ++i) commands->ReleaseTemporaryRT(down[i].id);
+    for (int i = 1; i < levelCount; ++i) commands->ReleaseTemporaryRT(up[i].id);
 }
 
 Vector4 BloomPost::GetDirtScaleOffset(float dirtRatio, float screenRatio) {

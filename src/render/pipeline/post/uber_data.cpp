@@ -26,7 +26,7 @@ const UberConstantBuffer ids;
 }  // namespace
 
 void UberData::Clear() {
-    bloomTexture = nullptr;
+    // The bloom result stays: it belongs to the bloom step, which replaces it at its next render.
     bloomDirtTexture = nullptr;
     bloomIsActed = colorLutIsActed = distortionIsActed = false;
 }

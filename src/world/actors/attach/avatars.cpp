@@ -156,7 +156,7 @@ void RGUIAvatarOffset::OnDisableInNodeTree() {
 }
 
 bool RGUIAvatarOffset::TryGetOffsetMatrix(Matrix4x4& matrix) {
-    matrix = Matrix4x4();
+    matrix = Matrix4x4::Zero();
     const host::Transform* transform = GetTransform();
     if (!hasMatrixs || !transform) return false;
     int mask = kAllParts;

@@ -73,6 +73,7 @@ TEST_F(AvatarsTest, AnOffsetIsWrittenOnceAndThenOnlyOverWhatWasOverwritten) {
     EXPECT_TRUE(transform->GetLocalRotation() == turn);
     Matrix4x4 matrix;
     EXPECT_FALSE(offset->TryGetOffsetMatrix(matrix)) << "nothing moved it: it is not written again";
+    EXPECT_EQ(matrix, Matrix4x4::Zero()) << "and what it gives then is no offset at all";
     test::StepFrames(2);
     EXPECT_THAT(transform->GetLocalPosition(), IsNear(Vector3(0, 1, 0)));
 
