@@ -141,6 +141,13 @@ TEST(BoundsUtility, EnclosesPointsAndTransformedBoxes) {
     EXPECT_NEAR(world.extents.x, std::sqrt(2.0f), 1e-5f);
     EXPECT_NEAR(world.extents.y, 2, 1e-5f);
     EXPECT_NEAR(world.extents.z, std::sqrt(2.0f), 1e-5f);
+
+    // The box spans its eight transformed corners to the last bit: x runs from 0.05f to 0.27f, whose middle rounds
+    // above the transformed centre.
+    const Matrix4x4 skew({0.1f, 0, 0, 0}, {0.1f, 1, 0, 0}, {0.1f, 0, 1, 0}, {0.1f, 0, 0, 1});
+    const Bounds skewed = BoundsUtility::LocalBoundsToWorldBounds({{0.1f, 0.2f, 0.3f}, {0.35f, 0.5f, 0.25f}}, skew);
+    EXPECT_EQ(skewed.center.x, (0.0500000045f + 0.270000011f) * 0.5f);
+    EXPECT_EQ(skewed.extents.x, (0.270000011f - 0.0500000045f) * 0.5f);
 }
 
 }  // namespace

@@ -132,6 +132,23 @@ TEST_P(Masks, AMaskOnAScrollViewClipsAlongTheScrollOnlyWithTheScrollRectItWokeWi
     EXPECT_EQ(ui.Find("Plain")->GetCom<RGUIRectMask2D>()->GetClipRect(), plain);
 }
 
+TEST_P(Masks, AMaskMovedUnderAnotherRectMaskIsNarrowedByItAtTheNextFrame) {
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Small", "RectMask2D": {}, "RectTransform": {"sizeDelta": [40, 40]}},
+        {"name": "Big", "RectMask2D": {}, "RectTransform": {"sizeDelta": [200, 200]},
+         "children": [{"name": "Content", "RectTransform": {"sizeDelta": [400, 400]}}]}]})");
+    StepFrames();
+    const RGUIRectMask2D& small = *ui.Find("Small")->GetCom<RGUIRectMask2D>();
+    const RGUIRectMask2D& big = *ui.Find("Big")->GetCom<RGUIRectMask2D>();
+    ASSERT_EQ(big.GetClipRect(), big.GetCanvasRect());
+    ASSERT_NE(small.GetClipRect(), big.GetClipRect());
+
+    ui.Find("Big")->transform->SetParent(ui.Find("Small")->transform, true);
+    StepFrames(2);
+    EXPECT_EQ(big.GetClipRect(), small.GetClipRect());
+    EXPECT_EQ(ui.Find("Small/Big/Content")->clipRect, small.GetClipRect());
+}
+
 TEST_F(MaskMaterials, WithoutACameraThePointerItselfIsClipped) {
     ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"}, "GraphicRaycaster": {}, "children": [
         {"name": "Mask", "RectMask2D": {}, "children": [{"name": "Content", "RectTransform": {"sizeDelta": [400, 400]}}]}]})");
