@@ -97,6 +97,13 @@ TEST_F(NodeTree, ATurningObjectTellsTheBatchDrawOfEveryRendererBelowItEachFrame)
     tree.Update();
     EXPECT_THAT(listener.told,
                 ElementsAre(Renderer(0), Renderer(1), Renderer(2), Renderer(0), Renderer(1), Renderer(2)));
+
+    // The scene runs on while a switch completes, but its renderers are pooled, for the next scene to take: it tells
+    // of none of them.
+    listener.told.clear();
+    tree.ReleaseRenderers();
+    tree.Update();
+    EXPECT_THAT(listener.told, testing::IsEmpty());
 }
 
 // Each camera, light and probe record is set on the host component of its node; a minimap camera whose texture has no
