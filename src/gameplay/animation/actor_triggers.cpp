@@ -64,8 +64,9 @@ void ActorTriggerBase::OnAnimatorEvent(std::string_view, const host::AnimatorSta
 Routine ActorTriggerBase::React(Ref<ActorTriggers> owner, ActorTriggerBase* trigger, Ref<host::Transform> source,
                                 Ref<host::Transform> target, host::AnimatorStateInfo info, float delay) {
     co_await Wait::Seconds(delay);
-    // The trigger lives in its owner's arrays: a destroyed or disabled owner could not undo what it starts.
-    if (!owner || owner->IsDestroyed() || !owner->GetEnabled()) co_return;
+    // The trigger lives in its owner's arrays, so it went with a destroyed owner. A disabled one still reacts: its
+    // halts count down once it is enabled again.
+    if (!owner || owner->IsDestroyed()) co_return;
     host::Transform* from = trigger->transform.Get();
     if (!from || from->IsDestroyed() || !from->GetGameObject()->GetActiveInHierarchy()) co_return;
     trigger->OnEventTriggered(source.Get(), target && !target->IsDestroyed() ? target.Get() : nullptr, info);

@@ -31,7 +31,7 @@ protected:
 };
 
 /// A reaction to one named animation event of an actor's animator, at once or after a delay of scaled time. A delayed
-/// reaction is dropped when the actor's object is gone or inactive by then, or its `ActorTriggers` is disabled or gone.
+/// reaction is dropped when the actor's object is gone or inactive by then, or its `ActorTriggers` is gone.
 ///
 /// A template stores each kind's fields (`Describe`). Copying a trigger copies only those: a copy is bound by its own
 /// owner's wake, and one assigned to keeps its binding.

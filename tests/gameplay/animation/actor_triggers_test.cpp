@@ -65,7 +65,7 @@ TEST_F(ActorHalts, ASecondHaltRestartsTheCountAndADisableRestoresTheClockAtOnce)
     EXPECT_EQ(host::Time::GetTimeScale(), 1);
 }
 
-TEST_F(ActorHalts, ADelayedReactionWaitsInScaledTimeAndIsDroppedWithItsActorOrComponent) {
+TEST_F(ActorHalts, ADelayedReactionWaitsInScaledTimeAndOutlastsADisableButNotItsActorOrComponent) {
     Raise("Late");
     test::StepSeconds(0.45);
     EXPECT_EQ(host::Time::GetTimeScale(), 1);
@@ -82,13 +82,19 @@ TEST_F(ActorHalts, ADelayedReactionWaitsInScaledTimeAndIsDroppedWithItsActorOrCo
     test::StepFrames();
     EXPECT_EQ(host::Time::GetTimeScale(), 1);
 
-    // The component switched off meanwhile could not restore the clock: the reaction goes with it.
+    // The component switched off meanwhile on an active actor: the reaction still comes, and its halt counts down
+    // only once the component is back on.
     Raise("Late");
     test::StepSeconds(0.2);
     triggers->SetEnabled(false);
     test::StepSeconds(0.5);
-    EXPECT_EQ(host::Time::GetTimeScale(), 1);
+    EXPECT_EQ(host::Time::GetTimeScale(), 0.2f);
+    test::StepSeconds(0.5);
+    EXPECT_EQ(host::Time::GetTimeScale(), 0.2f) << "no count while the component is off";
     triggers->SetEnabled(true);
+    EXPECT_NEAR(SlowFor(), 0.3, 2 * test::kFrameSeconds);
+
+    // Its component gone, the trigger is gone too: nothing is left to react.
     Raise("Late");
     test::StepSeconds(0.2);
     triggers->Destroy();

@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/render/light.h"
 #include "host/render/reflection_probe.h"
 #include "host/scene/game_object.h"
+#include "render/objects/render_engine.h"
 #include "render/objects/shims/game_object.h"
 #include "scene/nodes/renderer_node.h"
 #include "scene/nodes/scene_node_tree.h"
@@ -94,10 +97,17 @@ TEST_F(NodeTree, ATurningObjectTellsTheBatchDrawOfEveryRendererBelowItEachFrame)
     tree.Update();
     EXPECT_THAT(listener.told,
                 ElementsAre(Renderer(0), Renderer(1), Renderer(2), Renderer(0), Renderer(1), Renderer(2)));
+
+    // The scene runs on while a switch completes, but its renderers are pooled, for the next scene to take: it tells
+    // of none of them.
+    listener.told.clear();
+    tree.ReleaseRenderers();
+    tree.Update();
+    EXPECT_THAT(listener.told, testing::IsEmpty());
 }
 
 // Each camera, light and probe record is set on the host component of its node; a minimap camera whose texture has no
-// width or height maps nothing, as its aspect would divide by zero.
+// width or height maps nothing, as its aspect would divide by zero, and one with a texture maps by its yaw.
 TEST(NodeTreeRecords, SetTheirHostComponentsAndAMinimapOfNoSizeMapsNothing) {
     const RSceneNodeTree::MinimapCameraHooks saved = RSceneNodeTree::minimapCameraHooks;
     RSceneNodeTree::minimapCameraHooks = {
@@ -169,6 +179,22 @@ TEST(NodeTreeRecords, SetTheirHostComponentsAndAMinimapOfNoSizeMapsNothing) {
     const Vector2 uv = tree.TransformWorldToMinimapUV({100, 0, 200});
     EXPECT_NEAR(uv.x, 0, 1e-6f);
     EXPECT_NEAR(uv.y, 0, 1e-6f);
+    // A snap yaw of 0 takes the camera's own; any other ignores how the camera is turned. The map is half as high as
+    // wide, and its camera's view 100 across.
+    struct Case {
+        float snapYaw, cameraYaw;
+        Vector2 uv;
+    };
+    for (const Case& test : {Case{90, 0, {0, 0.5f}}, {90, 45, {0, 0.5f}}, {0, 90, {0, 0.5f}}, {0, 0, {0.25f, 0}}}) {
+        minimap.minimapSnapEulerAnglesY = test.snapYaw;
+        minimap.GetTransform().SetLocalPose({100, 30, 200}, Quaternion::Euler({0, test.cameraYaw, 0}), Vector3::One());
+        const Vector2 mapped = tree.TransformWorldToMinimapUV({150, 0, 200});
+        EXPECT_NEAR(mapped.x, test.uv.x, 1e-5f) << test.snapYaw << " " << test.cameraYaw;
+        EXPECT_NEAR(mapped.y, test.uv.y, 1e-5f) << test.snapYaw << " " << test.cameraYaw;
+        const Vector3 back = tree.TransformMinimapUVToWorld(mapped);
+        EXPECT_NEAR(back.x, 150, 1e-3f) << test.snapYaw << " " << test.cameraYaw;
+        EXPECT_NEAR(back.z, 200, 1e-3f) << test.snapYaw << " " << test.cameraYaw;
+    }
 
     tree.Release();
     RSceneNodeTree::OnGameStop();
@@ -205,6 +231,38 @@ TEST(SceneRotateThis, TurnsBySpeedTimesFrameTimeTimesItsFactorInThatOrder) {
     tree.Release();
     RSceneNodeTree::OnGameStop();
     host::Clock::UseReal();
+}
+
+// Scene data is not to be trusted: a speed or factor that makes the turn not a number leaves the node as it stands,
+// where turning by it would leave the pose of a renderer without a host object, and its matrix, not a number for good.
+TEST(SceneRotateThis, ATurnThatIsNotANumberLeavesTheNodeAsItStands) {
+    const bool wasReserving = std::exchange(REngineCore::isReserveHostGo, false);
+    for (const auto& [speed, factor] : {std::pair{Vector3(0, 90, 0), std::numeric_limits<float>::quiet_NaN()},
+                                        {Vector3(0, std::numeric_limits<float>::infinity(), 0), 1.0f}}) {
+        auto data = MakeRef<RSharedSceneData>();
+        data->sceneName = "turns_main";
+        data->float3Pool = {Vector3(), Vector3::One(), speed};
+        data->float4Pool = {Vector4(0, 0, 0, 1)};
+        data->renderers = {{.transform = Linked(1, -1)}};
+        data->rotateThiss = {{.linkId = 1, .rotationSpeedId = 2, .rotationSpeedRadio = factor}};
+        host::Clock::UseManual(1.0 / 60);
+        test::StepFrames();
+        RGameObject root{"root"};
+        RSceneNodeTree tree;
+        tree.Initialize(root.GetTransform(), data, nullptr);
+        tree.Update();
+        RTransform& turned = tree.GetLinkNode(1)->GetGameObject().GetTransform();
+        ASSERT_EQ(turned.GetGameObject().GetHostGameObject(), nullptr);
+        const Matrix4x4& matrix = turned.GetLocalToWorldMatrix();
+        for (int column = 0; column < 4; ++column) {
+            EXPECT_EQ(matrix.GetColumn(column), Matrix4x4::Identity().GetColumn(column))
+                << "speed " << speed.y << ", factor " << factor;
+        }
+        tree.Release();
+        RSceneNodeTree::OnGameStop();
+        host::Clock::UseReal();
+    }
+    REngineCore::isReserveHostGo = wasReserving;
 }
 
 }  // namespace
