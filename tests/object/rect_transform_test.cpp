@@ -111,6 +111,24 @@ TEST_F(RectTransform, ALayoutsControlLastsUntilTheParentChanges) {
     EXPECT_EQ(corner.GetDrivenProperties(), DrivenProperties::None);
 }
 
+TEST_F(RectTransform, APoseWrittenBeforeTheFirstLookStands) {
+    // Read again from its record, the node has not yet put itself at its anchors; a pose given then is kept, as a
+    // position given alone is, and the anchored position is taken from it.
+    const Vector2 anchors = corner.CalculateLocalPosition2() - corner.GetAnchoredPosition();
+    const Quaternion turned = Quaternion::Euler(0, 0, 90);
+    for (const bool isWorld : {false, true}) {
+        corner.ReadInPool(2);
+        const Vector3 wanted(50 + 10 * isWorld, 60, 5);
+        if (isWorld) {
+            corner.SetPositionAndRotation(corner.GetTransform()->GetParent()->TransformPoint(wanted), turned);
+        } else {
+            corner.SetLocalPositionAndRotation(wanted, turned);
+        }
+        EXPECT_THAT(corner.GetLocalPosition(), IsNear(wanted, 1e-3f)) << isWorld;
+        EXPECT_THAT(corner.GetAnchoredPosition(), IsNear(wanted.XY() - anchors, 1e-3f)) << isWorld;
+    }
+}
+
 TEST_F(RectTransform, EdgesAndSizesAreSetInTheParentsTerms) {
     fill.SetOffsetMin({5, 6});
     fill.SetOffsetMax({-7, -8});

@@ -260,6 +260,8 @@ void RGUIRectTransform::SetPosition(Vector3 value, bool ignoreDriven) {
     UpdateRectTransform();
 }
 
+// The position goes through the rect transform's own setters, so that one given before the node's first look at its
+// host is kept as the caller's rather than replaced by the anchors' place.
 void RGUIRectTransform::SetLocalPositionAndRotation(Vector3 position, Quaternion rotation) {
     hostTransform->SetLocalRotation(rotation);
     SetLocalPosition(position);

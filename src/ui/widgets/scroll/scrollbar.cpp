@@ -111,17 +111,19 @@ void RGUIScrollbar::OnPointerDown(host::PointerEvent& event) {
         node->entity->StartRoutine(RepeatTrackPress(event.pressHit.screenPosition, event.GetEnterCamera()));
 }
 
-/// Steps the handle by its own size towards the press, once a frame, until it lies under it.
+/// Steps the handle by its own size towards the press, once a frame, while it is away from it. The press lasts until
+/// the pointer is lifted or a drag begins, so a handle moved off the press point by someone else steps back to it.
 Routine RGUIScrollbar::RepeatTrackPress(Vector2 position, Ref<host::Camera> camera) {
     std::optional<float> heading;
-    while (handleRect && !Utility::RectangleContainsScreenPoint(handleRect.Get(), position, camera.Get())) {
+    for (;; co_await Wait::EndOfFrame()) {
+        if (!handleRect || Utility::RectangleContainsScreenPoint(handleRect.Get(), position, camera.Get())) continue;
         const auto local = Utility::ScreenPointToLocalPointInRectangle(handleRect.Get(), position, camera.Get());
+        if (!local) continue;
         // A press beside the handle, which the handle can never cover, must not shake it to and fro.
-        const float towards = local ? Sign((*local)[GetAxis()]) : 0;
+        const float towards = Sign((*local)[GetAxis()]);
         if (heading.value_or(towards) != towards) break;
         heading = towards;
         Shift(towards * settings.size);
-        co_await Wait::EndOfFrame();
     }
 }
 

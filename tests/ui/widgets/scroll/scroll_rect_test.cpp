@@ -152,6 +152,27 @@ TEST(Scrollbar, EachDirectionPlacesTheHandleAndTakesItsKeysFromItsOwnEnd) {
     }
 }
 
+// A held press on the track steps the handle towards it once a frame for as long as it is held: a handle that another
+// hand puts back steps to the press again, and lifting the pointer ends it.
+TEST(Scrollbar, AHeldTrackPressKeepsStepping) {
+    Ui ui{{200, 200}};
+    ui.Show(R"({"RectTransform": {"sizeDelta": [100, 20]}, "Image": {},
+        "Scrollbar": {"direction": "LeftToRight", "handle": "Handle", "value": 0, "size": 0.2},
+        "children": [{"name": "Handle", "Image": {}, "RectTransform": {"sizeDelta": [0, 0]}}]})");
+    RGUIScrollbar* bar = ui.Get<RGUIScrollbar>();
+    const Vector2 press = ui.PointOf("", {0.95f, 0.5f});
+    PressMouse(press);
+    StepFrames(8);
+    EXPECT_EQ(bar->GetValue(), 1);
+    bar->SetValue(0, false);
+    StepFrames(8);
+    EXPECT_EQ(bar->GetValue(), 1);
+    ReleaseMouse(press);
+    bar->SetValue(0, false);
+    StepFrames(3);
+    EXPECT_EQ(bar->GetValue(), 0);
+}
+
 TEST_F(ScrollRect, APositionTweenEndsExactlyAndDiesWithItsView) {
     Show("");
     ASSERT_EQ(ui.Run("Find('', 'ScrollRect'):DoVerticalPosition(1, 0.25, 0.2, function() done = 1 end)"), "");
