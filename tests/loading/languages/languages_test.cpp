@@ -93,6 +93,16 @@ TEST_F(Languages, AnUnknownLanguageFallsBackAndIsForgotten) {
     EXPECT_EQ(stored, 0);
 }
 
+TEST_F(Languages, AStartWithLanguagesOffIsInTheFirstLanguageWhateverTheGameBeforeChose) {
+    ASSERT_TRUE(StartIn(1));
+    ASSERT_EQ(WebGLLanguages::GetUseLangType(), 1);
+    isUseLanguage = false;
+    Restart();
+    EXPECT_TRUE(WebGLLanguages::IsCnLang()) << "the fonts would be picked for the earlier game's language";
+    EXPECT_EQ(WebGLLanguages::GetUseLangType(), 0);
+    EXPECT_EQ(WebGLLanguages::TryConvertToLangAssetName("both", "name.txt"), "name.txt");
+}
+
 TEST_F(Languages, ADamagedPackageFailsItsStepAndIsNotKept) {
     Server().AddFault({.match = "langpackages",
                        .times = 1,

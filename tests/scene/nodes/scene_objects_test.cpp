@@ -603,6 +603,42 @@ TEST_F(SceneObjects, GivesUpABundleAfterNineTriesAndIgnoresAnswersOfAReleasedSce
     EXPECT_EQ(Node(2).GetMesh(), nullptr);
 }
 
+TEST_F(SceneObjects, ABundleThatBecomesHighPriorityWhileItDownloadsHoldsTheNextHighPriorityGroupOnlyUntilItComes) {
+    game.Boot();
+    Load("town_main");
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "props/barrel"});
+    RSceneRendererNode& barrel = Node(2);
+    const uint32_t mask = barrel.renderingLayerMask;
+    RSceneMeshs meshs;
+    meshs.Initialize(Shown());
+    int completions = 0;
+    const auto complete = [&](bool isSucc) { completions += isSucc ? 1 : 100; };
+    meshs.StartLoadMesh(complete);
+    meshs.Update();
+    ASSERT_EQ(completions, 1) << "nothing high-priority was asked for";
+    meshs.TryLoadMesh(&barrel);
+    meshs.Update();
+    ASSERT_EQ(meshs.GetDownloadingCount(), 1) << "a normal download";
+
+    // Shown again as a high-priority renderer while its bundle is on its way.
+    barrel.renderingLayerMask = mask | RSceneMeshs::kHighPriorityBit;
+    meshs.TryLoadMesh(&barrel);
+    meshs.StartLoadMesh(complete);
+    meshs.Update();
+    EXPECT_EQ(meshs.GetHighPriorityDownloadingCount(), 1);
+    EXPECT_EQ(completions, 1) << "the high-priority group waits for the bundle";
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 1; }));
+    game.GetServer().ReleaseHeld();
+    ASSERT_TRUE(game.Await([&] {
+        meshs.Update();
+        return completions > 1;
+    }));
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(meshs.GetHighPriorityDownloadingCount(), 0);
+    EXPECT_NE(meshs.GetRendererItem(&barrel)->mesh, nullptr);
+    barrel.renderingLayerMask = mask;
+}
+
 /// A scene of `count` normal renderers in view of the focus, renderer i with the mesh that `meshOf(i)` names.
 std::string CrowdScene(int count, const std::function<std::string(int)>& meshOf) {
     std::string renderers;
