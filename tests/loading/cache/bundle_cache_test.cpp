@@ -144,6 +144,8 @@ TEST_F(BundleCache, AStopForgetsTheBufferFormSoAStartWithoutTheBatchRendererTake
     const Ref<RGUIAssetBundle> kept(Cache::PeekAssetBundle("shaders_v5"));
     Restart();
     EXPECT_EQ(Cache::GetShaderAbName(), "shaders") << "nothing set a form for this run";
+    // The kept bundle keeps its own name: the plain form must not take another form's shaders.
+    EXPECT_EQ(Cache::PeekAssetBundle("shaders"), nullptr);
     // A run in the same form finds the bundle that the stop kept.
     Cache::SetBatchBufferType(4);
     EXPECT_EQ(Cache::PeekAssetBundle("shaders_v5"), kept.Get());
