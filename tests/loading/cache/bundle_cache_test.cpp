@@ -82,6 +82,16 @@ TEST_F(BundleCache, TheFirstUserShortensABackgroundHold) {
     EXPECT_FALSE(Cache::IsExistsBundle("ahead"));
 }
 
+TEST_F(BundleCache, AWrapperWithoutAHostBundleAnswersEveryUnhurriedLoadWithOneEmptyRequest) {
+    Start();
+    RGUIAssetBundle& misc = *Get("misc/bundle").bundle;
+    const Ref<host::AssetRequest> request = misc.LoadAssetAsync("name.txt", &host::TextAsset::kAssetType);
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(request->IsDone());
+    EXPECT_FALSE(request->GetAsset());
+    EXPECT_EQ(misc.LoadAssetAsync("other.txt", nullptr), request);
+}
+
 TEST_F(BundleCache, KeepsResidentBundlesUntilTheStop) {
     content.Write("game.json", R"({"resident": {"bundles": ["early", "late"], "neverUnload": ["icons", "hero.png"]}})");
     for (const char* name : {"early", "late"}) AddBundle(name);
