@@ -46,7 +46,9 @@ Ref<host::Object> RGUIAssetBundle::LoadAsset(std::string_view name, const host::
 }
 
 Ref<host::AssetRequest> RGUIAssetBundle::LoadAssetAsync(std::string_view name, const host::AssetType* type) {
-    if (!assetBundle) return MakeRef<host::AssetRequest>();
+    // One empty request serves every such call: it is done at once, with no asset, and nothing can change it.
+    static const Ref<host::AssetRequest> errorAssetBundleRequest = MakeRef<host::AssetRequest>();
+    if (!assetBundle) return errorAssetBundleRequest;
     // The language's variant, as a load within the call gives: an unhurried load must not show another language.
     return assetBundle->LoadAssetAsync(WebGLLanguages::TryConvertToLangAssetName(GetBundleName(), name), type);
 }

@@ -82,6 +82,16 @@ TEST_F(BundleCache, TheFirstUserShortensABackgroundHold) {
     EXPECT_FALSE(Cache::IsExistsBundle("ahead"));
 }
 
+TEST_F(BundleCache, AWrapperWithoutAHostBundleAnswersEveryUnhurriedLoadWithOneEmptyRequest) {
+    Start();
+    RGUIAssetBundle& misc = *Get("misc/bundle").bundle;
+    const Ref<host::AssetRequest> request = misc.LoadAssetAsync("name.txt", &host::TextAsset::kAssetType);
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(request->IsDone());
+    EXPECT_FALSE(request->GetAsset());
+    EXPECT_EQ(misc.LoadAssetAsync("other.txt", nullptr), request);
+}
+
 TEST_F(BundleCache, KeepsResidentBundlesUntilTheStop) {
     content.Write("game.json", R"({"resident": {"bundles": ["early", "late"], "neverUnload": ["icons", "hero.png"]}})");
     for (const char* name : {"early", "late"}) AddBundle(name);
@@ -144,6 +154,8 @@ TEST_F(BundleCache, AStopForgetsTheBufferFormSoAStartWithoutTheBatchRendererTake
     const Ref<RGUIAssetBundle> kept(Cache::PeekAssetBundle("shaders_v5"));
     Restart();
     EXPECT_EQ(Cache::GetShaderAbName(), "shaders") << "nothing set a form for this run";
+    // The kept bundle keeps its own name: the plain form must not take another form's shaders.
+    EXPECT_EQ(Cache::PeekAssetBundle("shaders"), nullptr);
     // A run in the same form finds the bundle that the stop kept.
     Cache::SetBatchBufferType(4);
     EXPECT_EQ(Cache::PeekAssetBundle("shaders_v5"), kept.Get());

@@ -190,5 +190,47 @@ TEST_F(ShadowProjector, ItStandsOffItsTargetAlongTheHeroLightTurnedInItsOwnSpace
     }
 }
 
+/// Forward frames give the record to the node's host projector; batch frames have none, and the component keeps it.
+class ProjectorRecord : public EffectStage, public testing::WithParamInterface<bool> {
+protected:
+    ProjectorRecord() : EffectStage({320, 240}, GetParam()) {
+        constexpr std::string_view kBeam = R"("orthographic": true, "orthographicSize": 2, "nearClipPlane": 0.5,
+            "farClipPlane": 30, "fieldOfView": 40, "aspectRatio": 2, "ignoreLayers": 6)";
+        WriteModel("bare", Format(R"({{"Projector": {{{0}}}}})", kBeam));
+        WriteModel("lit", Format(R"({{"Projector": {{{0}, "material": "effect.mat"}}}})", kBeam));
+    }
+};
+
+TEST_P(ProjectorRecord, TheRecordReachesTheBeamAndOnlyAMaterialIdAboveZeroSetsAMaterial) {
+    Boot();
+    for (const std::string_view model : {"bare", "lit"}) {
+        SCOPED_TRACE(model);
+        const bool isLit = model == "lit";
+        const RGUIProjector& projector = *Spawn(model)->GetCom<RGUIProjector>();
+        EXPECT_EQ(projector.GetMaterial() != nullptr, isLit);
+        const host::Projector* host = projector.GetHostProjector();
+        if (GetParam()) {
+            ASSERT_EQ(host, nullptr);
+            const ProjectorItem& settings = projector.GetSettings();
+            EXPECT_EQ(
+                std::tuple(settings.orthographic, settings.orthographicSize, settings.nearClipPlane,
+                           settings.farClipPlane, settings.fieldOfView, settings.aspectRatio, settings.ignoreLayers),
+                std::tuple(true, 2.0f, 0.5f, 30.0f, 40.0f, 2.0f, 6));
+            continue;
+        }
+        ASSERT_NE(host, nullptr);
+        EXPECT_TRUE(host->GetEnabled());
+        EXPECT_EQ(std::tuple(host->orthographic, host->orthographicSize, host->nearClipPlane, host->farClipPlane,
+                             host->fieldOfView, host->aspectRatio, host->ignoreLayers),
+                  std::tuple(true, 2.0f, 0.5f, 30.0f, 40.0f, 2.0f, 6));
+        EXPECT_EQ(host->material != nullptr, isLit);
+        // The component's own values stay the defaults while the host projector holds the record's.
+        EXPECT_EQ(projector.GetSettings().farClipPlane, 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ProjectorRecord, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Batch" : "Forward"; });
+
 }  // namespace
 }  // namespace skiff::test
