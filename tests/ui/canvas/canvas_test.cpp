@@ -954,6 +954,7 @@ TEST_F(CanvasMath, WithoutACameraTheWorldPlaneIsTheScreenAndARecursiveMirrorAlwa
     EXPECT_TRUE(Utility::ScreenPointToLocalPointInRectangle(box, at(50, 50), nullptr));
     moved.SetPosition({0, 0, -200});
     EXPECT_EQ(Utility::ScreenPointToLocalPointInRectangle(box, {0, 0}, nullptr), std::nullopt);
+    EXPECT_EQ(Utility::ScreenPointToLocalPointInRectangle(nullptr, {0, 0}, nullptr), std::nullopt);
 }
 
 TEST(RectUtility, ARayTestScalesByTheInverseOfTheDeterminantAsTheHitTestRoundsIt) {
