@@ -138,6 +138,8 @@ WebGLLoader::PackageCheck WebGLLoader::CheckPkgVertion() const {
     if (SwitchOf(reply, "update_package") != true) return PackageCheck::UpToDate;
     try {
         const int installed = VersionNumberOf(host::Device::Get().applicationVersion);
+        // A switch that asks for the check with nothing to check against is the server's mistake, and is logged.
+        if (!reply.GetValue("version_info", "package_info")) throw std::runtime_error("the reply has no package_info");
         const std::string offered = TextOf(reply.GetValue("version_info", "package_info", "version"));
         if (installed >= (offered.empty() ? 0 : VersionNumberOf(offered))) return PackageCheck::UpToDate;
         return DeviceTool::UpdateApk(MakeUpdateApkData(reply)) ? PackageCheck::Updating : PackageCheck::Refused;

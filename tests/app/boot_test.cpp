@@ -183,6 +183,29 @@ TEST_F(Boot, ShowsWhyItFailedAndRestartsFromTheButton) {
     EXPECT_FALSE(Shown().isMessageBoxShown);
 }
 
+// A check that cannot be made is logged and passed over: the load goes on with the installed application.
+TEST_F(Boot, APackageCheckThatCannotBeMadeIsLoggedAndPassedOver) {
+    const struct {
+        std::string_view versionInfo, error;
+    } cases[] = {
+        {R"({})", "Upgrade APK Error!!!!：the reply has no package_info"},
+        {R"({"package_info": {"version": "9.0.0", "md5": "m", "size": 1}})",
+         "Upgrade APK Error!!!!：package_info has no \"url\""},
+    };
+    bool isBooted = false;
+    for (const auto& [versionInfo, error] : cases) {
+        SCOPED_TRACE(versionInfo);
+        server.PatchQueryReply(Format(R"({{"param_list": {{"switch_list": {{"update_package": true}}}}, )"
+                                      R"("version_info": {0}}})",
+                                      versionInfo));
+        game.log.Clear();
+        std::exchange(isBooted, true) ? game.Restart() : game.Boot();
+        EXPECT_TRUE(game.log.Has(error));
+        EXPECT_EQ(game.GetRoot().GetLoader()->GetState(WebGLLoader::LoadStepType::ApkUpdate),
+                  WebGLLoader::State::LoadSucc);
+    }
+}
+
 TEST_F(Boot, AsksAnAuditUrlAloneAndDecodesItsReply) {
     const std::string key = "0123456789abcdefghijABCDEFGHIJkl";
     std::string text =

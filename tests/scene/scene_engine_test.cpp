@@ -609,6 +609,25 @@ TEST_F(SceneEngine, ReadingTheIndexAgainDropsTheSceneDataItHeld) {
     EXPECT_TRUE(game.log.Has("[RSceneDownloader] DownloadSceneData，不存在该场景：isle_main"));
 }
 
+TEST_F(SceneEngine, ASceneFileThatArrivesAfterTheGameStoppedIsThrownAway) {
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "scenes/map/isle_main"});
+    game.Boot();
+    int calls = 0;
+    for (int i = 0; i < 2; ++i)
+        RSceneDatas::DownloadSceneData("isle_main", LoadPriority::WxSync, [&](bool, const RSceneDataRef&) { ++calls; });
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() > 0; }));
+    EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 1) << "one download for both";
+
+    RSceneDatas::OnGameStop();
+    EXPECT_FALSE(RSceneDatas::IsDownloading("isle_main"));
+    game.GetServer().ReleaseHeld();
+    StepSeconds(1);
+    RSceneDatas::Initialize();
+    RSceneDataRef data;
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(RSceneDatas::TryGetSceneData("isle_main", data));
+}
+
 TEST_F(SceneEngine, KeepsBundleReferencesPerDownloaderAndEvictsTheLeastRecentlyUsedIdleOne) {
     game.Boot();
     // A small device: five downloaders, and host unloads at most every five seconds.

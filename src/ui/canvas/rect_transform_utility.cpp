@@ -18,8 +18,8 @@ Vector2 Mirrored(Vector2 vector, int axis, float from) {
 
 }  // namespace
 
-bool RGUIRectTransformUtility::RectangleContainsScreenPoint(RGUIRectTransform* rect, Vector2 screenPoint,
-                                                            const host::Camera* cam, Vector4 offset) {
+bool RGUIRectTransformUtility::PointInRectangle(Vector2 screenPoint, RGUIRectTransform* rect, const host::Camera* cam,
+                                                Vector4 offset) {
     if (!rect) return false;
     const Vector2 min = rect->GetRect().GetMin() + Vector2(offset.x, offset.y);
     const Vector2 max = rect->GetRect().GetMax() - Vector2(offset.z, offset.w);
@@ -62,8 +62,14 @@ float RGUIRectTransformUtility::DistanceToRectangle(std::span<const Vector3, 4> 
 }
 
 float RGUIRectTransformUtility::DistancePointToLineSegment(Vector3 point, Vector3 a, Vector3 b) {
-    const float sqrLength = SqrMagnitude(b - a);
-    return Distance(point, sqrLength == 0 ? a : Lerp(a, b, Dot(point - a, b - a) / sqrLength));
+    const Vector3 along = b - a;
+    const float sqrLength = SqrMagnitude(along);
+    if (sqrLength == 0) return Distance(point, a);
+    // Beyond an end the distance is to the end itself, not to a + (b - a), which rounds away from b.
+    const float k = Dot(point - a, along) / sqrLength;
+    if (k < 0) return Distance(point, a);
+    if (k > 1) return Distance(point, b);
+    return Distance(point, a + along * k);
 }
 
 Ray RGUIRectTransformUtility::ScreenPointToRay(const host::Camera* cam, Vector2 screenPos) {

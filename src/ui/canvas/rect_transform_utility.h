@@ -20,7 +20,11 @@ class RGUIRectTransformUtility {
 public:
     /// `offset` shrinks the rect from the left, bottom, right and top, in its own units. False for a null rect.
     static bool RectangleContainsScreenPoint(RGUIRectTransform* rect, Vector2 screenPoint,
-                                             const host::Camera* cam = nullptr, Vector4 offset = {});
+                                             const host::Camera* cam = nullptr, Vector4 offset = {}) {
+        return PointInRectangle(screenPoint, rect, cam, offset);
+    }
+    static bool PointInRectangle(Vector2 point, RGUIRectTransform* rectTransform, const host::Camera* cam,
+                                 Vector4 offset);
     // Where the point's ray meets the rect's plane, inside the rect or not. None if it misses, or for a null rect.
     static std::optional<Vector3> ScreenPointToWorldPointInRectangle(const RGUIRectTransform* rect, Vector2 screenPoint,
                                                                      const host::Camera* cam);

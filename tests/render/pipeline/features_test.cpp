@@ -429,6 +429,27 @@ TEST_F(FeaturesTest, BlursIntoItsDestinationWithAClampedNumberOfPasses) {
     EXPECT_GT(ReadPixel(88, 64, destination.Get()).r, 10);
 }
 
+TEST_F(FeaturesTest, ABlurPublishesEveryLevelBeforeItsFirstPass) {
+    Start();
+    const auto destination = MakeRef<host::RenderTexture>(host::RenderTextureDescriptor{kSide, kSide});
+    BlurNewK7 blur("LevelProbe");
+    blur.SetOverrideDestRt(destination, RtDimensionSize::Percent50);
+    blur.SetValueAll(4, 3);
+    Features::Instance().AddFeature(&blur, CameraTagFlag::MainCamera, PassEvent::AfterRenderingTransparents, false,
+                                    nullptr, true);
+    const host::PropertyId deepest = host::PropertyToId("LevelProbe_BlurMipH2");
+    const host::Material* material = asset->builtinResources.featureMaterials.blur.Get();
+    std::vector<bool> published;
+    host::Graphics::SetDrawObserver([&](const host::DrawRecord& draw) {
+        if (draw.material == material) published.push_back(host::ShaderGlobals::Get().Find(deepest) != nullptr);
+    });
+    StepFrames(1);
+    host::Graphics::SetDrawObserver({});
+    // The level that it reaches last is there at its first pass already.
+    ASSERT_EQ(published.size(), 10u);
+    EXPECT_TRUE(published.front());
+}
+
 class ProjectorTest : public Stage {
 protected:
     /// It looks along z, and its beam is 4 units square at the origin.

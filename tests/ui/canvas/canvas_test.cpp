@@ -931,6 +931,7 @@ TEST_F(CanvasMath, WithoutACameraTheWorldPlaneIsTheScreenAndARecursiveMirrorAlwa
     for (const auto& [local, inset, isInside] : cases) {
         SCOPED_TRACE(Format("{0}, {1} inset by {2}", local.x, local.y, inset.x + inset.z));
         EXPECT_EQ(Utility::RectangleContainsScreenPoint(box, at(local.x, local.y), nullptr, inset), isInside);
+        EXPECT_EQ(Utility::PointInRectangle(at(local.x, local.y), box, nullptr, inset), isInside);
     }
     const Vector3 square[] = {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}};
     EXPECT_EQ(Utility::DistanceToRectangle(square, {50, 50}), 0);
@@ -953,6 +954,7 @@ TEST_F(CanvasMath, WithoutACameraTheWorldPlaneIsTheScreenAndARecursiveMirrorAlwa
     EXPECT_TRUE(Utility::ScreenPointToLocalPointInRectangle(box, at(50, 50), nullptr));
     moved.SetPosition({0, 0, -200});
     EXPECT_EQ(Utility::ScreenPointToLocalPointInRectangle(box, {0, 0}, nullptr), std::nullopt);
+    EXPECT_EQ(Utility::ScreenPointToLocalPointInRectangle(nullptr, {0, 0}, nullptr), std::nullopt);
 }
 
 TEST(RectUtility, ARayTestScalesByTheInverseOfTheDeterminantAsTheHitTestRoundsIt) {
@@ -962,6 +964,15 @@ TEST(RectUtility, ARayTestScalesByTheInverseOfTheDeterminantAsTheHitTestRoundsIt
     EXPECT_TRUE(RGUIRectTransformUtility::IntersectRayTriangle(ray, a, b, c));
     // Parallel to the triangle: never a hit.
     EXPECT_FALSE(RGUIRectTransformUtility::IntersectRayTriangle({{0, 0, -1}, Vector3::Right()}, a, b, c));
+}
+
+TEST(RectUtility, BeyondAnEndOfASegmentTheDistanceIsToThatEnd) {
+    // Far from a, b - a added back to a rounds to another float than b.
+    const Vector3 a{50.1884766f, 0, 0}, b{-29212.1816f, 0, 0};
+    ASSERT_NE((a + (b - a)).x, b.x);
+    EXPECT_EQ(RGUIRectTransformUtility::DistancePointToLineSegment(b - Vector3(10, 0, 0), a, b), 10);
+    EXPECT_EQ(RGUIRectTransformUtility::DistancePointToLineSegment(a + Vector3(0, 0, 3), a, b), 3);
+    EXPECT_EQ(RGUIRectTransformUtility::DistancePointToLineSegment({1, 4, 0}, a, a), Distance(Vector3(1, 4, 0), a));
 }
 
 // Laid out by hand: length, override byte, sorting order, shader channels, render mode, camera link, text-order byte.

@@ -67,12 +67,15 @@ void BlurNewK7::Execute(PassEvent, PipelineContext& context) {
     const auto [vertical, horizontal] = GetOffsets(gaussianMaxRadius, size);
     host::RenderTargetId source = renderTarget.GetActiveColorRT();
     CommandScope commands(context, label);
+    // Every level is published before the first pass, so that a pass may read any of them.
+    for (const Level& level : std::span(m_Pyramid).first(*takenCount)) {
+        commands->SetGlobalTexture(level.ver, ToTargetId(level.verticalRT));
+        commands->SetGlobalTexture(level.hor, ToTargetId(level.horizontalRT));
+    }
     // Down the levels, and up again.
     for (int step = 0; step < 2 * *takenCount - 1; ++step) {
         const Level& level = m_Pyramid[std::min(step, 2 * (*takenCount - 1) - step)];
         const host::RenderTargetId halfDone = ToTargetId(level.verticalRT), done = ToTargetId(level.horizontalRT);
-        commands->SetGlobalTexture(level.ver, halfDone);
-        commands->SetGlobalTexture(level.hor, done);
         commands->SetGlobalVector(offsetsID, vertical);
         commands->Blit(source, halfDone, material);
         commands->SetGlobalVector(offsetsID, horizontal);
