@@ -58,6 +58,7 @@ void RGUIScrollRect::OnEnableInNodeTree() {
             if (!isUpdatingScrollbar) SetNormalizedPosition(value, axis);
         });
     }
+    UpdateOptimizeClipRect();
     RGUINodeTree::OnLayoutChange(node);
 }
 
@@ -75,6 +76,7 @@ void RGUIScrollRect::Release() {
     valueChangedEvent.Clear();
     enableItemSortOptimize = true;
     settings = {};
+    optimizeClipRect = false;
     m_Content = m_Viewport = nullptr;
     bars = {};
     m_ViewBounds = m_ContentBounds = m_PrevViewBounds = m_PrevContentBounds = {};

@@ -96,18 +96,23 @@ public:
 
     bool GetHorizontal() const { return settings.horizontal; }
     bool GetVertical() const { return settings.vertical; }
-    void SetHorizontal(bool value) { settings.horizontal = value; }
-    void SetVertical(bool value) { settings.vertical = value; }
+    void SetHorizontal(bool value) {
+        settings.horizontal = value;
+        UpdateOptimizeClipRect();
+    }
+    void SetVertical(bool value) {
+        settings.vertical = value;
+        UpdateOptimizeClipRect();
+    }
     void SetMovementType(MovementType type) { settings.movementType = type; }
     bool GettInertia() const { return settings.inertia; }
     void SetInertia(bool value) { settings.inertia = value; }
     /// Units a second.
     Vector2 GetVelocity() const { return m_Velocity; }
     void SetVelocity(Vector2 value) { m_Velocity = value; }
-    /// Whether a rect mask on this node need clip only along the one axis that scrolls.
-    bool IsOptimizeClipRect() const {
-        return !settings.disableClipRectOptimize && settings.horizontal != settings.vertical;
-    }
+    /// Whether a rect mask on this node need clip only along the one axis that scrolls. Settled when the scroll rect is
+    /// enabled and when an axis is switched, so a scroll rect that has yet to be enabled leaves its mask clipping both.
+    bool IsOptimizeClipRect() const { return optimizeClipRect; }
 
     // Axis 0 is horizontal. Values are not clamped, and one that is not finite moves nothing.
     float GetNormalizedPosition(int axis);
@@ -143,6 +148,9 @@ public:
 
 private:
     bool CanScroll(int axis) const { return axis == 0 ? settings.horizontal : settings.vertical; }
+    void UpdateOptimizeClipRect() {
+        optimizeClipRect = !settings.disableClipRectOptimize && settings.horizontal != settings.vertical;
+    }
     ScrollbarVisibility GetScrollbarVisibility(int axis) const;
     RGUIRectTransform* GetViewRect() const;
     /// Takes both boxes as they are, without growing the content's to the view's.
@@ -171,6 +179,7 @@ private:
     };
 
     Item settings;
+    bool optimizeClipRect = false;
     Handle<RGUIRectTransform> m_Content;
     Handle<RGUIRectTransform> m_Viewport;
     /// Horizontal, then vertical.

@@ -220,6 +220,24 @@ TEST_F(ScrollRect, TheContentAloneIsMarkedForInterleavingAndTheSwitchWaitsForThe
     EXPECT_TRUE(isMarked(other));
 }
 
+// Whether a mask on the scroll rect's node may clip along the scrolling axis only is settled when the scroll rect is
+// enabled and when an axis is switched, not while it has yet to be enabled.
+TEST_F(ScrollRect, TheOneAxisClipSwitchIsSettledAtEnableAndByTheAxisSetters) {
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 500]}, "RectMask2D": {},
+        "ScrollRect": {"horizontal": false, "enabled": false}})");
+    scroll = ui.Get<RGUIScrollRect>();
+    ASSERT_TRUE(scroll && !scroll->isEnabled);
+    EXPECT_FALSE(scroll->IsOptimizeClipRect());
+
+    scroll->SetIsEnabled(true);
+    EXPECT_TRUE(scroll->IsOptimizeClipRect());
+    ASSERT_EQ(ui.Run("Find('', 'ScrollRect').horizontal = true"), "");
+    EXPECT_FALSE(scroll->IsOptimizeClipRect());
+    scroll->SetIsEnabled(false);
+    ASSERT_EQ(ui.Run("Find('', 'ScrollRect').vertical = false"), "");
+    EXPECT_TRUE(scroll->IsOptimizeClipRect());
+}
+
 // Laid out by hand: length, content, the two axes, movement, elasticity, inertia, deceleration, sensitivity, three
 // links, two visibilities, then the two optimisation bytes. The axes and the batch byte count only as 1; the clip
 // byte counts as anything but 0.
