@@ -8,7 +8,6 @@
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/mesh.h"
 #include "ui/canvas/graphic_mesh.h"
-#include "ui/text/alignment.h"
 #include "ui/text/fonts/font_update_tracker.h"
 #include "ui/text/fonts/fonts.h"
 #include "ui/text/text_graphic.h"
@@ -17,6 +16,7 @@ namespace skiff {
 namespace {
 
 constexpr float kUnitsPerPixel = 0.1f;
+constexpr int kAnchorsPerRow = 3;
 constexpr Vector2 kExtents{1000, 1000};
 constexpr host::TextAnchor kLineAnchors[] = {host::TextAnchor::MiddleLeft, host::TextAnchor::MiddleCenter,
                                              host::TextAnchor::MiddleRight};
@@ -27,16 +27,21 @@ constexpr host::VertexAttributeDescriptor kVertexLayout[] = {
     {host::VertexAttribute::TexCoord0, host::VertexFormat::Float32, 4},
 };
 
-Vector2 FindAnchorPoint(std::span<const host::TextVertex> vertices, host::TextAnchor anchor) {
+/// What moves the block so that its anchor point lies at the node's origin, worked out over the positions already
+/// scaled to the node's units, so that each vertex is its scaled position plus this.
+Vector3 FindOffset(std::span<const host::TextVertex> vertices, host::TextAnchor anchor) {
     Vector2 low{kInfinity, kInfinity};
     Vector2 high = -low;
     for (const host::TextVertex& vertex : vertices) {
-        const Vector2 point{vertex.position.x, vertex.position.y};
+        const Vector2 point = Vector2(vertex.position.x, vertex.position.y) * kUnitsPerPixel;
         low = Min(low, point);
         high = Max(high, point);
     }
-    const Vector2 share = GetAlignmentFactors(anchor);
-    return {Lerp(low.x, high.x, share.x), Lerp(high.y, low.y, share.y)};
+    // Columns run from the left, rows from the top; the middle ones take the halfway point.
+    const int column = ToUnderlying(anchor) % kAnchorsPerRow, row = ToUnderlying(anchor) / kAnchorsPerRow;
+    const float x = column == 0 ? low.x : column == 1 ? (low.x + high.x) / 2 : high.x;
+    const float y = row == 0 ? high.y : row == 1 ? (low.y + high.y) / 2 : low.y;
+    return {-x, -y, 0};
 }
 
 }  // namespace
@@ -120,13 +125,13 @@ void RGUITextMesh::UpdateMesh() {
     const std::span<const host::TextVertex> vertices = textGenerator.GetVertices();
     mesh->Clear(false);
     if (!vertices.empty()) {
-        const Vector3 origin(FindAnchorPoint(vertices, anchor));
+        const Vector3 offset = FindOffset(vertices, anchor);
         RGUIGraphicMeshSafe quads(static_cast<int>(vertices.size()));
         quads.BeginWrite();
         for (std::size_t first = 0; first < vertices.size(); first += kQuadVertexCount) {
             host::TextVertex quad[kQuadVertexCount];
             std::ranges::copy(vertices.subspan(first, kQuadVertexCount), quad);
-            for (host::TextVertex& vertex : quad) vertex.position = (vertex.position - origin) * kUnitsPerPixel;
+            for (host::TextVertex& vertex : quad) vertex.position = vertex.position * kUnitsPerPixel + offset;
             quads.WriteUIVertexQuadPosColorUV0(quad);
         }
         quads.EndWrite();

@@ -7,6 +7,7 @@
 #include "labels.h"
 #include "loading/cache/memory_pressure.h"
 #include "support/log_capture.h"
+#include "ui/canvas/graphic_mesh_pool.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/font_names.h"
@@ -345,6 +346,22 @@ TEST(TextSharing, ALayoutGivenBackWhileIdleComesBackAsItWasAndAsAPrivateOneLaysI
 }
 
 // A text that changes all the time would fill the cache with layouts that nobody shares.
+TEST(TextSharing, WithSharedMeshesSwitchedOffEqualTextsEachBuildTheirOwnMesh) {
+    for (const bool isShared : {true, false}) {
+        RGUIGraphicMeshPool::isUseSharedMesh = isShared;
+        Ui ui;
+        ui.Show(R"({"children": [{"name": "A", "Text": {"text": "国王", "fontSize": 30}},
+                                {"name": "B", "Text": {"text": "国王", "fontSize": 30}}]})");
+        const RGUIGraphicMesh* first = ui.Get<RGUIText>("A")->graphicMesh;
+        const RGUIGraphicMesh* second = ui.Get<RGUIText>("B")->graphicMesh;
+        RGUIGraphicMeshPool::isUseSharedMesh = true;
+        ASSERT_TRUE(first && second) << isShared;
+        EXPECT_EQ(first == second, isShared);
+        EXPECT_EQ(first->IsSharedMesh(), isShared);
+        EXPECT_EQ(second->vertexCount, 8) << isShared;
+    }
+}
+
 TEST(TextSharing, ATextLeavesTheCacheAtItsFifthChangeUnlessItWasSwitchedOffSince) {
     Ui ui;
     const auto label = [](std::string_view name) {

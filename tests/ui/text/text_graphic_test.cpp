@@ -133,6 +133,63 @@ TEST(Text, ASceneLabelPlacesItsBlockAroundTheOriginAtATenthOfItsPixels) {
     }
 }
 
+// Each vertex is its generator position at a tenth, plus one offset taken from the bounds of those tenths, so that the
+// edges the anchor names lie exactly on the origin.
+TEST(Text, ASceneLabelsVerticesAreItsScaledGlyphsMovedByTheOffsetOfTheScaledBounds) {
+    constexpr std::string_view kText = "国王 Ag";
+    constexpr int kFontSize = 37;
+    constexpr int kAnchorCount = 9;
+    std::vector<host::TextAnchor> anchors;
+    for (int code = 0; code < kAnchorCount; ++code) anchors.push_back(static_cast<host::TextAnchor>(code));
+    std::string children;
+    for (const host::TextAnchor anchor : anchors) {
+        children += Format(R"({0}{{"name": "{1}", "TextMesh": {{"text": "{2}", "fontSize": {3}, "anchor": "{1}"}}}})",
+                           children.empty() ? "" : ",", EnumName(anchor), kText, kFontSize);
+    }
+    Ui ui;
+    ui.Show(Format(R"({{"children": [{0}]}})", children));
+
+    // The layout that the label asks of its generator.
+    host::TextSettings settings;
+    settings.font = RGUICore::defaultFont.Get();
+    settings.fontSize = kFontSize;
+    settings.anchor = host::TextAnchor::MiddleLeft;
+    settings.extents = {1000, 1000};
+    settings.pivot = {0.5f, 0.5f};
+    host::TextGenerator generator;
+    ASSERT_TRUE(generator.Populate(kText, settings));
+    std::vector<Vector3> tenths;
+    Vector2 low{kInfinity, kInfinity};
+    Vector2 high = -low;
+    for (const host::TextVertex& vertex : generator.GetVertices()) {
+        const Vector3& tenth = tenths.emplace_back(vertex.position * 0.1f);
+        low = Min(low, Vector2(tenth.x, tenth.y));
+        high = Max(high, Vector2(tenth.x, tenth.y));
+    }
+    ASSERT_GE(tenths.size(), 12u);
+
+    for (const host::TextAnchor anchor : anchors) {
+        const int column = ToUnderlying(anchor) % 3, row = ToUnderlying(anchor) / 3;
+        const Vector3 offset{-(column == 0   ? low.x
+                               : column == 1 ? (low.x + high.x) / 2
+                                             : high.x),
+                             -(row == 0   ? high.y
+                               : row == 1 ? (low.y + high.y) / 2
+                                          : low.y),
+                             0};
+        const RMesh* mesh = ui.Find(std::string(EnumName(anchor)))->GetCom<RGUIMeshFilter>()->GetSharedMesh();
+        ASSERT_NE(mesh, nullptr) << EnumName(anchor);
+        const std::vector<Vector3> points = mesh->GetVertices();
+        ASSERT_EQ(points.size(), tenths.size()) << EnumName(anchor);
+        for (std::size_t index = 0; index < points.size(); ++index) {
+            const Vector3 expected = tenths[index] + offset;
+            EXPECT_EQ(points[index].x, expected.x) << EnumName(anchor) << " " << index;
+            EXPECT_EQ(points[index].y, expected.y) << EnumName(anchor) << " " << index;
+            EXPECT_EQ(points[index].z, expected.z) << EnumName(anchor) << " " << index;
+        }
+    }
+}
+
 TEST(Text, ALabelThatAScriptAddsTakesTheDefaultFontOnceATemplateHasLoadedIt) {
     Ui ui;
     ui.Show(R"({"RectTransform": {"sizeDelta": [400, 200]}, "children": [{"name": "Label", "Text": {"text": " "}}]})");

@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include "host/animation/animation.h"
+#include "host/animation/animator.h"
 #include "host/particles/particle_system.h"
+#include "host/scene/game_object.h"
 #include "object/node_objects.h"
 #include "support/frames.h"
 #include "world/effects/effect_control.h"
@@ -137,6 +140,47 @@ TEST_F(EffectControl, PauseHoldsTheTimerAndOnlyTheLastCallbackRunsOnce) {
     EXPECT_EQ(game.Eval("table.concat(ends, ',')"), "second");
     StepSeconds(1);
     EXPECT_EQ(game.Eval("table.concat(ends, ',')"), "second");
+}
+
+TEST_F(EffectControl, ItRestartsAnimatorsAndLegacyAnimationsAndPausesThemThroughTheirSpeeds) {
+    Boot();
+    RGUIEffectControl& control = SpawnControl();
+    host::Transform* root = control.node->GetGameObject()->GetTransform();
+    host::Animator& animator = *host::GameObject::Create("Rig", root)->AddComponent<host::Animator>();
+    // One legacy animation that plays by itself once enabled, and one that is played.
+    host::Animation* legacies[2];
+    for (const bool automatic : {true, false}) {
+        host::Animation& animation = *host::GameObject::Create("Legacy", root)->AddComponent<host::Animation>();
+        animation.SetPlayAutomatically(automatic);
+        animation.SetClip(MakeRef<host::AnimationClip>("swing", 10, WrapMode::Loop, std::vector<host::ClipCurve>{}));
+        legacies[automatic ? 0 : 1] = &animation;
+    }
+    host::Animation& automatic = *legacies[0];
+    host::Animation& played = *legacies[1];
+    animator.SetEnabled(false);
+    played.Stop();
+    const auto speeds = [&] {
+        return std::vector<float>{animator.GetSpeed(), automatic.GetState("swing")->GetSpeed(),
+                                  played.GetState("swing")->GetSpeed()};
+    };
+
+    ASSERT_EQ(game.Run("ctl:Play()"), "");
+    StepSeconds(0.6);
+    ASSERT_EQ(control.GetState(), State::Playing);
+    EXPECT_TRUE(animator.GetEnabled());
+    EXPECT_TRUE(automatic.GetEnabled());
+    EXPECT_TRUE(played.IsPlaying());
+
+    ASSERT_EQ(game.Run("ctl:Pause()"), "");
+    EXPECT_THAT(speeds(), testing::Each(0.0f));
+    ASSERT_EQ(game.Run("ctl:Resume()"), "");
+    EXPECT_THAT(speeds(), testing::Each(1.0f));
+
+    StepUntil([&] { return control.GetState() == State::Fadeouting; });
+    EXPECT_FALSE(animator.GetEnabled());
+    EXPECT_FALSE(automatic.GetEnabled());
+    EXPECT_TRUE(played.GetEnabled());
+    EXPECT_FALSE(played.IsPlaying());
 }
 
 TEST_F(EffectControl, ACallbackWaitedForFromInsideTheEndCallbackGoesWithIt) {
