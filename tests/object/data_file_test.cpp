@@ -136,7 +136,7 @@ TEST_F(DataFile, WhatIsMerelyOddOrUnknownStillLoads) {
     EXPECT_EQ(file->comDataPools.GetPool(ComType::NameTable)->GetCount(), 1);
     EXPECT_THAT(log.GetLines(),
                 testing::ElementsAre(HasSubstr("UnSerializeComDataPool"),
-                                     HasSubstr("ActorAnimControllerSettingDataPool, WebglInputXiaoMi")));
+                                     testing::EndsWith("cannot use: ActorAnimControllerSettingDataPool")));
 
     EXPECT_TRUE(Read(pack::ByteWriter().Int(0).View()));
     EXPECT_TRUE(log.Has("headCount数量不对，test, 0 != 19"));
@@ -204,6 +204,47 @@ TEST_F(DataFile, BytesInTheSectionOfAnEmptyRecordAreReported) {
         } else {
             EXPECT_THAT(log.GetLines(), testing::IsEmpty()) << EnumName(test.kind);
         }
+    }
+}
+
+TEST_F(DataFile, TheSectionOfAKindThatKeepsNoRecordsIsPassedOverWhateverItHolds) {
+    // These kinds never had records: whatever bytes a file holds for them are stepped over, and nothing is said.
+    const ComType kinds[] = {ComType::OrvelComponentTypeMax,
+                             ComType::UIGrey,
+                             ComType::EventTriggerListener,
+                             ComType::RotateFloatTween,
+                             ComType::WXInputField,
+                             ComType::WebGLInput,
+                             ComType::SafeAreaAdpater,
+                             ComType::NodePrefabList,
+                             ComType::ClickManager,
+                             ComType::DropDownItem,
+                             ComType::PreserveAnimatorOnDisable,
+                             ComType::Projectile,
+                             ComType::UI3DModel,
+                             ComType::UIMouseClick,
+                             ComType::AnimatorEventDispatcher,
+                             ComType::ClickableObject,
+                             ComType::MoveableObject,
+                             ComType::FightSceneObj,
+                             ComType::WebGLInputMobile,
+                             ComType::WebglInputXiaoMi,
+                             ComType::RMeshCollider,
+                             ComType::RCollisionHooks};
+    const Section section = Find(SerializeID::ComDataPool);
+    for (const ComType kind : kinds) {
+        MemStream stream(good);
+        stream.position = section.offset;
+        pack::ByteWriter more;
+        more.Int(stream.ReadInt() + 1).Byte(ToUnderlying(kind)).Int(2).Blob(Bytes(12));
+        more.Raw(stream.ReadSpan(section.size - 4));
+        log.Clear();
+        const Ref<RGUIData> file = Read(With(SerializeID::ComDataPool, more.View()));
+        ASSERT_TRUE(file) << EnumName(kind);
+        EXPECT_EQ(file->comDataPools.GetPool(kind), nullptr) << EnumName(kind);
+        // The entries after it are still read.
+        EXPECT_NE(file->comDataPools.GetPool(ComType::NameTable), nullptr) << EnumName(kind);
+        EXPECT_THAT(log.GetLines(), testing::IsEmpty()) << EnumName(kind);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "object/data/data.h"
 
+#include <algorithm>
+
 #include "core/logs.h"
 #include "host/base/log.h"
 #include "object/com_core.h"
@@ -200,7 +202,7 @@ private:
             const int recordCount = stream.ReadInt();
             const int byteSize = stream.ReadCount();
             const int start = stream.position;
-            if (!ComKinds::Find(kind)) NoteSkipped(EnumName(kind));
+            if (!ComKinds::Find(kind) && !RGUIComDataPools::IsKindWithoutRecords(kind)) NoteSkipped(EnumName(kind));
             file.comDataPools.ReadBuffer(file, kind, recordCount, stream, start, byteSize);
             stream.position = start + byteSize;
         }
@@ -300,10 +302,45 @@ private:
     std::string skipped;
 };
 
+namespace {
+
+/// Kinds that never kept records in a file: a section of theirs is passed over, whatever it holds. Other kinds
+/// without a data pool have records that hold nothing, so bytes there mean damage.
+constexpr ComType kKindsWithoutRecords[] = {
+    ComType::OrvelComponentTypeMax,
+    ComType::UIGrey,
+    ComType::EventTriggerListener,
+    ComType::RotateFloatTween,
+    ComType::WXInputField,
+    ComType::WebGLInput,
+    ComType::SafeAreaAdpater,
+    ComType::NodePrefabList,
+    ComType::ClickManager,
+    ComType::DropDownItem,
+    ComType::PreserveAnimatorOnDisable,
+    ComType::Projectile,
+    ComType::UI3DModel,
+    ComType::UIMouseClick,
+    ComType::AnimatorEventDispatcher,
+    ComType::ClickableObject,
+    ComType::MoveableObject,
+    ComType::FightSceneObj,
+    ComType::WebGLInputMobile,
+    ComType::WebglInputXiaoMi,
+    ComType::RMeshCollider,
+    ComType::RCollisionHooks,
+};
+
+}  // namespace
+
+bool RGUIComDataPools::IsKindWithoutRecords(ComType comType) {
+    return std::ranges::find(kKindsWithoutRecords, comType) != std::end(kKindsWithoutRecords);
+}
+
 void RGUIComDataPools::ReadBuffer(const RGUIData& file, ComType comType, int count, MemStream& stream, int offset,
                                   int size) {
     const ComKind* kind = ComKinds::Find(comType);
-    if (!kind) return;
+    if (!kind || IsKindWithoutRecords(comType)) return;
     if (!kind->createDataPool) {
         // Records of such a kind hold no bytes at all, so any in its section mean the file is not what it claims.
         if (size != 0) {

@@ -58,6 +58,8 @@ public:
     void ReadBuffer(const RGUIData& file, ComType comType, int count, MemStream& stream, int offset, int size);
     /// Null when the file has no records of the kind.
     const IRGUIComDataPool* GetPool(ComType comType) const { return pools[ToUnderlying(comType)].get(); }
+    /// A kind that never kept records in a file: its section is passed over, whatever it holds.
+    static bool IsKindWithoutRecords(ComType comType);
 
 private:
     std::array<std::unique_ptr<IRGUIComDataPool>, kComTypeCount + 1> pools;

@@ -490,6 +490,33 @@ TEST(SdfLayout, CutsATruncatedParagraphAfterTheLastCharacterThatFits) {
     EXPECT_EQ(ui.Get<RGUIText>("Hyphens")->GetQuadSources().back().line, 0);
 }
 
+TEST(SdfLayout, ATallerLineIsPushedDownOnlyOnceItsLineFeedHasMovedItDown) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "\u00AD"}})");
+    ui.Set("isUseSdfText", "true");
+    // Each pair: a small line over a large one, and the large glyph on the small one's line for its place.
+    ui.Show(R"({"children": [
+        {"name": "Flat", "RectTransform": {"sizeDelta": [100, 60], "anchoredPosition": [-105, 40]},
+         "Text": {"text": "a\n<size=40>a</size>", "fontSize": 20, "lineSpacing": 0, "verticalOverflow": "Overflow"}},
+        {"name": "Spaced", "RectTransform": {"sizeDelta": [100, 60], "anchoredPosition": [0, 40]},
+         "Text": {"text": "a\n<size=40>a</size>", "fontSize": 20, "verticalOverflow": "Overflow"}},
+        {"name": "OneLine", "RectTransform": {"sizeDelta": [100, 60], "anchoredPosition": [105, 40]},
+         "Text": {"text": "a<size=40>a</size>", "fontSize": 20}}]})");
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Flat")->GetUseSdfText(); }));
+    const auto rise = [&](std::string_view name) {
+        RGUIText* text = ui.Get<RGUIText>(name);
+        return CenterOfQuad(text, 1).y - text->node->rectTransform->GetRect().GetYMax();
+    };
+    // Without line spacing the second line starts where the first did, and its larger glyph does not push it down:
+    // it sits on the first line's baseline, above where a line led by the larger glyph puts it.
+    const float ascenderGap = rise("Flat") - rise("OneLine");
+    EXPECT_GT(ascenderGap, 2);
+    // A line feed that moves the line down adds the larger ascender on top of the step.
+    RGUIText* spaced = ui.Get<RGUIText>("Spaced");
+    EXPECT_GT(CenterOfQuad(spaced, 0).y - CenterOfQuad(spaced, 1).y, ascenderGap + 15);
+}
+
 /// Zeroes the sizes of the second font of the distance-field section: its atlas size and its point size.
 void DropSizesOfSecondFont(Bytes& section) {
     constexpr int kNameAndHeader = 4 + 1;

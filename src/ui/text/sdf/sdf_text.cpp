@@ -32,6 +32,8 @@ constexpr float kLeastVertexScale = 0.001f;
 constexpr float kSizeSteps = 20;
 constexpr float kLeastSizeRange = 0.051f;
 constexpr int kMaxFitPasses = 100;
+/// Below this, a line's taller characters leave it where its step put it.
+constexpr float kLeastLineRise = 0.01f;
 
 bool IsLineBreak(char16_t code) {
     return code == u'\n' || code == u'\v' || code == 0x2028 || code == 0x2029;
@@ -223,8 +225,11 @@ void RGUISdfText::PlaceBelow(Line& line, const Line& above, const Arrangement& h
     const float startAscender = IsLineBreak(characters[line.start - 1].code)
                                     ? above.ascender
                                     : face.ascentLine * GetScale(characters[line.start].look, how.fontSize);
-    line.offset =
-        above.offset + how.lineSpacing * (lineGap + startAscender - above.descender) + (line.ascender - startAscender);
+    line.offset = above.offset + how.lineSpacing * (lineGap + startAscender - above.descender);
+    // A line that the step moved down is pushed further by its taller characters; one that stays level with the first
+    // line (no line spacing) keeps its place.
+    const float rise = line.ascender - startAscender;
+    if (line.offset > 0 && std::abs(rise) > kLeastLineRise) line.offset += rise;
 }
 
 void RGUISdfText::Arrange(const Arrangement& how) {
