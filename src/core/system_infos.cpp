@@ -4,20 +4,34 @@
 
 namespace skiff {
 
+namespace {
+
+/// The first answer stands for the rest of the process, even if the emulator flag changes later.
+bool WorkOutOnce(SystemInfos::CachedFlag& flag, bool deviceHasIt) {
+    if (!flag.isCalculated) {
+        flag.isCalculated = true;
+        flag.value = deviceHasIt && !SystemInfos::s_isSimulator;
+    }
+    return flag.value;
+}
+
+}  // namespace
+
 bool SystemInfos::IsSupportComputeShader() {
-    static const bool s_IsSupportComputeShader = host::Graphics::GetCaps().supportsComputeShaders && !s_isSimulator;
-    return s_IsSupportComputeShader;
+    return WorkOutOnce(s_IsSupportComputeShader, host::Graphics::GetCaps().supportsComputeShaders);
 }
 
 bool SystemInfos::IsUseLoadSoreActions() {
-    static const bool s_useLoadStoreActions = host::Graphics::GetCaps().usesLoadStoreActions && !s_isSimulator;
-    return s_useLoadStoreActions;
+    return WorkOutOnce(s_useLoadStoreActions, host::Graphics::GetCaps().usesLoadStoreActions);
 }
 
 SystemInfos::ComputeGroupLimits SystemInfos::GetMaxComputeGroup() {
-    const host::GraphicsCaps& caps = host::Graphics::GetCaps();
-    const auto& [x, y, z] = caps.maxComputeGroupSize;
-    return {x, y, z, caps.maxComputeGroupInvocations};
+    if (s_maxComputeGroupSize.total == -1) {
+        const host::GraphicsCaps& caps = host::Graphics::GetCaps();
+        const auto& [x, y, z] = caps.maxComputeGroupSize;
+        s_maxComputeGroupSize = {x, y, z, caps.maxComputeGroupInvocations};
+    }
+    return s_maxComputeGroupSize;
 }
 
 bool SystemInfos::IsSupportComputeGroupSize(int groupX, int groupY, int groupZ) {
@@ -27,7 +41,9 @@ bool SystemInfos::IsSupportComputeGroupSize(int groupX, int groupY, int groupZ) 
 }
 
 int SystemInfos::GetConstantBufferOffsetAlignment() {
-    return host::Graphics::GetCaps().constantBufferOffsetAlignment;
+    if (s_constantBufferOffsetAlignment == 0)
+        s_constantBufferOffsetAlignment = host::Graphics::GetCaps().constantBufferOffsetAlignment;
+    return s_constantBufferOffsetAlignment;
 }
 
 }  // namespace skiff

@@ -13,6 +13,11 @@ public:
         /// Invocations in one group.
         int total = 0;
     };
+    /// A device answer that is worked out once.
+    struct CachedFlag {
+        bool isCalculated = false;
+        bool value = false;
+    };
 
     /// Assets come from downloaded bundles.
     static inline bool s_isAssetBundle = false;
@@ -30,6 +35,12 @@ public:
     static inline bool s_isIosWeb = false;
     static inline bool s_isUseDxt = false;
     static inline bool s_isSimulator = false;
+    static inline CachedFlag s_IsSupportComputeShader{false, false};
+    /// A total of -1 means the device has not been asked yet.
+    static inline ComputeGroupLimits s_maxComputeGroupSize{-1, -1, -1, -1};
+    static inline CachedFlag s_useLoadStoreActions{false, false};
+    /// 0 until the device has been asked.
+    static inline int s_constantBufferOffsetAlignment = 0;
     static inline bool s_isOpenProfile = false;
 
     static void SetIsAssetBundle(bool isAssetBundle) { s_isAssetBundle = isAssetBundle; }

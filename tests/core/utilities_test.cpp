@@ -14,6 +14,7 @@
 #include "core/system_infos.h"
 #include "host/prefs/folders.h"
 #include "support/graphics.h"
+#include "support/kept_values.h"
 #include "support/temp_folder.h"
 
 namespace skiff {
@@ -126,6 +127,22 @@ TEST(SystemInfos, ComputeLimitsComeFromTheDeviceAndAnEmulatorHasNoCompute) {
         SystemInfos::SetIsSimulator(isSimulator);
         EXPECT_FALSE(SystemInfos::IsSupportComputeShader());
     }
+}
+
+TEST(SystemInfos, TheDevicesLimitsAreAskedOnceAndKeptWhereTheyCanBeRead) {
+    const test::HeadlessGraphics graphics;
+    const SystemInfos::ComputeGroupLimits asked = SystemInfos::GetMaxComputeGroup();
+    EXPECT_EQ(SystemInfos::s_maxComputeGroupSize.total, asked.total);
+    EXPECT_EQ(SystemInfos::GetConstantBufferOffsetAlignment(), SystemInfos::s_constantBufferOffsetAlignment);
+    const bool compute = SystemInfos::IsSupportComputeShader();
+    EXPECT_TRUE(SystemInfos::s_IsSupportComputeShader.isCalculated);
+    EXPECT_EQ(SystemInfos::s_IsSupportComputeShader.value, compute);
+
+    const test::KeptValues keep(SystemInfos::s_maxComputeGroupSize);
+    SystemInfos::s_maxComputeGroupSize = {1024, 1024, 64, 1024};
+    EXPECT_TRUE(SystemInfos::IsSupportComputeGroupSize(32, 32, 1));
+    EXPECT_FALSE(SystemInfos::IsSupportComputeGroupSize(64, 32, 1)) << "2,048 invocations";
+    EXPECT_FALSE(SystemInfos::IsSupportComputeGroupSize(1, 1, 65));
 }
 
 TEST(BoundsUtility, EnclosesPointsAndTransformedBoxes) {

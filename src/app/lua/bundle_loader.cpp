@@ -1,5 +1,7 @@
 #include "app/lua/bundle_loader.h"
 
+#include <algorithm>
+
 #include "app/lua/confuse.h"
 #include "app/lua/native_datas.h"
 #include "core/system_infos.h"
@@ -19,6 +21,18 @@ constexpr BundleRow kBundles[] = {
     {"lua/login_ab", "login_strpool"},     {"lua/gamecfg_ab"}, {"lua/game_ab"}, {"lua/misc_ab", "game_strpool"},
     {"lua/xinshou_ab", "xinshou_strpool"},
 };
+
+/// The whole first UTF-8 sequence, so that a name that starts with a letter beyond ASCII logs that letter.
+std::string_view FirstCharacter(std::string_view text) {
+    if (text.empty()) return text;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    length = std::min(length, text.size());
+    // A lead byte that its continuation bytes do not follow stands alone.
+    for (size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return text.substr(0, 1);
+    return text.substr(0, length);
+}
 
 }  // namespace
 
@@ -52,7 +66,7 @@ std::string LuaBundleLoader::GetAbName(std::string_view luaName) {
     for (const BundleKind kind : kSearchOrder) {
         if (luaNameSets[kind] && luaNameSets[kind]->erase(name)) return std::string(kBundles[kind].name);
     }
-    return Format("lua/{0}", luaName.substr(0, 1));
+    return Format("lua/{0}", FirstCharacter(luaName));
 }
 
 std::optional<std::string_view> LuaBundleLoader::ReadFile(std::string_view fileName) {

@@ -47,7 +47,7 @@ RGUIRuntimeDebugWindow::~RGUIRuntimeDebugWindow() {
 }
 
 RGUIRuntimeDebugWindow* RGUIRuntimeDebugWindow::Init() {
-    host::GameObject* object = host::GameObject::Find("/" + std::string(kObjectName));
+    host::GameObject* object = host::GameObject::Find(kObjectName);
     if (!object) {
         object = host::GameObject::Create(kObjectName);
         object->MakePersistent();

@@ -80,8 +80,7 @@ void RSceneCulling::Initialize(const RSceneDataRef& data, const RSceneNodeTree& 
 bool RSceneCulling::CalcDistanceVisible(int cullingDisType, Vector3 position, Vector3 center,
                                         float distanceLimit) const {
     const float distance = RSceneCullingUtility::GetCullingDistance(cullingDisType) * cullingDistanceFactor;
-    // Not above zero also takes in a factor that is not a number.
-    if (!(distance > 0)) return true;
+    if (distance <= 0) return true;
     const float squared = SqrMagnitude(position - center);
     return squared <= distanceLimit * distanceLimit || squared <= distance * distance;
 }

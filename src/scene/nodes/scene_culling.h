@@ -122,8 +122,8 @@ public:
     void SetCullingDistanceFactor(float factor) override { cullingDistanceFactor = factor; }
     std::optional<float> GetEnabledCullingDistanceFactor() const override;
     Vector4 GetShaderCullingParam() const;
-    /// Within the class's distance times the factor, or within `distanceLimit`; a factor of 0 or below (or NaN) shows
-    /// everything.
+    /// Within the class's distance times the factor, or within `distanceLimit`; a factor of 0 or below shows
+    /// everything, and one that is not a number nothing beyond `distanceLimit`.
     bool CalcDistanceVisible(int cullingDisType, Vector3 position, Vector3 center, float distanceLimit) const;
 
     // For tests.

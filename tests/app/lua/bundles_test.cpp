@@ -300,6 +300,17 @@ TEST(LuaFileSource, ANameLosesItsFoldersItsExtensionAndItsCapitals) {
     }
 }
 
+// A name that no bundle holds is sent to a bundle named for its first character, which none is.
+TEST(LuaFileSource, ANameNoBundleHoldsGoesToTheBundleOfItsFirstCharacter) {
+    LuaBundleLoader loader;
+    const std::pair<std::string_view, std::string_view> cases[] = {{"foo", "lua/f"},
+                                                                   {"", "lua/"},
+                                                                   {"über", "lua/ü"},
+                                                                   {"登录", "lua/登"},
+                                                                   {"\xF0\x9F\x98\x80x", "lua/\xF0\x9F\x98\x80"}};
+    for (const auto& [luaName, abName] : cases) EXPECT_EQ(loader.GetAbName(luaName), abName) << luaName;
+}
+
 TEST(LuaBundleBody, DamageIsRefused) {
     const Bytes packed = pack::CompressBrotli(AsBytes("hello"));
     const auto make = [&](int offset, int extraSize, int deCompressSize) {

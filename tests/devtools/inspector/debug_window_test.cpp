@@ -353,6 +353,17 @@ TEST_F(DebugWindow, TheMemoryTreeOpensTheMemoryInspectorAndItsBackButtonReturns)
     EXPECT_EQ(window.runtimeMemoryInspector->currentSelectName, "");
 }
 
+TEST_F(DebugWindow, InitTakesTheActiveObjectOfItsNameWhereverItIs) {
+    ui.Boot();
+    host::GameObject* harbour = host::GameObject::Create("Harbour");
+    host::GameObject* nested = host::GameObject::Create(RGUIRuntimeDebugWindow::kObjectName, harbour->GetTransform());
+    RGUIRuntimeDebugWindow* window = RGUIRuntimeDebugWindow::Init();
+    EXPECT_EQ(window->GetGameObject(), nested);
+    EXPECT_EQ(RGUIRuntimeDebugWindow::Init(), window);
+    harbour->Destroy();
+    StepFrames();
+}
+
 TEST_F(DebugWindow, TheVersionNumberIsTheTextBeforeTheSeparator) {
     ui.Boot();
     const test::TempFolder folder;

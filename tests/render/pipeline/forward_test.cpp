@@ -208,6 +208,22 @@ TEST_F(ForwardTest, GivesEachCameraItsOwnGlobalsAndTheUICameraTheCanvasScale) {
     EXPECT_EQ(seen[1].canvasInvScale, RGUIRenderManager::GetCanvasInvScale());
 }
 
+// "_CameraForward" is known to the shaders by name from the start, yet a frame leaves its value to whoever sets it.
+TEST_F(ForwardTest, KnowsTheCameraForwardNameButGivesItNoValue) {
+    Start();
+    const auto named = [](std::string_view name) {
+        for (host::PropertyId id = 1; id < host::GetPropertyIdCount(); ++id)
+            if (host::GetPropertyName(id) == name) return id;
+        return host::PropertyId{0};
+    };
+    const host::PropertyId cameraForward = named("_CameraForward");
+    ASSERT_NE(cameraForward, 0);
+    host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+    const uint64_t stamp = globals.GetStamp(cameraForward);
+    Shoot();
+    EXPECT_EQ(globals.GetStamp(cameraForward), stamp);
+}
+
 // The glossy colour is the probe's constant term scaled by the reflection intensity, which it also carries as its
 // alpha; both colours are given in the space that the picture is drawn in.
 TEST_F(ForwardTest, GivesTheAmbientProbeByTheReflectionIntensityAndTheShadowColour) {

@@ -74,8 +74,8 @@ TEST_F(Culling, ShowsEachClassWithinItsDistanceTimesTheFactor) {
           Case{Class(CullingDisType::Cull90), 110, 1, true}, Case{Class(CullingDisType::Cull120), 121, 1, false},
           Case{Class(CullingDisType::Cull300), 300, 1, true}, Case{Class(CullingDisType::CullNone), 99000, 1, true},
           Case{Class(CullingDisType::Cull30), 1e6f, 0, true}, Case{Class(CullingDisType::Cull30), 1e6f, -3, true},
-          Case{Class(CullingDisType::Cull30), 1e6f, nan, true}, Case{Class(CullingDisType::Cull30), 1e6f, inf, true},
-          Case{Class(CullingDisType::Cull30), 80, -inf, true}}) {
+          Case{Class(CullingDisType::Cull30), 1e6f, nan, false}, Case{Class(CullingDisType::Cull30), 1e6f, inf, true},
+          Case{Class(CullingDisType::Cull30), 80, -inf, true}, Case{Class(CullingDisType::Cull30), 1, nan, false}}) {
         culling.SetCullingDistanceFactor(c.factor);
         EXPECT_EQ(culling.CalcDistanceVisible(c.type, {c.distance, 0, 0}, center, 0), c.isVisible)
             << "class " << int(c.type) << " at " << c.distance << ", factor " << c.factor;

@@ -21,6 +21,8 @@ struct Ids {
     PropertyId worldSpaceCameraPos = PropertyToId("_WorldSpaceCameraPos");
     PropertyId screenParams = PropertyToId("_ScreenParams");
     PropertyId cameraRotation = PropertyToId("_CameraRotation");
+    // Named for the shaders that read it; the pipeline gives it no value of its own.
+    PropertyId cameraForward = PropertyToId("_CameraForward");
     PropertyId isUseMipmapLODLevel0 = PropertyToId("_IsUseMipmapLODLevel0");
     PropertyId canvasInvScale = PropertyToId("_CanvasInvScale");
 };
