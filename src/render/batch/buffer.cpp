@@ -132,6 +132,10 @@ RBatchBuffer::~RBatchBuffer() {
     RObject::Destroy(texture);
 }
 
+RTexture2D* RBatchBuffer::GetTexture() const {
+    return texture.Get();
+}
+
 void RBatchBuffer::CreateTexture() {
     const int id = bufferProperytID;
     // Matrices need every bit; colours and slice numbers do not.
@@ -196,14 +200,16 @@ void RBatchBuffer::UploadTexture(std::span<const Vector4> data, int offset, int 
         return RGLUploads::UploadTexture2dArrayUnCompressedSubData(*array, textureIndex, *glTextureFormatDesc, range,
                                                                    offset, 0, length, 1);
     }
-    if (array && !RBatchCore::isGraphicCopyInGPU) {
+    texture->LoadRawTextureData(texels);
+    if (!array) return texture->Apply(false, false);
+    // A slice is filled by a copy on the GPU; without one the rows stop in the staging texture.
+    if (!RBatchCore::isGraphicCopyInGPU) {
         return WebGLLogs::LogError(
             WebGLLogType::Error_One,
             "[RBatchBufferTextureGroups] UploadTextureDataInDefault, BigBug!!！应使用UploadTextureDataInGL方式");
     }
-    texture->LoadRawTextureData(texels);
     texture->Apply(false, false);
-    if (array) host::Texture::Copy(*texture->GetHostTexture(), 0, 0, *array->GetHostTexture(), textureIndex, 0);
+    host::Texture::Copy(*texture->GetHostTexture(), 0, 0, *array->GetHostTexture(), textureIndex, 0);
 }
 
 void RBatchBuffer::BindBuffer(RBatchCommandBuffer& cmd, int rangeOffset, int rangeLength) const {

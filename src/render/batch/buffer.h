@@ -62,6 +62,9 @@ public:
 
     /// Its slice, if it lies in a texture array.
     int GetTextureIndex() const { return textureIndex; }
+    /// The texture that holds the rows of the `Texture` form; for a buffer in a texture array, the one that they pass
+    /// through on their way to its slice.
+    RTexture2D* GetTexture() const;
     /// Empty unless the form is `NoneBuffer`.
     std::span<const Vector4> GetCacheData() const { return cacheData.AsSpan(); }
 

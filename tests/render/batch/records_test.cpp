@@ -382,5 +382,30 @@ TEST_F(BatchStage, HalfTexelsHoldEachValueAsAHalfAndEveryZeroAsPlusZero) {
     EXPECT_EQ(halves, (std::array<uint16_t, 4>{0, 0x3E00, 0, 0}));
 }
 
+// Without copies on the GPU a slice cannot be filled: the rows stop in the buffer's staging texture, and the batch
+// renderer is told once that this form needs the GL layer's uploads.
+TEST_F(BatchStage, WithoutGpuCopiesTheRowsOfABufferInAnArrayStopInItsStagingTexture) {
+    Boot();
+    const KeptValues keep(RBatchCore::isGraphicCopyInGPU);
+    RBatchCore::isGraphicCopyInGPU = false;
+    const auto buffer = RBatchBuffers::CreateBuffer(BatchBufferType::Texture, RBatchCore::batchBufferID);
+    std::vector<Vector4> rows(RBatchCore::bufferFloat4Count);
+    rows[2] = {1, 2, 3, 4};
+    buffer->UpdateData(rows, 2, 1);
+    buffer->UpdateData(rows, 2, 1);
+    EXPECT_EQ(ui.log.Count(
+                  "[RBatchBufferTextureGroups] UploadTextureDataInDefault, BigBug!!！应使用UploadTextureDataInGL方式"),
+              1);
+
+    ASSERT_TRUE(buffer->GetTexture());
+    auto* staging = dynamic_cast<host::Texture2D*>(buffer->GetTexture()->GetHostTexture());
+    ASSERT_TRUE(staging);
+    const std::span<const uint8_t> texels = staging->GetRawTextureData();
+    ASSERT_EQ(texels.size(), rows.size() * sizeof(Vector4));
+    Vector4 staged;
+    std::memcpy(&staged, texels.data() + 2 * sizeof(Vector4), sizeof(staged));
+    EXPECT_EQ(staged, rows[2]);
+}
+
 }  // namespace
 }  // namespace skiff::test

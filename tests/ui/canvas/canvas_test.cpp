@@ -271,6 +271,40 @@ TEST_P(Canvases, AModelIsDrawnBetweenCanvasesAndAFullScreenPictureHidesWhatIsBel
     RGUICanvasManager::RemoveModelEffectRenderer(&model);
 }
 
+/// A model that only notes the offset that it was given, and spans as many orders as it is told.
+class OrderMarker final : public Model {
+public:
+    int SetRenderOrderOffset(int orderOffset) override {
+        given = orderOffset;
+        return span;
+    }
+
+    int given = 0;
+    int span = 0;
+};
+
+TEST_P(Canvases, ModelsOfOneOrderStartAtOneOffsetAndTheLastOneMovesItOn) {
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Top", "Canvas": {"overrideSorting": true, "sortingOrder": 5}, "RectTransform": {"sizeDelta": [20, 20]}}]})");
+    Paint("", kRed);
+    Paint("Top", kBlue);
+    OrderMarker first, second, later;
+    first.order = second.order = 5;
+    later.order = 6;
+    first.span = 50;
+    second.span = 150;
+    for (OrderMarker* marker : {&later, &first, &second}) RGUICanvasManager::AddModelEffectRenderer(marker);
+    StepFrames();
+
+    EXPECT_EQ(first.given, -29700);
+    EXPECT_EQ(second.given, -29700);
+    // (-29700 + 150 + 100) / 100 × 100: the span of the last of the order counts, not the first's.
+    const int top = GetRenderOrder(*ui.Find("Top")->GetCanvas());
+    EXPECT_EQ(top, -29399 + 5);
+    EXPECT_GT(later.given, top) << "a model above the canvas's order is drawn after it";
+    for (OrderMarker* marker : {&later, &first, &second}) RGUICanvasManager::RemoveModelEffectRenderer(marker);
+}
+
 /// Stands where an effect in the UI does: the view's group deals out its order, which effects of one name under one
 /// canvas share, and the canvas manager draws its mesh there.
 class Effect final : public Model, public IRGUIOverrideOrder {

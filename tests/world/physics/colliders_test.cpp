@@ -128,6 +128,17 @@ TEST(Colliders, AMeshColliderBuildsOncePerMeshAndAMeshItCannotReadIsLoggedAndLea
     EXPECT_TRUE(log.Has("[RGUIRMeshCollider] SetMesh失败！Mesh没有开启isReadable: Quay"));
     EXPECT_EQ(collider.GetSharedMesh(), sealed.Get());
     EXPECT_EQ(collider.GetBvhMesh(), nullptr);
+
+    // A mesh keeps its triangles when its vertices are cut back under them: it gives no hierarchy, which would read
+    // past them, and says why.
+    const Ref<RMesh> cut = MakeSheet();
+    cut->SetName("Cut");
+    const std::vector<Vector3> vertices = cut->GetVertices();
+    ASSERT_TRUE(cut->SetVertices(std::span(vertices).first(3)));
+    ASSERT_EQ(cut->GetTriangles().size(), 54u);
+    collider.SetSharedMesh(cut.Get());
+    EXPECT_EQ(collider.GetBvhMesh(), nullptr);
+    EXPECT_TRUE(log.Has("[RGUIRMeshCollider] Cut: an index lies outside the mesh's vertices"));
 }
 
 // The scene answers from what it keeps of each collider; whatever moves or changes in between, its answer must be
