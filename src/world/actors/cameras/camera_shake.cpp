@@ -231,8 +231,8 @@ Routine RGUICameraShake::ShakeRoutine(Held<host::Camera> held, Settings shake, V
         return (turn == Vector3::Zero() || rotationStrength > kLeastStrength) &&
                (amount == Vector3::Zero() || shake.distance == 0 || shakeDistance > kLeastStrength);
     };
-    // A camera that was destroyed, or put away, is left alone from then on.
-    while (shakesLeft > 0 && isStrong() && held && camera->IsActiveAndEnabled()) {
+    // A camera that was destroyed is left alone from then on; one put away goes on shaking, and shows it when back.
+    while (shakesLeft > 0 && isStrong() && held) {
         const float t = (host::Time::GetTime() - cycleStart) * speed;
         const float s = std::sin(t), k = std::cos(t);
         own.shakePosition =

@@ -278,6 +278,24 @@ TEST_F(Shakes, ACameraDestroyedMidShakeIsLeftAlone) {
     EXPECT_EQ(shaker->GetShakeCount(camera), 0);
 }
 
+// Only a camera that is gone ends its shake early: one put away goes on shaking and shows it when it is back.
+TEST_F(Shakes, ACameraPutAwayMidShakeGoesOnShaking) {
+    int ended = 0;
+    RGUICameraShake::Shake(Settings(50), [&] { ++ended; });
+    test::StepFrames(2);
+    camera->GetGameObject()->SetActive(false);
+    test::StepFrames(3);
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(shaker->GetShakeCount(camera), 1);
+    EXPECT_TRUE(shaker->IsShaking());
+    camera->GetGameObject()->SetActive(true);
+    test::StepFrames(1);
+    EXPECT_FALSE(IsOwnView());
+    ASSERT_TRUE(test::StepUntil([&] { return ended == 1; }));
+    EXPECT_TRUE(IsOwnView());
+    EXPECT_FALSE(shaker->IsShaking());
+}
+
 TEST(ShakeCameras, WithoutLinksTheNodesOwnCameraOrElseTheMainOneShakes) {
     test::ObjectWorld world;
     test::LogCapture log;

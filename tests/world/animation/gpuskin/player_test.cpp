@@ -481,6 +481,29 @@ TEST_F(Player, ACharacterWithoutRenderersOrWithABoneLinkThatLeadsNowhereNamesIts
     EXPECT_TRUE(ui.log.Has("[GPUSkin] MeshRenderer Link对象 为空   " + names));
 }
 
+// A player whose record names no bake has no controller: it says so at each attempt to start, and being switched off
+// and on again, or destroyed, asks nothing of the controller that it lacks.
+TEST_F(Player, APlayerWithoutAControllerSaysSoAndStaysIdleThroughEveryChange) {
+    ui.Define("bare", R"({"name": "Bare", "GPUSkinPlayer": {}})");
+    Boot();
+    RGUINode* node = ui.Instantiate("bare");
+    auto* player = node->GetCom<RGUIGPUSkinPlayer>();
+    ASSERT_TRUE(player);
+    const std::string line = Format("【GPUSkin】 AnimController 为空   gameObject : {0}", node->GetName());
+    const int atStart = ui.log.Count(line, LogLevel::Error);
+    EXPECT_GE(atStart, 1);
+    EXPECT_FALSE(player->IsInit());
+    node->SetGoActive(false);
+    node->SetGoActive(true);
+    StepFrames(2);
+    EXPECT_EQ(ui.log.Count(line, LogLevel::Error), atStart + 1) << "once for the enable's attempt";
+    EXPECT_FALSE(player->IsInit());
+    player->PlayState(Hash("Swing"), 0, 0, 1);
+    StepFrames(1);
+    RGUIGameObjects::Destroy(node->GetGameObject());
+    StepFrames(1);
+}
+
 TEST_F(Player, AQuietPlayerLeavesItsRenderersUntilSomethingThatFeedsThemChanges) {
     auto [node, bar, skin] = AddSwingingBar();
     RGUIGPUSkinPlayer& player = bar;
