@@ -158,7 +158,8 @@ void RScenePlantsInstanceCull::BatchDraw(RBatchCommandBuffer& cmd, const BasePip
     const RBatchMaterial* lastMaterial = nullptr;
     for (int k = 0; k < std::ssize(kinds); ++k) {
         const RScenePlantsKind& kind = kinds[static_cast<size_t>(k)];
-        if (!kind.mesh || !kind.material || kind.shadePass < 0) continue;
+        // A material without the pass it is drawn with has the negative one, which is still drawn and counted.
+        if (!kind.mesh || !kind.material) continue;
         for (const CollectArea& collected : collectAreas) {
             const RScenePlantsTRSData* detail = collected.area->GetRScenePlantsTRSData(k);
             if (!detail) continue;

@@ -169,6 +169,27 @@ TEST_F(Plants, ForwardPlantsWaitForTheTextureOfTheirKindsMaterial) {
     EXPECT_EQ(DrawnFrom(camera, {20, 5, -5}, {20, 0, 20}), 341);
 }
 
+// A material whose shader has none of the passes that plants are drawn with gets the negative pass. Its blocks are
+// still drawn with it, which shows nothing, and counted.
+TEST_P(Plants, AKindWithoutItsPassIsDrawnWithTheNegativePassAndCounted) {
+    game.Write("shaders/flat.shader", R"(
+        @shader Test/Flat
+        @property _Color color 1 1 1 1
+        #include "include/inputs.glsl"
+        @pass Main
+        @vertex
+        void main() { BeginVertex(); gl_Position = WorldToClip(ObjectToWorld(aPosition.xyz)); }
+        @fragment
+        void main() { fragColor = vec4(0, 1, 0, 1); })");
+    game.Write("materials/grass.mat.json", R"({"shader": "Test/Flat"})");
+    const Vector2 corner[] = {{0, 0}};
+    Show("harbour_main", PlantsScene(1001, corner, 341), GetParam());
+    ASSERT_EQ(PlantsPart().GetKinds().size(), 1u);
+    ASSERT_LT(PlantsPart().GetKinds()[0].shadePass, 0);
+    host::Camera& camera = MakeCamera();
+    EXPECT_EQ(DrawnFrom(camera, {20, 5, -5}, {20, 0, 20}), 341);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, Plants,
                          ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                            SceneDrawTest::Road::BatchFrames));
