@@ -81,9 +81,10 @@ FrustumPlanes GetPlanes(const BasePipelineContext& context) {
     return planes;
 }
 
+/// The slice of the material's first batch texture; 0 for a material that has none, whose shader reads no slice.
 int GetMainTextureSlice(const RBatchMaterial& material) {
     const MaterialBatchTextures* textures = material.materialBatchTextures.get();
-    if (!textures || textures->properties.empty()) return RBatchTextures::kNoSlice;
+    if (!textures || textures->properties.empty()) return 0;
     return RBatchTextures::GetTextureIndex(textures->properties.front().texture.Get());
 }
 
