@@ -20,6 +20,8 @@ using LoadState = RGUIPrefabPools::LoadState;
 constexpr float kDestroyPrefabTime = 60;
 constexpr float kLowestReleaseRguiDataTime = 60;
 constexpr float kLowReleaseRguiDataTime = 300;
+constexpr float kNormalReleaseRguiDataTime = 600;
+constexpr float kBigReleaseRguiDataTime = 900;
 constexpr int kIdentifierStock = 512;
 
 // A scan has a budget each frame, of which a visit takes 1 and a retirement more.
@@ -264,11 +266,17 @@ void RGUIPrefabPools::Initialize() {
     root->GetGameObject()->MakePersistent();
     state.prefabRoot = root->transform;
 
-    const bool isTightest = WebGLMemory::memoryCapacity == MemoryCapacity::Lowest || SystemInfos::s_isInsideNetWork;
-    state.isUseReleaseRguiData = isTightest || WebGLMemory::memoryCapacity == MemoryCapacity::Low;
-    state.releaseRguiDataTime = isTightest ? kLowestReleaseRguiDataTime : kLowReleaseRguiDataTime;
+    // Devices with memory to spare count no files unless a start before did, and stock identifiers instead.
+    const MemoryCapacity capacity = WebGLMemory::memoryCapacity;
+    const bool isTightest = capacity == MemoryCapacity::Lowest || SystemInfos::s_isInsideNetWork;
+    const bool isShort = isTightest || capacity == MemoryCapacity::Low;
+    if (isShort) state.isUseReleaseRguiData = true;
+    state.releaseRguiDataTime = isTightest                           ? kLowestReleaseRguiDataTime
+                                : capacity == MemoryCapacity::Low    ? kLowReleaseRguiDataTime
+                                : capacity == MemoryCapacity::Normal ? kNormalReleaseRguiDataTime
+                                                                     : kBigReleaseRguiDataTime;
     state.templetePrefabIdentiferGo = CreateIdentifierObject();
-    if (state.isUseReleaseRguiData) return;
+    if (isShort) return;
     for (int i = 0; i < kIdentifierStock; ++i) state.prefabIdentifierPool.emplace_back(CreateIdentifierObject());
 }
 

@@ -157,5 +157,21 @@ TEST_F(UiData, ARestartKeepsLoadedFilesUnlessTheVersionChanged) {
     EXPECT_EQ(RGUIGameObjects::Instantiate(Await("uis/bag", "bag.prefab"), nullptr)->GetName(), "NewBag");
 }
 
+// Each start sets how long an unused file is kept by its device. One with memory to spare counts files only if a start
+// before did, and then keeps an unused one for 900 s.
+TEST_F(UiData, ABigDeviceKeepsAnUnusedFileFifteenMinutesOnceAStartBeforeCountedFiles) {
+    ASSERT_EQ(WebGLMemory::memoryCapacity, MemoryCapacity::Low);
+    Stop();
+    WebGLMemory::memoryCapacity = MemoryCapacity::Big;
+    world.Restart();
+    Restart();
+    ASSERT_TRUE(Await("uis/bag", "bag.prefab"));
+    RGUIPrefabPools::ReleasePrefabIdentifier("uis/bag", "bag.prefab");
+    Pass(899);
+    EXPECT_EQ(StateOf(kBagFile), LoadState::LoadSucc);
+    Pass(2);
+    EXPECT_EQ(StateOf(kBagFile), LoadState::None);
+}
+
 }  // namespace
 }  // namespace skiff::test

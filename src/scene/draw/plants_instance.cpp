@@ -81,9 +81,10 @@ FrustumPlanes GetPlanes(const BasePipelineContext& context) {
     return planes;
 }
 
+/// The slice of the material's first batch texture; 0 for a material that has none, whose shader reads no slice.
 int GetMainTextureSlice(const RBatchMaterial& material) {
     const MaterialBatchTextures* textures = material.materialBatchTextures.get();
-    if (!textures || textures->properties.empty()) return RBatchTextures::kNoSlice;
+    if (!textures || textures->properties.empty()) return 0;
     return RBatchTextures::GetTextureIndex(textures->properties.front().texture.Get());
 }
 
@@ -158,7 +159,8 @@ void RScenePlantsInstanceCull::BatchDraw(RBatchCommandBuffer& cmd, const BasePip
     const RBatchMaterial* lastMaterial = nullptr;
     for (int k = 0; k < std::ssize(kinds); ++k) {
         const RScenePlantsKind& kind = kinds[static_cast<size_t>(k)];
-        if (!kind.mesh || !kind.material || kind.shadePass < 0) continue;
+        // A material without the pass it is drawn with has the negative one, which is still drawn and counted.
+        if (!kind.mesh || !kind.material) continue;
         for (const CollectArea& collected : collectAreas) {
             const RScenePlantsTRSData* detail = collected.area->GetRScenePlantsTRSData(k);
             if (!detail) continue;

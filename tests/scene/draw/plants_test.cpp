@@ -169,6 +169,66 @@ TEST_F(Plants, ForwardPlantsWaitForTheTextureOfTheirKindsMaterial) {
     EXPECT_EQ(DrawnFrom(camera, {20, 5, -5}, {20, 0, 20}), 341);
 }
 
+// A material whose shader has none of the passes that plants are drawn with gets the negative pass. Its blocks are
+// still drawn with it, which shows nothing, and counted.
+TEST_P(Plants, AKindWithoutItsPassIsDrawnWithTheNegativePassAndCounted) {
+    game.Write("shaders/flat.shader", R"(
+        @shader Test/Flat
+        @property _Color color 1 1 1 1
+        #include "include/inputs.glsl"
+        @pass Main
+        @vertex
+        void main() { BeginVertex(); gl_Position = WorldToClip(ObjectToWorld(aPosition.xyz)); }
+        @fragment
+        void main() { fragColor = vec4(0, 1, 0, 1); })");
+    game.Write("materials/grass.mat.json", R"({"shader": "Test/Flat"})");
+    const Vector2 corner[] = {{0, 0}};
+    Show("harbour_main", PlantsScene(1001, corner, 341), GetParam());
+    ASSERT_EQ(PlantsPart().GetKinds().size(), 1u);
+    ASSERT_LT(PlantsPart().GetKinds()[0].shadePass, 0);
+    host::Camera& camera = MakeCamera();
+    EXPECT_EQ(DrawnFrom(camera, {20, 5, -5}, {20, 0, 20}), 341);
+}
+
+// A batch draw names the main-texture slice of its material, and 0 for a material without batch textures. This shader
+// has none, shows its blades where the test looks, and paints them green only for slice 0.
+TEST_F(Plants, ABatchDrawOfAMaterialWithoutBatchTexturesNamesSliceZero) {
+    game.Write("shaders/slice.shader", R"(
+        @shader Test/Slice
+        @property _Color color 1 1 1 1
+        @cull Off
+        #include "include/inputs.glsl"
+        @pass Forward
+        MATERIAL_VECTOR(_Color)
+        #ifdef BATCH
+        flat VARYING int slice;
+        #endif
+        @vertex
+        void main() {
+        #ifdef BATCH
+            slice = int(BufferOffset.w);
+        #endif
+            gl_Position = WorldToClip(aPosition.xyz * 10.0 + vec3(20.0, 0.0, 20.0));
+        }
+        @fragment
+        void main() {
+        #ifdef BATCH
+            fragColor = slice == 0 ? vec4(0, 1, 0, 1) : vec4(1, 0, 0, 1);
+        #else
+            fragColor = vec4(0, 0, 1, 1);
+        #endif
+        })");
+    game.Write("materials/grass.mat.json", R"({"shader": "Test/Slice"})");
+    const Vector2 corner[] = {{0, 0}};
+    for (const Road road : {Road::BatchOpen, Road::BatchFrames}) {
+        Show("harbour_main", PlantsScene(1001, corner, 341), road);
+        host::Camera& camera = MakeCamera();
+        ASSERT_EQ(DrawnFrom(camera, {20, 5, -5}, {20, 0, 20}), 341);
+        const host::Image picture = game.Screenshot(Format("plants_slice_{0}", static_cast<int>(road)));
+        EXPECT_GT(CountNear(picture, kGrass), 500) << static_cast<int>(road);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, Plants,
                          ::testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                            SceneDrawTest::Road::BatchFrames));
