@@ -4,8 +4,8 @@
 
 #include "host/base/format.h"
 #include "host/gfx/graphics.h"
-#include "host/render/camera.h"
 #include "host/loop/time.h"
+#include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "object/entity.h"
 #include "object/node.h"
