@@ -17,6 +17,7 @@ struct PreloadItem final : RefCounted {
 
     LoadPriority loadPriority = LoadPriority::Steal;
     std::function<void()> loadComplete;
+    /// Its own asset, then its attachments in the order they were asked for, whatever order they come in.
     std::vector<HeldAsset> held;
     int attachmentsToCome = 0;
     bool isLoaded = false;
@@ -30,11 +31,10 @@ struct State {
     std::vector<Ref<PreloadItem>> waitUnloadList;
 } state;
 
-Ref<PreloadItem> StartItem(std::function<void()> loadComplete, LoadPriority loadPriority) {
+Ref<PreloadItem> MakeItem(std::function<void()> loadComplete, LoadPriority loadPriority) {
     const Ref<PreloadItem> item = MakeRef<PreloadItem>();
     item->loadComplete = std::move(loadComplete);
     item->loadPriority = loadPriority;
-    state.waitUnloadList.push_back(item);
     return item;
 }
 
@@ -64,10 +64,12 @@ void LoadAttachments(const Ref<PreloadItem>& item, const std::vector<AttachedAss
     item->attachmentsToCome = static_cast<int>(attachments.size());
     if (attachments.empty()) return Finish(*item);
     for (const AttachedAsset& asset : attachments) {
+        const std::size_t slot = item->held.size();
+        item->held.push_back({*asset.type, 0});
         state.pools->LoadAsset(asset.bundleName, asset.assetName, *asset.type, item->loadPriority,
-                               [item, type = *asset.type](int id, host::GameObject*) {
+                               [item, slot](int id, host::GameObject*) {
                                    if (!item) return;
-                                   item->held.push_back({type, id});
+                                   item->held[slot].id = id;
                                    if (--item->attachmentsToCome == 0) Finish(*item);
                                });
     }
@@ -106,11 +108,13 @@ void WebGLPreLoad::LoadAsset(std::string_view bundleName, std::string_view asset
                              std::function<void()> loadComplete, LoadPriority loadPriority, int keepAliveTime,
                              bool isIncludeAttachAssets) {
     if (!state.isInitialized) return;
-    const Ref<PreloadItem> item = StartItem(std::move(loadComplete), loadPriority);
+    const Ref<PreloadItem> item = MakeItem(std::move(loadComplete), loadPriority);
+    state.waitUnloadList.push_back(item);
     if (!state.pools) return Finish(*item);
+    item->held.push_back({type, 0});
     state.pools->LoadAsset(bundleName, assetName, type, loadPriority, [=](int id, host::GameObject* prefab) {
         if (!item) return;
-        item->held.push_back({type, id});
+        item->held.front().id = id;
         item->releaseTime = SRPTime::GetFrameTime() + static_cast<float>(keepAliveTime);
         LoadAttachments(item, GatherAttachments(isIncludeAttachAssets ? prefab : nullptr));
     });
@@ -124,9 +128,16 @@ void WebGLPreLoad::LoadAttachAsset(host::GameObject* prefab, std::function<void(
         if (loadComplete) loadComplete();
         return;
     }
-    const Ref<PreloadItem> item = StartItem(std::move(loadComplete), loadPriority);
+    const Ref<PreloadItem> item = MakeItem(std::move(loadComplete), loadPriority);
     item->releaseTime = SRPTime::GetFrameTime() + static_cast<float>(keepAliveTime);
     LoadAttachments(item, attachments);
+    // Listed once its requests are out, so behind whatever its completion started, were they all answered at once.
+    // A stop from inside that completion has forgotten everything already, and this goes with it.
+    if (state.isInitialized) {
+        state.waitUnloadList.push_back(item);
+    } else {
+        item->Destroy();
+    }
 }
 
 }  // namespace skiff

@@ -14,6 +14,41 @@
 namespace skiff::test {
 namespace {
 
+/// Notes what is asked for and given back, by asset name, and answers at once or when told to, the last asked first.
+/// What it did not hand out goes back to the pools it stands in for.
+struct HeldPools final : IPreloadPools {
+    static constexpr int kFirstId = 1000;
+
+    explicit HeldPools(IPreloadPools& real) : real(real) {}
+
+    void LoadAsset(std::string_view, std::string_view assetName, PreloadType, LoadPriority,
+                   Completion complete) override {
+        asked.emplace_back(assetName);
+        const int id = kFirstId + static_cast<int>(asked.size()) - 1;
+        if (isAnsweringAtOnce) return complete(id, nullptr);
+        pending.emplace_back(id, std::move(complete));
+    }
+    void Release(PreloadType type, int id) override {
+        if (id < kFirstId) return real.Release(type, id);
+        released.push_back(asked[static_cast<std::size_t>(id - kFirstId)]);
+    }
+    host::GameObject* DetectionPrefab(std::string_view, std::string_view) override { return nullptr; }
+    bool TryLoadPrefabLod(std::string_view, std::string_view) override { return false; }
+    bool IsPrefabLodLoadComplete(std::string_view, std::string_view) override { return true; }
+    bool IsUILodSyncLoading() override { return false; }
+
+    void AnswerLastFirst() {
+        auto answers = std::exchange(pending, {});
+        for (auto answer = answers.rbegin(); answer != answers.rend(); ++answer) answer->second(answer->first, nullptr);
+    }
+
+    IPreloadPools& real;
+    bool isAnsweringAtOnce = false;
+    std::vector<std::string> asked;
+    std::vector<std::pair<int, Completion>> pending;
+    std::vector<std::string> released;
+};
+
 class Preloading : public AssetsTest {
 protected:
     Preloading() {
@@ -132,6 +167,46 @@ TEST_F(Preloading, ATimelineAndTheClipsOfItsTracksAreHeldWithTheirTemplate) {
                                          "RAnimationClip anims/ui/fade.anim", "RAnimationClip anims/ui/fade.anim",
                                          hostClip + " anims/ui/fade.anim"));
     }
+}
+
+TEST_F(Preloading, AttachmentsGoBackInTheOrderTheyWereAskedForAndBehindWhatTheirCompletionStarted) {
+    game.Write("assets/anims/ui/slide.anim.json", R"({"wrapMode": "ClampForever", "curves": [{"path": "Panel",
+        "component": "Orrin_RectTransform", "property": "m_AnchoredPosition_x", "keys": [[0, 10], [1, 110]]}]})")
+        .Write("assets/cg/intro.timeline.json", R"({"tracks": [{"name": "Caption", "type": "RAnimationTrack",
+            "clips": [{"start": 0, "duration": 1, "fields": {"bindGoPath": "Caption", "stateName": "slide.anim"}}]}]})")
+        .Write("assets/props/scene.prefab.json", R"({"TimelineAssetAttach": {"timeline": "cg/intro.timeline",
+            "tracks": [{"type": "RAnimationTrack", "assets": [{"type": "RAnimationClip", "asset": "anims/ui/slide.anim"}]}]}})");
+    Boot();
+    LoadWithAttachments("scene");
+    host::GameObject* prefab = nullptr;
+    AssetLoadPools::LoadAsset(
+        "props", "scene.prefab", &kPrefabType,
+        [&](int, host::Object* asset) { prefab = dynamic_cast<host::GameObject*>(asset); }, LoadPriority::Normal, false,
+        false);
+    ASSERT_TRUE(game.Await([&] { return prefab != nullptr; }));
+    IPreloadPools* pools = WebGLPreLoad::GetPools();
+    HeldPools held(*pools);
+    WebGLPreLoad::SetPools(&held);
+
+    // Answered the other way round, they still go back as they were asked for: the timeline, then its clip.
+    WebGLPreLoad::LoadAttachAsset(prefab, nullptr, LoadPriority::Normal, 0);
+    held.AnswerLastFirst();
+    WebGLPreLoad::Update();
+    EXPECT_THAT(held.released, testing::ElementsAre("intro.timeline", "slide.anim"));
+
+    // Answered at once, what the completion preloads is listed first, and the walk from the back reaches it last.
+    held.released.clear();
+    held.isAnsweringAtOnce = true;
+    WebGLPreLoad::LoadAttachAsset(
+        prefab,
+        [] {
+            WebGLPreLoad::LoadAsset("props", "tree.prefab", PreloadType::GameObject, nullptr, LoadPriority::Normal, 0,
+                                    false);
+        },
+        LoadPriority::Normal, 0);
+    WebGLPreLoad::Update();
+    EXPECT_THAT(held.released, testing::ElementsAre("intro.timeline", "slide.anim", "tree.prefab"));
+    WebGLPreLoad::SetPools(pools);
 }
 
 TEST_F(Preloading, AnAttachmentThatFailsOrIsGivenUpHoldsNothingUp) {

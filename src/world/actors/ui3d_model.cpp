@@ -7,6 +7,7 @@
 #include "core/system_infos.h"
 #include "devtools/profiling/profiles.h"
 #include "host/base/format.h"
+#include "host/gfx/graphics.h"
 #include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
@@ -281,11 +282,17 @@ void RGUIUI3DModel::SetClipRect(const Rect& rect, bool validRect) {
     RGUICanvas* canvas = groupCanvas.Get();
     const host::Camera* camera = canvas ? canvas->GetCamera() : nullptr;
     if (validRect && camera) {
-        // Masks keep their rectangles in world space. GL's screen origin is already the lower left corner.
+        // Masks keep their rectangles in world space; a device whose texture rows start at the top counts the
+        // shader's screen rows from the top too.
         const float depth = rootCanvasTransform->GetLocalPosition().z;
         const Vector3 low = camera->WorldToScreenPoint({rect.x, rect.y, depth});
         const Vector3 high = camera->WorldToScreenPoint({rect.GetXMax(), rect.GetYMax(), depth});
         clip = {low.x, low.y, high.x, high.y};
+        if (host::Graphics::GetCaps().uvStartsAtTop) {
+            const auto height = static_cast<float>(camera->GetPixelHeight());
+            clip.y = height - high.y;
+            clip.w = height - low.y;
+        }
     }
     if (SqrMagnitude(clip - curClipRect) < kNoClip) return;
     curClipRect = clip;

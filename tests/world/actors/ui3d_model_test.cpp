@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 
 #include "host/base/format.h"
+#include "host/gfx/graphics.h"
 #include "host/loop/time.h"
+#include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "object/entity.h"
 #include "object/node.h"
@@ -13,6 +15,7 @@
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
+#include "support/kept_values.h"
 #include "ui/canvas/canvas.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "world/actors/attach/game_object_attach.h"
@@ -185,6 +188,20 @@ TEST_F(UI3DModelTest, AClipRectangleIsTakenToScreenPixelsAndClipsTheRenderersUnt
     EXPECT_NEAR(clip.z, highOnScreen.x, 0.5f);
     EXPECT_NEAR(clip.w, highOnScreen.y, 0.5f);
     EXPECT_TRUE(a->batchData.isUsePostEffect);
+
+    {
+        // A device whose texture rows start at the top counts the rows of the screen from the top as well.
+        auto& caps = const_cast<host::GraphicsCaps&>(host::Graphics::GetCaps());
+        const test::KeptValues keep(caps.uvStartsAtTop);
+        caps.uvStartsAtTop = true;
+        model->SetClipRect(rect, true);
+        const auto height = static_cast<float>(RGUICanvas::baseViewCamera->GetPixelHeight());
+        const Vector4 flipped = model->GetClipRect();
+        EXPECT_NEAR(flipped.x, lowOnScreen.x, 0.5f);
+        EXPECT_NEAR(flipped.y, height - highOnScreen.y, 0.5f);
+        EXPECT_NEAR(flipped.z, highOnScreen.x, 0.5f);
+        EXPECT_NEAR(flipped.w, height - lowOnScreen.y, 0.5f);
+    }
 
     model->SetClipRect(rect, false);
     EXPECT_EQ(model->GetClipRect(), Vector4()) << "not a valid rectangle: none";
