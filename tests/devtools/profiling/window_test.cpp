@@ -558,6 +558,9 @@ TEST(FPSSampleWindow, RoundsHalvesToEvenAndCapsLongFrames) {
     EXPECT_FALSE(window.Step(0, 0.1f));
     window.Start(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(window.Step(0.5f, 0.1f), 10);
+    // One frame of 0.08 s is a rate of 12.5 in single precision (a little more in double), so it reports 12.
+    window.Start(0.08f);
+    EXPECT_EQ(window.Step(0.08f, 0.1f), 12);
 }
 
 }  // namespace
