@@ -44,7 +44,7 @@ struct Member;
 struct MemberScope;
 struct Runtime;
 
-enum class EventUse { Property, Add, Set, Remove };
+enum class EventUse { Property, Add, AddAndGive, Set, Remove };
 
 /// Puts members into one module or class table.
 class Registrar {
@@ -144,6 +144,11 @@ public:
     template <auto E>
     Chain& AddListener(std::string_view name) {
         return EventRow<E>(name, EventUse::Add);
+    }
+    /// Adds the listener given, and gives back the event with all its listeners, as `Event` would.
+    template <auto E>
+    Chain& AddListenerGivingEvent(std::string_view name) {
+        return EventRow<E>(name, EventUse::AddAndGive);
     }
     /// Replaces all listeners by the one given.
     template <auto E>

@@ -91,6 +91,21 @@ TEST_F(Taps, TheNearestClickableWinsAndAClickableHitNeverReachesTheGround) {
     EXPECT_EQ(Heard(), "ground NearWall 10");
 }
 
+TEST_F(Taps, ListeningToTheGroundGivesBackAllItsListeners) {
+    ASSERT_EQ(ui.Run(R"(
+        heard = {}
+        local function second(hit) heard[#heard + 1] = "second" end
+        combined = manager:ListenClickGround(second)
+        combined = combined - second)"),
+              "");
+    ASSERT_EQ(ui.Eval("combined ~= nil"), "true");
+    test::Click({20, 20});
+    EXPECT_EQ(Heard(), "ground NearWall 10");
+    ASSERT_EQ(ui.Run("heard = {}; combined:AddListener(function() heard[#heard + 1] = 'third' end)"), "");
+    test::Click({20, 20});
+    EXPECT_EQ(Heard(), "ground NearWall 10, third");
+}
+
 TEST_F(Taps, SwitchedOffTheTapGoesThroughToTheGroundAndALatePartTakesTheSwitch) {
     ASSERT_EQ(ui.Run(R"(
         Part("Near", ClickableObject):SetClickable(false)
