@@ -193,6 +193,12 @@ int GetEventProxy(lua_State* L, const Overload& overload) {
     return 1;
 }
 
+int WriteBackEventProxy(lua_State* L, const Overload& overload) {
+    if (!TryRead<EventProxy>(L, overload.selfType ? 2 : 1))
+        throw Error("an event takes listeners only through + and -, not by assignment");
+    return 0;
+}
+
 int AddAndGiveEventProxy(lua_State* L, const Overload& overload) {
     InvokeEventRow<EventUse::Add>(L, overload);
     return GetEventProxy(L, overload);
@@ -386,6 +392,8 @@ void Registrar::AddEvent(std::string_view name, const EventAccess& access, Event
         case EventUse::Remove: return AddFunction(name, row(InvokeEventRow<EventUse::Remove>), takesSelf);
         case EventUse::Property:
             return AddProperty(name, row(GetEventProxy), row(InvokeEventRow<EventUse::Set>), takesSelf);
+        case EventUse::AddRemoveProperty:
+            return AddProperty(name, row(GetEventProxy), row(WriteBackEventProxy), takesSelf);
     }
 }
 

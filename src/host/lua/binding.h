@@ -44,7 +44,7 @@ struct Member;
 struct MemberScope;
 struct Runtime;
 
-enum class EventUse { Property, Add, AddAndGive, Set, Remove };
+enum class EventUse { Property, AddRemoveProperty, Add, AddAndGive, Set, Remove };
 
 /// Puts members into one module or class table.
 class Registrar {
@@ -140,6 +140,12 @@ public:
     template <auto E>
     Chain& Event(std::string_view name) {
         return EventRow<E>(name, EventUse::Property);
+    }
+    /// The same object, but a script may only write back what `+` or `-` on it gave: assigning a function, or nil,
+    /// is an error.
+    template <auto E>
+    Chain& AddRemoveEvent(std::string_view name) {
+        return EventRow<E>(name, EventUse::AddRemoveProperty);
     }
     template <auto E>
     Chain& AddListener(std::string_view name) {

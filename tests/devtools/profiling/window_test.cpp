@@ -524,6 +524,9 @@ TEST_F(ProfileWindowTest, TheRootsSamplerTakesListenersByPlusAndMinusAndSurvives
     StepFrames(60);
     EXPECT_EQ(game.Eval("rates[2]"), "55") << "the hitch counts as a tenth of a second";
     ASSERT_EQ(game.Run("sampler.FPSEvent = sampler.FPSEvent - note"), "");
+    // Listeners come and go only through + and -: a plain assignment is refused and adds none.
+    EXPECT_THAT(game.Run("sampler.FPSEvent = note"), ::testing::HasSubstr("only through + and -"));
+    EXPECT_THAT(game.Run("sampler.FPSEvent = nil"), ::testing::HasSubstr("only through + and -"));
     StepFrames(70);
     EXPECT_EQ(game.Eval("#rates"), "2");
 
