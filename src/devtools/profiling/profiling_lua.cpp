@@ -32,7 +32,7 @@ void BindProfiling(lua::State& state) {
     lua::Class<FPSSampler, host::Behaviour>(state, "FPSSampler")
         .Property<&FPSSampler::GetSamplePeriod, &FPSSampler::SetSamplePeriod>("SamplePeriod")
         .Property<&FPSSampler::GetThresholdDeltaTime, &FPSSampler::SetThresholdDeltaTime>("ThresholdDeltaTime")
-        .Event<&FPSSampler::FPSEvent>("FPSEvent");
+        .AddRemoveEvent<&FPSSampler::FPSEvent>("FPSEvent");
     lua::Class<ShowFPS, host::Behaviour>(state, "ShowFPS")
         .Property(
             "rootObj", [](ShowFPS& self) { return self.rootObj; },

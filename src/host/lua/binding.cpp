@@ -193,6 +193,17 @@ int GetEventProxy(lua_State* L, const Overload& overload) {
     return 1;
 }
 
+int WriteBackEventProxy(lua_State* L, const Overload& overload) {
+    if (!TryRead<EventProxy>(L, overload.selfType ? 2 : 1))
+        throw Error("an event takes listeners only through + and -, not by assignment");
+    return 0;
+}
+
+int AddAndGiveEventProxy(lua_State* L, const Overload& overload) {
+    InvokeEventRow<EventUse::Add>(L, overload);
+    return GetEventProxy(L, overload);
+}
+
 /// Puts the owner in the proxy's place, so that a dead owner is reported as the first argument.
 template <EventUse Use>
 int UseEventProxy(lua_State* L) {
@@ -376,10 +387,13 @@ void Registrar::AddEvent(std::string_view name, const EventAccess& access, Event
     const auto row = [&](auto invoke) { return Overload{.invoke = invoke, .context = &access}; };
     switch (use) {
         case EventUse::Add: return AddFunction(name, row(InvokeEventRow<EventUse::Add>), takesSelf);
+        case EventUse::AddAndGive: return AddFunction(name, row(AddAndGiveEventProxy), takesSelf);
         case EventUse::Set: return AddFunction(name, row(InvokeEventRow<EventUse::Set>), takesSelf);
         case EventUse::Remove: return AddFunction(name, row(InvokeEventRow<EventUse::Remove>), takesSelf);
         case EventUse::Property:
             return AddProperty(name, row(GetEventProxy), row(InvokeEventRow<EventUse::Set>), takesSelf);
+        case EventUse::AddRemoveProperty:
+            return AddProperty(name, row(GetEventProxy), row(WriteBackEventProxy), takesSelf);
     }
 }
 

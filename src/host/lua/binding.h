@@ -44,7 +44,7 @@ struct Member;
 struct MemberScope;
 struct Runtime;
 
-enum class EventUse { Property, Add, Set, Remove };
+enum class EventUse { Property, AddRemoveProperty, Add, AddAndGive, Set, Remove };
 
 /// Puts members into one module or class table.
 class Registrar {
@@ -141,9 +141,20 @@ public:
     Chain& Event(std::string_view name) {
         return EventRow<E>(name, EventUse::Property);
     }
+    /// The same object, but a script may only write back what `+` or `-` on it gave: assigning a function, or nil,
+    /// is an error.
+    template <auto E>
+    Chain& AddRemoveEvent(std::string_view name) {
+        return EventRow<E>(name, EventUse::AddRemoveProperty);
+    }
     template <auto E>
     Chain& AddListener(std::string_view name) {
         return EventRow<E>(name, EventUse::Add);
+    }
+    /// Adds the listener given, and gives back the event with all its listeners, as `Event` would.
+    template <auto E>
+    Chain& AddListenerGivingEvent(std::string_view name) {
+        return EventRow<E>(name, EventUse::AddAndGive);
     }
     /// Replaces all listeners by the one given.
     template <auto E>

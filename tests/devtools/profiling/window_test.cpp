@@ -524,6 +524,9 @@ TEST_F(ProfileWindowTest, TheRootsSamplerTakesListenersByPlusAndMinusAndSurvives
     StepFrames(60);
     EXPECT_EQ(game.Eval("rates[2]"), "55") << "the hitch counts as a tenth of a second";
     ASSERT_EQ(game.Run("sampler.FPSEvent = sampler.FPSEvent - note"), "");
+    // Listeners come and go only through + and -: a plain assignment is refused and adds none.
+    EXPECT_THAT(game.Run("sampler.FPSEvent = note"), ::testing::HasSubstr("only through + and -"));
+    EXPECT_THAT(game.Run("sampler.FPSEvent = nil"), ::testing::HasSubstr("only through + and -"));
     StepFrames(70);
     EXPECT_EQ(game.Eval("#rates"), "2");
 
@@ -558,6 +561,9 @@ TEST(FPSSampleWindow, RoundsHalvesToEvenAndCapsLongFrames) {
     EXPECT_FALSE(window.Step(0, 0.1f));
     window.Start(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(window.Step(0.5f, 0.1f), 10);
+    // One frame of 0.08 s is a rate of 12.5 in single precision (a little more in double), so it reports 12.
+    window.Start(0.08f);
+    EXPECT_EQ(window.Step(0.08f, 0.1f), 12);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ std::optional<int> FPSSampleWindow::Step(float unscaledDeltaTime, float threshol
     // A period that is not a number ends at every frame, as one of no length does.
     if (sampleTimeLeft > 0) return std::nullopt;
     if (!(sampleAccumTime > 0)) return std::nullopt;
-    return RoundToInt(sampleFrameCount / static_cast<double>(sampleAccumTime));
+    // In single precision, as the rest of the frame's arithmetic: a rate that rounds to a half there is a half.
+    return RoundToInt(static_cast<float>(sampleFrameCount) / sampleAccumTime);
 }
 
 void RGUIFPSSampler::ReadInPool(int index) {

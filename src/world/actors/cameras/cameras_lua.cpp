@@ -122,7 +122,7 @@ void BindTapPicking(lua::State& state) {
     using Manager = RGUIClickManager;
     lua::Class<Manager, RGUICom>(state, ComKinds::LuaClass<Manager>())
         .StaticProperty<&Manager::GetInstance>("Instance")
-        .AddListener<&Manager::clickGroundEvent>("ListenClickGround")
+        .AddListenerGivingEvent<&Manager::clickGroundEvent>("ListenClickGround")
         .RemoveListener<&Manager::clickGroundEvent>("UnlistenClickGround");
     lua::Delegates(state, "DizEredor.WebGL.RGUIClickManager", {"ClickGroundDelegate"});
 }

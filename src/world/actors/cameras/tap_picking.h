@@ -47,7 +47,8 @@ struct ClickableItem {
         f.Link("owner", ownerID);
     }
 
-    int16_t ownerID = 0;
+    /// Unsigned: a tree may link more nodes than an int16 counts.
+    uint16_t ownerID = 0;
 };
 using RGUIClickableComDataPool = ComDataPool<ClickableItem>;
 
@@ -67,7 +68,7 @@ public:
     void SetClickable(bool enabled);
 
 private:
-    int16_t owenerLinkId = 0;
+    uint16_t owenerLinkId = 0;
     Handle<RGUIClickableObject> owner;
     std::vector<Handle<RGUICom>> colliders;
     bool isListed = false;
