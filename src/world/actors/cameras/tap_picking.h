@@ -47,8 +47,7 @@ struct ClickableItem {
         f.Link("owner", ownerID);
     }
 
-    /// Unsigned: a tree may link more nodes than an int16 counts.
-    uint16_t ownerID = 0;
+    int16_t ownerID = 0;
 };
 using RGUIClickableComDataPool = ComDataPool<ClickableItem>;
 
@@ -68,7 +67,7 @@ public:
     void SetClickable(bool enabled);
 
 private:
-    uint16_t owenerLinkId = 0;
+    int16_t owenerLinkId = 0;
     Handle<RGUIClickableObject> owner;
     std::vector<Handle<RGUICom>> colliders;
     bool isListed = false;

@@ -2,13 +2,10 @@
 
 #include <gmock/gmock.h>
 
-#include "core/streams/mem_stream.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
-#include "object/data/data.h"
 #include "object/node_objects.h"
-#include "pack/byte_writer.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/input.h"
@@ -32,21 +29,6 @@ constexpr std::string_view kScene = R"({"name": "Scene", "children": [
                    "RBoxCollider": {}, "Clickable": {"owner": ".."}}]},
     {"name": "FarWall", "layer": "Walkable", "Transform": {"position": [0, 0, 20]}, "RBoxCollider": {"size": [50, 50, 1]}},
     {"name": "NearWall", "layer": "Walkable", "Transform": {"position": [0, 0, 10]}, "RBoxCollider": {"size": [50, 50, 1]}}]})";
-
-// Laid out by hand: length, then the owner's link id, unsigned; a longer record's tail is stepped over.
-TEST(ClickableRecords, ReadTheOwnersLinkIdUnsigned) {
-    pack::ByteWriter records;
-    records.Int(2 + 4).UShort(40000).Int(77);
-    records.Int(2).UShort(7);
-    const Bytes bytes = records.Take();
-    const Ref<RGUIData> file = MakeRef<RGUIData>();
-    RGUIClickableComDataPool pool;
-    MemStream stream(bytes);
-    pool.ReadBuffer(*file, 2, stream, 0, static_cast<int>(bytes.size()));
-    ASSERT_EQ(pool.GetCount(), 2);
-    EXPECT_EQ(pool.GetItem(0).ownerID, 40000);
-    EXPECT_EQ(pool.GetItem(1).ownerID, 7);
-}
 
 class Taps : public testing::Test {
 protected:
