@@ -300,16 +300,15 @@ void RSceneBatchDraw::WriteBatchData(const DrawItem& item, const Matrix4x4& loca
 
 // Inline, as every item of a scene passes through it.
 [[gnu::always_inline]] inline void RSceneBatchDraw::PendingInverses::Add(const Matrix4x4& localToWorld, Vector4* rows) {
-    poses[count] = localToWorld;
+    poses[count] = &localToWorld;
     inverseRows[count] = rows;
     if (++count < kLanes) return;
-    const std::array<const Matrix4x4*, kLanes> matrices = {&poses[0], &poses[1], &poses[2], &poses[3]};
-    StoreFourInverseAffineRows(matrices, inverseRows);
+    StoreFourInverseAffineRows(poses, inverseRows);
     count = 0;
 }
 
 void RSceneBatchDraw::PendingInverses::Finish() {
-    for (std::size_t i = 0; i < count; ++i) StoreInverseAffineRows(poses[i], inverseRows[i]);
+    for (std::size_t i = 0; i < count; ++i) StoreInverseAffineRows(*poses[i], inverseRows[i]);
     count = 0;
 }
 
