@@ -16,9 +16,8 @@ Matrix4x4 FromColumns(const FourLanes& columns) {
     return m;
 }
 
-}  // namespace
-
-Matrix4x4 Matrix4x4::TRS(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
+[[gnu::always_inline]] inline Matrix4x4 MakeTRS(const Vector3& position, const Quaternion& rotation,
+                                                const Vector3& scale) {
     // Nearly all of a user interface is upright.
     if (rotation.Equals({})) {
         return {{scale.x, 0, 0, 0}, {0, scale.y, 0, 0}, {0, 0, scale.z, 0}, Vector4(position, 1)};
@@ -26,6 +25,16 @@ Matrix4x4 Matrix4x4::TRS(const Vector3& position, const Quaternion& rotation, co
     const glm::mat3 axes = glm::mat3_cast(ToGlm(rotation));
     return {Vector4(FromGlm(axes[0]) * scale.x), Vector4(FromGlm(axes[1]) * scale.y),
             Vector4(FromGlm(axes[2]) * scale.z), Vector4(position, 1)};
+}
+
+}  // namespace
+
+Matrix4x4 Matrix4x4::TRS(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
+    return MakeTRS(position, rotation, scale);
+}
+
+void Matrix4x4::StoreTRS(const Vector3& position, const Quaternion& rotation, const Vector3& scale, Matrix4x4& out) {
+    out = MakeTRS(position, rotation, scale);
 }
 
 Matrix4x4 Matrix4x4::View(Vector3 position, Quaternion rotation) {

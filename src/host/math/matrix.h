@@ -13,6 +13,8 @@ struct Matrix4x4 {
     static constexpr Matrix4x4 Identity() { return {}; }
     static constexpr Matrix4x4 Zero() { return {{}, {}, {}, {}}; }
     static Matrix4x4 TRS(const Vector3& position, const Quaternion& rotation, const Vector3& scale);
+    /// The same, written over `out`, which is none of the three: for a transform that keeps its matrix beside its pose.
+    static void StoreTRS(const Vector3& position, const Quaternion& rotation, const Vector3& scale, Matrix4x4& out);
     static Matrix4x4 Translate(Vector3 offset) { return TRS(offset, {}, Vector3::One()); }
     static Matrix4x4 Rotate(Quaternion rotation) { return TRS({}, rotation, Vector3::One()); }
     static Matrix4x4 Scale(Vector3 scale) { return TRS({}, {}, scale); }

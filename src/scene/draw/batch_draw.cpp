@@ -300,16 +300,15 @@ void RSceneBatchDraw::WriteBatchData(const DrawItem& item, const Matrix4x4& loca
 
 // Inline, as every item of a scene passes through it.
 [[gnu::always_inline]] inline void RSceneBatchDraw::PendingInverses::Add(const Matrix4x4& localToWorld, Vector4* rows) {
-    poses[count] = localToWorld;
+    poses[count] = &localToWorld;
     inverseRows[count] = rows;
     if (++count < kLanes) return;
-    const std::array<const Matrix4x4*, kLanes> matrices = {&poses[0], &poses[1], &poses[2], &poses[3]};
-    StoreFourInverseAffineRows(matrices, inverseRows);
+    StoreFourInverseAffineRows(poses, inverseRows);
     count = 0;
 }
 
 void RSceneBatchDraw::PendingInverses::Finish() {
-    for (std::size_t i = 0; i < count; ++i) StoreInverseAffineRows(poses[i], inverseRows[i]);
+    for (std::size_t i = 0; i < count; ++i) StoreInverseAffineRows(*poses[i], inverseRows[i]);
     count = 0;
 }
 
@@ -335,7 +334,9 @@ void RSceneBatchDraw::CreateDrawList() {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         RSceneRendererNode& node = *nodes[i];
         RMeshRenderer& renderer = node.GetMeshRenderer();
-        if (RBatchEngine::isUseRBatchDraw && (renderer.GetRenderingLayerMask() & kReceiveShadowBit) != 0) {
+        // The renderer's settings are read at once, as several of them go into the item.
+        const host::RendererSettings& settings = renderer.GetAllSettings();
+        if (RBatchEngine::isUseRBatchDraw && (settings.renderingLayerMask & kReceiveShadowBit) != 0) {
             receiveShadowRendererNodes.push_back(&node);
             RBatchShadowProjectPass::AddSceneReceiveNode(node);
         }
@@ -360,15 +361,14 @@ void RSceneBatchDraw::CreateDrawList() {
         DrawItem& item = allDrawList.emplace_back();
         allDrawDic[i] = &item;
         item.rendererNode = &node;
-        item.layer = node.GetGameObject().GetLayer();
+        const int layer = node.GetGameObject().GetLayer();
+        item.layer = layer;
         item.batchDataHashCode = static_cast<int>(i) + 1;
         RTransform& transform = node.GetTransform();
         const Matrix4x4& localToWorld = transform.GetLocalToWorldMatrix();
         const bool isMirrored = IsMirrored(transform, localToWorld);
         const int meshId = i < records.size() ? records[i].meshGuidStrId : 0;
         item.sortMeshId = meshId + kSortMeshIdBase + (isMirrored ? kSortMeshIdBase : 0);
-        // The renderer's settings are read at once, as several of them go into the item.
-        const host::RendererSettings& settings = renderer.GetAllSettings();
         item.lightmapIndex = settings.lightmapIndex;
         MaterialItem*& materialItem = judged.items[isMirrored ? 1 : 0];
         if (!materialItem) materialItem = GetOrCreateMaterialItem(material, isMirrored);
@@ -377,7 +377,7 @@ void RSceneBatchDraw::CreateDrawList() {
         Vector4* rows = RowsOf(item).data();
         pendingInverses.Add(localToWorld, StoreRows(localToWorld, rows));
         WriteLightmapRows(settings, rows);
-        node.UseBatchDraw();
+        node.UseBatchDraw(layer);
     }
     pendingInverses.Finish();
     std::ranges::fill(judgedMaterials, JudgedMaterial());

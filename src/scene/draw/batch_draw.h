@@ -237,14 +237,15 @@ private:
     /// Rows 8 and 9.
     static void WriteLightmapRows(const host::RendererSettings& settings, Vector4* rows);
     /// Items' inverse rows that wait to be worked out four at a time, a matrix to a lane, as a scene's thousands of
-    /// items are made; each holds its world matrix, so that nothing done meanwhile can change it.
+    /// items are made. Each points at its node's world matrix, which the transform keeps in place: the draw list
+    /// moves no node and makes no matrix stale while it waits.
     struct PendingInverses {
         static constexpr std::size_t kLanes = 4;
         void Add(const Matrix4x4& localToWorld, Vector4* rows);
         /// Works out those left one by one, to the same bits.
         void Finish();
 
-        std::array<Matrix4x4, kLanes> poses;
+        std::array<const Matrix4x4*, kLanes> poses{};
         std::array<Vector4*, kLanes> inverseRows{};
         std::size_t count = 0;
     };

@@ -83,11 +83,13 @@ public:
 
     /// The scene batch draw draws this node: its own renderer is switched off. Inline, as the batch draw tells
     /// thousands of nodes as a switch builds its draw list.
-    void UseBatchDraw() {
+    void UseBatchDraw() { UseBatchDraw(GetGameObject().GetLayer()); }
+    /// The same, for a caller that has just read the object's layer.
+    void UseBatchDraw(int layer) {
         isUseBatchDraw = true;
         GetMeshRenderer().SetEnabled(false);
         const int invisible = RGameLayers::GetInvisible();
-        if (!KeepsLayer(GetGameObject().GetLayer()) && invisible >= 0) GetGameObject().SetLayer(invisible);
+        if (!KeepsLayer(layer) && invisible >= 0) GetGameObject().SetLayer(invisible);
         TrySyncRguiRendererInfo();
     }
     /// A renderer component of the object engine draws this node, registered with the batch renderer.

@@ -30,8 +30,12 @@ void RTransformTRS::SetParent(RTransformTRS* newParent, bool worldPositionStays)
 
 void RTransformTRS::UpdateLocalToWorldMatrix() {
     Refresh(kLocalToWorld);
+    // Under no parent, or one that does not move it, the matrix is made where it is kept.
+    if (!parent || parent->IsWorldIdentity()) {
+        return Matrix4x4::StoreTRS(localPosition, localRotation, localScale, localToWorldMatrix);
+    }
     const Matrix4x4 local = Matrix4x4::TRS(localPosition, localRotation, localScale);
-    localToWorldMatrix = parent && !parent->IsWorldIdentity() ? parent->GetLocalToWorldMatrix() * local : local;
+    localToWorldMatrix = parent->GetLocalToWorldMatrix() * local;
 }
 
 void RTransformTRS::RefreshWorldIdentity() {
