@@ -264,9 +264,11 @@ void GPUSkinAnimationClip::ReleaseUpdateTransformRoot(int nodeID) {
 }
 
 int GPUSkinAnimationClip::OptFrame(int frameIndex) const {
-    if (frameLength < 1) return 0;
-    if (isLooping) return frameIndex % frameLength;
-    return std::min(frameIndex, frameLength - 1);
+    // A looping clip without frames has no frame to wrap to but the first.
+    if (isLooping) return frameLength < 1 ? 0 : frameIndex % frameLength;
+    // One that does not loop is held below its frame count, without frames too.
+    return frameLength > std::numeric_limits<int>::min() ? std::min(frameIndex, frameLength - 1)
+                                                         : std::numeric_limits<int>::min();
 }
 
 int GPUSkinAnimationClip::OptNextFrame(int frameIndex, int frame) const {

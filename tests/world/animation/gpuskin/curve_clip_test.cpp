@@ -117,6 +117,20 @@ TEST(CurveClip, FrameCountsAndIndicesCountTheGpuSkinFrameTime) {
         still->SetNodeData(frame);
     }
     EXPECT_EQ(still->GetCachedFrameCount(), 1);
+    // One that does not loop is held below its frame count as ever, so its frames lie before its start.
+    CurveClipSource flat = Chain(1, 3, false);
+    flat.length = 0;
+    const Ref<GPUSkinAnimationClip> pose = Read(flat);
+    pose->SetUpdateTransformRoot(0);
+    for (const float time : {0.f, 0.5f, 7.f}) {
+        pose->GetFrameIndexLerp(time, frame, next, lerp);
+        EXPECT_EQ(frame, -1) << time;
+        EXPECT_EQ(next, -1) << time;
+        EXPECT_EQ(pose->GetFrameIndex(time), -1) << time;
+        pose->SetNodeData(frame);
+        ASSERT_TRUE(pose->FindBone(frame, 0)) << time;
+    }
+    EXPECT_EQ(pose->GetFrameIndex(-0.5f), -15);
 }
 
 TEST(CurveClip, SamplesComposeDownTheChainIntoModelSpace) {
