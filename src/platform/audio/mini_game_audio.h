@@ -164,6 +164,21 @@ public:
     using Item = Ref<ClipItem>;
     static constexpr bool kGivesItems = Host != ShellHost::Alipay && Host != ShellHost::ByteGame;
 
+    /// The books of the two hosts that give no items: made with the class, and kept as made, since no operation here
+    /// plays anything.
+    struct State {
+        float bgmVoulme = 1;
+        float audioClipVolume = 1;
+        std::vector<Item> playingList;
+        OrderedMap<std::string, std::vector<Item>> audioClipPool;
+        std::deque<Item> waitCreateClipQueue;
+        std::string audioRootUrl;
+    };
+    static State& GetState() requires(!kGivesItems) {
+        static State state;
+        return state;
+    }
+
     static void Initialize() {}
     static void Update() {}
     static void OnGameStop() {}

@@ -132,6 +132,12 @@ TEST_F(MiniGameAdapters, TheBridgePlaysOnTheAdapterOfTheHostKindAndStopsOnlyItsO
     item->Play();
     EXPECT_TRUE(dynamic_cast<WebGLHWQuickAudio::ClipItem*>(play(WebGLPlatType::HwQuick).Get()));
     EXPECT_FALSE(play(WebGLPlatType::ByteGame));
+    WebGLByteGameAudio::SetVolume(0.25f, true);
+    WebGLByteGameAudio::PlayBgm("audio/one");
+    const auto& kept = WebGLByteGameAudio::GetState();
+    EXPECT_TRUE(kept.bgmVoulme == 1 && kept.audioClipVolume == 1 && kept.playingList.empty() &&
+                kept.audioClipPool.empty() && kept.waitCreateClipQueue.empty() && kept.audioRootUrl.empty())
+        << "a host that gives no items keeps its books as they were made";
     EXPECT_TRUE(dynamic_cast<AudioSourceItem*>(play(WebGLPlatType::Android).Get())) << "any other kind: the page's";
 
     for (const WebGLPlatType kind : {WebGLPlatType::HwQuick, WebGLPlatType::ByteGame, WebGLPlatType::Android}) {

@@ -21,9 +21,6 @@ constexpr int kKeyBytes = 25;
 constexpr int kCurveBytes = 6;
 /// Id, parent id and ten enable bytes with at least a float each.
 constexpr int kNodeBytes = 8 + int{GPUSkinClipNode::kChannelCount} * 5;
-/// A node whose parent link is being followed; a larger stamp means resolved.
-constexpr int kWalking = 1;
-constexpr int kResolved = 2;
 
 /// The record's table of keys, which its curves index. Shared by every read, which runs on the main thread only.
 std::vector<Keyframe>& KeyList() {
@@ -205,8 +202,6 @@ void GPUSkinAnimationClip::SetCurve(GPUSkinClipNode* node, int offset) {
 }
 
 void GPUSkinAnimationClip::SetTree() {
-    // Each walk up the parent links stamps the nodes it passes, so a link back into the walk is a loop.
-    std::unordered_map<GPUSkinClipNode*, int> stamps;
     for (GPUSkinClipNode* node : nodeList) {
         if (node->parentId == -1) {
             roots.push_back(node);
@@ -222,22 +217,6 @@ void GPUSkinAnimationClip::SetTree() {
         }
         parent->second->SetChild(*node);
     }
-    for (GPUSkinClipNode* start : nodeList) {
-        chain.clear();
-        for (GPUSkinClipNode* walked = start; walked && stamps[walked] == 0; walked = walked->parentNode) {
-            stamps[walked] = kWalking;
-            chain.push_back(walked);
-            GPUSkinClipNode* parent = walked->parentNode;
-            if (parent && stamps[parent] == kWalking) {
-                Log::Error("[RGUIGPUSkinAnimationClip] parent links loop at nodeId : {0}, abName : {1} assetName : {2}",
-                           walked->nodeId, abName, assetName);
-                std::erase(parent->childNodes, walked);
-                walked->parentNode = nullptr;
-            }
-        }
-        for (GPUSkinClipNode* walked : chain) stamps[walked] = kResolved;
-    }
-    chain.clear();
 }
 
 void GPUSkinAnimationClip::SetUpdateTransformRoot(int nodeID) {
@@ -264,9 +243,11 @@ void GPUSkinAnimationClip::ReleaseUpdateTransformRoot(int nodeID) {
 }
 
 int GPUSkinAnimationClip::OptFrame(int frameIndex) const {
-    if (frameLength < 1) return 0;
-    if (isLooping) return frameIndex % frameLength;
-    return std::min(frameIndex, frameLength - 1);
+    // A looping clip without frames has no frame to wrap to but the first.
+    if (isLooping) return frameLength < 1 ? 0 : frameIndex % frameLength;
+    // One that does not loop is held below its frame count, without frames too.
+    return frameLength > std::numeric_limits<int>::min() ? std::min(frameIndex, frameLength - 1)
+                                                         : std::numeric_limits<int>::min();
 }
 
 int GPUSkinAnimationClip::OptNextFrame(int frameIndex, int frame) const {
@@ -358,14 +339,15 @@ void GPUSkinAnimationClip::CalcFrameData(int frameIndex) {
 }
 
 const Matrix4x4& GPUSkinAnimationClip::GetNodeMatrix(GPUSkinClipNode& node) {
-    // Up to the first node that is composed already, or a root; then down again, each taking its parent's.
+    // Up to the first node that is composed already, or a root; then down again, each taking its parent's. Each node
+    // is marked as it is passed, so parent links that lead back into the walk end it there, at that node's own matrix.
     chain.clear();
-    for (GPUSkinClipNode* walked = &node; walked->parentNode && !walked->isCalcLocal; walked = walked->parentNode)
+    for (GPUSkinClipNode* walked = &node; walked->parentNode && !walked->isCalcLocal; walked = walked->parentNode) {
+        walked->isCalcLocal = true;
         chain.push_back(walked);
-    for (auto walked = chain.rbegin(); walked != chain.rend(); ++walked) {
-        (*walked)->isCalcLocal = true;
-        (*walked)->nodeResult = (*walked)->parentNode->nodeResult * (*walked)->nodeResult;
     }
+    for (auto walked = chain.rbegin(); walked != chain.rend(); ++walked)
+        (*walked)->nodeResult = (*walked)->parentNode->nodeResult * (*walked)->nodeResult;
     return node.nodeResult;
 }
 

@@ -180,7 +180,8 @@ public:
 
 private:
     void OnDestroy() override;
-    /// Looping: the remainder, its sign kept. Not: at most the last frame. Without frames, frame 0.
+    /// Looping: the remainder, its sign kept, and frame 0 without frames. Not: at most the last frame (−1 without
+    /// frames).
     int OptFrame(int frameIndex) const;
     /// `OptFrame(frameIndex + 1)`, from `frame`, this index's `OptFrame`.
     int OptNextFrame(int frameIndex, int frame) const;

@@ -117,6 +117,20 @@ TEST(CurveClip, FrameCountsAndIndicesCountTheGpuSkinFrameTime) {
         still->SetNodeData(frame);
     }
     EXPECT_EQ(still->GetCachedFrameCount(), 1);
+    // One that does not loop is held below its frame count as ever, so its frames lie before its start.
+    CurveClipSource flat = Chain(1, 3, false);
+    flat.length = 0;
+    const Ref<GPUSkinAnimationClip> pose = Read(flat);
+    pose->SetUpdateTransformRoot(0);
+    for (const float time : {0.f, 0.5f, 7.f}) {
+        pose->GetFrameIndexLerp(time, frame, next, lerp);
+        EXPECT_EQ(frame, -1) << time;
+        EXPECT_EQ(next, -1) << time;
+        EXPECT_EQ(pose->GetFrameIndex(time), -1) << time;
+        pose->SetNodeData(frame);
+        ASSERT_TRUE(pose->FindBone(frame, 0)) << time;
+    }
+    EXPECT_EQ(pose->GetFrameIndex(-0.5f), -15);
 }
 
 TEST(CurveClip, SamplesComposeDownTheChainIntoModelSpace) {
@@ -412,7 +426,6 @@ TEST(CurveClip, DamagedRecordsGiveNoClipAndOddTreesStillSample) {
     odd.nodes[50].parentId = 123456;
     const Ref<GPUSkinAnimationClip> clip = Read(odd);
     ASSERT_TRUE(clip);
-    EXPECT_TRUE(log.Has("parent links loop"));
     EXPECT_EQ(log.Count("没有找到父节点 nodeId : 50"), 1);
     clip->SetUpdateTransformRoot(49);
     clip->SetUpdateTransformRoot(99999);
@@ -421,6 +434,17 @@ TEST(CurveClip, DamagedRecordsGiveNoClipAndOddTreesStillSample) {
     EXPECT_EQ(clip->FindBone(0, 99999)->pos.x, 99999 - 50 + 1);
     EXPECT_FALSE(Read(odd, "clip") == nullptr);
     EXPECT_EQ(log.Count("没有找到父节点 nodeId : 50"), 1) << "each text is logged once";
+
+    // Parent links that lead back end the walk up at the node where they come back, which gives its own local pose.
+    CurveClipSource ring = Chain(2);
+    ring.nodes[0].parentId = 1;
+    const Ref<GPUSkinAnimationClip> looped = Read(ring);
+    looped->SetUpdateTransformRoot(1);
+    looped->SetUpdateTransformRoot(0);
+    looped->SetNodeData(15);
+    ASSERT_TRUE(looped->FindBone(15, 1) && looped->FindBone(15, 0));
+    EXPECT_NEAR(looped->FindBone(15, 0)->pos.x, 1 + 1.5f, 1e-5f);
+    EXPECT_NEAR(looped->FindBone(15, 1)->pos.x, 1 + 1.5f + 1, 1e-5f);
 
     // A repeated id keeps the first.
     CurveClipSource twice = Chain(2);
