@@ -53,9 +53,12 @@ void LoadPackages::ReadSetting(MemStream& stream) {
         }
         packageLoadDic.emplace(name, package);
     }
+    isInitialized = true;
 }
 
 void LoadPackages::OnGameStop() {
+    if (!isInitialized) return;
+    isInitialized = false;
     for (const auto& [name, package] : std::exchange(packageLoadDic, {})) package->Destroy();
 }
 

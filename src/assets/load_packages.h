@@ -16,6 +16,8 @@ public:
 
     static constexpr std::string_view gamebasePackageName = "gamebase";
     static constexpr std::string_view xinshouScenePackageName = "xinshouscene";
+    /// Set once the setting has been read; a stop clears it with the packages.
+    static inline bool isInitialized = false;
 
     /// Reads "loadpackagesetting.asset" at the stream's position, in place of the packages known so far.
     static void ReadSetting(MemStream& stream);

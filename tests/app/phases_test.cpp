@@ -315,6 +315,7 @@ TEST_F(Phases, MiscRecordsLaidOutByHandAreFramedByTheirLengths) {
     MiscBundleLoader::UnSerializeRecords(out.View());
     EXPECT_FALSE(game.log.Has("misc/bundle"));
     const WebGLBaseRes& baseRes = *WebGLBundleCache::GetBaseRes();
+    EXPECT_TRUE(baseRes.isInitialized);
     EXPECT_TRUE(baseRes.IsHoldCacheAb("sail"));
     EXPECT_FALSE(baseRes.IsHoldCacheAb("cargo"));
     EXPECT_EQ(baseRes.GetAssetUnloadPolicy("ships", "sail.mat"), AssetUnloadPolicy::NotUnload);
@@ -361,8 +362,11 @@ TEST_F(Phases, EmojiAndPackageRecordsLaidOutByHandReachTheirOwners) {
     packages.Int(ids["harbour"]).Int(2).Byte(0).Int(ids["scenes/map/bare_main"]).Byte(1).Int(ids["meshes/cargo"]);
     packages.Int(ids["empty"]).Int(0);
     out.Int(ids["loadpackagesetting.asset"]).Int(packages.Size() + 1).Raw(packages.View()).Byte(0xEE);
+    LoadPackages::OnGameStop();
+    EXPECT_FALSE(LoadPackages::isInitialized);
     MiscBundleLoader::UnSerializeRecords(out.View());
     EXPECT_FALSE(game.log.Has("misc/bundle"));
+    EXPECT_TRUE(LoadPackages::isInitialized);
     EXPECT_TRUE(RGUIEmojiTextUtil::ParseText("[dot]", {}).hasEmoji);
 
     int completions = 0;
@@ -382,6 +386,12 @@ TEST_F(Phases, EmojiAndPackageRecordsLaidOutByHandReachTheirOwners) {
     // An empty table is handed on as it is, and leaves no emoji.
     MiscBundleLoader::UnSerializeRecords(pack::ByteWriter().Int(ids["emoji.txt"]).Int(4).Int(0).View());
     EXPECT_FALSE(RGUIEmojiTextUtil::ParseText("[dot]", {}).hasEmoji);
+
+    // A stop forgets the packages with the setting.
+    LoadPackages::OnGameStop();
+    EXPECT_FALSE(LoadPackages::isInitialized);
+    load("harbour");
+    EXPECT_EQ(completions, 3);
 }
 
 }  // namespace

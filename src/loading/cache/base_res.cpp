@@ -26,6 +26,7 @@ void WebGLBaseRes::ReadSetting(MemStream& stream) {
     baseRes->notUnloadNames = ReadNames(stream);
     baseRes->notDestoryNames = ReadNames(stream);
     for (const std::string& name : ReadNames(stream)) baseRes->donotDestroyGoAndAttachDic.emplace(name, false);
+    baseRes->isInitialized = true;
     WebGLBundleCache::SetBaseRes(std::move(baseRes));
     WebGLBundleCache::OnBaseResInitialize();
 }
@@ -40,6 +41,7 @@ void WebGLBaseRes::NotifyAssetChangePolicy(std::string_view abName, std::string_
 }
 
 void WebGLBaseRes::Dispose() {
+    if (WebGLBaseRes* baseRes = WebGLBundleCache::GetBaseRes()) baseRes->isInitialized = false;
     changeAssetPolicyActions.Clear();
 }
 

@@ -25,8 +25,12 @@ public:
     /// Listeners last until `Dispose`.
     static void SetAssetPolicyChangeAction(PolicyListener action);
     static void NotifyAssetChangePolicy(std::string_view abName, std::string_view assetName, AssetUnloadPolicy policy);
+    /// Marks the installed setting unread and drops the listeners.
     static void Dispose();
     static void Update() {}
+
+    /// Set once the setting's lists are in.
+    bool isInitialized = false;
 
     bool IsHoldCacheAb(std::string_view abName) const { return cacheAbNameSet.contains(abName); }
     AssetUnloadPolicy GetAssetUnloadPolicy(std::string_view abName, std::string_view assetName) const;

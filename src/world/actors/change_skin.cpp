@@ -1,5 +1,7 @@
 #include "world/actors/change_skin.h"
 
+#include <algorithm>
+
 #include "core/logs.h"
 #include "host/base/format.h"
 #include "host/scene/game_object.h"
@@ -53,15 +55,15 @@ int RGUIChangeSkin::SkinTypeOfName(std::string_view name) {
     return -1;
 }
 
-std::vector<host::Transform*> RGUIChangeSkin::GetUseBonesArray(int len) {
-    if (len > kPooledBones) return std::vector<host::Transform*>(len, nullptr);
-    if (useBonesPool.empty()) return std::vector<host::Transform*>(kPooledBones, nullptr);
-    std::vector<host::Transform*> array = std::move(useBonesPool.back());
+RGUIChangeSkin::BoneArray RGUIChangeSkin::GetUseBonesArray(int len) {
+    if (len > kPooledBones) return BoneArray(len);
+    if (useBonesPool.empty()) return BoneArray(kPooledBones);
+    BoneArray array = std::move(useBonesPool.back());
     useBonesPool.pop_back();
     return array;
 }
 
-void RGUIChangeSkin::ReleaseUseBonesArray(std::vector<host::Transform*> array) {
+void RGUIChangeSkin::ReleaseUseBonesArray(BoneArray array) {
     if (std::ssize(array) != kPooledBones) return;
     std::ranges::fill(array, nullptr);
     useBonesPool.push_back(std::move(array));
@@ -79,11 +81,11 @@ void RGUIChangeSkin::ReadInPool(int index) {
 }
 
 void RGUIChangeSkin::OnLinkInNodeTree() {
-    allBones.clear();
+    ReleaseUseBonesArray(std::exchange(allBones, {}));
     // Without a record there is no table: every bone of a part is then reported missing.
     if (!hasRecord) return;
     const int count = static_cast<int>(bonesID.size());
-    allBones.resize(count > kPooledBones ? count : kPooledBones);
+    allBones = GetUseBonesArray(count);
     for (int i = 0; i < count; ++i) {
         const RGUINode* linked = node->GetLinkEntityNode(bonesID[i]);
         allBones[i] = linked ? linked->GetGameObject()->GetTransform() : nullptr;
@@ -91,7 +93,7 @@ void RGUIChangeSkin::OnLinkInNodeTree() {
 }
 
 void RGUIChangeSkin::OnDestroyInNodeTree() {
-    allBones.clear();
+    ReleaseUseBonesArray(std::exchange(allBones, {}));
 }
 
 void RGUIChangeSkin::Release() {
@@ -102,7 +104,7 @@ void RGUIChangeSkin::Release() {
     skinDic = {};
     gpuSkinRenderDic = {};
     gpuSkinMeshFilterDic = {};
-    allBones.clear();
+    allBones = {};
 }
 
 void RGUIChangeSkin::BuildPartMaps() {
@@ -195,18 +197,22 @@ void RGUIChangeSkin::Change(RGUISkinnedMeshRenderer* oldRenderer, RGUIActorRende
     if (!oldRenderer || !newPartAR) return;
     oldRenderer->ResumeUseSharedMaterial();
     const std::span<const uint16_t> partBones = newPartAR->GetBonesID();
-    std::vector<host::Transform*> bones = GetUseBonesArray(static_cast<int>(partBones.size()));
+    BoneArray bones = GetUseBonesArray(static_cast<int>(partBones.size()));
     for (std::size_t i = 0; i < partBones.size(); ++i) {
         const uint16_t b = partBones[i];
         if (b < allBones.size()) {
-            bones[i] = allBones[b].Get();
+            bones[i] = allBones[b];
         } else {
             WebGLLogs::LogError(WebGLLogType::Error,
                                 Format("[RGUIChangeSkin] BigBug 获取不存在的骨骼点 {0} newPartAR:{1} boneID:{2} ",
                                        EntityName(*this), EntityName(*newPartAR), b));
         }
     }
-    oldRenderer->SetBones(bones);
+    // The host renderer keeps a copy of its own.
+    static std::vector<host::Transform*> hostBones;
+    hostBones.assign(bones.size(), nullptr);
+    std::ranges::transform(bones, hostBones.begin(), [](const Ref<host::Transform>& bone) { return bone.Get(); });
+    oldRenderer->SetBones(hostBones);
     oldRenderer->SetForceRenderingOff(true, RGUIRenderer::RenderingReason::Mesh);
     ReleaseUseBonesArray(std::move(bones));
     ChangeMaterial(*oldRenderer, *newPartAR);

@@ -78,8 +78,10 @@ public:
 
     /// The part of a node's name, or -1.
     static int SkinTypeOfName(std::string_view name);
-    static std::vector<host::Transform*> GetUseBonesArray(int len);
-    static void ReleaseUseBonesArray(std::vector<host::Transform*> array);
+    using BoneArray = std::vector<Ref<host::Transform>>;
+    /// Bone tables and bone lists of up to `kPooledBones` bones share pooled arrays of that length.
+    static BoneArray GetUseBonesArray(int len);
+    static void ReleaseUseBonesArray(BoneArray array);
     static int GetPooledArrayCount() { return static_cast<int>(useBonesPool.size()); }
 
     std::span<const Ref<host::Transform>> GetAllBones() const { return allBones; }
@@ -109,9 +111,9 @@ private:
     std::array<Handle<RGUISkinnedMeshRenderer>, kSkinTypeCount> skinDic;
     std::array<Handle<RGUIMeshRenderer>, kSkinTypeCount> gpuSkinRenderDic;
     std::array<Handle<RGUIMeshFilter>, kSkinTypeCount> gpuSkinMeshFilterDic;
-    std::vector<Ref<host::Transform>> allBones;
+    BoneArray allBones;
 
-    static inline std::vector<std::vector<host::Transform*>> useBonesPool;
+    static inline std::vector<BoneArray> useBonesPool;
 };
 
 }  // namespace skiff

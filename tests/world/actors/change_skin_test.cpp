@@ -252,21 +252,34 @@ TEST_P(BothBodies, TheCoatGoesOnTheBodyThatIsDrawnWithTheMaterialOfItsKind) {
 INSTANTIATE_TEST_SUITE_P(FrameKinds, BothBodies, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Batch" : "Forward"; });
 
-TEST(ChangeSkinParts, TheNameOfANodeGivesItsPartAndBoneArraysComeFromAPool) {
+TEST(ChangeSkinParts, TheNameOfANodeGivesItsPart) {
     EXPECT_EQ(RGUIChangeSkin::SkinTypeOfName("HeroBody"), 0);
     EXPECT_EQ(RGUIChangeSkin::SkinTypeOfName("HeroFace"), 1);
     EXPECT_EQ(RGUIChangeSkin::SkinTypeOfName("Hair"), 2);
     EXPECT_EQ(RGUIChangeSkin::SkinTypeOfName("Bodyguard"), -1);
+}
+
+// An actor's bone table is a pooled array too: it is taken when the actor links and given back when it is destroyed.
+TEST_F(ChangeSkinTest, BoneArraysComeFromAPoolThatTheActorsBoneTableSharesWithTheBoneLists) {
     RGUIChangeSkin::ClearBoneArray();
-    std::vector<host::Transform*> small = RGUIChangeSkin::GetUseBonesArray(30);
+    RGUINode* actor = Spawn("actor");
+    EXPECT_EQ(RGUIChangeSkin::GetPooledArrayCount(), 0);
+    ASSERT_EQ(actor->GetCom<RGUIChangeSkin>()->GetAllBones().size(), 100u);
+    host::GameObject* object = actor->GetGameObject();
+    object->Destroy();
+    test::StepFrames(1);
+    EXPECT_EQ(RGUIChangeSkin::GetPooledArrayCount(), 1) << "the table went back";
+    RGUIChangeSkin::ClearBoneArray();
+
+    RGUIChangeSkin::BoneArray small = RGUIChangeSkin::GetUseBonesArray(30);
     EXPECT_EQ(small.size(), 100u);
     EXPECT_EQ(RGUIChangeSkin::GetUseBonesArray(120).size(), 120u);
-    RGUIChangeSkin::ReleaseUseBonesArray(std::vector<host::Transform*>(120));
+    RGUIChangeSkin::ReleaseUseBonesArray(RGUIChangeSkin::BoneArray(120));
     EXPECT_EQ(RGUIChangeSkin::GetPooledArrayCount(), 0) << "a long array is dropped";
-    small[5] = reinterpret_cast<host::Transform*>(&small);
+    small[5] = Spawn("coat")->GetGameObject()->GetTransform();
     RGUIChangeSkin::ReleaseUseBonesArray(std::move(small));
     EXPECT_EQ(RGUIChangeSkin::GetPooledArrayCount(), 1);
-    const std::vector<host::Transform*> again = RGUIChangeSkin::GetUseBonesArray(10);
+    const RGUIChangeSkin::BoneArray again = RGUIChangeSkin::GetUseBonesArray(10);
     EXPECT_EQ(again[5], nullptr) << "cleared on return";
 }
 
