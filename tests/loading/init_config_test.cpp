@@ -348,6 +348,39 @@ TEST_F(InitConfig, AliasAtlasesFollowTheStageOfTheGame) {
     WebGLAliasAtlas::TryCheckAliasAtlasWarm("items", "gem_i", AliasAtlasType::MainUI);
     EXPECT_EQ(log.Count("[WebGLAliasAtlas]"), 1);
     EXPECT_TRUE(log.Has("资源漏收集影响DC:  MainUI uis/icons/item_1 gem"));
+
+    // Which stage of the game a sprite from its own atlas was used in decides the message, or that there is none.
+    struct Check {
+        int loginStep;
+        int roleLevel;
+        std::string_view bundle;
+        AliasAtlasType type;
+        std::string_view expected;
+    };
+    using Atlas = WebGLAliasAtlas;
+    for (const Check& test : std::initializer_list<Check>{
+             {1, -1, "uis/bag", AliasAtlasType::None,
+              "必须收集处理，将影响启动速度！！原因: 在点击开始游戏前使用未收集的登陆资源, !! Login uis/bag s"},
+             {1, -1, Atlas::aliasAtlasAbName_Login, AliasAtlasType::None, ""},
+             {3, 3, "uis/bag", AliasAtlasType::None,
+              "在新手期使用了未收集的新手资源, 必须收集处理: Xinshou0 uis/bag s"},
+             {3, 3, Atlas::aName_SceneLoading, AliasAtlasType::None, ""},
+             {4, 3, "uis/bag", AliasAtlasType::MainUI, ""},
+             {4, 4, "uis/bag", AliasAtlasType::MainUITask, "资源漏收集影响DC:  MainUITask uis/bag s"},
+             {4, 4, Atlas::aliasAtlasAbName_MainUITask, AliasAtlasType::MainUITask, ""},
+             {4, 4, kMain, AliasAtlasType::None, "资源漏收集影响DC:  MainUI uis/view/mainui/images_atlas s"},
+             {4, 4, Atlas::aliasAtlasAbName_Xinshou0, AliasAtlasType::MainUI, ""},
+             {4, 4, "uis/bag", AliasAtlasType::None, ""}}) {
+        gameEngineState.loginStepAction = static_cast<GameEngineState::LoginStepAction>(test.loginStep);
+        gameEngineState.roleLevel = test.roleLevel;
+        log.Clear();
+        WebGLAliasAtlas::TryCheckAliasAtlasWarm(test.bundle, "s", test.type);
+        const std::string where = Format("{0} {1} {2}", test.loginStep, test.roleLevel, test.bundle);
+        EXPECT_EQ(log.Count("[WebGLAliasAtlas]"), test.expected.empty() ? 0 : 1) << where;
+        if (!test.expected.empty()) {
+            EXPECT_TRUE(log.Has(test.expected)) << where;
+        }
+    }
 }
 
 /// Alias atlases laid out byte by byte as the format describes them, apart from the packer: entries until the section

@@ -119,6 +119,40 @@ protected:
 
 using testing::ElementsAre;
 
+// Items linked to one node: the first takes its renderer (the one added last, its particle system), a further one
+// only the first other kind of the renderer kinds, a trail, which it lacks, and so none, though a mesh renderer is
+// there. The bounds culling's calls are counted as work and hide a renderer while the criteria ask for screen size.
+TEST_F(SRPEffects, ItemsOfOneNodeTryOneOtherRendererKindAndTheCullingCountsItsWork) {
+    WriteModel("pair", R"({
+        "SRPEffect": {"renderers": [{"renderer": "Both"}, {"renderer": "Both"}, {"renderer": "Lone"},
+            {"renderer": "Lone"}]},
+        "children": [
+            {"name": "Both", "MeshFilter": {}, "MeshRenderer": {}, "ParticleSystem": {"renderer": {}}},
+            {"name": "Lone", "MeshFilter": {}, "MeshRenderer": {}}]})");
+    Boot();
+    RGUINode* pair = Spawn("pair");
+    ASSERT_NE(pair, nullptr);
+    RGUISRPEffect& effect = *pair->GetCom<RGUISRPEffect>();
+    const auto items = effect.GetInspectorInfo().cullingRendererList;
+    ASSERT_EQ(items.size(), 4u);
+    const RGUINode* both = pair->FindChildNodeByPath("Both");
+    const RGUINode* lone = pair->FindChildNodeByPath("Lone");
+    EXPECT_EQ(items[0].renderer.Get(), both->GetCom(ComType::ParticleSystem));
+    EXPECT_EQ(items[1].renderer.Get(), nullptr);
+    EXPECT_EQ(items[2].renderer.Get(), lone->GetCom(ComType::MeshRenderer));
+    EXPECT_EQ(items[3].renderer.Get(), nullptr) << "no particle system, the one other kind tried";
+
+    EXPECT_EQ(effect.OnCullingInvoke(false, 4), RGUISRPEffect::kSkippedWork);
+    EXPECT_EQ(effect.OnCullingInvoke(false, 3), RGUISRPEffect::kSkippedWork);
+    const int culled = 1 << ToUnderlying(RGUIRenderer::RenderingReason::Culling);
+    RGUIRenderer& renderer = *items[2].renderer.Get();
+    effect.SetOverrideCalcRenderingFlag(ToUnderlying(RGUISRPEffect::CalcRenderingFlag::ScreenSize));
+    EXPECT_EQ(effect.OnCullingInvoke(false, 2), RGUISRPEffect::kRendererWork);
+    EXPECT_TRUE(renderer.GetForceRenderingOffFlag() & culled);
+    EXPECT_EQ(effect.OnCullingInvoke(true, 2), RGUISRPEffect::kRendererWork);
+    EXPECT_FALSE(renderer.GetForceRenderingOffFlag() & culled);
+}
+
 TEST_F(SRPEffects, QualityOneWithBiasOneHidesTheRenderersMarkedForBetterLevels) {
     Boot();
     Asset().quality.qualityLevel = SRPQualityLevel::Good;
