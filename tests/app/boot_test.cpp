@@ -329,6 +329,8 @@ TEST_F(Boot, TheBarEasesTowardsWhatHasLoaded) {
     StepSeconds(2.1);
     EXPECT_FLOAT_EQ(Shown().bar, 0.455f);
     EXPECT_EQ(Shown().status, "正在加载资源，请稍等");
+    // A half rounds away from zero in the percent text.
+    EXPECT_EQ(Shown().percent, "46%");
 }
 
 // What the start makes is there from the start on: a root that has only woken has no split-code window to tell.

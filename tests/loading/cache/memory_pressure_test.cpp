@@ -242,6 +242,38 @@ TEST_F(MemoryBudget, SharedBufferTotalsCountPastTwoGibibytesAndANegativeSizeGets
     EXPECT_EQ(empty->state, Buffers::State::Destroy);
 }
 
+/// The counts by type in the report are of the buffers that exist now, under the type of their last allocation: a
+/// bundle buffer that an image of the same size reuses, and that goes with the image, leaves no count behind, and the
+/// image's type never counts below zero.
+TEST_F(MemoryBudget, TheReportCountsTheBuffersThatExistByTheirLastType) {
+    using Buffers = WebGLSharedBuffers;
+    struct Counts {
+        int buffers = 0, dynamic = 0, bundles = 0;
+    };
+    const auto read = [] {
+        const std::string content = Buffers::GetLogContent();
+        const std::string tail = content.substr(content.rfind("\nBuffer数量:"));
+        const auto count = [&](std::string_view head) {
+            const std::size_t at = tail.find(head);
+            return at == std::string::npos ? -1000 : std::stoi(tail.substr(at + head.size()));
+        };
+        return Counts{count("Buffer数量:"), count("\nDynamic, "), count("\nAssetBundle, ")};
+    };
+    const Counts before = read();
+    const auto kept = Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, "kept");
+    const auto spare = Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, "spare");
+    Buffers::Release(spare, Buffers::DestroyType::Delay);
+    const auto image = Buffers::Allocate(Buffers::GetBufferSize(Buffers::BufferSizeType::AssetBundle), "image");
+    EXPECT_EQ(image->sizeType, Buffers::BufferSizeType::Dynamic);
+    Buffers::Release(image, Buffers::DestroyType::Delay);
+    EXPECT_EQ(image->state, Buffers::State::Destroy);
+
+    const Counts after = read();
+    EXPECT_EQ(after.dynamic, before.dynamic);
+    EXPECT_EQ(after.bundles - before.bundles, after.buffers - before.buffers);
+    Buffers::Release(kept, Buffers::DestroyType::Delay);
+}
+
 /// The sweep looks at one buffer a frame and goes on where it was after a game stop, since the buffers outlive it.
 TEST_F(MemoryBudget, TheSweepOfDelayedBuffersGoesOnAcrossAStart) {
     using Buffers = WebGLSharedBuffers;
