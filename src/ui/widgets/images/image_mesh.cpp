@@ -230,7 +230,12 @@ void UpdateFilledMesh(const ImageMesh& image, RGUIGraphicMesh& mesh) {
     const auto [x, y] = GetDrawingDimensions(image);
     if (fill >= 1) return WriteCell(mesh, x, y, image.color);
 
-    const auto filled = [&](const Band& band) { return origin == 1 ? band.Part(1 - fill, 1) : band.Part(0, fill); };
+    // From the far edge the share is measured back from that edge, which stays exactly where it is.
+    const auto filled = [&](const Band& band) {
+        return origin == 1 ? Band{band.max - (band.max - band.min) * fill, band.max,
+                                  band.uvMax - (band.uvMax - band.uvMin) * fill, band.uvMax}
+                           : band.Part(0, fill);
+    };
     const auto shareOf = [&](int place, int quarters) {
         const int before = image.shape.fillClockwise ? place : quarters - 1 - place;
         return Clamp01(fill * static_cast<float>(quarters) - static_cast<float>(before));

@@ -137,6 +137,23 @@ TEST_F(Images, EachFillShowsItsShare) {
     EXPECT_EQ(Octants("10"), "..####..");
 }
 
+// A fill from the far edge measures its share back from that edge, which stays where it is.
+TEST_F(Images, AFillFromTheFarEdgeMeasuresItsShareFromThatEdge) {
+    const auto filled = [](std::string_view name, std::string_view method) {
+        return Format(R"({{"name": "{0}", "RectTransform": {{"sizeDelta": [100, 100]}},
+                          "Image": {{"sprite": "uis/a_atlas/white.png", "type": "Filled", "fillMethod": "{1}",
+                                    "fillAmount": 0.7, "fillOrigin": 1}}}})",
+                      name, method);
+    };
+    ui.Show(R"({"children": [)" + filled("x", "Horizontal") + ", " + filled("y", "Vertical") + "]}");
+    AwaitSprite("x");
+    for (const int axis : {0, 1}) {
+        RGUIGraphicMesh& mesh = *ui.Get<RGUIImage>(axis == 0 ? "x" : "y")->graphicMesh;
+        EXPECT_EQ(mesh.GetVertex(0).position[axis], 50 - 100 * 0.7f) << axis;
+        EXPECT_EQ(mesh.GetVertex(2).position[axis], 50) << axis;
+    }
+}
+
 TEST_F(Images, TilesAreCappedWhateverTheShapeOfTheRect) {
     ui.Show(R"({"Image": {"sprite": "uis/a_atlas/frame.png", "type": "Tiled"}})");
     AwaitSprite("");
