@@ -154,6 +154,35 @@ TEST_F(Images, AFillFromTheFarEdgeMeasuresItsShareFromThatEdge) {
     }
 }
 
+// Tiles are laid out from the rect's corner and then moved to where the rect is; the last one in a row is cut off at
+// the share of it that fits, in position and in uv.
+TEST_F(Images, TiledCellsAreLaidOutFromTheRectsCornerAndTheLastIsCutOff) {
+    ui.Show(R"({"RectTransform": {"sizeDelta": [20.3, 20.3], "pivot": [0.1, 0.5]},
+                "Image": {"sprite": "uis/a_atlas/frame.png", "type": "Tiled"}})");
+    AwaitSprite("");
+    RGUIImage& image = *ui.Get<RGUIImage>();
+    RGUIGraphicMesh& mesh = *image.graphicMesh;
+    const Rect rect = ui.Find()->rectTransform->GetRect();
+    const Vector4 inner = image.GetSprite()->GetInnerUV();
+    // A border of 4 around tiles of 8: two columns, the second of them cut off.
+    const float xMin = 4, xMax = rect.width - 4, tile = 16 - 4 - 4;
+    ASSERT_EQ(mesh.vertexCount, (2 + 2) * (2 + 2) * 4);
+    for (int column = 0; column < 2; ++column) {
+        const float x1 = xMin + static_cast<float>(column) * tile;
+        float x2 = xMin + static_cast<float>(column + 1) * tile, u = inner.z;
+        if (x2 > xMax) {
+            u = inner.x + (inner.z - inner.x) * (xMax - x1) / (x2 - x1);
+            x2 = xMax;
+        }
+        const RGUIVertex &low = mesh.GetVertex(column * 4), &high = mesh.GetVertex(column * 4 + 2);
+        EXPECT_EQ(low.position.x, x1 + rect.x) << column;
+        EXPECT_EQ(low.position.y, 4 + rect.y) << column;
+        EXPECT_EQ(high.position.x, x2 + rect.x) << column;
+        EXPECT_EQ(high.position.y, 4 + tile + rect.y) << column;
+        EXPECT_EQ(high.uv.x, u) << column;
+    }
+}
+
 TEST_F(Images, TilesAreCappedWhateverTheShapeOfTheRect) {
     ui.Show(R"({"Image": {"sprite": "uis/a_atlas/frame.png", "type": "Tiled"}})");
     AwaitSprite("");
