@@ -110,10 +110,13 @@ void RGUIAccordionElement::StepAnimation() {
     animation->secondsLeft -= host::Time::GetDeltaTime();
     const bool isOver = animation->secondsLeft <= 0, isOpening = animation->isOpening;
     const float shareLeft = isOver ? 0 : Clamp01(secondsLeft / accordion->GetTransitionDuration());
-    const float openness = isOpening ? 1 - shareLeft : shareLeft;
+    // Each value goes from its start to its end: the end plus the span times the share of the time left.
+    const float heightFrom = isOpening ? 0 : *animation->expandedHeight;
+    const float heightTo = isOpening ? *animation->expandedHeight : 0;
+    const float spacingFrom = isOpening ? 0 : layoutSpacing, spacingTo = isOpening ? layoutSpacing : 0;
 
-    content->SetPreferredHeight(*animation->expandedHeight * openness);
-    if (contentLayout) contentLayout->SetSpacing(layoutSpacing * openness);
+    content->SetPreferredHeight(heightTo + (heightFrom - heightTo) * shareLeft);
+    if (contentLayout) contentLayout->SetSpacing(spacingTo + shareLeft * (spacingFrom - spacingTo));
     if (isOver) {
         animation.reset();
         content->node->SetGoActive(isOpening);

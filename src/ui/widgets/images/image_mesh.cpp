@@ -95,10 +95,19 @@ void UpdateSlicedMesh(const ImageMesh& image, RGUIGraphicMesh& mesh) {
 
 // Tiled
 
-/// The slices of one axis, with the middle one repeated.
+/// The image with its rect moved to the origin: tiles are laid out from the rect's corner, and moved to the rect as
+/// they are written.
+ImageMesh AtOrigin(const ImageMesh& image) {
+    ImageMesh local = image;
+    local.rect.x = 0;
+    local.rect.y = 0;
+    return local;
+}
+
+/// The slices of one axis from the rect's corner, with the middle one repeated.
 struct Tiling : Slices {
-    Tiling(const ImageMesh& image, int axis) : Slices(Slice(image, axis)) {
-        tileSize = image.sprite->GetSize()[axis] - image.sprite->GetMinSize()[axis];
+    Tiling(const ImageMesh& image, int axis) : Slices(Slice(AtOrigin(image), axis)) {
+        tileSize = image.sprite->GetSize()[axis] - image.sprite->border[axis] - image.sprite->border[axis + 2];
         if (tileSize <= 0) tileSize = GetLength();
         const float repeats = GetRepeats();
         count = repeats > 0 ? ToInt32(std::min<double>(std::ceil(repeats), kIntMax)) : 0;
@@ -115,7 +124,7 @@ struct Tiling : Slices {
         Band tile{middle.min + static_cast<float>(index) * tileSize,
                   middle.min + static_cast<float>(index + 1) * tileSize, middle.uvMin, middle.uvMax};
         if (tile.max > middle.max) {
-            tile.uvMax = LerpUnclamped(tile.uvMin, tile.uvMax, (middle.max - tile.min) / (tile.max - tile.min));
+            tile.uvMax = tile.uvMin + (tile.uvMax - tile.uvMin) * (middle.max - tile.min) / (tile.max - tile.min);
             tile.max = middle.max;
         }
         return tile;
@@ -143,27 +152,40 @@ void EnlargeTiles(Tiling& x, Tiling& y, int frame) {
     y.StretchTo(Clamp(FloorToInt(across * ratio - frame), 1, kMaxTiles / (x.count + frame) - frame));
 }
 
-void WriteTiledFrame(const Tiling& x, const Tiling& y, RGUIGraphicMesh& mesh, const Color& color) {
+/// Writes a cell laid out from the rect's corner where the rect is.
+struct TiledWriter {
+    void operator()(const Band& x, const Band& y) const {
+        mesh.WriteQuad(Vector2(x.min, y.min) + origin, Vector2(x.max, y.max) + origin, color, {x.uvMin, y.uvMin},
+                       {x.uvMax, y.uvMax});
+    }
+
+    RGUIGraphicMesh& mesh;
+    Vector2 origin;
+    const Color& color;
+};
+
+void WriteTiledFrame(const Tiling& x, const Tiling& y, const TiledWriter& write) {
     for (int row = 0; row < y.count; ++row) {
-        for (const Band& side : {x.low, x.high}) WriteCell(mesh, side, y.GetTile(row), color);
+        for (const Band& side : {x.low, x.high}) write(side, y.GetTile(row));
     }
     for (int column = 0; column < x.count; ++column) {
-        for (const Band& side : {y.low, y.high}) WriteCell(mesh, x.GetTile(column), side, color);
+        for (const Band& side : {y.low, y.high}) write(x.GetTile(column), side);
     }
     for (const Band& edge : {y.low, y.high}) {
-        for (const Band& side : {x.low, x.high}) WriteCell(mesh, side, edge, color);
+        for (const Band& side : {x.low, x.high}) write(side, edge);
     }
 }
 
 bool UpdateTiledMesh(const ImageMesh& image, RGUIGraphicMesh& mesh) {
     Tiling x(image, 0);
     Tiling y(image, 1);
+    const TiledWriter write{mesh, image.rect.GetMin(), image.color};
     if (IsRepeating(*image.sprite)) {
         for (Tiling* axis : {&x, &y}) {
             axis->middle.uvMin *= axis->GetRepeats();
             axis->middle.uvMax *= axis->GetRepeats();
         }
-        WriteCell(mesh, x.middle, y.middle, image.color);
+        write(x.middle, y.middle);
         return true;
     }
 
@@ -171,10 +193,9 @@ bool UpdateTiledMesh(const ImageMesh& image, RGUIGraphicMesh& mesh) {
     const bool fits = CountCells(x, y, frame) <= kMaxTiles;
     if (!fits) EnlargeTiles(x, y, frame);
     for (int row = 0; x.count > 0 && row < y.count; ++row) {
-        for (int column = 0; column < x.count; ++column)
-            WriteCell(mesh, x.GetTile(column), y.GetTile(row), image.color);
+        for (int column = 0; column < x.count; ++column) write(x.GetTile(column), y.GetTile(row));
     }
-    if (frame > 0) WriteTiledFrame(x, y, mesh, image.color);
+    if (frame > 0) WriteTiledFrame(x, y, write);
     return fits;
 }
 
@@ -230,7 +251,12 @@ void UpdateFilledMesh(const ImageMesh& image, RGUIGraphicMesh& mesh) {
     const auto [x, y] = GetDrawingDimensions(image);
     if (fill >= 1) return WriteCell(mesh, x, y, image.color);
 
-    const auto filled = [&](const Band& band) { return origin == 1 ? band.Part(1 - fill, 1) : band.Part(0, fill); };
+    // From the far edge the share is measured back from that edge, which stays exactly where it is.
+    const auto filled = [&](const Band& band) {
+        return origin == 1 ? Band{band.max - (band.max - band.min) * fill, band.max,
+                                  band.uvMax - (band.uvMax - band.uvMin) * fill, band.uvMax}
+                           : band.Part(0, fill);
+    };
     const auto shareOf = [&](int place, int quarters) {
         const int before = image.shape.fillClockwise ? place : quarters - 1 - place;
         return Clamp01(fill * static_cast<float>(quarters) - static_cast<float>(before));

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "support/game/ui.h"
 #include "support/math_matchers.h"
 #include "ui/canvas/rect_transform.h"
@@ -95,6 +97,28 @@ TEST_F(Accordion, ATweenedSectionOpensInAScrollRectWithoutContent) {
     Click(ui.PointOf("List/Head0"));
     StepSeconds(0.7);
     EXPECT_EQ(GetHeight("List/Body0"), 210);
+}
+
+// Each frame moves the height and the spacing from where they start towards where they end by the share of the
+// duration left: the end value plus the span times that share.
+TEST_F(Accordion, ATweenedSectionStepsFromItsStartTowardsItsEnd) {
+    Show(R"("transition": "Tween", "duration": 0.3)");
+    std::vector<float> sharesLeft;
+    for (float secondsLeft = 0.3f; secondsLeft > 0; secondsLeft -= static_cast<float>(kFrameSeconds))
+        sharesLeft.push_back(Clamp01(secondsLeft / 0.3f));
+    const RGUILayoutElement& body = *ui.Get<RGUILayoutElement>("List/Body0");
+    Click(ui.PointOf("List/Head0"));
+    for (int frame = 0; frame < 30; ++frame) {
+        StepFrames();
+        const float height = body.GetPreferredHeight(), spacing = GetSpacing("List/Body0");
+        if (height == 70 && spacing == 10) break;
+        // Opening: from 0 to the measured 70, and from no spacing to 10.
+        EXPECT_TRUE(std::ranges::any_of(
+            sharesLeft,
+            [&](float share) { return height == 70 + (0 - 70) * share && spacing == 10 + share * (0 - 10); }))
+            << frame << ": " << height << ", " << spacing;
+    }
+    EXPECT_EQ(body.GetPreferredHeight(), 70);
 }
 
 TEST_F(Accordion, ATweenOfNoDurationEndsWithTheRightSpacing) {

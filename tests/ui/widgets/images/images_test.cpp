@@ -137,6 +137,52 @@ TEST_F(Images, EachFillShowsItsShare) {
     EXPECT_EQ(Octants("10"), "..####..");
 }
 
+// A fill from the far edge measures its share back from that edge, which stays where it is.
+TEST_F(Images, AFillFromTheFarEdgeMeasuresItsShareFromThatEdge) {
+    const auto filled = [](std::string_view name, std::string_view method) {
+        return Format(R"({{"name": "{0}", "RectTransform": {{"sizeDelta": [100, 100]}},
+                          "Image": {{"sprite": "uis/a_atlas/white.png", "type": "Filled", "fillMethod": "{1}",
+                                    "fillAmount": 0.7, "fillOrigin": 1}}}})",
+                      name, method);
+    };
+    ui.Show(R"({"children": [)" + filled("x", "Horizontal") + ", " + filled("y", "Vertical") + "]}");
+    AwaitSprite("x");
+    for (const int axis : {0, 1}) {
+        RGUIGraphicMesh& mesh = *ui.Get<RGUIImage>(axis == 0 ? "x" : "y")->graphicMesh;
+        EXPECT_EQ(mesh.GetVertex(0).position[axis], 50 - 100 * 0.7f) << axis;
+        EXPECT_EQ(mesh.GetVertex(2).position[axis], 50) << axis;
+    }
+}
+
+// Tiles are laid out from the rect's corner and then moved to where the rect is; the last one in a row is cut off at
+// the share of it that fits, in position and in uv.
+TEST_F(Images, TiledCellsAreLaidOutFromTheRectsCornerAndTheLastIsCutOff) {
+    ui.Show(R"({"RectTransform": {"sizeDelta": [20.3, 20.3], "pivot": [0.1, 0.5]},
+                "Image": {"sprite": "uis/a_atlas/frame.png", "type": "Tiled"}})");
+    AwaitSprite("");
+    RGUIImage& image = *ui.Get<RGUIImage>();
+    RGUIGraphicMesh& mesh = *image.graphicMesh;
+    const Rect rect = ui.Find()->rectTransform->GetRect();
+    const Vector4 inner = image.GetSprite()->GetInnerUV();
+    // A border of 4 around tiles of 8: two columns, the second of them cut off.
+    const float xMin = 4, xMax = rect.width - 4, tile = 16 - 4 - 4;
+    ASSERT_EQ(mesh.vertexCount, (2 + 2) * (2 + 2) * 4);
+    for (int column = 0; column < 2; ++column) {
+        const float x1 = xMin + static_cast<float>(column) * tile;
+        float x2 = xMin + static_cast<float>(column + 1) * tile, u = inner.z;
+        if (x2 > xMax) {
+            u = inner.x + (inner.z - inner.x) * (xMax - x1) / (x2 - x1);
+            x2 = xMax;
+        }
+        const RGUIVertex &low = mesh.GetVertex(column * 4), &high = mesh.GetVertex(column * 4 + 2);
+        EXPECT_EQ(low.position.x, x1 + rect.x) << column;
+        EXPECT_EQ(low.position.y, 4 + rect.y) << column;
+        EXPECT_EQ(high.position.x, x2 + rect.x) << column;
+        EXPECT_EQ(high.position.y, 4 + tile + rect.y) << column;
+        EXPECT_EQ(high.uv.x, u) << column;
+    }
+}
+
 TEST_F(Images, TilesAreCappedWhateverTheShapeOfTheRect) {
     ui.Show(R"({"Image": {"sprite": "uis/a_atlas/frame.png", "type": "Tiled"}})");
     AwaitSprite("");
