@@ -101,7 +101,7 @@ std::string ZQSDKManagerHandler::GetSdkConfigJsonStr() const {
 }
 
 void ZQSDKManagerHandler::GetZQCallbackResult(std::string_view msg) {
-    if (!WebGLChannelAgent::NeedSDK() || msg.empty()) return;
+    if (!WebGLChannelAgent::NeedSDK() || msg.empty() || !isCallbackListMade) return;
     const ZQJSCallback answer = ReadAnswer(msg);
     const auto waiting = ZQCallbackResultList.find(answer.callbackId);
     if (waiting == ZQCallbackResultList.end()) return;
@@ -121,6 +121,7 @@ bool ZQSDKManagerHandler::ReceiveMessage(std::string_view message, std::string_v
 }
 
 void ZQSDKManagerHandler::WaitOnce(std::string_view callbackId, Callback callback) {
+    isCallbackListMade = true;
     std::erase_if(ZQCallbackResultList, [](const auto& entry) { return !entry.second; });
     if (callback) ZQCallbackResultList.emplace(callbackId, std::move(callback));
 }

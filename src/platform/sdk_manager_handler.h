@@ -55,6 +55,8 @@ private:
 
     std::shared_ptr<const JsonObject> sdkConfig;
     StringMap<Callback> ZQCallbackResultList;
+    // Until a request first waits, no answer can be ours, so none is even read.
+    bool isCallbackListMade = false;
 };
 
 }  // namespace skiff

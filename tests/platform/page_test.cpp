@@ -8,6 +8,7 @@
 #include "host/input/touch.h"
 #include "host/loop/loop.h"
 #include "host/prefs/preferences.h"
+#include "host/scene/game_object.h"
 #include "loading/download/update_url.h"
 #include "platform/audio/html_audio.h"
 #include "platform/bridge.h"
@@ -98,6 +99,20 @@ TEST_F(WebPage, CallbacksWaitUntilAnAnswerDropsThemOrTheirStateCloses) {
               "");
     for (const char* res : {"1", "2"}) Answer("JS_ZQ_CopyToClipboard", "success", res);
     EXPECT_EQ(game.Eval("heard"), "d!;f1;g2;");
+}
+
+TEST_F(WebPage, AFreshBridgeReadsNoAnswerUntilARequestWaits) {
+    ZQSDKManagerHandler::Instance().GetGameObject()->Destroy();
+    ZQSDKManagerHandler& sdk = ZQSDKManagerHandler::Instance();
+    SendMessage("ZQSDKManagerHandler", "GetZQCallbackResult", R"({"res": "torn)");
+    EXPECT_FALSE(game.log.Has("GetZQCallbackResult failed")) << "no request waits, so the answer is not read";
+
+    std::string heard;
+    sdk.copyToClipboard("x", {.native = [&](std::string_view res) { heard = res; }});
+    SendMessage("ZQSDKManagerHandler", "GetZQCallbackResult", R"({"res": "torn)");
+    EXPECT_TRUE(game.log.Has("GetZQCallbackResult failed"));
+    Answer("JS_ZQ_CopyToClipboard", "success", "copied");
+    EXPECT_EQ(heard, "copied");
 }
 
 TEST_F(WebPage, TheSdkConfigIsReadOnceUntilDroppedAndAnEmptyOneIsNone) {

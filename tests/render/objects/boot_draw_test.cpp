@@ -240,6 +240,39 @@ TEST_F(GlLayer, ALongRecordingOfAMeshWithNormalsDrawsItsLastDraw) {
     EXPECT_THAT(ReadPixel(32, 10), IsColor(kBlue));
 }
 
+// A draw's command carries its mesh's index width: 32-bit indices read as 16-bit ones would make a degenerate triangle.
+TEST_F(GlLayer, EachIndexWidthDrawsItsTriangle) {
+    struct Vertex {
+        Vector2 position;
+        Color32 color = kWhite;
+    };
+    const Ref<RMaterial> material = MakeGlMaterial();
+    material->SetColor(RShader::PropertyToID("_Tint"), kRed.ToColor());
+    for (const host::IndexFormat format : {host::IndexFormat::UInt16, host::IndexFormat::UInt32}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const auto mesh = MakeRef<RMesh>();
+        using enum host::VertexAttribute;
+        mesh->SetVertexBufferParams(
+            3, std::array<host::VertexAttributeDescriptor, 2>{
+                   {{Position, host::VertexFormat::Float32, 2}, {Color, host::VertexFormat::UNorm8, 4}}});
+        mesh->SetIndexBufferParams(3, format);
+        mesh->SetSubMesh(0, {.indexCount = 3}, host::MeshUpdateFlags::SkipAll);
+        host::Graphics::ResetState();
+        RGLUploads::UploadMeshVertexSubData(*mesh, 0, 0,
+                                            BytesOf(std::array<Vertex, 3>{{{{-1, -1}}, {{-1, 9}}, {{9, -1}}}}));
+        if (format == host::IndexFormat::UInt32) {
+            RGLUploads::UploadMeshIndexSubData(*mesh, 0, BytesOf(std::array<uint32_t, 3>{0, 1, 2}));
+        } else {
+            RGLUploads::UploadMeshIndexSubData(*mesh, 0, BytesOf(std::array<uint16_t, 3>{0, 1, 2}));
+        }
+        RGLCommandBuffer cmd;
+        cmd.SetViewport({0, 0, 64, 64});
+        cmd.DrawMesh(*mesh, {}, *material);
+        RGLGraphics::ExecuteCommandBuffer(cmd);
+        EXPECT_THAT(ReadPixel(10, 10), IsColor(kRed));
+    }
+}
+
 // The buffer that the commands bind is the mesh's first stream: attributes of its other streams are not in it, and
 // take no part in its stride or offsets.
 TEST_F(GlLayer, OnlyTheFirstStreamsAttributesArePointedAtWithThatStreamsStride) {

@@ -483,6 +483,9 @@ TEST_P(BothAnimators, WithoutARuntimeAnAnimatorsEventsGoToItsHostAnimator) {
     animator = ui.Instantiate("walker")->GetCom<RGUIAnimator>();
     ASSERT_EQ(animator->GetRuntime(), nullptr);
     EXPECT_TRUE(ui.log.Has("[RGUIAnimatorPool] CreateRuntime no Bundle anims/walker walker.controller"));
+    std::string shownAssetName;
+    animator->GetInspectorInfo(shownAssetName);
+    EXPECT_EQ(shownAssetName, "walker.controller") << "the inspector names the controller without a runtime too";
     ASSERT_NE(animator->GetAnimator(), nullptr);
     EXPECT_NE(animator->ListenEvent("step", [](std::string_view, const host::AnimatorStateInfo*) {}), nullptr);
     EXPECT_NE(animator->SetEventCallback("step", [](std::string_view, const host::AnimatorStateInfo*) {}), nullptr);

@@ -282,7 +282,9 @@ void RGUIRuntimeEntityEdtior::RMeshColliderGUI() {
 void RGUIRuntimeEntityEdtior::AnimatorGUI() {
     Panel<RGUIAnimator>(RGUIEntityPanel::Animator, ComType::Animator, "Animator", [](RGUIAnimator& animator) {
         EnabledRow(animator);
-        EditorGUILayout::LabelField("AnimatorName", animator.GetAssetName());
+        std::string assetName;
+        animator.GetInspectorInfo(assetName);
+        EditorGUILayout::LabelField("AnimatorName", assetName);
         EditorGUILayout::LabelField("currState", animator.GetCurrStateName(0));
         EditorGUILayout::FloatField("wight", animator.GetLayerWeight(0));
         EditorGUILayout::EnumPopup("RunStatus", animator.GetLayerStatus(0));

@@ -119,6 +119,8 @@ public:
     int GetCullingMode() const { return animatorCullingMode; }
     /// The controller's asset, for the inspector.
     const std::string& GetAssetName() const { return assetName; }
+    /// What the inspector names the animator by: its controller's asset.
+    void GetInspectorInfo(std::string& outAssetName) const { outAssetName = assetName; }
     void SetCullingMode(int mode);
     bool IsHostAnimator() const { return useHostAnimator; }
     host::Animator* GetAnimator() const { return animator.Get(); }
