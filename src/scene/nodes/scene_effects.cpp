@@ -92,8 +92,9 @@ bool RSceneEffects::CalcDistanceVisible(int cullingDisType, Vector3 position, Ve
     if (cullingDisType >= 0 && cullingDisType < RSceneCullingUtility::kDistanceClassCount) {
         const float distance = cullingDistance[cullingDisType] * cullingDistanceFactor;
         threshold = distance * distance;
-        // Not above zero also takes in a factor that is not a number.
-        if (!(threshold > 0)) return true;
+        // A factor that is not a number compares false here and with every distance below, so only what lies within
+        // the caller's limit stays.
+        if (threshold <= 0) return true;
     }
     const float squared = SqrMagnitude(position - center);
     return squared <= threshold || squared <= distanceLimit * distanceLimit;

@@ -172,8 +172,31 @@ TEST(EffectsCulling, ClassesCullAtTheirNamesAndCullNoneAtTenToTheEleventh) {
     effects.SetCullingDistanceFactor(0.5f);
     EXPECT_TRUE(effects.CalcDistanceVisible(Class(CullingDisType::Cull30), {15, 0, 0}, center, 0));
     EXPECT_FALSE(effects.CalcDistanceVisible(Class(CullingDisType::Cull30), {16, 0, 0}, center, 0));
-    effects.SetCullingDistanceFactor(std::numeric_limits<float>::quiet_NaN());
-    EXPECT_TRUE(effects.CalcDistanceVisible(Class(CullingDisType::Cull30), {1e4f, 0, 0}, center, 0));
+}
+
+// The threshold is the squared distance, so a negative factor culls at its size; only one that makes the threshold
+// 0 shows everything, and one that is not a number leaves only what lies within the caller's limit.
+TEST(EffectsCulling, AFactorScalesTheSquaredThresholdAndOneThatIsNotANumberHidesWhatLiesBeyondTheLimit) {
+    RSceneEffects effects;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        uint8_t type;
+        float distance;
+        float factor;
+        float limit;
+        bool isVisible;
+    };
+    for (const Case& c :
+         {Case{Class(CullingDisType::Cull30), 1e4f, 0, 0, true}, Case{Class(CullingDisType::Cull30), 60, -2, 0, true},
+          Case{Class(CullingDisType::Cull30), 61, -2, 0, false},
+          Case{Class(CullingDisType::Cull30), 1e4f, nan, 0, false},
+          Case{Class(CullingDisType::Cull30), 1, nan, 0, false}, Case{Class(CullingDisType::Cull30), 40, nan, 50, true},
+          Case{Class(CullingDisType::Cull30), 51, nan, 50, false},
+          Case{Class(CullingDisType::CullNone), 1e4f, nan, 0, true}}) {
+        effects.SetCullingDistanceFactor(c.factor);
+        EXPECT_EQ(effects.CalcDistanceVisible(c.type, {c.distance, 0, 0}, {}, c.limit), c.isVisible)
+            << "class " << int(c.type) << " at " << c.distance << ", factor " << c.factor << ", limit " << c.limit;
+    }
 }
 
 }  // namespace

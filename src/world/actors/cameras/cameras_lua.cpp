@@ -152,7 +152,7 @@ void BindSceneCameraFollow(lua::State& state) {
         .Method<Finite<&Follow::ResetToInitial>>("ResetToInitial")
         .Method("SwipeDis", [](Follow&, float) {})
         .Method("SyncImmediate", [](Follow&) {})
-        .AddListener<&Follow::clickGroundEvent>("ListenClickGround")
+        .AddListenerGivingEvent<&Follow::clickGroundEvent>("ListenClickGround")
         .RemoveListener<&Follow::clickGroundEvent>("UnlistenClickGround");
     lua::Delegates(state, "DizEredor.WebGL.RGUIUISceneCameraFollow", {"ClickGroundDelegate"});
 }

@@ -144,5 +144,27 @@ TEST(GesturesFromLua, AMoveOrTurnWithANumberThatIsNotFiniteIsRefusedAndTheRigSta
     EXPECT_EQ(rig->GetTransform()->GetPosition(), Vector3(0, 0, 0));
 }
 
+TEST(GesturesFromLua, ListeningToTheGroundGivesBackAllItsListeners) {
+    test::Ui ui;
+    ui.Define("rig", R"({"name": "Rig", "UISceneCameraFollow": {}})");
+    ui.Show("{}");
+    auto* rig = ui.Instantiate("rig")->GetCom<RGUIUISceneCameraFollow>();
+    ASSERT_EQ(
+        ui.Run(R"(rig = OrvelEngine.GameObject.Find("GameRoot/UILayer/Rig"):GetComponent(typeof(UISceneCameraFollow))
+        heard = {}
+        local function first(hit) heard[#heard + 1] = "first " .. math.floor(hit.point.z + 0.5) end
+        local function second(hit) heard[#heard + 1] = "second" end
+        rig:ListenClickGround(first)
+        combined = rig:ListenClickGround(second)
+        combined = combined - second)"),
+        "");
+    ASSERT_EQ(ui.Eval("combined ~= nil"), "true");
+    rig->clickGroundEvent(RRaycastHit{{0, 0, 7}, nullptr, 7});
+    EXPECT_EQ(ui.Eval("table.concat(heard, ', ')"), "first 7");
+    ASSERT_EQ(ui.Run("heard = {}; combined:AddListener(function() heard[#heard + 1] = 'third' end)"), "");
+    rig->clickGroundEvent(RRaycastHit{{0, 0, 7}, nullptr, 7});
+    EXPECT_EQ(ui.Eval("table.concat(heard, ', ')"), "first 7, third");
+}
+
 }  // namespace
 }  // namespace skiff
