@@ -59,6 +59,10 @@ private:
         bool endsInHyphen = false;
         /// A word did not fit on it.
         bool isTooNarrow = false;
+        /// The character that ended it: its last one, or the one that did not fit on it.
+        int ending = -1;
+        /// It ended where a character did not fit, and draws no hyphen there.
+        bool endsAtWrap = false;
     };
     struct Arrangement {
         float fontSize = 0;
@@ -76,6 +80,8 @@ private:
         AtLastCharacter,
     };
 
+    /// What bold adds after a character's advance.
+    static float GetSpacing(const Character& character, const Arrangement& how);
     Line BreakLine(int start, const Arrangement& how, LineEnd lineEnd);
     void MeasureLine(Line& line, const Arrangement& how) const;
     /// Sets the offset of a line that follows `above`.
