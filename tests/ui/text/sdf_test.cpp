@@ -530,6 +530,8 @@ TEST(SdfLayout, WrapsAtSoftHyphensAndMeasuresLineEndsAsTheLayoutStepsThroughThem
          "Text": {"text": "m mm\u00AD", "fontSize": 36, "verticalOverflow": "Overflow"}},
         {"name": "FirstWord", "RectTransform": {"sizeDelta": [75, 100], "anchoredPosition": [80, 120]},
          "Text": {"text": "mm\u00ADii", "fontSize": 36, "verticalOverflow": "Overflow"}},
+        {"name": "FedOn", "RectTransform": {"sizeDelta": [75, 100], "anchoredPosition": [170, 120]},
+         "Text": {"text": "mm\u00ADi\nii\u00ADmm", "fontSize": 36, "verticalOverflow": "Overflow"}},
         {"name": "BoldFed", "RectTransform": {"sizeDelta": [100, 100], "anchoredPosition": [-170, 0]},
          "Text": {"text": "<b>m</b>\nm", "fontSize": 36, "alignment": "UpperRight", "verticalOverflow": "Overflow"}},
         {"name": "BoldAlone", "RectTransform": {"sizeDelta": [100, 100], "anchoredPosition": [-60, 0]},
@@ -557,6 +559,8 @@ TEST(SdfLayout, WrapsAtSoftHyphensAndMeasuresLineEndsAsTheLayoutStepsThroughThem
     EXPECT_EQ(linesOf("HangsLast"), (Lines{{0, 0}, {2, 1}, {3, 1}}));
     // In a line's first word it is passed over, unseen, and the line then breaks after it.
     EXPECT_EQ(linesOf("FirstWord"), (Lines{{0, 0}, {1, 0}, {3, 1}, {4, 1}}));
+    // They stay unseen past a line feed, until a line wraps.
+    EXPECT_EQ(linesOf("FedOn"), (Lines{{0, 0}, {1, 0}, {3, 0}, {5, 1}, {6, 1}, {8, 2}, {9, 2}}));
 
     const auto leftOf = [&](std::string_view name) { return GetQuads(ui.Get<RGUIText>(name)).front()[0].x; };
     // A line is as wide as its last visible character's advance, bold spacing included, less the spacing of the

@@ -167,7 +167,8 @@ float RGUISdfText::GetSpacing(const Character& character, const Arrangement& how
     return IsBold(character.look) ? RGUISdfFont::boldSpacing * kHundredth * how.fontSize : 0;
 }
 
-RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, LineEnd lineEnd) {
+RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, LineEnd lineEnd,
+                                         bool areSoftHyphensIgnored) {
     Line line{.start = start, .end = static_cast<int>(characters.size())};
     const bool wraps = lineEnd == LineEnd::AtBreak;
     // Where the line could end: after a space, or failing that after a soft break. 0 for nowhere.
@@ -175,8 +176,8 @@ RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, Line
     int softBreak = 0;
     // Whether a line that ends at `wordBreak` draws the soft hyphen there.
     bool isHyphenAtBreak = false;
-    // Once a soft hyphen in a line's first word has no room for its hyphen, the line's soft hyphens stay unseen.
-    bool areSoftHyphensIgnored = false;
+    // Once a soft hyphen in a line's first word has no room for its hyphen, soft hyphens stay unseen until a line
+    // wraps.
     float x = 0;
     for (int index = start; index < line.end; ++index) {
         Character& character = characters[index];
@@ -223,6 +224,7 @@ RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, Line
         x = code == u'\t' ? GetNextTabStop(x, scale) : x + (isSoftHyphen ? 0 : advance) + GetSpacing(character, how);
     }
     if (line.ending < 0) line.ending = line.end - 1;
+    line.leavesSoftHyphensIgnored = areSoftHyphensIgnored && IsLineBreak(characters[line.end - 1].code);
     MeasureLine(line, how);
     return line;
 }
@@ -277,7 +279,8 @@ void RGUISdfText::PlaceBelow(Line& line, const Line& above, const Arrangement& h
 void RGUISdfText::Arrange(const Arrangement& how) {
     lines.clear();
     for (int start = 0; start < std::ssize(characters); start = lines.back().end) {
-        Line line = BreakLine(start, how, how.wraps ? LineEnd::AtBreak : LineEnd::AtLineFeed);
+        const bool areSoftHyphensIgnored = !lines.empty() && lines.back().leavesSoftHyphensIgnored;
+        Line line = BreakLine(start, how, how.wraps ? LineEnd::AtBreak : LineEnd::AtLineFeed, areSoftHyphensIgnored);
         if (!lines.empty()) PlaceBelow(line, lines.back(), how);
         lines.push_back(line);
     }
@@ -292,7 +295,8 @@ void RGUISdfText::Truncate(const Arrangement& how, float heightLimit) {
     // The last line that fits takes what fits of the next one, a word cut short rather than a hyphen.
     Line& last = lines.back();
     if (IsLineBreak(characters[last.end - 1].code)) return;
-    Line filled = BreakLine(last.start, how, LineEnd::AtLastCharacter);
+    Line filled = BreakLine(last.start, how, LineEnd::AtLastCharacter,
+                            lines.size() > 1 && lines.end()[-2].leavesSoftHyphensIgnored);
     if (lines.size() > 1) PlaceBelow(filled, lines.end()[-2], how);
     last = filled;
 }
