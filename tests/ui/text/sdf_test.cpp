@@ -517,6 +517,64 @@ TEST(SdfLayout, ATallerLineIsPushedDownOnlyOnceItsLineFeedHasMovedItDown) {
     EXPECT_GT(CenterOfQuad(spaced, 0).y - CenterOfQuad(spaced, 1).y, ascenderGap + 15);
 }
 
+// At the font's point size of 36 a glyph's scale is 1: "m" advances 32.25, "i" 9.3125 and a soft hyphen 11.578125,
+// and bold advances 7 hundredths of the size, 2.52, further.
+TEST(SdfLayout, WrapsAtSoftHyphensAndMeasuresLineEndsAsTheLayoutStepsThroughThem) {
+    Ui ui({480, 360});
+    ui.Write("game.json", R"({"sdfFont": {"characters": "\u00AD"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"children": [
+        {"name": "HangsOn", "RectTransform": {"sizeDelta": [110, 100], "anchoredPosition": [-170, 120]},
+         "Text": {"text": "m mm\u00AD m", "fontSize": 36, "verticalOverflow": "Overflow"}},
+        {"name": "HangsLast", "RectTransform": {"sizeDelta": [110, 100], "anchoredPosition": [-40, 120]},
+         "Text": {"text": "m mm\u00AD", "fontSize": 36, "verticalOverflow": "Overflow"}},
+        {"name": "FirstWord", "RectTransform": {"sizeDelta": [75, 100], "anchoredPosition": [80, 120]},
+         "Text": {"text": "mm\u00ADii", "fontSize": 36, "verticalOverflow": "Overflow"}},
+        {"name": "FedOn", "RectTransform": {"sizeDelta": [75, 100], "anchoredPosition": [170, 120]},
+         "Text": {"text": "mm\u00ADi\nii\u00ADmm", "fontSize": 36, "verticalOverflow": "Overflow"}},
+        {"name": "BoldFed", "RectTransform": {"sizeDelta": [100, 100], "anchoredPosition": [-170, 0]},
+         "Text": {"text": "<b>m</b>\nm", "fontSize": 36, "alignment": "UpperRight", "verticalOverflow": "Overflow"}},
+        {"name": "BoldAlone", "RectTransform": {"sizeDelta": [100, 100], "anchoredPosition": [-60, 0]},
+         "Text": {"text": "<b>m</b>", "fontSize": 36, "alignment": "UpperRight"}},
+        {"name": "TabSpace", "RectTransform": {"sizeDelta": [150, 50], "anchoredPosition": [60, 0]},
+         "Text": {"text": "m\t ", "fontSize": 36, "alignment": "UpperRight"}},
+        {"name": "Tab", "RectTransform": {"sizeDelta": [150, 50], "anchoredPosition": [60, -60]},
+         "Text": {"text": "m\t", "fontSize": 36, "alignment": "UpperRight"}},
+        {"name": "LargeHyphen", "RectTransform": {"sizeDelta": [150, 50], "anchoredPosition": [-170, -120]},
+         "Text": {"text": "m<size=72>\u00AD</size>m", "fontSize": 36}},
+        {"name": "NoHyphen", "RectTransform": {"sizeDelta": [150, 50], "anchoredPosition": [0, -120]},
+         "Text": {"text": "mm", "fontSize": 36}}]})");
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("HangsOn")->GetUseSdfText(); }));
+    ASSERT_EQ(RGUISdfFont::currentSdfFont->faceInfo.scale, 1);
+    const auto linesOf = [&](std::string_view name) {
+        std::vector<std::pair<int, int>> lines;
+        for (const QuadSource& source : ui.Get<RGUIText>(name)->GetQuadSources())
+            lines.emplace_back(source.character, source.line);
+        return lines;
+    };
+    using Lines = std::vector<std::pair<int, int>>;
+    // A soft hyphen whose hyphen does not fit takes its word to the next line when the line has a break before it.
+    EXPECT_EQ(linesOf("HangsOn"), (Lines{{0, 0}, {2, 1}, {3, 1}, {6, 1}}));
+    EXPECT_EQ(linesOf("HangsLast"), (Lines{{0, 0}, {2, 1}, {3, 1}}));
+    // In a line's first word it is passed over, unseen, and the line then breaks after it.
+    EXPECT_EQ(linesOf("FirstWord"), (Lines{{0, 0}, {1, 0}, {3, 1}, {4, 1}}));
+    // They stay unseen past a line feed, until a line wraps.
+    EXPECT_EQ(linesOf("FedOn"), (Lines{{0, 0}, {1, 0}, {3, 0}, {5, 1}, {6, 1}, {8, 2}, {9, 2}}));
+
+    const auto leftOf = [&](std::string_view name) { return GetQuads(ui.Get<RGUIText>(name)).front()[0].x; };
+    // A line is as wide as its last visible character's advance, bold spacing included, less the spacing of the
+    // character that ends it: here a plain line feed.
+    EXPECT_NEAR(leftOf("BoldAlone") - leftOf("BoldFed"), 0.07f * 36, 1e-3f);
+    // A line whose last visible character is a tab reaches to where the line ends, past the spaces after it.
+    const float space = RGUISdfFont::currentSdfFont->GetCharacterGlyph(U' ')->metrics.horizontalAdvance;
+    ASSERT_GT(space, 1);
+    EXPECT_NEAR(leftOf("Tab") - leftOf("TabSpace"), space, 1e-3f);
+    // An unseen soft hyphen neither raises nor lowers its line.
+    EXPECT_NEAR(GetQuads(ui.Get<RGUIText>("LargeHyphen")).front()[0].y,
+                GetQuads(ui.Get<RGUIText>("NoHyphen")).front()[0].y, 1e-3f);
+}
+
 /// Zeroes the sizes of the second font of the distance-field section: its atlas size and its point size.
 void DropSizesOfSecondFont(Bytes& section) {
     constexpr int kNameAndHeader = 4 + 1;

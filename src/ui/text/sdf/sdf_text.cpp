@@ -163,59 +163,103 @@ void RGUISdfText::Release() {
 
 // Lines
 
-RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, LineEnd lineEnd) {
+float RGUISdfText::GetSpacing(const Character& character, const Arrangement& how) {
+    return IsBold(character.look) ? RGUISdfFont::boldSpacing * kHundredth * how.fontSize : 0;
+}
+
+RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, LineEnd lineEnd,
+                                         bool areSoftHyphensIgnored) {
     Line line{.start = start, .end = static_cast<int>(characters.size())};
     const bool wraps = lineEnd == LineEnd::AtBreak;
     // Where the line could end: after a space, or failing that after a soft break. 0 for nowhere.
     int wordBreak = 0;
     int softBreak = 0;
+    // Whether a line that ends at `wordBreak` draws the soft hyphen there.
+    bool isHyphenAtBreak = false;
+    // Once a soft hyphen in a line's first word has no room for its hyphen, soft hyphens stay unseen until a line
+    // wraps.
     float x = 0;
     for (int index = start; index < line.end; ++index) {
         Character& character = characters[index];
         const char16_t code = character.code;
+        const bool isSoftHyphen = code == kSoftHyphen;
         const float scale = GetScale(character.look, how.fontSize);
         const float advance = character.glyph->metrics.horizontalAdvance * scale;
         const bool overflows = std::abs(x) + advance > how.widthLimit;
         character.x = x;
 
-        if (overflows && TakesRoom(code)) {
-            line.isTooNarrow = !wraps || !wordBreak;
-            if (lineEnd == LineEnd::AtLastCharacter && index > start) {
-                line.end = index;
-                break;
-            }
-            if (wraps && index > start) {
-                line.end = wordBreak ? wordBreak : softBreak ? softBreak : index;
-                line.endsInHyphen = line.end == wordBreak && characters[wordBreak - 1].code == kSoftHyphen;
-                break;
+        // A soft hyphen needs room for the hyphen that it may become, except when a cut line is filled.
+        const bool needsRoom =
+            TakesRoom(code) || (isSoftHyphen && !areSoftHyphensIgnored && lineEnd != LineEnd::AtLastCharacter);
+        if (overflows && needsRoom) {
+            if (isSoftHyphen && wraps && index > start && !wordBreak) {
+                areSoftHyphensIgnored = true;
+            } else {
+                line.isTooNarrow = !wraps || !wordBreak;
+                if (lineEnd == LineEnd::AtLastCharacter && index > start) {
+                    line.end = index;
+                    line.ending = index;
+                    break;
+                }
+                if (wraps && index > start) {
+                    line.end = wordBreak ? wordBreak : softBreak ? softBreak : index;
+                    line.endsInHyphen = line.end == wordBreak && isHyphenAtBreak;
+                    // A line that draws its hyphen ends at the hyphen; any other at the character that did not fit.
+                    if (!line.endsInHyphen) {
+                        line.ending = index;
+                        line.endsAtWrap = true;
+                    }
+                    break;
+                }
             }
         }
         if (IsLineBreak(code)) line.end = index + 1;
         // A soft hyphen is of no use where its hyphen would not fit.
-        if (IsBreaking(code) && !(code == kSoftHyphen && overflows)) wordBreak = index + 1;
+        if (IsBreaking(code) && !(isSoftHyphen && overflows && !areSoftHyphensIgnored)) {
+            wordBreak = index + 1;
+            isHyphenAtBreak = isSoftHyphen && !areSoftHyphensIgnored;
+        }
         if (IsSoftBreak(code)) softBreak = index + 1;
 
-        const float spacing = IsBold(character.look) ? RGUISdfFont::boldSpacing * kHundredth * how.fontSize : 0;
-        x = code == u'\t' ? GetNextTabStop(x, scale) : x + (code == kSoftHyphen ? 0 : advance) + spacing;
+        x = code == u'\t' ? GetNextTabStop(x, scale) : x + (isSoftHyphen ? 0 : advance) + GetSpacing(character, how);
     }
+    if (line.ending < 0) line.ending = line.end - 1;
+    line.leavesSoftHyphensIgnored = areSoftHyphensIgnored && IsLineBreak(characters[line.end - 1].code);
     MeasureLine(line, how);
     return line;
 }
 
 void RGUISdfText::MeasureLine(Line& line, const Arrangement& how) const {
+    // The last character that is drawn, or a tab.
+    int last = -1;
     for (int index = line.start; index < line.end; ++index) {
         const Character& character = characters[index];
+        const bool isDrawnHyphen = line.endsInHyphen && index == line.end - 1;
         const float scale = GetScale(character.look, how.fontSize);
-        if (index == line.start || !IsWhiteSpace(character.code)) {
+        // An unseen soft hyphen has no height.
+        if ((index == line.start || !IsWhiteSpace(character.code)) &&
+            (character.code != kSoftHyphen || isDrawnHyphen)) {
             line.ascender = std::max(line.ascender, GetFace().ascentLine * scale);
             line.descender = std::min(line.descender, GetFace().descentLine * scale);
         }
-        // A tab reaches to its stop, which places the line when it ends there.
-        if (character.code == u'\t')
-            line.width = GetNextTabStop(character.x, scale);
-        else if (TakesRoom(character.code) || (line.endsInHyphen && index == line.end - 1))
-            line.width = character.x + character.glyph->metrics.horizontalAdvance * scale;
+        if (TakesRoom(character.code) || isDrawnHyphen) last = index;
     }
+    if (last < 0) return;
+    // A line that ends after a tab, not at a wrap, reaches as far as its last character does.
+    const bool reachesToItsEnd = characters[last].code == u'\t' && !line.endsAtWrap;
+    if (reachesToItsEnd) last = line.end - 1;
+    const Character& character = characters[last];
+    const float scale = GetScale(character.look, how.fontSize);
+    const float advance = character.code == u'\t' ? GetNextTabStop(character.x, scale) - character.x
+                          : character.code == kSoftHyphen && !line.endsInHyphen
+                              ? 0
+                              : character.glyph->metrics.horizontalAdvance * scale;
+    const float spacing = character.code == u'\t' ? 0 : GetSpacing(character, how);
+    // The spacing after the character that ends the line is not part of it. A cut line ends at the end of text that
+    // takes the place of the character cut, and that reaches just as far as its spacing.
+    const float endingSpacing =
+        reachesToItsEnd && line.ending >= line.end ? 0 : GetSpacing(characters[line.ending], how);
+    line.width = character.x + advance + spacing - endingSpacing;
 }
 
 void RGUISdfText::PlaceBelow(Line& line, const Line& above, const Arrangement& how) const {
@@ -235,7 +279,8 @@ void RGUISdfText::PlaceBelow(Line& line, const Line& above, const Arrangement& h
 void RGUISdfText::Arrange(const Arrangement& how) {
     lines.clear();
     for (int start = 0; start < std::ssize(characters); start = lines.back().end) {
-        Line line = BreakLine(start, how, how.wraps ? LineEnd::AtBreak : LineEnd::AtLineFeed);
+        const bool areSoftHyphensIgnored = !lines.empty() && lines.back().leavesSoftHyphensIgnored;
+        Line line = BreakLine(start, how, how.wraps ? LineEnd::AtBreak : LineEnd::AtLineFeed, areSoftHyphensIgnored);
         if (!lines.empty()) PlaceBelow(line, lines.back(), how);
         lines.push_back(line);
     }
@@ -250,7 +295,8 @@ void RGUISdfText::Truncate(const Arrangement& how, float heightLimit) {
     // The last line that fits takes what fits of the next one, a word cut short rather than a hyphen.
     Line& last = lines.back();
     if (IsLineBreak(characters[last.end - 1].code)) return;
-    Line filled = BreakLine(last.start, how, LineEnd::AtLastCharacter);
+    Line filled = BreakLine(last.start, how, LineEnd::AtLastCharacter,
+                            lines.size() > 1 && lines.end()[-2].leavesSoftHyphensIgnored);
     if (lines.size() > 1) PlaceBelow(filled, lines.end()[-2], how);
     last = filled;
 }

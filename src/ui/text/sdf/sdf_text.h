@@ -59,6 +59,12 @@ private:
         bool endsInHyphen = false;
         /// A word did not fit on it.
         bool isTooNarrow = false;
+        /// The character that ended it: its last one, or the one that did not fit on it.
+        int ending = -1;
+        /// It ended where a character did not fit, and draws no hyphen there.
+        bool endsAtWrap = false;
+        /// It ends at a line feed with its soft hyphens unseen, and so are those of the next line.
+        bool leavesSoftHyphensIgnored = false;
     };
     struct Arrangement {
         float fontSize = 0;
@@ -76,7 +82,9 @@ private:
         AtLastCharacter,
     };
 
-    Line BreakLine(int start, const Arrangement& how, LineEnd lineEnd);
+    /// What bold adds after a character's advance.
+    static float GetSpacing(const Character& character, const Arrangement& how);
+    Line BreakLine(int start, const Arrangement& how, LineEnd lineEnd, bool areSoftHyphensIgnored);
     void MeasureLine(Line& line, const Arrangement& how) const;
     /// Sets the offset of a line that follows `above`.
     void PlaceBelow(Line& line, const Line& above, const Arrangement& how) const;
