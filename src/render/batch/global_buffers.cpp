@@ -4,7 +4,6 @@
 
 #include "core/scheduling/frame_time.h"
 #include "host/gfx/graphics.h"
-#include "host/gfx/property_block.h"
 #include "host/render/camera.h"
 #include "host/render/light.h"
 #include "host/scene/transform.h"
@@ -159,10 +158,7 @@ void RBatchShaderConstants::OnCameraRenderBegin(const BasePipelineContext& conte
     RBatchGlobalBuffers::SetCameraRotations(Matrix4x4::Rotate(context.camera->GetTransform()->GetRotation()));
     if (context.isUIcamera)
         RBatchGlobalBuffers::SetCanvasInScale(static_cast<float>(RGUIRenderManager::GetCanvasInvScale()));
-    static const host::PropertyId sceneCullingParamId = host::PropertyToId("_SceneCullingParam");
-    const Vector4 sceneCulling = getSceneCullingParam ? getSceneCullingParam() : Vector4(0, 0, 0, 9999);
-    RBatchGlobalBuffers::SetSceneCullingParma(sceneCulling);
-    host::ShaderGlobals::Get().SetVector(sceneCullingParamId, sceneCulling);
+    RBatchGlobalBuffers::SetSceneCullingParma(GetSceneCullingParam());
 }
 
 }  // namespace skiff

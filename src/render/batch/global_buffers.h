@@ -105,6 +105,9 @@ public:
     /// The scene engine's culling centre and distance factor, as "_SceneCullingParam"; without a scene engine
     /// (0, 0, 0, 9999), which culls nothing.
     static inline Vector4 (*getSceneCullingParam)() = nullptr;
+    static Vector4 GetSceneCullingParam() {
+        return getSceneCullingParam ? getSceneCullingParam() : Vector4(0, 0, 0, 9999);
+    }
 
     static void OnMonitorRender();
     static void OnCameraRenderBegin(const BasePipelineContext& context);

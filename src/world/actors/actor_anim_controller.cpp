@@ -73,7 +73,8 @@ RGUIActorAnimControllerSetting::RGUIActorAnimControllerSetting(const RGUIData& r
 }
 
 void RGUIActorAnimControllerSetting::TryInitialize() {
-    if (isInitialized || overrideClipItems.empty() || !sourceController) return;
+    // A setting without slots starts too: it still takes the first clip seen playing as its default.
+    if (isInitialized || !sourceController) return;
     isInitialized = true;
     if (overrideClipStates.empty()) overrideClipStates.assign(overrideClipItems.size(), OverrideClipState::None);
     if (!clipIndexDic.empty()) return;

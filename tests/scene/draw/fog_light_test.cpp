@@ -5,12 +5,14 @@
 #include "host/gfx/property_block.h"
 #include "host/render/render_context.h"
 #include "loading/database.h"
+#include "render/batch/batch_core.h"
 #include "render/batch/global_buffers.h"
 #include "render/objects/texture_object.h"
 #include "scene/data/scene_data.h"
 #include "scene/draw/character_light.h"
 #include "scene/draw/height_fog.h"
 #include "scene/nodes/renderer_node.h"
+#include "scene/scene_engine.h"
 #include "scene_draw_fixture.h"
 #include "support/graphics.h"
 #include "support/math_matchers.h"
@@ -55,7 +57,10 @@ protected:
 };
 
 TEST_F(FogAndLight, ForwardFramesWithTheBatchRendererOffRegisterBoth) {
+    const host::PropertyId culling = host::PropertyToId("_SceneCullingParam");
+    host::ShaderGlobals::Get().SetVector(culling, Vector4(7, 7, 7, 7));
     Start(Road::Forward);
+    EXPECT_EQ(Global("_SceneCullingParam"), RSceneEngine::GetShaderCullingParam()) << "set by the forward renderer";
     EXPECT_TRUE(Fog().IsRegistered());
     EXPECT_TRUE(Light().GetFeature().IsRegistered());
     EXPECT_EQ(Global("_HightFogParam1"), kParam1);
@@ -85,6 +90,15 @@ TEST_F(FogAndLight, WholeBatchFramesTakeBothThroughTheScenesHooks) {
     EXPECT_EQ(Row(RBatchGlobalBuffers::CharAmibentColor), kAmbient);
     EXPECT_EQ(Row(RBatchGlobalBuffers::CharReflectColor), Vector4(0.9f, 0.8f, 0.7f, 1));
     EXPECT_EQ(Row(RBatchGlobalBuffers::CharParams0), Vector4(1.5f, 0, 0, 0));
+
+    // The culling parameter goes to the shared rows only; the host's own global is the forward renderer's to set.
+    // Without a buffer, the rows reach the shaders as globals of the same names.
+    if (RBatchCore::batchBufferType == BatchBufferType::NoneBuffer) return;
+    const host::PropertyId culling = host::PropertyToId("_SceneCullingParam");
+    host::ShaderGlobals::Get().SetVector(culling, Vector4(7, 7, 7, 7));
+    game.Screenshot();
+    EXPECT_EQ(Row(RBatchGlobalBuffers::SceneCullingParam), RSceneEngine::GetShaderCullingParam());
+    EXPECT_EQ(Global("_SceneCullingParam"), Vector4(7, 7, 7, 7));
 }
 
 /// What the cameras of each frame ran of "SetHeightfog", with the commands in each: "[tag fog3 fog0 ]".

@@ -345,8 +345,16 @@ TEST_F(AnimControllerTest, ASettingWithoutSlotsNeverHidesAndTheCullingModeFollow
     RGUINode* actor = Spawn("walker");
     RGUIActorAnimController* controller = ControllerOf(actor);
     test::StepFrames(3);
-    ASSERT_NE(controller->GetSetting(), nullptr);
+    Setting* setting = controller->GetSetting();
+    ASSERT_NE(setting, nullptr);
     EXPECT_FALSE(IsHiddenForAnim(actor));
+    // Its user starts it as any other: the first clip it is told of is its default.
+    EXPECT_TRUE(setting->IsInitialized());
+    const std::vector<host::AnimatorClipInfo> playing = HostOf(actor).GetCurrentAnimatorClipInfo(0);
+    ASSERT_FALSE(playing.empty());
+    setting->TryActiveClip(playing[0].clip.Get());
+    ASSERT_NE(setting->GetDefaultClip(), nullptr);
+    EXPECT_EQ(setting->GetDefaultClip()->GetName(), "idle_ph");
     // The stage has a UI camera and no main camera: a world actor is culled completely, one in the UI animates.
     EXPECT_EQ(controller->GetAnimator()->GetCullingMode(), 2);
     actor->GetCom<RGUIActorRender>()->SetAnimatorIsInUI(true);

@@ -24,6 +24,7 @@ struct Ids {
     // Named for the shaders that read it; the pipeline gives it no value of its own.
     PropertyId cameraForward = PropertyToId("_CameraForward");
     PropertyId isUseMipmapLODLevel0 = PropertyToId("_IsUseMipmapLODLevel0");
+    PropertyId sceneCullingParam = PropertyToId("_SceneCullingParam");
     PropertyId canvasInvScale = PropertyToId("_CanvasInvScale");
 };
 const Ids ids;
@@ -58,6 +59,7 @@ void OnCameraRender(const PipelineContext& context) {
     globals.SetVector(ids.screenParams, screenParams);
     globals.SetMatrix(ids.cameraRotation, rotation);
     globals.SetInt(ids.isUseMipmapLODLevel0, context.isMainCamera ? 0 : 1);
+    globals.SetVector(ids.sceneCullingParam, RBatchShaderConstants::GetSceneCullingParam());
     if (context.isUIcamera) globals.SetInt(ids.canvasInvScale, RGUIRenderManager::GetCanvasInvScale());
 }
 
