@@ -66,6 +66,7 @@ public:
     static inline const int dstBlendID = host::PropertyToId("_DstBlend");
     static inline const int zwriteID = host::PropertyToId("_ZWrite");
     static inline const int zTestID = host::PropertyToId("_ZTest");
+    static inline const int cullModeID = host::PropertyToId("_CullMode");
 
 private:
     static void TryConvertToTextureBufferId();

@@ -59,7 +59,6 @@ constexpr int kPlaneTestCost = 3;
 /// Shaders that the scene export marks as drawn by their renderers of their own.
 constexpr std::string_view kOwnRendererShaders[] = {"ZQSRP/Standard/ZQEffect", "Srp/Standard/SrpWaterSimple"};
 
-const int kCullModeId = host::PropertyToId("_CullMode");
 const int kIsSceneBatchRowId = host::PropertyToId("_IsSceneBatchRow");
 
 /// FNV-1a over the pieces in turn, as over their concatenation: it only groups the materials of one shader and
@@ -421,11 +420,11 @@ MaterialItem* RSceneBatchDraw::GetOrCreateMaterialItem(RMaterial* sharedMaterial
     }
     item.data = MakeFloat4s(RBatchShaders::GetShaderPropertyCount(shader));
     RBatchShaders::GetMaterialData(*sharedMaterial, shader, item.data.AsSpan());
-    const bool hasCullSwitch = clone->HasFloat(kCullModeId);
-    item.cullMode = hasCullSwitch ? static_cast<int>(clone->GetFloat(kCullModeId)) : 2;
+    const bool hasCullSwitch = clone->HasFloat(RBatchCore::cullModeID);
+    item.cullMode = hasCullSwitch ? static_cast<int>(clone->GetFloat(RBatchCore::cullModeID)) : 2;
     // A mirrored renderer's triangles wind the other way round, so it culls the other face.
     if (isOddNegativeScaling && item.cullMode != 0) item.cullMode = 3 - item.cullMode;
-    if (hasCullSwitch) clone->SetFloat(kCullModeId, static_cast<float>(item.cullMode));
+    if (hasCullSwitch) clone->SetFloat(RBatchCore::cullModeID, static_cast<float>(item.cullMode));
     dic[sharedMaterial] = &item;
     return &item;
 }

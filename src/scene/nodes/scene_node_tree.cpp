@@ -15,6 +15,7 @@
 #include "host/render/renderer.h"
 #include "loading/string_pool.h"
 #include "object/com_kinds.h"
+#include "render/batch/batch_core.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/render_engine.h"
 #include "scene/nodes/renderer_node.h"
@@ -239,7 +240,7 @@ void RSceneNodeTree::CreateRendererNodes() {
     const auto& plainPool = pools.rendererNodePools;
     const std::span<const HeldMaterial> heldById = heldMaterials;
     const auto heldCount = std::ssize(heldById);
-    const bool isReserveHostGo = REngineCore::isReserveHostGo;
+    const bool isReserveHostGo = REngineCore::isReserveHostGo || RBatchCore::isReserveHostObject;
     const bool hasReservedLinks = !data.needReserveHostGoLinkidSet.empty();
     for (size_t i = 0; i < records.size(); ++i) {
         RSceneRendererNode::PrefetchAhead(std::views::reverse(plainPool), 0);

@@ -7,6 +7,7 @@
 #include "host/render/light.h"
 #include "host/render/reflection_probe.h"
 #include "host/scene/game_object.h"
+#include "render/batch/batch_core.h"
 #include "render/objects/render_engine.h"
 #include "render/objects/shims/game_object.h"
 #include "scene/nodes/renderer_node.h"
@@ -261,6 +262,28 @@ TEST(SceneRotateThis, ATurnThatIsNotANumberLeavesTheNodeAsItStands) {
         tree.Release();
         RSceneNodeTree::OnGameStop();
         host::Clock::UseReal();
+    }
+    REngineCore::isReserveHostGo = wasReserving;
+}
+
+// Either engine's switch gives every renderer node a host object, though nothing else asks for one.
+TEST(NodeTreeRecords, TheBatchRenderersReserveSwitchGivesEveryRendererAHostObject) {
+    const bool wasReserving = std::exchange(REngineCore::isReserveHostGo, false);
+    for (const bool isReserved : {false, true}) {
+        const bool wasBatchReserving = std::exchange(RBatchCore::isReserveHostObject, isReserved);
+        auto data = MakeRef<RSharedSceneData>();
+        data->sceneName = "reserved_main";
+        data->float3Pool = {Vector3(), Vector3::One()};
+        data->float4Pool = {Vector4(0, 0, 0, 1)};
+        data->renderers = {{.transform = Linked(1, -1)}};
+        RGameObject root{"root"};
+        RSceneNodeTree tree;
+        tree.Initialize(root.GetTransform(), data, nullptr);
+        const RGameObject& node = tree.GetLinkNode(1)->GetGameObject();
+        EXPECT_EQ(node.GetHostGameObject() != nullptr, isReserved);
+        tree.Release();
+        RSceneNodeTree::OnGameStop();
+        RBatchCore::isReserveHostObject = wasBatchReserving;
     }
     REngineCore::isReserveHostGo = wasReserving;
 }
