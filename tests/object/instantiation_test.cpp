@@ -171,6 +171,21 @@ TEST_F(Instantiation, TheRootCanBeHadBeforeTheRest) {
     EXPECT_EQ(Heard("enable"), "enable:a enable:b");
 }
 
+/// A script may destroy the root it was handed early; the rest is then not built on a destroyed node.
+TEST_F(Instantiation, ARootHadEarlyAndDestroyedFailsItsJob) {
+    const int nodes = CountNodes();
+    const auto job = Objects::AsyncInstantiateAndGetRootNode(
+        world.AddTemplate("cell.prefab", Probed("a", {Probed("b")})), world.GetLayer()->transform, LoadPriority::Low);
+    ASSERT_TRUE(job);
+    Objects::Destroy(job->rootNode->GetGameObject());
+    StepFrames();
+    EXPECT_EQ(Poll(job->asyncCreaterId), nullptr);
+    EXPECT_TRUE(isError);
+    Objects::TryCancelAsyncInstantiateGameObject(job->asyncCreaterId, true);
+    world.Drain();
+    EXPECT_EQ(CountNodes(), nodes);
+}
+
 TEST_F(Instantiation, GivingUpARootHadEarlyKeepsTheNodesHungUnderIt) {
     const int nodes = CountNodes();
     const auto job = Objects::AsyncInstantiateAndGetRootNode(

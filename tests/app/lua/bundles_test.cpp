@@ -571,5 +571,38 @@ TEST_F(LuaBundles, TheSwapToTheCompressedBundleTellsOfTheMemoryItFreesOnlyWhenTh
     EXPECT_FALSE(log.Has("卸载掉旧的Lua Native内存"));
 }
 
+/// With the JIT builds in use, a bundle whose JIT build is the smaller download is fetched as that build, and the plain
+/// build's stale part files leave the disk cache.
+TEST_F(LuaBundles, TheSmallerJitBuildIsFetchedAndThePlainBuildsStaleFilesGo) {
+    const test::KeptValues keep(Datas::isUseJit, WebGLMemory::memoryCapacity);
+    Datas::isUseJit = true;
+    WebGLMemory::memoryCapacity = MemoryCapacity::Normal;
+    Start();
+    const NativeArray<uint8_t> laid = LayBody(false);
+    const Bytes jit(laid.begin(), laid.end());
+    Bytes plain = jit;
+    plain.insert(plain.end(), {'-', '-', '-', '-'});
+    const std::string plainMd5 = MD52::GetMD5(AsText(plain)), jitMd5 = MD52::GetMD5(AsText(jit));
+    ASSERT_TRUE(host::WriteFile(Format("{0}/lua/hand_ab_1_{1}.txt", content.GetCdnFolder(), plainMd5), plain));
+    ASSERT_TRUE(host::WriteFile(Format("{0}/lua/hand_ab_jit_{1}.txt", content.GetCdnFolder(), jitMd5), jit));
+    const std::string stale = Format("{0}/lua/hand_ab_1_0_{1}.txt", content.GetDataFolder(), plainMd5);
+    ASSERT_TRUE(host::WriteFile(stale, Bytes(3, 0)));
+
+    const Bytes strings = test::LayStrings({"", "lua/hand_ab", "lua/hand_ab_1", plainMd5, "lua/hand_ab_jit", jitMd5});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    pack::ByteWriter list;
+    list.Int(1).Int(1).Byte(1).Int(std::ssize(plain)).Int(2).Int(3).Byte(1).Int(std::ssize(jit)).Int(4).Int(5);
+    const Bytes section = list.Take();
+    MemStream stream(section);
+    Datas::ReadDataInBuffer(stream, 0, std::ssize(section));
+
+    ASSERT_TRUE(Load("lua/hand_ab"));
+    EXPECT_EQ(content.GetServer().CountRequests("lua/hand_ab_jit_"), 1);
+    EXPECT_EQ(content.GetServer().CountRequests("lua/hand_ab_1_"), 0);
+    EXPECT_FALSE(host::FileExists(stale));
+    EXPECT_EQ(Datas::LoadLuaBytes("lua/hand_ab", "login/b", false), "return 'b'");
+}
+
 }  // namespace
 }  // namespace skiff
