@@ -70,6 +70,7 @@ void RBatchEngine::OnGameStop() {
     RBatchPipeline::OnGameStop();
     RBatchBindContext::OnGameStop();
     RBatchUploadContext::OnGameStop();
+    RBatchBufferTextureGroups::OnGameStop();
     RBatchTextures::OnGameStop();
     RBatchTextureGroups::OnGameStop();
     RBatchGlobalBuffers::Release();
@@ -77,7 +78,6 @@ void RBatchEngine::OnGameStop() {
     RBatchDrawCulling::OnGameStop();
     RBatchDrawBuffers::OnGameStop();
     RBatchDynamicBatch::OnGameStop();
-    RBatchBufferTextureGroups::OnGameStop();
 }
 
 bool RBatchEngine::IsCanUseRBatchPipeline() {

@@ -18,6 +18,7 @@
 #include "render/objects/mesh.h"
 #include "render/objects/render_engine.h"
 #include "support/game/gl_page.h"
+#include "support/log_capture.h"
 #include "ui/canvas/quads.h"
 
 namespace skiff::test {
@@ -356,6 +357,43 @@ TEST_F(GlLayer, ARegionUploadOfCompressedTexelsIsIgnoredAndUncounted) {
     EXPECT_EQ(RGLUploads::uploadTexture2DDataCount, before2D);
     RGLUploads::UploadTexture2DUnCompressedSubData(*rows, half, BytesOf(std::array<uint16_t, 8>{}), 0, 0, 2, 1);
     EXPECT_EQ(RGLUploads::uploadTexture2DDataCount, before2D + 1);
+}
+
+// A vector that neither the material nor the buffer's globals hold is reported and left out; the draw goes on. A
+// matrix found nowhere is left out without a word, and a cleared buffer has forgotten its globals.
+TEST_F(GlLayer, AVectorFoundNowhereIsReportedAndLeftOutWhileTheDrawGoesOn) {
+    const auto mesh = MakeRef<RMesh>();
+    mesh->SetVertexBufferParams(3, std::array<host::VertexAttributeDescriptor, 1>{
+                                       {{host::VertexAttribute::Position, host::VertexFormat::Float32, 2}}});
+    mesh->SetIndexBufferParams(3, host::IndexFormat::UInt16);
+    mesh->SetSubMesh(0, {.indexCount = 3}, host::MeshUpdateFlags::SkipAll);
+    const Ref<RMaterial> material = MakeGlMaterial();
+    material->SetName("Tinted");
+    const auto vectorsRecorded = [](const RGLCommandBuffer& cmd) {
+        return std::ranges::count_if(cmd.GetCommands(), [](const RGLCommand& command) {
+            return command.type == RGLCommandType::glUniform4fv && command.param2 == 1;
+        });
+    };
+    RGLCommandBuffer cmd;
+    cmd.SetGlobalColor(RShader::PropertyToID("_Tint"), kRed.ToColor());
+    LogCapture log;
+    cmd.DrawMesh(*mesh, {}, *material);
+    EXPECT_EQ(vectorsRecorded(cmd), 1);
+    cmd.Clear();
+    cmd.DrawMesh(*mesh, {}, *material);
+    EXPECT_EQ(vectorsRecorded(cmd), 0);
+    EXPECT_EQ(log.Count("[RGLCommandBuffer]"), 1);
+    EXPECT_EQ(log.Count("GenerateMaterialCmds，找不到对应的属性，可能导致渲染错误: Tinted, _Tint, 35666, 1"), 1);
+    ASSERT_FALSE(cmd.GetCommands().empty());
+    EXPECT_EQ(cmd.GetCommands().front().type, RGLCommandType::glUseProgram);
+    EXPECT_EQ(cmd.GetCommands().back().type, RGLCommandType::glDrawElements);
+    EXPECT_EQ(cmd.GetCommands().back().param1, 3);
+    // The draw's own placement is all that goes to the matrix uniform, which no global holds.
+    EXPECT_EQ(std::ranges::count_if(cmd.GetCommands(),
+                                    [](const RGLCommand& command) {
+                                        return command.type == RGLCommandType::glUniform4fv && command.param2 == 4;
+                                    }),
+              1);
 }
 
 }  // namespace
