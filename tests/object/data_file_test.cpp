@@ -209,30 +209,8 @@ TEST_F(DataFile, BytesInTheSectionOfAnEmptyRecordAreReported) {
 
 TEST_F(DataFile, TheSectionOfAKindThatKeepsNoRecordsIsPassedOverWhateverItHolds) {
     // These kinds never had records: whatever bytes a file holds for them are stepped over, and nothing is said.
-    const ComType kinds[] = {ComType::OrvelComponentTypeMax,
-                             ComType::UIGrey,
-                             ComType::EventTriggerListener,
-                             ComType::RotateFloatTween,
-                             ComType::WXInputField,
-                             ComType::WebGLInput,
-                             ComType::SafeAreaAdpater,
-                             ComType::NodePrefabList,
-                             ComType::ClickManager,
-                             ComType::DropDownItem,
-                             ComType::PreserveAnimatorOnDisable,
-                             ComType::Projectile,
-                             ComType::UI3DModel,
-                             ComType::UIMouseClick,
-                             ComType::AnimatorEventDispatcher,
-                             ComType::ClickableObject,
-                             ComType::MoveableObject,
-                             ComType::FightSceneObj,
-                             ComType::WebGLInputMobile,
-                             ComType::WebglInputXiaoMi,
-                             ComType::RMeshCollider,
-                             ComType::RCollisionHooks};
     const Section section = Find(SerializeID::ComDataPool);
-    for (const ComType kind : kinds) {
+    for (const ComType kind : RGUIComDataPools::kKindsWithoutRecords) {
         MemStream stream(good);
         stream.position = section.offset;
         pack::ByteWriter more;

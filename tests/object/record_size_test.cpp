@@ -5,6 +5,7 @@
 #include "core/logs.h"
 #include "host/base/format.h"
 #include "object/com_kinds.h"
+#include "object/data/data.h"
 #include "object/data/data_pool.h"
 #include "pack/formats.h"
 #include "pack/ui/kinds.h"
@@ -148,36 +149,13 @@ TEST(RecordSize, ARecordThatItsFieldsDoNotFillOrThatTheyOverrunIsReportedUnderIt
 }
 
 TEST(RecordSize, OnlyKindsWithoutRecordsOrWhoseRecordsHoldNothingLackADataPool) {
-    // A file's entry of one of these leaves its slot empty; bytes in it are reported, since none are expected.
+    // Kinds whose records have no bytes at all: a file's entry of one leaves its slot empty, and bytes in it are
+    // reported, since none are expected. With the kinds that never kept records, they alone lack a data pool.
     constexpr ComType kWithout[] = {
-        // Records of no bytes at all.
         ComType::CanvasRenderer,
         ComType::GraphicRaycaster,
         ComType::ListViewCell,
         ComType::PassPointerClickEvent,
-        // No records.
-        ComType::OrvelComponentTypeMax,
-        ComType::UIGrey,
-        ComType::EventTriggerListener,
-        ComType::RotateFloatTween,
-        ComType::WXInputField,
-        ComType::WebGLInput,
-        ComType::SafeAreaAdpater,
-        ComType::NodePrefabList,
-        ComType::ClickManager,
-        ComType::DropDownItem,
-        ComType::PreserveAnimatorOnDisable,
-        ComType::Projectile,
-        ComType::UI3DModel,
-        ComType::UIMouseClick,
-        ComType::AnimatorEventDispatcher,
-        ComType::ClickableObject,
-        ComType::MoveableObject,
-        ComType::FightSceneObj,
-        ComType::WebGLInputMobile,
-        ComType::WebglInputXiaoMi,
-        ComType::RMeshCollider,
-        ComType::RCollisionHooks,
     };
     int withPool = 0;
     for (int value = 0; value < kComTypeCount; ++value) {
@@ -185,7 +163,9 @@ TEST(RecordSize, OnlyKindsWithoutRecordsOrWhoseRecordsHoldNothingLackADataPool) 
         const ComKind* row = ComKinds::Find(kind);
         const bool hasPool = row && row->createDataPool;
         withPool += hasPool;
-        EXPECT_EQ(hasPool, std::ranges::find(kWithout, kind) == std::end(kWithout)) << EnumName(kind);
+        const bool isWithout =
+            std::ranges::find(kWithout, kind) != std::end(kWithout) || RGUIComDataPools::IsKindWithoutRecords(kind);
+        EXPECT_EQ(hasPool, !isWithout) << EnumName(kind);
     }
     EXPECT_EQ(kComTypeCount, 163);
     EXPECT_EQ(withPool, 137);

@@ -10,6 +10,20 @@
 
 namespace skiff::test {
 
+std::string OneColorShader(std::string_view name, std::string_view colorMacro, std::string_view pass) {
+    return Format(R"(
+        @shader {0}
+        @property _Color color 1 1 1 1
+        #include "include/inputs.glsl"
+        {1}(_Color)
+        @pass {2}
+        @vertex
+        void main() {{ BeginVertex(); gl_Position = WorldToClip(ObjectToWorld(aPosition.xyz)); }}
+        @fragment
+        void main() {{ fragColor = MATERIAL(_Color); }})",
+                  name, colorMacro, pass);
+}
+
 using host::Graphics;
 
 HeadlessGraphics::HeadlessGraphics(Vector2Int size) {

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
 #include <string_view>
 
 #include "host/gfx/graphics.h"
@@ -24,6 +25,10 @@ public:
     HeadlessGraphics& operator=(const HeadlessGraphics&) = delete;
     ~HeadlessGraphics();
 };
+
+/// The text of a shader `name` of one pass, `pass`, that fills what it draws with its `_Color` (white unless set),
+/// declared through `colorMacro` (`MATERIAL_VECTOR` or `DYNAMIC_VECTOR`) and read through `MATERIAL`.
+std::string OneColorShader(std::string_view name, std::string_view colorMacro, std::string_view pass);
 
 /// One pixel of the back buffer or a target, from the bottom left. For many, take `Graphics::ReadPixels` once.
 Color32 ReadPixel(int x, int y, host::RenderTexture* target = nullptr);

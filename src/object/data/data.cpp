@@ -302,37 +302,6 @@ private:
     std::string skipped;
 };
 
-namespace {
-
-/// Kinds that never kept records in a file: a section of theirs is passed over, whatever it holds. Other kinds
-/// without a data pool have records that hold nothing, so bytes there mean damage.
-constexpr ComType kKindsWithoutRecords[] = {
-    ComType::OrvelComponentTypeMax,
-    ComType::UIGrey,
-    ComType::EventTriggerListener,
-    ComType::RotateFloatTween,
-    ComType::WXInputField,
-    ComType::WebGLInput,
-    ComType::SafeAreaAdpater,
-    ComType::NodePrefabList,
-    ComType::ClickManager,
-    ComType::DropDownItem,
-    ComType::PreserveAnimatorOnDisable,
-    ComType::Projectile,
-    ComType::UI3DModel,
-    ComType::UIMouseClick,
-    ComType::AnimatorEventDispatcher,
-    ComType::ClickableObject,
-    ComType::MoveableObject,
-    ComType::FightSceneObj,
-    ComType::WebGLInputMobile,
-    ComType::WebglInputXiaoMi,
-    ComType::RMeshCollider,
-    ComType::RCollisionHooks,
-};
-
-}  // namespace
-
 bool RGUIComDataPools::IsKindWithoutRecords(ComType comType) {
     return std::ranges::find(kKindsWithoutRecords, comType) != std::end(kKindsWithoutRecords);
 }

@@ -58,6 +58,32 @@ public:
     void ReadBuffer(const RGUIData& file, ComType comType, int count, MemStream& stream, int offset, int size);
     /// Null when the file has no records of the kind.
     const IRGUIComDataPool* GetPool(ComType comType) const { return pools[ToUnderlying(comType)].get(); }
+    /// Kinds that never kept records in a file: a section of theirs is passed over, whatever it holds. Other kinds
+    /// without a data pool have records that hold nothing, so bytes there mean damage.
+    static constexpr ComType kKindsWithoutRecords[] = {
+        ComType::OrvelComponentTypeMax,
+        ComType::UIGrey,
+        ComType::EventTriggerListener,
+        ComType::RotateFloatTween,
+        ComType::WXInputField,
+        ComType::WebGLInput,
+        ComType::SafeAreaAdpater,
+        ComType::NodePrefabList,
+        ComType::ClickManager,
+        ComType::DropDownItem,
+        ComType::PreserveAnimatorOnDisable,
+        ComType::Projectile,
+        ComType::UI3DModel,
+        ComType::UIMouseClick,
+        ComType::AnimatorEventDispatcher,
+        ComType::ClickableObject,
+        ComType::MoveableObject,
+        ComType::FightSceneObj,
+        ComType::WebGLInputMobile,
+        ComType::WebglInputXiaoMi,
+        ComType::RMeshCollider,
+        ComType::RCollisionHooks,
+    };
     /// A kind that never kept records in a file: its section is passed over, whatever it holds.
     static bool IsKindWithoutRecords(ComType comType);
 

@@ -20,6 +20,7 @@
 #include "render/batch/stage.h"
 #include "render/pipeline/cameras.h"
 #include "support/frames.h"
+#include "support/graphics.h"
 #include "support/kept_values.h"
 #include "support/log_capture.h"
 
@@ -266,16 +267,7 @@ TEST_F(BatchStage, DynamicValuesStartAtRowSixteenAndTakeOnlyTheShadersOwnPropert
 // Nothing reads them, but a renderer with values of its own keeps a place among the dynamic rows even when its shader
 // declares none: an empty range where the next renderer's rows begin.
 TEST_F(BatchStage, ValuesForAShaderWithoutDynamicPropertiesGetAnEmptyRangeOfDynamicRows) {
-    ui.Write("shaders/still.shader", R"(
-        @shader Test/Still
-        @property _Color color 1 1 1 1
-        #include "include/inputs.glsl"
-        MATERIAL_VECTOR(_Color)
-        @pass Forward
-        @vertex
-        void main() { BeginVertex(); gl_Position = WorldToClip(ObjectToWorld(aPosition.xyz)); }
-        @fragment
-        void main() { fragColor = MATERIAL(_Color); })");
+    ui.Write("shaders/still.shader", OneColorShader("Test/Still", "MATERIAL_VECTOR", "Forward"));
     Define("still", R"({"shader": "Test/Still"})");
     Boot();
     RGUIMeshRenderer& still = Add("still", {20, 20});

@@ -403,16 +403,7 @@ TEST_F(BatchDraw, AMaterialWhoseShaderLacksTheBatchForwardPassIsLoggedAndStillBa
 
 TEST_F(BatchDraw, AMirroredCopyOfAMaterialWithoutACullSwitchStillCullsTheFrontFace) {
     // A batch layout of one colour and no cull switch: the face comes from the material item alone.
-    game.Write("shaders/nocull.shader", R"(
-        @shader Test/NoCull
-        @property _Color color 1 1 1 1
-        #include "include/inputs.glsl"
-        DYNAMIC_VECTOR(_Color)
-        @pass Main
-        @vertex
-        void main() { BeginVertex(); gl_Position = WorldToClip(ObjectToWorld(aPosition.xyz)); }
-        @fragment
-        void main() { fragColor = MATERIAL(_Color); })");
+    game.Write("shaders/nocull.shader", OneColorShader("Test/NoCull", "DYNAMIC_VECTOR", "Main"));
     game.Write("materials/nocull.mat.json", R"({"shader": "Test/NoCull", "properties": {"_Color": "#ff0000"}})");
     std::vector<Renderer> renderers = Grid(2);
     for (Renderer& renderer : renderers) renderer.material = "nocull.mat";

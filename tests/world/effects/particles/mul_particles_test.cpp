@@ -124,6 +124,20 @@ protected:
                 static_cast<float>(top - bottom + 1)};
     }
 
+    /// Boots a model whose mesh system emits one particle that lives on, and gives the system's node renderer once it
+    /// plays.
+    RGUIMeshRenderer* PlayOneMeshParticle() {
+        WriteSystem("meshes", "MulMeshRendererCPU",
+                    R"({"main": {"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1]},
+                        "bursts": [{"isLoop": false, "emitCount": 1}], "startSpeed": {"minMaxCurveValue": 0},
+                        "startLife": {"minMaxCurveValue": 100}})");
+        Boot();
+        RGUINode* model = Spawn("meshes");
+        AwaitPlaying<RGUIMulMeshRendererCPU>(model);
+        StepFrames();
+        return model->FindChildNodeByPath("Fx")->GetCom<RGUIMeshRenderer>();
+    }
+
     std::string Picture(std::string_view name) const { return Format("{0}_{1}", name, isBatch ? "batch" : "forward"); }
 
     bool isBatch;
@@ -811,15 +825,7 @@ TEST_F(ParticleStage, InForwardFramesTheBlockOfTheNodeRendererPassesClipAndPostT
 // A parked object may next serve a system off the UI layers, which never sets the clip rectangle or post effect: it
 // must not keep those of the UI system that it last served.
 TEST_F(ParticleStage, APooledMeshObjectForgetsTheClipAndPostTypeOfTheSystemItLastServed) {
-    WriteSystem("meshes", "MulMeshRendererCPU",
-                R"({"main": {"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1]},
-                    "bursts": [{"isLoop": false, "emitCount": 1}], "startSpeed": {"minMaxCurveValue": 0},
-                    "startLife": {"minMaxCurveValue": 100}})");
-    Boot();
-    RGUINode* model = Spawn("meshes");
-    AwaitPlaying<RGUIMulMeshRendererCPU>(model);
-    StepFrames();
-    RGUIMeshRenderer* source = model->FindChildNodeByPath("Fx")->GetCom<RGUIMeshRenderer>();
+    RGUIMeshRenderer* source = PlayOneMeshParticle();
     const int clipRectId = host::PropertyToId("_ClipRect"), postTypeId = host::PropertyToId("_PostEffectType");
     const int colorId = host::PropertyToId("_VertColor");
     RGUIMulMeshParticle* object = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
@@ -851,15 +857,7 @@ TEST_F(ParticleStage, APooledMeshObjectForgetsTheClipAndPostTypeOfTheSystemItLas
 // whose quaternion only changes sign is written again. An unseen object still moves, but its shader values wait,
 // except right after a binding.
 TEST_F(ParticleStage, AMeshObjectWritesOnlyWhatChangedAndItsShaderValuesWaitWhileUnseen) {
-    WriteSystem("meshes", "MulMeshRendererCPU",
-                R"({"main": {"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1]},
-                    "bursts": [{"isLoop": false, "emitCount": 1}], "startSpeed": {"minMaxCurveValue": 0},
-                    "startLife": {"minMaxCurveValue": 100}})");
-    Boot();
-    RGUINode* model = Spawn("meshes");
-    AwaitPlaying<RGUIMulMeshRendererCPU>(model);
-    StepFrames();
-    RGUIMeshRenderer* source = model->FindChildNodeByPath("Fx")->GetCom<RGUIMeshRenderer>();
+    RGUIMeshRenderer* source = PlayOneMeshParticle();
     RGUIMulMeshParticle* object = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
     host::Transform& transform = *object->GetNode()->GetGameObject()->GetTransform();
     // Shared blocks reach the renderer as a frame begins.
