@@ -65,6 +65,22 @@ TEST_F(UiData, AFileIsDownloadedWhenWantedAndDroppedWhenUnused) {
     EXPECT_TRUE(Await("uis/bag", "bag.prefab"));
 }
 
+TEST_F(UiData, TheDebugCheckKnowsATemplateByItsBundleUntilTheFileIsThereAndThenByItsTree) {
+    const auto known = [](std::string_view bundle, std::string_view asset) {
+        return RGUIDatas::CheckExistPrefabtInDebug(bundle, asset);
+    };
+    EXPECT_FALSE(known("uis/none", "bag.prefab"));
+    ASSERT_EQ(StateOf(kBagFile), LoadState::None);
+    EXPECT_TRUE(known("uis/bag", "bag.prefab"));
+    EXPECT_TRUE(known("uis/bag", "missing.prefab")) << "nothing can be told before the file comes";
+
+    ASSERT_TRUE(Await("uis/bag", "bag.prefab"));
+    EXPECT_TRUE(known("uis/bag", "bag.prefab"));
+    EXPECT_FALSE(known("uis/bag", "missing.prefab"));
+    EXPECT_FALSE(known("uis/bag", "hud.prefab")) << "a template of another bundle";
+    RGUIPrefabPools::ReleasePrefabIdentifier("uis/bag", "bag.prefab");
+}
+
 TEST_F(UiData, AFileThatTheDownloadLimitHoldsBackWaitsInItsQueueOnce) {
     WebGLLoadUtility::SetMaxDownloadCount(1);
     struct Restore {
