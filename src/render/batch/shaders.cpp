@@ -9,6 +9,7 @@
 #include "host/gfx/graphics.h"
 #include "host/gfx/material.h"
 #include "loading/string_pool.h"
+#include "render/batch/buffer.h"
 #include "render/objects/material_object.h"
 
 namespace skiff {
@@ -109,11 +110,13 @@ int RBatchShaderItem::FindDynamicSlot(int propertyId) const {
 
 void RBatchShaders::Initialize() {
     state.isInitialize = true;
+    if (!tempBufferData.IsCreated()) tempBufferData = MakeBatchRows();
 }
 
 void RBatchShaders::OnGameStop() {
     state.isInitialize = state.isDataInitialized = false;
     state.nameShaderDic.clear();
+    NativeMems::DisposeNativeArray(tempBufferData);
 }
 
 void RBatchShaders::ReadDataInBuffer(MemStream& stream, int offset, int /*size*/) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/native_mems.h"
 #include "host/math/color.h"
+#include "host/math/vector.h"
 
 namespace skiff {
 
@@ -42,6 +44,11 @@ public:
         int row;
         int id;
     };
+
+    /// Rows that the batch renderer and the scene gather before they send them to a buffer: a buffer's worth, zeros
+    /// at the start, counted as the batch renderer's memory. They exist from `Initialize` to `OnGameStop`, and hold
+    /// nothing from one call of their users to the next.
+    static inline NativeArray<Vector4> tempBufferData;
 
     static void Initialize();
     static void OnGameStop();

@@ -216,8 +216,7 @@ template <class Slot>
 
 /// Where a buffer's rows are gathered before they are sent. It holds nothing between calls.
 std::span<Vector4> Staging() {
-    static std::array<Vector4, kBufferFloat4Count> staging;
-    return staging;
+    return RBatchShaders::tempBufferData.AsSpan();
 }
 
 std::span<Vector4> ClearedStaging() {

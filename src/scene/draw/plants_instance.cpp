@@ -50,7 +50,7 @@ public:
 
 /// Where a buffer's rows are gathered before they are sent, cleared. It holds nothing between calls.
 std::span<Vector4> ClearedStaging() {
-    static std::array<Vector4, kBufferFloat4Count> staging;
+    const std::span<Vector4> staging = RBatchShaders::tempBufferData.AsSpan();
     std::ranges::fill(staging, Vector4());
     return staging;
 }

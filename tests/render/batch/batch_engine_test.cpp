@@ -2,6 +2,7 @@
 
 #include "render/batch/batch_engine.h"
 #include "render/batch/buffer.h"
+#include "render/batch/shaders.h"
 
 namespace skiff {
 namespace {
@@ -28,6 +29,25 @@ TEST(BatchEngine, AStartWithoutTheBatchRendererLeavesItsSwitchesOffAndAStopClear
     EXPECT_EQ(RBatchBuffers::totalUpdateCount, 0) << "the last frame's uploads are no part of the next game";
     EXPECT_TRUE(RBatchEngine::IsUseMeshLod());
     RBatchEngine::isUseMeshLod = false;
+}
+
+// The rows that callers gather before an upload are one buffer's worth of zeros from a start, with the batch renderer
+// or without it, counted as native memory; they go with the stop, and the next start gives zeros again.
+TEST(BatchEngine, AStartGivesTheSharedStagingRowsAsZerosAndAStopFreesThem) {
+    const int64_t sizeBefore = NativeMems::totalSize;
+    RBatchEngine::Initialize(false, true, BatchBufferType::CBuffer, false, PipelineGroupType{});
+    ASSERT_EQ(RBatchShaders::tempBufferData.Length(), RBatchCore::bufferFloat4Count);
+    EXPECT_EQ(NativeMems::totalSize - sizeBefore, int64_t{RBatchCore::bufferFloat4Count} * 16);
+    EXPECT_TRUE(
+        std::ranges::all_of(RBatchShaders::tempBufferData, [](const Vector4& row) { return row == Vector4(); }));
+    RBatchShaders::tempBufferData[7] = Vector4(1, 2, 3, 4);
+    RBatchEngine::OnGameStop();
+    EXPECT_FALSE(RBatchShaders::tempBufferData.IsCreated());
+    EXPECT_EQ(NativeMems::totalSize, sizeBefore);
+
+    RBatchEngine::Initialize(false, false, BatchBufferType::CBuffer, false, PipelineGroupType{});
+    EXPECT_EQ(RBatchShaders::tempBufferData[7], Vector4()) << "a new start begins from zeros";
+    RBatchEngine::OnGameStop();
 }
 
 }  // namespace

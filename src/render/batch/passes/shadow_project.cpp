@@ -11,6 +11,7 @@
 #include "render/batch/buffer.h"
 #include "render/batch/global_buffers.h"
 #include "render/batch/passes/draw.h"
+#include "render/batch/shaders.h"
 #include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
 #include "render/pipeline/cameras.h"
@@ -75,7 +76,7 @@ void CreateShadowTexture(const RBatchPipelineContext& context, Beam& beam) {
 void UpdateBuffers() {
     if (!std::exchange(state.isBatchBufferDirty, false)) return;
     if (!state.batchBuffer) state.batchBuffer = RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID);
-    NativeArray<Vector4> rows = MakeBatchRows();
+    const std::span<Vector4> rows = RBatchShaders::tempBufferData.AsSpan();
     int length = 0;
     for (auto& [node, item] : state.receiveDrawDic) {
         item.batchBufferOffset.reset();
