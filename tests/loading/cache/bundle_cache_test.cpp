@@ -4,6 +4,7 @@
 #include "loading/fixture.h"
 #include "loading/native_data/lzma_bundles.h"
 #include "loading/string_pool.h"
+#include "render/objects/render_object.h"
 
 namespace skiff::test {
 namespace {
@@ -90,6 +91,40 @@ TEST_F(BundleCache, AWrapperWithoutAHostBundleAnswersEveryUnhurriedLoadWithOneEm
     EXPECT_TRUE(request->IsDone());
     EXPECT_FALSE(request->GetAsset());
     EXPECT_EQ(misc.LoadAssetAsync("other.txt", nullptr), request);
+}
+
+TEST_F(BundleCache, EachWrongOrFailedLoadNamesItsBundleAndAsset) {
+    AddNativeBundle("native", "not a mesh");
+    Start();
+    Put("host");
+    RGUIAssetBundle& host = *Cache::PeekAssetBundle("host");
+    RGUIAssetBundle& native = *Get("native").bundle;
+    EXPECT_FALSE(host.LoadAsset<host::TextAsset>("missing.txt"));
+    EXPECT_FALSE(host.LoadAsset("record", RObjectType::Mesh, MemoryTag::Default));
+    EXPECT_FALSE(native.LoadAsset<host::TextAsset>("record"));
+    EXPECT_FALSE(native.LoadAsset("missing", RObjectType::Mesh, MemoryTag::Default));
+    for (const char* line : {
+             "[RGUIAssetBundle] LoadAsset，从AssetBundle中加载资源失败：host, host, missing.txt",
+             "[RGUIAssetBundle] LoadAsset RObject，BigBug!!! 非数据化资源请不要用该接口：host, host, record",
+             "[RGUIAssetBundle] LoadAsset，BigBug!!! 数据化资源请不要用该接口：native, record",
+             "[RGUIAssetBundle] LoadAsset RObject，从NativeDataBundle中加载资源失败：native, missing",
+         }) {
+        EXPECT_EQ(log.Count(line), 1) << line;
+    }
+}
+
+TEST_F(BundleCache, TotalsPastTwoGibibytesStayTrue) {
+    Connect();
+    const auto put = [](const std::string& name, int size) {
+        Cache::CacheAssetBundle(
+            name, RGUIAssetBundle::Wrap(host::AssetBundle::LoadFromBytes(pack::WriteHostBundle(name, {}))), size);
+    };
+    put("a", 1500000000);
+    put("b", 1500000000);
+    EXPECT_EQ(Cache::GetStatistics().totalAssetBundleMemSize, 3000000000);
+    Cache::IncAssetBundleRef("b");
+    Pass(2);
+    EXPECT_EQ(Cache::GetStatistics().totalAssetBundleMemSize, 1500000000);
 }
 
 TEST_F(BundleCache, KeepsResidentBundlesUntilTheStop) {
