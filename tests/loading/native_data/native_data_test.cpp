@@ -154,6 +154,19 @@ TEST_F(NativeData, RequestsForOneUrlShareATransferButNotTheBytes) {
     EXPECT_EQ(RMemoryTracker::GetMemInfo(RMemoryTracker::GroupType::WWW), RMemoryTracker::MemInfo());
 }
 
+TEST_F(NativeData, ARequestBetweenAClearAndTheNextStartIsNeverAnswered) {
+    Start();
+    WebGLNativeDataLoad::Clear();
+    int answers = 0;
+    WebGLNativeDataLoad::RequestGetNativeData(GetUrl(), "", static_cast<int>(plain.size()), AllocatorType::Persistent,
+                                              [&](bool, WebGLNativeData) { ++answers; });
+    WebGLNativeDataLoad::Initialize();
+    StepFramesFor(0.5);
+    EXPECT_EQ(answers, 0);
+    EXPECT_EQ(Server().CountRequests(), 0);
+    EXPECT_EQ(Load(), plain);
+}
+
 TEST_F(NativeData, SwitchesTheUpdateUrlWhileItRetries) {
     Start();
     Pass(12);
