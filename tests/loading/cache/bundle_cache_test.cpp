@@ -1,4 +1,7 @@
+#include "core/scheduling/frame_time.h"
 #include "core/streams/mem_stream.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/bundle_profile.h"
 #include "host/scene/game_object.h"
 #include "loading/cache/base_res.h"
 #include "loading/fixture.h"
@@ -125,6 +128,23 @@ TEST_F(BundleCache, TotalsPastTwoGibibytesStayTrue) {
     Cache::IncAssetBundleRef("b");
     Pass(2);
     EXPECT_EQ(Cache::GetStatistics().totalAssetBundleMemSize, 1500000000);
+}
+
+TEST_F(BundleCache, TheRecorderHearsOfBundlesLetGoButNotOfThoseAStopUnloads) {
+    Connect();
+    WebGLProfiles::OpenProfile();
+    WebGLABProfile& recorder = WebGLProfiles::GetProfile<WebGLABProfile>();
+    recorder.Start();
+    Put("let-go");
+    Put("held");
+    Cache::IncAssetBundleRef("held");
+    Pass(2);
+    ASSERT_FALSE(Cache::IsExistsBundle("let-go"));
+    Cache::OnGameStop();
+    const std::string report = recorder.BuildReport(SRPTime::GetFrameTime());
+    EXPECT_THAT(report, testing::HasSubstr("let-go, 1, 0, 0.1, 2.0, False\n"));
+    EXPECT_THAT(report, testing::HasSubstr("held, 1, 0, 0.1, 2.0, True\n"));
+    WebGLProfiles::OnGameStop();
 }
 
 TEST_F(BundleCache, KeepsResidentBundlesUntilTheStop) {
