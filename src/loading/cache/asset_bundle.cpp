@@ -41,7 +41,8 @@ Ref<host::Object> RGUIAssetBundle::LoadAsset(std::string_view name, const host::
     if (!assetBundle) return nullptr;
     Ref<host::Object> asset = assetBundle->LoadAsset(assetName, type);
     if (!asset)
-        Log::Error("[RGUIAssetBundle] LoadAsset，从AssetBundle中加载资源失败：{0}, {1}", GetBundleName(), assetName);
+        Log::Error("[RGUIAssetBundle] LoadAsset，从AssetBundle中加载资源失败：{0}, {1}, {2}", assetBundle->GetName(),
+                   GetBundleName(), assetName);
     return asset;
 }
 

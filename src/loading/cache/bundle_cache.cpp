@@ -64,10 +64,10 @@ void Unlink(AssetBundleItem& item) {
     state.waitAutoReleaseList.Remove(std::exchange(item.hold, nullptr));
 }
 
+/// Tells no recorder: only a bundle that its last user lets go ends a recorded period; a stop drops the recorders.
 void Unload(AssetBundleItem& item, bool unloadAllLoadedObjects) {
     Unlink(item);
     Count(item, -1);
-    WebGLProfiles::GetProfile<WebGLABProfile>().OnUnloadAssetBundle(item.bundleName);
     const Ref<RGUIAssetBundle> bundle = std::move(item.assetBundle);
     state.abDic.erase(state.abDic.find(item.bundleName));
     bundle->Unload(unloadAllLoadedObjects);
@@ -75,8 +75,10 @@ void Unload(AssetBundleItem& item, bool unloadAllLoadedObjects) {
 
 void DropReference(AssetBundleItem& item) {
     if (item.isResident) return;
+    if (--item.refCount != 0) return;
+    WebGLProfiles::GetProfile<WebGLABProfile>().OnUnloadAssetBundle(item.bundleName);
     // The asset pools own what was loaded from the bundle, and destroy it in their own time.
-    if (--item.refCount == 0) Unload(item, false);
+    Unload(item, false);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
+#include "core/scheduling/frame_time.h"
 #include "core/streams/mem_stream.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/bundle_profile.h"
 #include "host/scene/game_object.h"
 #include "loading/cache/base_res.h"
 #include "loading/fixture.h"
 #include "loading/native_data/lzma_bundles.h"
 #include "loading/string_pool.h"
+#include "render/objects/render_object.h"
 
 namespace skiff::test {
 namespace {
@@ -90,6 +94,57 @@ TEST_F(BundleCache, AWrapperWithoutAHostBundleAnswersEveryUnhurriedLoadWithOneEm
     EXPECT_TRUE(request->IsDone());
     EXPECT_FALSE(request->GetAsset());
     EXPECT_EQ(misc.LoadAssetAsync("other.txt", nullptr), request);
+}
+
+TEST_F(BundleCache, EachWrongOrFailedLoadNamesItsBundleAndAsset) {
+    AddNativeBundle("native", "not a mesh");
+    Start();
+    Put("host");
+    RGUIAssetBundle& host = *Cache::PeekAssetBundle("host");
+    RGUIAssetBundle& native = *Get("native").bundle;
+    EXPECT_FALSE(host.LoadAsset<host::TextAsset>("missing.txt"));
+    EXPECT_FALSE(host.LoadAsset("record", RObjectType::Mesh, MemoryTag::Default));
+    EXPECT_FALSE(native.LoadAsset<host::TextAsset>("record"));
+    EXPECT_FALSE(native.LoadAsset("missing", RObjectType::Mesh, MemoryTag::Default));
+    for (const char* line : {
+             "[RGUIAssetBundle] LoadAsset，从AssetBundle中加载资源失败：host, host, missing.txt",
+             "[RGUIAssetBundle] LoadAsset RObject，BigBug!!! 非数据化资源请不要用该接口：host, host, record",
+             "[RGUIAssetBundle] LoadAsset，BigBug!!! 数据化资源请不要用该接口：native, record",
+             "[RGUIAssetBundle] LoadAsset RObject，从NativeDataBundle中加载资源失败：native, missing",
+         }) {
+        EXPECT_EQ(log.Count(line), 1) << line;
+    }
+}
+
+TEST_F(BundleCache, TotalsPastTwoGibibytesStayTrue) {
+    Connect();
+    const auto put = [](const std::string& name, int size) {
+        Cache::CacheAssetBundle(
+            name, RGUIAssetBundle::Wrap(host::AssetBundle::LoadFromBytes(pack::WriteHostBundle(name, {}))), size);
+    };
+    put("a", 1500000000);
+    put("b", 1500000000);
+    EXPECT_EQ(Cache::GetStatistics().totalAssetBundleMemSize, 3000000000);
+    Cache::IncAssetBundleRef("b");
+    Pass(2);
+    EXPECT_EQ(Cache::GetStatistics().totalAssetBundleMemSize, 1500000000);
+}
+
+TEST_F(BundleCache, TheRecorderHearsOfBundlesLetGoButNotOfThoseAStopUnloads) {
+    Connect();
+    WebGLProfiles::OpenProfile();
+    WebGLABProfile& recorder = WebGLProfiles::GetProfile<WebGLABProfile>();
+    recorder.Start();
+    Put("let-go");
+    Put("held");
+    Cache::IncAssetBundleRef("held");
+    Pass(2);
+    ASSERT_FALSE(Cache::IsExistsBundle("let-go"));
+    Cache::OnGameStop();
+    const std::string report = recorder.BuildReport(SRPTime::GetFrameTime());
+    EXPECT_THAT(report, testing::HasSubstr("let-go, 1, 0, 0.1, 2.0, False\n"));
+    EXPECT_THAT(report, testing::HasSubstr("held, 1, 0, 0.1, 2.0, True\n"));
+    WebGLProfiles::OnGameStop();
 }
 
 TEST_F(BundleCache, KeepsResidentBundlesUntilTheStop) {

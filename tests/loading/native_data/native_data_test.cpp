@@ -10,6 +10,9 @@
 #include "loading/fixture.h"
 #include "loading/native_data/native_data_bundle.h"
 #include "loading/native_data/native_data_bundles.h"
+#include "pack/byte_writer.h"
+#include "render/objects/mesh.h"
+#include "render/objects/mesh_lod_datas.h"
 #include "render/objects/render_object.h"
 
 namespace skiff::test {
@@ -149,6 +152,19 @@ TEST_F(NativeData, RequestsForOneUrlShareATransferButNotTheBytes) {
     }
     EXPECT_EQ(Server().CountRequests(), 1);
     EXPECT_EQ(RMemoryTracker::GetMemInfo(RMemoryTracker::GroupType::WWW), RMemoryTracker::MemInfo());
+}
+
+TEST_F(NativeData, ARequestBetweenAClearAndTheNextStartIsNeverAnswered) {
+    Start();
+    WebGLNativeDataLoad::Clear();
+    int answers = 0;
+    WebGLNativeDataLoad::RequestGetNativeData(GetUrl(), "", static_cast<int>(plain.size()), AllocatorType::Persistent,
+                                              [&](bool, WebGLNativeData) { ++answers; });
+    WebGLNativeDataLoad::Initialize();
+    StepFramesFor(0.5);
+    EXPECT_EQ(answers, 0);
+    EXPECT_EQ(Server().CountRequests(), 0);
+    EXPECT_EQ(Load(), plain);
 }
 
 TEST_F(NativeData, SwitchesTheUpdateUrlWhileItRetries) {
@@ -292,6 +308,25 @@ TEST_F(NativeData, ABundleReadsEachObjectOnceAndRemembersAFailure) {
     Stop();
     EXPECT_FALSE(again);
     EXPECT_FALSE(againFirst);
+}
+
+TEST_F(NativeData, AMeshRecordThatCannotBeBuiltLeavesTheLevelTableAsItWas) {
+    content.Write("assets/meshes/triangle.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    // The header of a record at the triangle's place in the table, without the vertices and indices it announces.
+    pack::ByteWriter header;
+    header.Int(0).Int(3).Int(3).Int(1).Int(0);
+    for (int i = 0; i < 6; ++i) header.Float(0);
+    header.Int(0).Int(0);
+    const Bytes damaged = header.Take();
+    AddNativeBundle("damaged", std::string(AsText(damaged)));
+    Start();
+    const Ref<RObject> mesh = Get("meshes").bundle->LoadAsset("triangle.obj", RObjectType::Mesh, MemoryTag::Default);
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(static_cast<RObject*>(RMeshLodDatas::GetMesh(0)), mesh.Get());
+    EXPECT_FALSE(Get("damaged").bundle->LoadAsset("record", RObjectType::Mesh, MemoryTag::Default));
+    EXPECT_TRUE(log.Has("[RGUIMeshs] CreateMesh: damaged, record is damaged"));
+    EXPECT_FALSE(log.Has("Mesh重复触发加载"));
+    EXPECT_EQ(static_cast<RObject*>(RMeshLodDatas::GetMesh(0)), mesh.Get());
 }
 
 TEST_F(NativeData, AnUnloadedBundleKeepsWhatItReadButReadsNoMore) {
