@@ -257,7 +257,8 @@ TEST_F(NativeData, RawHandlersReuseTheirBuffersAndRefuseTooMuch) {
     for (int i = 0; i < 5; ++i) large.push_back(Handlers::GetOrCreateHandler(1536000, true));
     large.clear();
     EXPECT_EQ(Handlers::GetStatistics().totalPoolCount, 1 + 4);
-    Pass(15);
+    // Release times are single floats, so exactly 15 seconds later may read as a hair under.
+    Pass(15.01);
     EXPECT_EQ(Handlers::GetStatistics().totalPoolCount, 1 + 3);
     EXPECT_FALSE(RefCast<WebGLDownloadHandlerRaw>(Handlers::GetOrCreateHandler(1536001, true)));
 
