@@ -13,6 +13,7 @@
 #include "loading/init_config.h"
 #include "loading/languages/languages.h"
 #include "loading/native_data/lzma_bundles.h"
+#include "loading/native_data/native_data_bundles.h"
 #include "loading/preload.h"
 #include "loading/string_pool.h"
 
@@ -109,6 +110,7 @@ void LoadingTest::Connect() {
     WebGLLzmaBundles::Initialize();
     WebGLBundleCache::Initialize();
     WebGLPreLoad::Initialize();
+    NativeDataBundles::Initialize();
     WebGLUpdateUrl::Init(updateUrl.empty() ? Server().GetUpdateUrl() : updateUrl, Server().GetBackupUrl(), nullptr);
     if (isUseDiskCache) WebGLLoadCache::Initialize();
     WebGLLoadUtility::Initialize("192.0.2.1");
@@ -146,6 +148,7 @@ void LoadingTest::Stop() {
     WebGLPreLoad::OnGameStop();
     WebGLLzmaBundles::OnGameStop();
     WebGLBundleCache::OnGameStop();
+    NativeDataBundles::OnGameStop();
 }
 
 void LoadingTest::Restart() {

@@ -18,13 +18,27 @@ StringSet ReadNames(MemStream& stream) {
     return names;
 }
 
+template <class Policy>
+StringMap<Policy> ReadPolicies(MemStream& stream, Policy policy) {
+    StringMap<Policy> policies;
+    for (const std::string& name : ReadNames(stream)) policies.emplace(name, policy);
+    return policies;
+}
+
+/// Of a listed name, or `otherwise`.
+template <class Policy>
+Policy Find(const StringMap<Policy>& policies, std::string_view name, Policy otherwise) {
+    const auto found = policies.find(name);
+    return found == policies.end() ? otherwise : found->second;
+}
+
 }  // namespace
 
 void WebGLBaseRes::ReadSetting(MemStream& stream) {
     auto baseRes = std::make_unique<WebGLBaseRes>();
     baseRes->cacheAbNameSet = ReadNames(stream);
-    baseRes->notUnloadNames = ReadNames(stream);
-    baseRes->notDestoryNames = ReadNames(stream);
+    baseRes->assetUnloadPolicyDic = ReadPolicies(stream, AssetUnloadPolicy::NotUnload);
+    baseRes->goDestroyPolicyDic = ReadPolicies(stream, GoDestroyPolicy::NotDestroy);
     for (const std::string& name : ReadNames(stream)) baseRes->donotDestroyGoAndAttachDic.emplace(name, false);
     baseRes->isInitialized = true;
     WebGLBundleCache::SetBaseRes(std::move(baseRes));
@@ -46,12 +60,11 @@ void WebGLBaseRes::Dispose() {
 }
 
 AssetUnloadPolicy WebGLBaseRes::GetAssetUnloadPolicy(std::string_view abName, std::string_view assetName) const {
-    return notUnloadNames.contains(abName) || notUnloadNames.contains(assetName) ? AssetUnloadPolicy::NotUnload
-                                                                                 : AssetUnloadPolicy::Normal;
+    return Find(assetUnloadPolicyDic, abName, Find(assetUnloadPolicyDic, assetName, AssetUnloadPolicy::Normal));
 }
 
 GoDestroyPolicy WebGLBaseRes::GetGoDestroyPolicy(std::string_view assetName) const {
-    return notDestoryNames.contains(assetName) ? GoDestroyPolicy::NotDestroy : GoDestroyPolicy::Normal;
+    return Find(goDestroyPolicyDic, assetName, GoDestroyPolicy::Normal);
 }
 
 void WebGLBaseRes::SetDonotDestroyGoAndAttach(std::string_view abName, std::string_view assetName) {
@@ -64,9 +77,9 @@ void WebGLBaseRes::SetDonotDestroyGoAndAttach(std::string_view abName, std::stri
 void WebGLBaseRes::OnLoadGameObject(std::string_view assetName, host::GameObject* gameObject) {
     const auto listed = donotDestroyGoAndAttachDic.find(assetName);
     if (!gameObject || listed == donotDestroyGoAndAttachDic.end() || std::exchange(listed->second, true)) return;
-    notDestoryNames.emplace(assetName);
+    goDestroyPolicyDic.emplace(assetName, GoDestroyPolicy::NotDestroy);
     for (const AttachedAsset& asset : GetAttachedAssets(*gameObject)) {
-        notUnloadNames.emplace(asset.assetName);
+        assetUnloadPolicyDic.emplace(asset.assetName, AssetUnloadPolicy::NotUnload);
         NotifyAssetChangePolicy(asset.bundleName, asset.assetName, AssetUnloadPolicy::NotUnload);
     }
 }

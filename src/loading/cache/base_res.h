@@ -44,8 +44,9 @@ public:
 private:
     StringSet cacheAbNameSet;
     /// Names of bundles and of assets.
-    StringSet notUnloadNames;
-    StringSet notDestoryNames;
+    StringMap<AssetUnloadPolicy> assetUnloadPolicyDic;
+    /// Names of templates.
+    StringMap<GoDestroyPolicy> goDestroyPolicyDic;
     /// False while the template has yet to load.
     StringMap<bool> donotDestroyGoAndAttachDic;
 };

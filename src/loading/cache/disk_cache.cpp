@@ -1,7 +1,15 @@
 #include "loading/cache/disk_cache.h"
 
+#include <array>
+#include <deque>
+#include <memory>
+#include <string>
+
 namespace skiff {
 namespace {
+
+constexpr int kWaitQueueCount = 8;
+using WaitQueues = std::array<std::deque<std::string>, kWaitQueueCount>;
 
 struct State {
     WebGLDiskCache::ModeHook setDiskCacheMode;
@@ -10,6 +18,12 @@ struct State {
     float interval = 1;
     int maxCacheCount = 30;
     int maxCountPerFrame = 6;
+
+    WebGLDiskCache::LoadState steaLoadState = WebGLDiskCache::LoadState::None;
+    /// Made by each start, and gone between runs.
+    std::unique_ptr<WaitQueues> waitCacheMap;
+    int totalWaitCount = 0;
+    int totalDownloadedCount = 0;
 } state;
 
 void TellHost() {
@@ -20,8 +34,29 @@ void TellHost() {
 }  // namespace
 
 void WebGLDiskCache::Initialize(bool useInterval) {
-    state.useInterval = useInterval;
+    state.steaLoadState = LoadState::WaitLoad;
+    state.totalWaitCount = 0;
+    state.totalDownloadedCount = 0;
     state.curCacheMode = CacheMode::AllSave;
+    state.useInterval = useInterval;
+    state.waitCacheMap = std::make_unique<WaitQueues>();
+}
+
+void WebGLDiskCache::OnGameStop() {
+    state.waitCacheMap.reset();
+    state.totalWaitCount = 0;
+    state.totalDownloadedCount = 0;
+    state.steaLoadState = LoadState::None;
+}
+
+int WebGLDiskCache::GetWaitCount() {
+    return state.totalWaitCount;
+}
+int WebGLDiskCache::GetTotalCount() {
+    return state.totalDownloadedCount;
+}
+WebGLDiskCache::LoadState WebGLDiskCache::GetSteaLoadState() {
+    return state.steaLoadState;
 }
 
 void WebGLDiskCache::SetDiskCacheModeHook(ModeHook setDiskCacheMode) {

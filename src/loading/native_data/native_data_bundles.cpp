@@ -35,6 +35,9 @@ struct State {
     std::vector<AssetHeader> assetHeaders;
 } state;
 
+/// Apart from the directory, which each read of a new asset version replaces whole.
+bool isInitialized = false;
+
 std::span<AssetHeader> AssetsOf(const BundleInfoItem& bundle) {
     return std::span(state.assetHeaders).subspan(bundle.firstAsset, bundle.assetCount);
 }
@@ -67,6 +70,16 @@ void ReportRepeatedNames(std::string_view abName, std::span<const AssetHeader> a
 }
 
 }  // namespace
+
+void NativeDataBundles::Initialize() {
+    isInitialized = true;
+}
+void NativeDataBundles::OnGameStop() {
+    isInitialized = false;
+}
+bool NativeDataBundles::IsInitialized() {
+    return isInitialized;
+}
 
 void NativeDataBundles::ReadDataInBuffer(MemStream& stream, int offset, int) {
     if (!WebGLUpdateUrl::IsAssetVersionChange()) return;

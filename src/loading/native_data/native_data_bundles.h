@@ -21,9 +21,10 @@ public:
         int offset = 0;
     };
 
-    // The directory belongs to the asset version, not to a run of the game.
-    static void Initialize() {}
-    static void OnGameStop() {}
+    // The directory belongs to the asset version, not to a run of the game: a stop only marks the run as over.
+    static void Initialize();
+    static void OnGameStop();
+    static bool IsInitialized();
 
     /// Also enters every bundle in the manifest.
     static void ReadDataInBuffer(MemStream& stream, int offset, int size);

@@ -27,5 +27,17 @@ TEST(HostDiskCache, TellsTheHostItsSettingsAndAgainInTheGameSceneWhenItPacesWrit
     WebGLDiskCache::SetDiskCacheModeHook(nullptr);
 }
 
+TEST(HostDiskCache, IsWaitingFromAStartToItsStopWithNothingCounted) {
+    using LoadState = WebGLDiskCache::LoadState;
+    for (int run = 0; run < 2; ++run) {
+        WebGLDiskCache::Initialize(run == 1);
+        EXPECT_EQ(WebGLDiskCache::GetSteaLoadState(), LoadState::WaitLoad) << run;
+        EXPECT_EQ(WebGLDiskCache::GetWaitCount(), 0);
+        EXPECT_EQ(WebGLDiskCache::GetTotalCount(), 0);
+        WebGLDiskCache::OnGameStop();
+        EXPECT_EQ(WebGLDiskCache::GetSteaLoadState(), LoadState::None) << run;
+    }
+}
+
 }  // namespace
 }  // namespace skiff::test

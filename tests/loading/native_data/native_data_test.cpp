@@ -401,6 +401,15 @@ TEST_F(NativeData, TheDirectoryFindsRecordsByName) {
     std::vector<std::string> names{"stale"};
     Get("several").bundle->GetAllAssetNames(names);
     EXPECT_THAT(names, ::testing::ElementsAre("first", "second"));
+
+    // The directory is that of the asset version: a stop marks the run as over, and the next one finds the records.
+    EXPECT_TRUE(NativeDataBundles::IsInitialized());
+    Stop();
+    EXPECT_FALSE(NativeDataBundles::IsInitialized());
+    EXPECT_EQ(offsetOf("several", "second"), 5);
+    Restart();
+    EXPECT_TRUE(NativeDataBundles::IsInitialized());
+    EXPECT_EQ(offsetOf("several", "second"), 5);
 }
 
 }  // namespace
