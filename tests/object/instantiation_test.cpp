@@ -1,5 +1,7 @@
 #include <numeric>
 
+#include "loading/cache/base_res.h"
+#include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory_pressure.h"
 #include "object/com_core.h"
 #include "object/create/game_object_creater.h"
@@ -533,8 +535,17 @@ TEST_F(Instantiation, AHiddenInstanceIsCountedAndKeptForAMinute) {
     RGUIPrefabPools::ReleasePrefab(kBundle, "big.prefab");
     EXPECT_EQ(CountNodes(), nodes);
 
+    // The resident resources hear of every template handed out, and keep those they list.
+    auto resident = std::make_unique<WebGLBaseRes>();
+    resident->SetDonotDestroyGoAndAttach(kBundle, "big.prefab");
+    const WebGLBaseRes& baseRes = *resident;
+    WebGLBundleCache::SetBaseRes(std::move(resident));
     host::GameObject* instance = nullptr;
-    ASSERT_TRUE(StepUntil([&] { return instance = ask(); }));
+    const bool isHandedOut = StepUntil([&] { return instance = ask(); });
+    const GoDestroyPolicy policy = baseRes.GetGoDestroyPolicy("big.prefab");
+    WebGLBundleCache::SetBaseRes(nullptr);
+    ASSERT_TRUE(isHandedOut);
+    EXPECT_EQ(policy, GoDestroyPolicy::NotDestroy);
     EXPECT_FALSE(instance->GetActiveInHierarchy());
     StepSeconds(61);
     RGUIPrefabPools::ReleasePrefab(kBundle, "big.prefab");

@@ -6,6 +6,7 @@
 #include "assets/sprites/texture_pools.h"
 #include "assets/ui_lods.h"
 #include "host/loop/time.h"
+#include "host/scene/game_object.h"
 #include "host/tween/tweens.h"
 #include "object/node_objects.h"
 #include "render/objects/material_object.h"
@@ -17,6 +18,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/labels.h"
 #include "ui/widgets/effects/tweener.h"
+#include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/images/raw_image.h"
 
@@ -180,6 +182,27 @@ TEST(Tweener, EachMoveTypeStartsItsTargetOffAlongItsOwnAxis) {
         item.distance = 100;
         EXPECT_EQ(item.GetStart({10, 20}), start) << ToUnderlying(moveType);
     }
+}
+
+TEST(Tweener, AnchoredPositionTweensMoveANodesRectOnTheirOwnAxisAndNothingWithoutANode) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "A", "RectTransform": {"anchoredPosition": [10, 20]}}]})");
+    RGUINode* a = ui.Find("A");
+    ASSERT_NE(TransformExtensions::DOAnchorPosX(*a->transform, 50, 0.2f, false), nullptr);
+    StepSeconds(0.3);
+    EXPECT_EQ(a->rectTransform->GetAnchoredPosition(), Vector2(50, 20));
+    ASSERT_NE(TransformExtensions::DOAnchorPosY(*a->transform, -30, 0.2f, false), nullptr);
+    StepSeconds(0.3);
+    EXPECT_EQ(a->rectTransform->GetAnchoredPosition(), Vector2(50, -30));
+    ASSERT_NE(TransformExtensions::DOAnchorPos(*a->transform, 1.4f, 2.6f, 0.2f, true), nullptr);
+    StepSeconds(0.3);
+    EXPECT_EQ(a->rectTransform->GetAnchoredPosition(), Vector2(1, 3));
+
+    host::GameObject* plain = RGUIGameObjects::CreateSimpleGo("plain", a->transform);
+    const Vector3 before = plain->GetTransform()->GetLocalPosition();
+    EXPECT_EQ(TransformExtensions::DOAnchorPos(*plain->GetTransform(), 5, 5, 0.2f, false), nullptr);
+    StepSeconds(0.3);
+    EXPECT_EQ(plain->GetTransform()->GetLocalPosition(), before);
 }
 
 TEST(Rotators, SpinByTimeAndRockInStep) {
