@@ -94,6 +94,7 @@ void StartManagers() {
 void StopManagers() {
     RGUIFontUpdateTracker::OnGameStop();
     RGUINodeTree::OnGameStop();
+    RGUIPools::OnGameStop();
     RGUIPrefabPools::OnGameStop();
     RGUIGameObjectPool::OnGameStop();
     RGUIGameObjects::OnGameStop();

@@ -13,6 +13,7 @@ struct State {
     std::array<std::optional<UntypedStorage>, kComTypeCount + 1> comPools;
     Storage<RGUIComBlock> blockPools;
     ObjectPool<RGUIGraphicMeshSafe> meshPool{&RGUIGraphicMeshSafe::Clear};
+    bool isInitialized = false;
 };
 
 State state;
@@ -20,10 +21,19 @@ State state;
 }  // namespace
 
 void RGUIPools::Initialize() {
+    state.isInitialized = true;
     for (std::optional<UntypedStorage>& pool : state.comPools) {
         if (pool) pool->Renew();
     }
     state.blockPools.Renew();
+}
+
+void RGUIPools::OnGameStop() {
+    state.isInitialized = false;
+}
+
+bool RGUIPools::IsInitialized() {
+    return state.isInitialized;
 }
 
 RGUICom* RGUIPools::GetCom(ComType comType) {

@@ -14,6 +14,9 @@ class RGUIPools {
 public:
     /// Discards what an earlier run left, idle or not.
     static void Initialize();
+    /// Only marks the run as over: the pools keep what they hold until the next start.
+    static void OnGameStop();
+    static bool IsInitialized();
 
     /// A component with its defaults; null for a kind that has no class.
     static RGUICom* GetCom(ComType comType);

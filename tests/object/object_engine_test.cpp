@@ -65,9 +65,12 @@ TEST(ObjectEngine, ClosedItBuildsNothingAndDecidesNothing) {
     host::GameObject* gameRoot = host::GameObject::Find("GameRoot");
     ASSERT_NE(RGUINodeTree::GetNodeInGo(gameRoot), nullptr);
 
+    EXPECT_TRUE(RGUIPools::IsInitialized());
     RGUIEngine::OnGameStop();
+    EXPECT_FALSE(RGUIPools::IsInitialized());
     RGUIEngine::Initialize(false);
     EXPECT_FALSE(RGUIEngine::IsOpen());
+    EXPECT_FALSE(RGUIPools::IsInitialized());
     EXPECT_EQ(RGUINodeTree::GetNodeInGo(gameRoot), nullptr);
     LogCapture log;
     RGUIEngine::SetRguiSetting();
