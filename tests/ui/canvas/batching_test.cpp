@@ -970,7 +970,7 @@ SKIFF_IN_BOTH_PIPELINES(Batching);
 
 TEST(BatchBuffers, SpareBuffersGoOutByClassInTheOrderTheyCameBack) {
     using Pool = RGUIBatchBufferPool;
-    Pool::OnGameStop();
+    Pool::Initialize();
     const int64_t memory = Pool::totalMeshMemory;
     RGUIBatchVertexBuffer first, second, small, huge;
     for (auto [buffer, count] : {std::pair{&first, 31}, {&second, 70}, {&small, 30}, {&huge, 5001}}) {
@@ -1005,6 +1005,18 @@ TEST(BatchBuffers, SpareBuffersGoOutByClassInTheOrderTheyCameBack) {
     const int64_t beforeStop = Pool::totalMeshMemory;
     Pool::EnsureCapacity(afterStop, 30);
     EXPECT_EQ(Pool::totalMeshMemory - beforeStop, 30 * int64_t{sizeof(RGUIBatchVertex)}) << "the spare 30 went";
+
+    // A stop frees the spares once for each start; the next start begins without them.
+    const RGUIBatchVertex* afterStopMemory = afterStop.elements.data();
+    Pool::Release(afterStop);
+    Pool::OnGameStop();
+    Pool::EnsureCapacity(afterStop, 30);
+    EXPECT_EQ(afterStop.elements.data(), afterStopMemory) << "a second stop frees nothing";
+    Pool::Release(afterStop);
+    Pool::Initialize();
+    const int64_t beforeStart = Pool::totalMeshMemory;
+    Pool::EnsureCapacity(afterStop, 30);
+    EXPECT_EQ(Pool::totalMeshMemory - beforeStart, 30 * int64_t{sizeof(RGUIBatchVertex)}) << "a start frees them";
     for (RGUIBatchVertexBuffer* buffer : {&small, &next, &again, &afterStop}) Pool::Release(*buffer);
     Pool::Release(indices);
     Pool::OnGameStop();
