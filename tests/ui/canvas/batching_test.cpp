@@ -1020,6 +1020,15 @@ TEST(BatchBuffers, SpareBuffersGoOutByClassInTheOrderTheyCameBack) {
     for (RGUIBatchVertexBuffer* buffer : {&small, &next, &again, &afterStop}) Pool::Release(*buffer);
     Pool::Release(indices);
     Pool::OnGameStop();
+
+    // The total of every buffer made in a long run may pass what 32 bits hold, and still counts on.
+    const int64_t total = Pool::totalMeshMemory;
+    Pool::totalMeshMemory = std::numeric_limits<int32_t>::max();
+    RGUIBatchVertexBuffer past;
+    Pool::EnsureCapacity(past, 30);
+    EXPECT_EQ(Pool::totalMeshMemory - std::numeric_limits<int32_t>::max(), 30 * int64_t{sizeof(RGUIBatchVertex)});
+    Pool::Release(past);
+    Pool::totalMeshMemory = total + 30 * int64_t{sizeof(RGUIBatchVertex)};
 }
 
 }  // namespace

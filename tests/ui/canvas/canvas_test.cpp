@@ -846,7 +846,7 @@ TEST_F(CanvasMath, ARendererSwitchedOffLeavesItsCanvasThoughItsGraphicStaysOn) {
     EXPECT_TRUE(isListed());
 }
 
-TEST_F(CanvasMath, ACanvasForcedOffBringsItsRenderersUpToDateOnceMore) {
+TEST_F(CanvasMath, ACanvasBringsItsRenderersUpToDateEachTimeItIsForcedOff) {
     ui.Show(R"({"RectTransform": {"stretch": true}})");
     Quads& square = AddSquare({0, 0});
     StepFrames();
@@ -858,10 +858,14 @@ TEST_F(CanvasMath, ACanvasForcedOffBringsItsRenderersUpToDateOnceMore) {
     ASSERT_NE(record, records.end());
     EXPECT_EQ((*record)->instruction.transform, square.node->transform->GetLocalToWorldMatrix());
 
-    // Once off, nothing more is synced.
+    // Forced off again, it syncs again; while it stays off, a move is not synced.
     square.node->rectTransform->SetAnchoredPosition({60, 0});
     canvas.SetForceRenderOff(true);
+    EXPECT_EQ((*record)->instruction.transform, square.node->transform->GetLocalToWorldMatrix());
+    square.node->rectTransform->SetAnchoredPosition({90, 0});
+    StepFrames();
     EXPECT_NE((*record)->instruction.transform, square.node->transform->GetLocalToWorldMatrix());
+    canvas.SetForceRenderOff(false);
 }
 
 TEST_F(CanvasMath, ANestedCanvasThatNoRendererPlacedStaysUnplacedAndLast) {
