@@ -20,6 +20,8 @@
 #include "object/runners.h"
 #include "object/ui_prefab_pools.h"
 #include "render/objects/materials/property_blocks.h"
+#include "ui/canvas/batching/batch_buffer.h"
+#include "ui/canvas/batching/batches.h"
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/graphic_mesh_pool.h"
 #include "ui/canvas/override_canvas.h"
@@ -84,8 +86,11 @@ void StartManagers() {
     RGUIEffects::Initialize();
     RGUISpritePools::Instance().Initialize();
     RGUISpriteAtlasPools::Instance().Initialize();
+    RGUICanvasManager::Initialize();
+    RGUIBatchManager::Initialize();
     RGUIRenderManager::Initialize();
     RGUIFonts::Initialize();
+    RGUIBatchBufferPool::Initialize();
     RGUISpriteAtlass::Initialize();
     RPhysics::Initialize();
 }

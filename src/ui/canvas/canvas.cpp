@@ -228,8 +228,8 @@ bool RGUICanvas::GetForceRenderOff() const {
 void RGUICanvas::SetForceRenderOff(bool value) {
     if (!node || node->IsInValid()) return;
     if (isForceRenderOff != value) SetOrderDirtyRecursion(*node);
-    // The renderers are brought up to date one last time, while they are still drawn.
-    if (value && !GetForceRenderOff()) canvasData.UpdateCanvasRenderers();
+    // The renderers are brought up to date each time it is forced off, so that they stand as they last were.
+    if (value) canvasData.UpdateCanvasRenderers();
     isForceRenderOff = value;
 }
 

@@ -103,6 +103,14 @@ public:
     /// Draws the texts after all else, so that they do not split the images' batches.
     void SetUseTextOrderOptimize(bool value);
     bool GetUseTextOrderOptimize() const { return useTextOrderOptimize; }
+    /// What the inspector shows of the canvas itself.
+    void GetInspectorInfo(float& outPlaneDistance, float& outScaleFactor, bool& outForceRenderOff,
+                          bool& outUseTextOrderOptimize) const {
+        outPlaneDistance = GetPlaneDistance();
+        outScaleFactor = GetScaleFactor();
+        outForceRenderOff = GetForceRenderOff();
+        outUseTextOrderOptimize = useTextOrderOptimize;
+    }
     /// Gives renderers that keep changing batches of their own. Unless `ignoreChild`, also in the children's canvases.
     void SetOptimizeBatchSorting(bool value, bool ignoreChild);
 

@@ -10,6 +10,8 @@ class RGUICom;
 /// Each frame it runs the UI pass, has the canvases batched, and deals out the sorting orders that they are drawn at.
 class RGUICanvasManager {
 public:
+    /// There is nothing to set up.
+    static void Initialize() {}
     static void OnGameStop();
     static void WillRenderCanvases();
     static void OnRenderCanvases();

@@ -18,6 +18,7 @@ public:
     void Release() override { isGrey = false; }
 
     bool GetIsGrey() const { return isGrey; }
+    void GetInspectorInfo(bool& outIsGrey) const { outIsGrey = isGrey; }
     void SetIsGrey(bool value);
 
 private:

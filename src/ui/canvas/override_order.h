@@ -182,6 +182,12 @@ public:
     /// Now and then, joins afresh if it finds itself in no group, or outside its group's window.
     void CheckCanvasOrder();
     bool IsSortingOrderError() const;
+    /// What the inspector shows: the settings that the record gave.
+    void GetInspectorInfo(int& outIncOrder, int& outOrderOffset, int& outForceOrder) const {
+        outIncOrder = settings.incOrder;
+        outOrderOffset = settings.orderOffset;
+        outForceOrder = settings.forceOrder;
+    }
 
     RGUIOverrideOrderItem settings;
 

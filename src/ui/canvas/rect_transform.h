@@ -80,6 +80,15 @@ public:
         return rectAnchoredPosition;
     }
     Vector3 GetAnchoredPosition3D() { return Vector3(GetAnchoredPosition(), GetLocalPosition().z); }
+    /// What the inspector shows. The anchored position is first brought up to date with the transform.
+    void GetInspectorInfo(Vector2& outAnchorMin, Vector2& outAnchorMax, Vector2& outAnchoredPosition,
+                          Vector2& outSizeDelta, Vector2& outPivot) {
+        outAnchoredPosition = GetAnchoredPosition();
+        outAnchorMin = rectAnchorMin;
+        outAnchorMax = rectAnchorMax;
+        outSizeDelta = rectSizeDelta;
+        outPivot = rectPivot;
+    }
     Vector2 GetOffsetMin() { return GetAnchoredPosition() - rectSizeDelta * rectPivot; }
     Vector2 GetOffsetMax() { return GetAnchoredPosition() + rectSizeDelta * (Vector2::One() - rectPivot); }
     /// In the node's own space, whose origin is the pivot.

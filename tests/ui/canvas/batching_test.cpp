@@ -970,7 +970,7 @@ SKIFF_IN_BOTH_PIPELINES(Batching);
 
 TEST(BatchBuffers, SpareBuffersGoOutByClassInTheOrderTheyCameBack) {
     using Pool = RGUIBatchBufferPool;
-    Pool::OnGameStop();
+    Pool::Initialize();
     const int64_t memory = Pool::totalMeshMemory;
     RGUIBatchVertexBuffer first, second, small, huge;
     for (auto [buffer, count] : {std::pair{&first, 31}, {&second, 70}, {&small, 30}, {&huge, 5001}}) {
@@ -1005,9 +1005,30 @@ TEST(BatchBuffers, SpareBuffersGoOutByClassInTheOrderTheyCameBack) {
     const int64_t beforeStop = Pool::totalMeshMemory;
     Pool::EnsureCapacity(afterStop, 30);
     EXPECT_EQ(Pool::totalMeshMemory - beforeStop, 30 * int64_t{sizeof(RGUIBatchVertex)}) << "the spare 30 went";
+
+    // A stop frees the spares once for each start; the next start begins without them.
+    const RGUIBatchVertex* afterStopMemory = afterStop.elements.data();
+    Pool::Release(afterStop);
+    Pool::OnGameStop();
+    Pool::EnsureCapacity(afterStop, 30);
+    EXPECT_EQ(afterStop.elements.data(), afterStopMemory) << "a second stop frees nothing";
+    Pool::Release(afterStop);
+    Pool::Initialize();
+    const int64_t beforeStart = Pool::totalMeshMemory;
+    Pool::EnsureCapacity(afterStop, 30);
+    EXPECT_EQ(Pool::totalMeshMemory - beforeStart, 30 * int64_t{sizeof(RGUIBatchVertex)}) << "a start frees them";
     for (RGUIBatchVertexBuffer* buffer : {&small, &next, &again, &afterStop}) Pool::Release(*buffer);
     Pool::Release(indices);
     Pool::OnGameStop();
+
+    // The total of every buffer made in a long run may pass what 32 bits hold, and still counts on.
+    const int64_t total = Pool::totalMeshMemory;
+    Pool::totalMeshMemory = std::numeric_limits<int32_t>::max();
+    RGUIBatchVertexBuffer past;
+    Pool::EnsureCapacity(past, 30);
+    EXPECT_EQ(Pool::totalMeshMemory - std::numeric_limits<int32_t>::max(), 30 * int64_t{sizeof(RGUIBatchVertex)});
+    Pool::Release(past);
+    Pool::totalMeshMemory = total + 30 * int64_t{sizeof(RGUIBatchVertex)};
 }
 
 }  // namespace

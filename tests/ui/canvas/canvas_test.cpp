@@ -596,6 +596,50 @@ TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWh
     EXPECT_EQ(rect.GetSizeDelta().x, nearSize.x);
 }
 
+/// A nested canvas shows its root's scale and the force-off of any canvas above it; a rect transform shows where its
+/// transform has moved it since.
+TEST_F(CanvasMath, TheInspectorSeesACanvasARectTransformAnOverrideOrderAndAGreyAsTheyStand) {
+    ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"},
+        "children": [{"name": "Inner", "Canvas": {"useTextOrderOptimize": true}, "UIGrey": {},
+            "UIOverrideOrder": {"incOrder": 3, "orderOffset": 2, "forceOrder": 5},
+            "RectTransform": {"anchoredPosition": [4, 6], "anchorMin": [0, 0.25], "anchorMax": [1, 0.75],
+                "sizeDelta": [-10, 20], "pivot": [0, 1]}}]})");
+    ui.Show(R"({"RectTransform": {}})");
+    RGUINode* overlay = ui.Instantiate("overlay");
+    RGUINode& inner = *overlay->firstChild;
+    overlay->GetCanvas()->SetScaleFactor(2);
+    overlay->GetCanvas()->SetForceRenderOff(true);
+
+    float planeDistance = 0, scaleFactor = 0;
+    bool forceRenderOff = false, useTextOrderOptimize = false;
+    inner.GetCanvas()->GetInspectorInfo(planeDistance, scaleFactor, forceRenderOff, useTextOrderOptimize);
+    EXPECT_EQ(planeDistance, 100);
+    EXPECT_EQ(scaleFactor, 2);
+    EXPECT_TRUE(forceRenderOff);
+    EXPECT_TRUE(useTextOrderOptimize);
+
+    inner.transform->SetLocalPosition(inner.transform->GetLocalPosition() + Vector3(3, -1, 0));
+    Vector2 anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot;
+    inner.rectTransform->GetInspectorInfo(anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot);
+    EXPECT_EQ(anchoredPosition, Vector2(7, 5));
+    EXPECT_EQ(anchorMin, Vector2(0, 0.25f));
+    EXPECT_EQ(anchorMax, Vector2(1, 0.75f));
+    EXPECT_EQ(sizeDelta, Vector2(-10, 20));
+    EXPECT_EQ(pivot, Vector2(0, 1));
+
+    int incOrder = 0, orderOffset = 0, forceOrder = 0;
+    inner.GetCom<RGUIOverrideOrder>()->GetInspectorInfo(incOrder, orderOffset, forceOrder);
+    EXPECT_THAT((std::array{incOrder, orderOffset, forceOrder}), ElementsAre(3, 2, 5));
+    RGUIGrey& grey = *inner.GetCom<RGUIGrey>();
+    for (const bool value : {true, false}) {
+        grey.SetIsGrey(value);
+        bool isGrey = !value;
+        grey.GetInspectorInfo(isGrey);
+        EXPECT_EQ(isGrey, value);
+    }
+    overlay->GetCanvas()->SetForceRenderOff(false);
+}
+
 /// The inspector reads what the records gave, and a group's alpha stays between 0 and 1.
 TEST_F(CanvasMath, TheInspectorSeesWhatTheRecordsGaveAGroupAScalerAndAMask) {
     ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"},
@@ -802,7 +846,7 @@ TEST_F(CanvasMath, ARendererSwitchedOffLeavesItsCanvasThoughItsGraphicStaysOn) {
     EXPECT_TRUE(isListed());
 }
 
-TEST_F(CanvasMath, ACanvasForcedOffBringsItsRenderersUpToDateOnceMore) {
+TEST_F(CanvasMath, ACanvasBringsItsRenderersUpToDateEachTimeItIsForcedOff) {
     ui.Show(R"({"RectTransform": {"stretch": true}})");
     Quads& square = AddSquare({0, 0});
     StepFrames();
@@ -814,10 +858,14 @@ TEST_F(CanvasMath, ACanvasForcedOffBringsItsRenderersUpToDateOnceMore) {
     ASSERT_NE(record, records.end());
     EXPECT_EQ((*record)->instruction.transform, square.node->transform->GetLocalToWorldMatrix());
 
-    // Once off, nothing more is synced.
+    // Forced off again, it syncs again; while it stays off, a move is not synced.
     square.node->rectTransform->SetAnchoredPosition({60, 0});
     canvas.SetForceRenderOff(true);
+    EXPECT_EQ((*record)->instruction.transform, square.node->transform->GetLocalToWorldMatrix());
+    square.node->rectTransform->SetAnchoredPosition({90, 0});
+    StepFrames();
     EXPECT_NE((*record)->instruction.transform, square.node->transform->GetLocalToWorldMatrix());
+    canvas.SetForceRenderOff(false);
 }
 
 TEST_F(CanvasMath, ANestedCanvasThatNoRendererPlacedStaysUnplacedAndLast) {

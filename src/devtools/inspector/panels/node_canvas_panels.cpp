@@ -82,11 +82,13 @@ void RGUIRuntimeEntityEdtior::RectTransformGUI() {
     auto* rect = dynamic_cast<RGUIRectTransform*>(entity->GetCom(ComType::RectTransform));
     if (!rect) return;
     if (BeginPanel(RGUIEntityPanel::RectTransform, "RGUIRectTransform")) {
-        rect->SetAnchoredPosition(EditorGUILayout::Vector2Field("anchoredPosition", rect->GetAnchoredPosition()));
-        rect->SetSizeDelta(EditorGUILayout::Vector2Field("sizeDelta", rect->GetSizeDelta()));
-        rect->SetAnchorMin(EditorGUILayout::Vector2Field("anchorMin", rect->GetAnchorMin()));
-        rect->SetAnchorMax(EditorGUILayout::Vector2Field("anchorMax", rect->GetAnchorMax()));
-        rect->SetPivot(EditorGUILayout::Vector2Field("pivot", rect->GetPivot()));
+        Vector2 anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot;
+        rect->GetInspectorInfo(anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot);
+        rect->SetAnchoredPosition(EditorGUILayout::Vector2Field("anchoredPosition", anchoredPosition));
+        rect->SetSizeDelta(EditorGUILayout::Vector2Field("sizeDelta", sizeDelta));
+        rect->SetAnchorMin(EditorGUILayout::Vector2Field("anchorMin", anchorMin));
+        rect->SetAnchorMax(EditorGUILayout::Vector2Field("anchorMax", anchorMax));
+        rect->SetPivot(EditorGUILayout::Vector2Field("pivot", pivot));
         EditorGUILayout::RectField("rect", rect->GetRect());
         // An open panel lays its subtree out anew every pass.
         if (Layout::Button("重新计算LocalPosition", {.height = 30})) rect->UpdatePosAndRectRecursive(false, true);
@@ -99,17 +101,19 @@ void RGUIRuntimeEntityEdtior::CanvasGUI() {
     if (!canvas) return;
     if (BeginPanel(RGUIEntityPanel::Canvas, "RGUICanvas")) {
         EnabledWrittenRow(*canvas);
+        float planeDistance = 0, scaleFactor = 0;
+        bool forceRenderOff = false, useTextOrderOptimize = false;
+        canvas->GetInspectorInfo(planeDistance, scaleFactor, forceRenderOff, useTextOrderOptimize);
         EditorGUILayout::EnumPopup("renderMode", canvas->GetRenderMode());
         canvas->SetOverrideSorting(EditorGUILayout::Toggle("overrideSorting", canvas->GetOverrideSorting()));
         EditorGUILayout::IntField("sortingOrder", canvas->GetSortingOrder());
-        EditorGUILayout::FloatField("planeDistance", RGUICanvas::GetPlaneDistance());
+        EditorGUILayout::FloatField("planeDistance", planeDistance);
         RGUICanvas* root = canvas->GetRootCanvas();
         EditorGUILayout::ObjectField("rootCanvas", TransformOf(root ? root->node : nullptr));
         EditorGUILayout::ToggleLeft("isRootCanvas", canvas->IsRootCanvas());
-        EditorGUILayout::ToggleLeft("forceRenderOff", canvas->GetForceRenderOff());
-        EditorGUILayout::FloatField("scaleFactor", canvas->GetScaleFactor());
-        canvas->SetUseTextOrderOptimize(
-            EditorGUILayout::Toggle("useTextOrderOptimize", canvas->GetUseTextOrderOptimize()));
+        EditorGUILayout::ToggleLeft("forceRenderOff", forceRenderOff);
+        EditorGUILayout::FloatField("scaleFactor", scaleFactor);
+        canvas->SetUseTextOrderOptimize(EditorGUILayout::Toggle("useTextOrderOptimize", useTextOrderOptimize));
     }
     EditorGUILayout::EndFoldoutHeaderGroup();
 }
@@ -232,16 +236,20 @@ void RGUIRuntimeEntityEdtior::OverrideOrderGUI() {
     Panel<RGUIOverrideOrder>(RGUIEntityPanel::OverrideOrder, ComType::UIOverrideOrder, "UIOverrideOrder",
                              [](RGUIOverrideOrder& order) {
                                  EnabledRow(order);
-                                 EditorGUILayout::IntField("incOrder", order.settings.incOrder);
-                                 EditorGUILayout::IntField("orderOffset", order.settings.orderOffset);
-                                 EditorGUILayout::IntField("forceOrder", order.settings.forceOrder);
+                                 int incOrder = 0, orderOffset = 0, forceOrder = 0;
+                                 order.GetInspectorInfo(incOrder, orderOffset, forceOrder);
+                                 EditorGUILayout::IntField("incOrder", incOrder);
+                                 EditorGUILayout::IntField("orderOffset", orderOffset);
+                                 EditorGUILayout::IntField("forceOrder", forceOrder);
                              });
 }
 
 void RGUIRuntimeEntityEdtior::UIGreyGUI() {
     Panel<RGUIGrey>(RGUIEntityPanel::UIGrey, ComType::UIGrey, "UIGrey", [](RGUIGrey& grey) {
         EnabledRow(grey);
-        EditorGUILayout::ToggleLeft("isGrey", grey.GetIsGrey());
+        bool isGrey = false;
+        grey.GetInspectorInfo(isGrey);
+        EditorGUILayout::ToggleLeft("isGrey", isGrey);
     });
 }
 

@@ -53,11 +53,22 @@ struct SizeClasses {
 std::tuple pools{SizeClasses<RGUIBatchVertex>{{30, 70, 130, 220, 380, 600, 900, 1050, 1200, 2000, 3000, 4000, 5000}},
                  SizeClasses<uint16_t>{{50, 100, 200, 300, 500, 700, 1000, 1300, 1600, 2000, 3000, 4000, 5000}}};
 
-}  // namespace
+bool isInitialized = false;
 
-void RGUIBatchBufferPool::OnGameStop() {
+void ClearSpares() {
     std::apply([](auto&... pool) { (std::ranges::for_each(pool.spares, [](auto& spares) { spares.Clear(); }), ...); },
                pools);
+}
+
+}  // namespace
+
+void RGUIBatchBufferPool::Initialize() {
+    isInitialized = true;
+    ClearSpares();
+}
+
+void RGUIBatchBufferPool::OnGameStop() {
+    if (std::exchange(isInitialized, false)) ClearSpares();
 }
 
 template <class T>

@@ -28,6 +28,9 @@ public:
     /// The bytes of every buffer that was ever made.
     static inline int64_t totalMeshMemory = 0;
 
+    /// Starts the run with no spare buffers.
+    static void Initialize();
+    /// Frees the spare buffers, once for each `Initialize`.
     static void OnGameStop();
 
     /// Exchanges the buffer for a larger one, with nothing in it, if it cannot hold `count`. True if it did.

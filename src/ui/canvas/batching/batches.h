@@ -73,6 +73,9 @@ public:
     /// No instruction joins a batch that it would take past this, but a first one may be larger.
     static constexpr int kMaxBatchVertices = 10000;
 
+    /// There is nothing to set up.
+    static void Initialize() {}
+
     /// With `enableMoveingOptimize`, renderers that keep changing share no batch with those that stand still. A walk of
     /// the canvas's renderers that is under way is taken along, each stretch just before the build reads it.
     static void StartUIBatch(RGUIBatches& batchOutput, RGUICanvasData& canvasData, bool enableMoveingOptimize);
