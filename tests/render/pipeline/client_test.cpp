@@ -211,6 +211,10 @@ TEST_F(ClientTest, ProbesGetTheirPicturesTogether) {
         *probes->FindChildNodeByName("A", false)->GetGameObject()->GetComponent<host::ReflectionProbe>();
     EXPECT_EQ(a.mode, host::ReflectionProbeMode::Baked);
     EXPECT_EQ(a.size, Vector3(10, 10, 10));
+
+    // Destroyed, it gives its pictures back but shows what it loaded until it is released.
+    probes->GetCom<RGUIReflectionProbeAttach>()->OnDestroyInNodeTree();
+    EXPECT_THAT(statesOf(), testing::ElementsAre(Loaded, Loaded));
 }
 
 }  // namespace
