@@ -141,8 +141,8 @@ void RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(RGUIRenderer* renderer, i
 
 void RGUIMaterialPropertyBlocks::SetPropertyBlockInt(RGUIRenderer* renderer, int id, int value, bool isShared) {
     if (!renderer) return;
+    if (RGUICore::IsBatchDrawing()) return RBatchDrawBuffers::SetPropertyBlockInt(*renderer, id, value);
     const auto number = static_cast<float>(value);
-    if (RGUICore::IsBatchDrawing()) return RBatchDrawBuffers::SetPropertyBlockFloat(*renderer, id, number);
     const bool isOwn =
         WriteToHostBlock(*renderer, id, isShared, [&](host::PropertyValue& property) { property.SetNumber(number); });
     if (isOwn && value <= 1 && id == PostEffectTypeId() && renderer->IsMulMeshRenderer()) renderer->SetPostType(value);
