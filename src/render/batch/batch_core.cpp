@@ -31,12 +31,12 @@ void RBatchCore::Initialize(BatchBufferType bufferType) {
 
 void RBatchCore::TryConvertToTextureBufferId() {
     const bool areTextures = batchBufferType == Texture;
-    globalBufferID = host::PropertyToId(areTextures ? "_GlobalBufferTex" : "GlobalBuffer");
+    globalBufferID = areTextures ? globalBufferTexID : host::PropertyToId("GlobalBuffer");
     batchBufferID =
-        host::PropertyToId(areTextures || batchBufferType == RangeCBuffer ? "_BatchBufferTex" : "BatchBuffer");
-    materialBufferID = host::PropertyToId(areTextures ? "_MaterialBufferTex" : "MaterialBuffer");
-    materialDynamicBufferID = host::PropertyToId(areTextures ? "_MaterialDynamicBufferTex" : "MaterialDynamicBuffer");
-    textureIndexBufferID = host::PropertyToId(areTextures ? "_TextureIndexBufferTex" : "TextureIndexBuffer");
+        areTextures || batchBufferType == RangeCBuffer ? batchBufferTexID : host::PropertyToId("BatchBuffer");
+    materialBufferID = areTextures ? materialBufferTexID : host::PropertyToId("MaterialBuffer");
+    materialDynamicBufferID = areTextures ? materialDynamicBufferTexID : host::PropertyToId("MaterialDynamicBuffer");
+    textureIndexBufferID = areTextures ? textureIndexBufferTexID : host::PropertyToId("TextureIndexBuffer");
 }
 
 BatchBufferType RBatchCore::GetBufferType(int propertyId) {

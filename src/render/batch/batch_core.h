@@ -51,6 +51,13 @@ public:
     static inline int materialDynamicBufferID = host::PropertyToId("MaterialDynamicBuffer");
     static inline int textureIndexBufferID = host::PropertyToId("TextureIndexBuffer");
 
+    // The names of the five in the texture form.
+    static inline const int globalBufferTexID = host::PropertyToId("_GlobalBufferTex");
+    static inline const int batchBufferTexID = host::PropertyToId("_BatchBufferTex");
+    static inline const int materialBufferTexID = host::PropertyToId("_MaterialBufferTex");
+    static inline const int materialDynamicBufferTexID = host::PropertyToId("_MaterialDynamicBufferTex");
+    static inline const int textureIndexBufferTexID = host::PropertyToId("_TextureIndexBufferTex");
+
     static inline const int batchBufferTexIndexID = host::PropertyToId("_BatchBufferTexIndex");
     static inline const int materialBufferTexIndexID = host::PropertyToId("_MaterialBufferTexIndex");
     static inline const int bufferOffsetID = host::PropertyToId("BufferOffset");
@@ -67,6 +74,16 @@ public:
     static inline const int zwriteID = host::PropertyToId("_ZWrite");
     static inline const int zTestID = host::PropertyToId("_ZTest");
     static inline const int cullModeID = host::PropertyToId("_CullMode");
+    static inline const int stencilCompID = host::PropertyToId("_StencilComp");
+    static inline const int stencilD = host::PropertyToId("_Stencil");
+    static inline const int stencilOpID = host::PropertyToId("_StencilOp");
+    static inline const int stencilWriteMaskID = host::PropertyToId("_StencilWriteMask");
+    static inline const int stencilReadMaskID = host::PropertyToId("_StencilReadMask");
+    static inline const int colorMaskdMaskID = host::PropertyToId("_ColorMask");
+    static inline const int useUIAlphaClipID = host::PropertyToId("_UseUIAlphaClip");
+    // The host's own view and view-projection matrices, which direct drawing sets.
+    static inline const int matrixVID = host::BuiltinIds::Get().matrixV;
+    static inline const int matrixVPID = host::BuiltinIds::Get().matrixVP;
 
 private:
     static void TryConvertToTextureBufferId();

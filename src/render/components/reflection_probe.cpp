@@ -18,7 +18,14 @@ void RGUIReflectionProbe::ReadInPool(int index) {
 void RGUIReflectionProbe::BindHostProbe(const host::ReflectionProbeSettings& values, bool isHostEnabled) {
     reflectionProbe = GetGameObject()->GetOrAddComponent<host::ReflectionProbe>();
     reflectionProbe->SetEnabled(isHostEnabled);
-    static_cast<host::ReflectionProbeSettings&>(*reflectionProbe) = values;
+    // The picture is the attachment's to give, so a probe read again keeps the one it has.
+    host::ReflectionProbe& probe = *reflectionProbe;
+    probe.mode = values.mode;
+    probe.importance = values.importance;
+    probe.intensity = values.intensity;
+    probe.blendDistance = values.blendDistance;
+    probe.size = values.size;
+    probe.center = values.center;
 }
 
 void RGUIReflectionProbe::Release() {

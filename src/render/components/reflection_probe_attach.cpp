@@ -29,6 +29,7 @@ void RGUIReflectionProbeAttach::OnDisableInNodeTree() {
 
 void RGUIReflectionProbeAttach::TryInitialize() {
     if (std::exchange(isInitialized, true) || !SystemInfos::GetIsAssetBundle()) return;
+    loadProbeList.clear();
     for (std::size_t i = 0; i < linkedProbes.size(); ++i) {
         if (const auto path = WebGLDatabase::GuidToPath(probes[i].guidStrId))
             loadProbeList.push_back({std::string(path->abName), std::string(path->assetName), linkedProbes[i], {}});
@@ -58,10 +59,11 @@ void RGUIReflectionProbeAttach::OnUpdate() {
 }
 
 void RGUIReflectionProbeAttach::OnDestroyInNodeTree() {
-    for (const LoadItem& item : std::exchange(loadProbeList, {})) {
+    // The list stays for the inspector until the component is released; the pictures in it are given back once.
+    if (!std::exchange(isInitialized, false)) return;
+    for (const LoadItem& item : loadProbeList) {
         if (item.loadState == LoadState::Loaded) TexturePools::Instance().ReleaseTexture(item.abName, item.assetName);
     }
-    isInitialized = false;
 }
 
 void RGUIReflectionProbeAttach::Release() {

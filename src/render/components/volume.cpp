@@ -20,6 +20,7 @@ RGUIVolume* RGUIVolume::FindOnUICamera(bool isAddedIfMissing) {
 }
 
 void RGUIVolume::NoneReadInPool() {
+    volumeSettings.reset();
     if (!RGUICore::IsBatchDrawing()) BindHostVolume({}, true);
 }
 
@@ -27,6 +28,7 @@ void RGUIVolume::ReadInPool(int index) {
     const VolumeItem& item = RGUIVolumeComDataPool::GetItem(*this, index);
     const std::string_view assetName = rguiData->GetString(item.assetNameStrId);
     if (RGUICore::IsBatchDrawing()) {
+        volumeSettings.reset();
         if (const auto* setting = RBatchVolumeSettings::TryGetVolumeSetting(assetName)) volumeSettings = *setting;
         if (!volumeSettings)
             Log::Error("[RGUIVolume] ReadInPool，找不到对应的VolumeSetting，将导致后处理失败: {0}", assetName);

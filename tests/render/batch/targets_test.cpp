@@ -10,6 +10,7 @@
 #include "render/batch/stage.h"
 #include "render/components/camera_snapshot.h"
 #include "render/components/reflection_probe.h"
+#include "render/components/volume.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/render_textures.h"
 #include "support/paths.h"
@@ -195,6 +196,18 @@ TEST_F(BatchRig, TheVolumeHandsItsBloomOverOnlyAfterItsSettingChanges) {
     RBatchBloomPass::SetSetting(CameraTag::MainCamera, {});
     ASSERT_EQ(ui.Run("snapshot:SetSceneVolumeAssetName('glow.asset'); snapshot:SetSceneVolumeEnable(true)"), "");
     EXPECT_FALSE(glows());
+}
+
+TEST_F(BatchRig, AVolumeSetUpAgainHasNoSettingUntilItIsNamedAgain) {
+    BootRig();
+    RGUIVolume& volume = *rig->GetCom<RGUIVolume>();
+    RGUIVolume::InspectorInfo info;
+    volume.SetVolumeAssetName("glow.asset");
+    volume.GetInspectorInfo(info);
+    ASSERT_TRUE(info.settings.has_value());
+    volume.NoneReadInPool();
+    volume.GetInspectorInfo(info);
+    EXPECT_FALSE(info.settings.has_value());
 }
 
 TEST_F(BatchRig, ASnapshotBlursOneFrameAndThenClosesTheCamera) {

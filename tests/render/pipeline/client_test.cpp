@@ -3,6 +3,7 @@
 #include "host/render/renderer.h"
 #include "host/scene/game_object.h"
 #include "render/components/camera_snapshot.h"
+#include "render/components/reflection_probe.h"
 #include "render/components/reflection_probe_attach.h"
 #include "render/components/volume.h"
 #include "render/objects/material_object.h"
@@ -201,6 +202,19 @@ TEST_F(ClientTest, ProbesGetTheirPicturesTogether) {
     EXPECT_THAT(statesOf(), testing::ElementsAre(Loaded, Loaded));
     EXPECT_NE(pictureOf("A"), pictureOf("B"));
     EXPECT_EQ(pictureOf("B")->GetDimension(), host::TextureDimension::Cube);
+
+    // A probe set up again, as a reused node's is, keeps the picture that its attachment gave it.
+    const host::Texture* picture = pictureOf("A");
+    probes->FindChildNodeByName("A", false)->GetCom<RGUIReflectionProbe>()->NoneReadInPool();
+    EXPECT_EQ(pictureOf("A"), picture);
+    const host::ReflectionProbe& a =
+        *probes->FindChildNodeByName("A", false)->GetGameObject()->GetComponent<host::ReflectionProbe>();
+    EXPECT_EQ(a.mode, host::ReflectionProbeMode::Baked);
+    EXPECT_EQ(a.size, Vector3(10, 10, 10));
+
+    // Destroyed, it gives its pictures back but shows what it loaded until it is released.
+    probes->GetCom<RGUIReflectionProbeAttach>()->OnDestroyInNodeTree();
+    EXPECT_THAT(statesOf(), testing::ElementsAre(Loaded, Loaded));
 }
 
 }  // namespace

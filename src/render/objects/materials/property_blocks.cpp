@@ -44,6 +44,8 @@ struct State {
     std::unordered_map<int, bool> isCanUseSharedBlockDic;
     std::unordered_map<const RGUIRenderer*, int> rendererBlockIdDic;
     std::unordered_map<int, SharedPropertyBlockItem> sharedPropertyBlockDic;
+    /// Cleared blocks of renderers that let theirs go, kept with their storage for the next renderer to need one.
+    std::vector<host::PropertyBlock> propertyBlockPool;
     int incGroupId = 0;
     int64_t frame = 0;
     bool isWarmingLog = true;
@@ -52,7 +54,12 @@ struct State {
 State state;
 
 host::PropertyBlock& EditBlock(RGUIRenderer& renderer) {
-    RendererBlock& entry = state.propertyBlockDic[&renderer];
+    const auto [found, isNew] = state.propertyBlockDic.try_emplace(&renderer);
+    RendererBlock& entry = found->second;
+    if (isNew && !state.propertyBlockPool.empty()) {
+        entry.block = std::move(state.propertyBlockPool.back());
+        state.propertyBlockPool.pop_back();
+    }
     if (!std::exchange(entry.isDirty, true)) state.dirtyRenderers.push_back(&renderer);
     if (state.propertyBlockDic.size() > kExpectedBlockCount && std::exchange(state.isWarmingLog, false)) {
         Log::Error("[MaterialPropertyBlocks] GetOrNewMaterialPropertyBlock, 数量超过预期值10000，可能已经泄漏！{0}",
@@ -141,8 +148,8 @@ void RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(RGUIRenderer* renderer, i
 
 void RGUIMaterialPropertyBlocks::SetPropertyBlockInt(RGUIRenderer* renderer, int id, int value, bool isShared) {
     if (!renderer) return;
+    if (RGUICore::IsBatchDrawing()) return RBatchDrawBuffers::SetPropertyBlockInt(*renderer, id, value);
     const auto number = static_cast<float>(value);
-    if (RGUICore::IsBatchDrawing()) return RBatchDrawBuffers::SetPropertyBlockFloat(*renderer, id, number);
     const bool isOwn =
         WriteToHostBlock(*renderer, id, isShared, [&](host::PropertyValue& property) { property.SetNumber(number); });
     if (isOwn && value <= 1 && id == PostEffectTypeId() && renderer->IsMulMeshRenderer()) renderer->SetPostType(value);
@@ -151,7 +158,12 @@ void RGUIMaterialPropertyBlocks::SetPropertyBlockInt(RGUIRenderer* renderer, int
 void RGUIMaterialPropertyBlocks::ClearPropertyBlock(RGUIRenderer* renderer) {
     if (renderer) RBatchDrawBuffers::ClearPropertyBlock(*renderer);
     state.rendererBlockIdDic.erase(renderer);
-    if (state.propertyBlockDic.erase(renderer) > 0) renderer->SetPropertyBlock(nullptr);
+    const auto entry = state.propertyBlockDic.find(renderer);
+    if (entry == state.propertyBlockDic.end()) return;
+    renderer->SetPropertyBlock(nullptr);
+    entry->second.block.Clear();
+    state.propertyBlockPool.push_back(std::move(entry->second.block));
+    state.propertyBlockDic.erase(entry);
 }
 
 void RGUIMaterialPropertyBlocks::OnEffectAwake(const RGUICom& effect, std::span<RGUIRenderer* const> renderers,
