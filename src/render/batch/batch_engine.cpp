@@ -14,6 +14,7 @@
 #include "render/batch/draw_culling.h"
 #include "render/batch/dynamic_batch.h"
 #include "render/batch/global_buffers.h"
+#include "render/batch/renderer_data.h"
 #include "render/batch/renderers.h"
 #include "render/batch/shaders.h"
 #include "render/batch/texture_groups.h"
@@ -30,6 +31,7 @@ bool IsServingForwardRenderer() {
 
 void RBatchEngine::Initialize(bool isUseRBatch, bool isDrawWanted, BatchBufferType bufferType, bool isMeshLodWanted,
                               PipelineGroupType pipelineGroupType) {
+    isInitialized = true;
     isOpen = isUseRBatch;
     // A restart may come with batching off: nothing of the last run's choice may stay on.
     isUseRBatchDraw = isOpen && isDrawWanted;
@@ -51,12 +53,14 @@ void RBatchEngine::Initialize(bool isUseRBatch, bool isDrawWanted, BatchBufferTy
     RBatchGlobalBuffers::Initialize();
     RBatchRenderers::Initialize();
     RBatchDrawBuffers::Initialize();
+    RBatchGpuInstance::isInitialize = true;
     RBatchDynamicBatch::Initialize();
     WebGLStealLoad::SetIsUseRBatchDraw(isUseRBatchDraw);
     RGUICore::MarkExcludeComponentTypes(isUseRBatchDraw, RBatchCore::isStripRenderer);
 }
 
 void RBatchEngine::OnGameStop() {
+    isInitialized = false;
     sceneForceRendereringOff = false;
     // Scene skies read it as they are made, and a start without the batch renderer never sets it again.
     isUseRBachSkybox = false;
@@ -77,6 +81,7 @@ void RBatchEngine::OnGameStop() {
     RBatchRenderers::OnGameStop();
     RBatchDrawCulling::OnGameStop();
     RBatchDrawBuffers::OnGameStop();
+    RBatchGpuInstance::isInitialize = false;
     RBatchDynamicBatch::OnGameStop();
 }
 

@@ -461,17 +461,24 @@ TEST_F(BatchStage, ARendererThatWokeBeforeTheStartIsAdmittedOnceItStartsWithBatc
 
 // A run without the batch renderer never starts its renderers' admission, nor stops it: a renderer that woke in such a
 // run and outlives it is admitted by the next run that starts with batch drawing, once that run has read its layouts.
+// Instancing is started and stopped with the batch renderer only; the engine counts as started in either run.
 TEST_F(BatchStage, ARendererThatWokeInARunWithoutTheBatchRendererIsAdmittedByTheNextRunWithIt) {
     Boot();
     // Drawn once, so that the shader has found its layout.
     Add("a", {200, 200});
     StepFrames(1);
     const BatchBufferType bufferType = RBatchCore::batchBufferType;
+    EXPECT_TRUE(RBatchGpuInstance::isInitialize);
     RBatchEngine::OnGameStop();
+    EXPECT_FALSE(RBatchEngine::isInitialized);
+    EXPECT_FALSE(RBatchGpuInstance::isInitialize);
     RBatchEngine::Initialize(false, true, bufferType, false, PipelineGroupType{});
+    EXPECT_TRUE(RBatchEngine::isInitialized);
+    EXPECT_FALSE(RBatchGpuInstance::isInitialize) << "instancing starts only with the batch renderer";
     const RGUIMeshRenderer& survivor = Add("a", {20, 20});
     RBatchEngine::OnGameStop();
     RBatchEngine::Initialize(true, true, bufferType, false, PipelineGroupType{});
+    EXPECT_TRUE(RBatchGpuInstance::isInitialize);
     // A section without layouts: the shader keeps the one that it found in the first run.
     const Bytes section = pack::ByteWriter().Int(0).Take();
     MemStream stream(section);
