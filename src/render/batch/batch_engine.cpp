@@ -6,6 +6,7 @@
 #include "object/com_core.h"
 #include "render/batch/batch_core.h"
 #include "render/batch/batch_pipeline.h"
+#include "render/batch/batch_render_target.h"
 #include "render/batch/batch_settings.h"
 #include "render/batch/batch_textures.h"
 #include "render/batch/bind_context.h"
@@ -55,6 +56,7 @@ void RBatchEngine::Initialize(bool isUseRBatch, bool isDrawWanted, BatchBufferTy
     RBatchDrawBuffers::Initialize();
     RBatchGpuInstance::isInitialize = true;
     RBatchDynamicBatch::Initialize();
+    RBatchRenderPasss::Initialize();
     WebGLStealLoad::SetIsUseRBatchDraw(isUseRBatchDraw);
     RGUICore::MarkExcludeComponentTypes(isUseRBatchDraw, RBatchCore::isStripRenderer);
 }
@@ -83,6 +85,8 @@ void RBatchEngine::OnGameStop() {
     RBatchDrawBuffers::OnGameStop();
     RBatchGpuInstance::isInitialize = false;
     RBatchDynamicBatch::OnGameStop();
+    RBatchRenderPasss::OnGameStop();
+    RBatchRenderTarget::OnGameStop();
 }
 
 bool RBatchEngine::IsCanUseRBatchPipeline() {
