@@ -6,6 +6,7 @@
 #include "object/com_core.h"
 #include "render/batch/batch_core.h"
 #include "render/batch/batch_pipeline.h"
+#include "render/batch/batch_render_target.h"
 #include "render/batch/batch_settings.h"
 #include "render/batch/batch_textures.h"
 #include "render/batch/bind_context.h"
@@ -14,6 +15,7 @@
 #include "render/batch/draw_culling.h"
 #include "render/batch/dynamic_batch.h"
 #include "render/batch/global_buffers.h"
+#include "render/batch/renderer_data.h"
 #include "render/batch/renderers.h"
 #include "render/batch/shaders.h"
 #include "render/batch/texture_groups.h"
@@ -30,6 +32,7 @@ bool IsServingForwardRenderer() {
 
 void RBatchEngine::Initialize(bool isUseRBatch, bool isDrawWanted, BatchBufferType bufferType, bool isMeshLodWanted,
                               PipelineGroupType pipelineGroupType) {
+    isInitialized = true;
     isOpen = isUseRBatch;
     // A restart may come with batching off: nothing of the last run's choice may stay on.
     isUseRBatchDraw = isOpen && isDrawWanted;
@@ -51,12 +54,15 @@ void RBatchEngine::Initialize(bool isUseRBatch, bool isDrawWanted, BatchBufferTy
     RBatchGlobalBuffers::Initialize();
     RBatchRenderers::Initialize();
     RBatchDrawBuffers::Initialize();
+    RBatchGpuInstance::isInitialize = true;
     RBatchDynamicBatch::Initialize();
+    RBatchRenderPasss::Initialize();
     WebGLStealLoad::SetIsUseRBatchDraw(isUseRBatchDraw);
     RGUICore::MarkExcludeComponentTypes(isUseRBatchDraw, RBatchCore::isStripRenderer);
 }
 
 void RBatchEngine::OnGameStop() {
+    isInitialized = false;
     sceneForceRendereringOff = false;
     // Scene skies read it as they are made, and a start without the batch renderer never sets it again.
     isUseRBachSkybox = false;
@@ -77,7 +83,10 @@ void RBatchEngine::OnGameStop() {
     RBatchRenderers::OnGameStop();
     RBatchDrawCulling::OnGameStop();
     RBatchDrawBuffers::OnGameStop();
+    RBatchGpuInstance::isInitialize = false;
     RBatchDynamicBatch::OnGameStop();
+    RBatchRenderPasss::OnGameStop();
+    RBatchRenderTarget::OnGameStop();
 }
 
 bool RBatchEngine::IsCanUseRBatchPipeline() {

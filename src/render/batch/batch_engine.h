@@ -10,6 +10,8 @@ class BasePipelineContext;
 /// Apart from the scene's and the sky's, they keep their values from a stop until the next start.
 class RBatchEngine {
 public:
+    /// From the start of `Initialize` to `OnGameStop`.
+    static inline bool isInitialized = false;
     static inline bool isOpen = false;
     /// Renderers are drawn by the batch pipeline, and by nothing else.
     static inline bool isUseRBatchDraw = false;

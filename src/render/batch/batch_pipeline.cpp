@@ -135,7 +135,7 @@ void RecordCamera(RBatchPipelineContext& context, host::Camera& camera) {
     if (context.camera) WebGLBoundsCullings::Instance().OnCameraRenderBegin(context);
     if (!state.isInitialized || !context.camera) return RBatchRenderTarget::OnMonitorRenderEnd();
 
-    DrawPasses(context);
+    if (RBatchRenderPasss::isInitialize) DrawPasses(context);
     RBatchRenderTarget::Pop(context);
 }
 
@@ -143,19 +143,27 @@ void RecordCamera(RBatchPipelineContext& context, host::Camera& camera) {
 
 void RBatchPipeline::Initialize() {
     state.isInitialized = true;
-    RBatchUIBlurPass::Initialize();
-    RBatchShadowProjectPass::Initialize();
 }
 
 void RBatchPipeline::OnGameStop() {
     state.isInitialized = false;
     state.scenes = nullptr;
     RBatchCommandBuffers::ClearCommandBuffer();
+    RBatchRenderTarget::OnGameStop();
+}
+
+void RBatchRenderPasss::Initialize() {
+    isInitialize = true;
+    RBatchUIBlurPass::Initialize();
+    RBatchShadowProjectPass::Initialize();
+}
+
+void RBatchRenderPasss::OnGameStop() {
+    isInitialize = false;
     RBatchUIBlurPass::OnGameStop();
     RBatchShadowProjectPass::OnGameStop();
     RBatchBloomPass::OnGameStop();
     RDepthMapPass::OnGameStop();
-    RBatchRenderTarget::OnGameStop();
 }
 
 void RBatchPipeline::SetSceneAttributes(ISceneAttributes* scenes) {

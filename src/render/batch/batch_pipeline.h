@@ -30,4 +30,14 @@ public:
     static void SetSceneAttributes(ISceneAttributes* scenes);
 };
 
+/// The fixed list of passes that each camera records. It records nothing between its stop and its next start, which
+/// come late in the batch renderer's start-up and stop, after the buffers and renderers that the passes draw from.
+class RBatchRenderPasss {
+public:
+    static inline bool isInitialize = false;
+
+    static void Initialize();
+    static void OnGameStop();
+};
+
 }  // namespace skiff

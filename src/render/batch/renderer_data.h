@@ -301,6 +301,8 @@ using RBatchRun = std::span<RBatchRendererData* const>;
 
 class RBatchGpuInstance {
 public:
+    /// While the batch renderer of this run is started.
+    static inline bool isInitialize = false;
     /// How many renderers one instanced draw can take; 0 rather than 1.
     static int TryGpuInstance(RBatchRun run, bool isBatchKeyword, int renderingLayerMask);
 };

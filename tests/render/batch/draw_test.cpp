@@ -8,6 +8,7 @@
 #include "object/entity.h"
 #include "pack/byte_writer.h"
 #include "render/batch/batch_core.h"
+#include "render/batch/batch_pipeline.h"
 #include "render/batch/batch_textures.h"
 #include "render/batch/buffer.h"
 #include "render/batch/dynamic_batch.h"
@@ -26,6 +27,7 @@ namespace skiff::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::IsEmpty;
 
 struct Overhead final : IShadowProjector {
     Matrix4x4 GetProjectionMatrix() const override { return Matrix4x4::Ortho(-200, 200, -200, 200, 1, 500); }
@@ -222,6 +224,18 @@ TEST_F(BatchStage, TwoHundredColoursAndTwoTexturesTakeThreeDraws) {
     const host::Image picture = ui.Screenshot("batch_instances");
     for (int i = 0; i < 200; ++i)
         ASSERT_THAT(PixelAt(picture, PlaceOf(i)), IsColor(Color32(50 + i, i % 2 ? 0 : 255, i % 2 ? 255 : 0))) << i;
+}
+
+// The pass list records nothing between its own stop and start, while the pipeline around it still runs.
+TEST_F(BatchStage, ThePassListDrawsOnlyWhileItIsStarted) {
+    Boot();
+    Add("a", {200, 200});
+    const std::size_t drawn = DrawFrame().size();
+    ASSERT_GT(drawn, 0u);
+    RBatchRenderPasss::OnGameStop();
+    EXPECT_THAT(DrawFrame(), IsEmpty());
+    RBatchRenderPasss::Initialize();
+    EXPECT_EQ(DrawFrame().size(), drawn);
 }
 
 TEST_F(BatchStage, SmallMeshesAreCombinedWithinTheFramesBudget) {
@@ -461,17 +475,24 @@ TEST_F(BatchStage, ARendererThatWokeBeforeTheStartIsAdmittedOnceItStartsWithBatc
 
 // A run without the batch renderer never starts its renderers' admission, nor stops it: a renderer that woke in such a
 // run and outlives it is admitted by the next run that starts with batch drawing, once that run has read its layouts.
+// Instancing is started and stopped with the batch renderer only; the engine counts as started in either run.
 TEST_F(BatchStage, ARendererThatWokeInARunWithoutTheBatchRendererIsAdmittedByTheNextRunWithIt) {
     Boot();
     // Drawn once, so that the shader has found its layout.
     Add("a", {200, 200});
     StepFrames(1);
     const BatchBufferType bufferType = RBatchCore::batchBufferType;
+    EXPECT_TRUE(RBatchGpuInstance::isInitialize);
     RBatchEngine::OnGameStop();
+    EXPECT_FALSE(RBatchEngine::isInitialized);
+    EXPECT_FALSE(RBatchGpuInstance::isInitialize);
     RBatchEngine::Initialize(false, true, bufferType, false, PipelineGroupType{});
+    EXPECT_TRUE(RBatchEngine::isInitialized);
+    EXPECT_FALSE(RBatchGpuInstance::isInitialize) << "instancing starts only with the batch renderer";
     const RGUIMeshRenderer& survivor = Add("a", {20, 20});
     RBatchEngine::OnGameStop();
     RBatchEngine::Initialize(true, true, bufferType, false, PipelineGroupType{});
+    EXPECT_TRUE(RBatchGpuInstance::isInitialize);
     // A section without layouts: the shader keeps the one that it found in the first run.
     const Bytes section = pack::ByteWriter().Int(0).Take();
     MemStream stream(section);

@@ -536,6 +536,25 @@ TEST_F(Images, ARawImageShowsADownloadedPictureAndLogsAnythingElse) {
     EXPECT_THAT(ui.ColorAt(""), IsColor(kBlue));
 }
 
+// A raw image destroyed while its picture downloads is left alone when the picture comes, and nobody is told.
+TEST_F(Images, ARawImageDestroyedWhileItsPictureDownloadsIsLeftAlone) {
+    host::Image picture(1, 1);
+    picture.SetPixel(0, 0, kBlue);
+    Fault answer{.kind = Fault::Kind::Reply, .match = "photo.png"};
+    answer.status = 200;
+    answer.body = std::string(AsText(host::EncodePng(picture)));
+    ui.GetServer().AddFault(answer);
+    ui.Show(R"({"children": [{"name": "Photo", "RawImage": {}}, {"name": "Other", "RawImage": {}}]})");
+    const std::string load =
+        ":LoadUrlImg('" + ui.GetServer().GetUrl("/photo.png") + "', function() shown = (shown or 0) + 1 end)";
+    ASSERT_EQ(ui.Run("Find('Other', 'RawImage')" + load + " Find('Photo', 'RawImage')" + load +
+                     " OrvelEngine.Object.Destroy(Find('Photo'))"),
+              "");
+    ASSERT_TRUE(ui.Await([&] { return ui.Eval("shown") == "1"; }));
+    StepFrames(3);
+    EXPECT_EQ(ui.Eval("shown"), "1") << "only the image that is still there";
+}
+
 /// A destroyed texture already counts as none, but clearing it must still take the picture away: otherwise the quad
 /// that showed it would be drawn on.
 TEST_F(Images, ARawImageWhoseTextureWasDestroyedDrawsNothingOnceItIsCleared) {
