@@ -35,6 +35,7 @@
 #include "ui/widgets/scroll/list_simple_delegate.h"
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
+#include "ui/widgets/scroll/scrollbar.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
 #include "world/effects/srp_effect.h"
 #include "world/physics/colliders.h"
@@ -699,7 +700,7 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     Ui ui{kScreen};
     ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
         {"name": "Element", "LayoutElement": {"ignoreLayout": true, "minWidth": 12, "flexibleHeight": 3}},
-        {"name": "Button", "Image": {}, "Button": {}},
+        {"name": "Button", "Image": {}, "Button": {}}, {"name": "Bar", "Scrollbar": {}},
         {"name": "Sound", "ButtonClickSound": {"audioPath": "ui/click"}},
         {"name": "Accordion", "Accordion": {"transition": "Tween", "duration": -1}},
         {"name": "Sampler", "FPSSampler": {"samplePeriod": 2, "thresholdDeltaTime": 0.5}},
@@ -720,6 +721,11 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     RGUIButton::InspectorInfo buttonInfo;
     button->GetInspectorInfo(buttonInfo);
     EXPECT_FALSE(buttonInfo.interactable);
+    auto* bar = ui.Find("Bar")->GetCom<RGUIScrollbar>();
+    bar->SetInteractable(false);
+    RGUIScrollbar::InspectorInfo barInfo;
+    bar->GetInspectorInfo(barInfo);
+    EXPECT_FALSE(barInfo.interactable);
 
     RGUIButtonClickSound::InspectorInfo sound;
     ui.Find("Sound")->GetCom<RGUIButtonClickSound>()->GetInspectorInfo(sound);

@@ -593,7 +593,7 @@ void RGUIRuntimeEntityEdtior::DropdownScrollbar() {
         EnabledRow(scrollbar);
         RGUIScrollbar::InspectorInfo info;
         scrollbar.GetInspectorInfo(info);
-        EditorGUILayout::ToggleLeft("interactable", scrollbar.IsInteractable());
+        EditorGUILayout::ToggleLeft("interactable", info.interactable);
         EditorGUILayout::EnumPopup("Direction", info.direction);
         EditorGUILayout::ObjectField("handleRect", ObjectOf(info.handleRect));
         EditorGUILayout::FloatField("value", info.value);
