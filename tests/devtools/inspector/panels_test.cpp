@@ -23,8 +23,19 @@
 #include "support/log_capture.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/property_id.h"
+#include "ui/canvas/rect_transform.h"
+#include "ui/widgets/controls/accordion.h"
+#include "ui/widgets/controls/button.h"
+#include "ui/widgets/controls/click_feedback.h"
+#include "ui/widgets/controls/dropdown_ex.h"
 #include "ui/widgets/effects/block_polygon.h"
+#include "ui/widgets/effects/fps_sampler.h"
 #include "ui/widgets/images/image_graphic.h"
+#include "ui/widgets/layout/layout_element.h"
+#include "ui/widgets/scroll/list_simple_delegate.h"
+#include "ui/widgets/scroll/recycling_scroller.h"
+#include "ui/widgets/scroll/scroll_rect.h"
+#include "ui/widgets/scroll/scrollbar.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
 #include "world/effects/srp_effect.h"
 #include "world/physics/colliders.h"
@@ -682,6 +693,75 @@ TEST_F(FieldPanels, AKindsRowMakesAPanelOfItsSwitchAndAFieldARowAfterTheTablesPa
         EXPECT_TRUE(ShowsInOrder(LabelsUnder(row.Name()), fields.names))
             << testing::PrintToString(LabelsUnder(row.Name()));
     }
+}
+
+// What each component hands the inspector is its record's values as they stand, with the nodes and names it resolved.
+TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
+    Ui ui{kScreen};
+    ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
+        {"name": "Element", "LayoutElement": {"ignoreLayout": true, "minWidth": 12, "flexibleHeight": 3}},
+        {"name": "Button", "Image": {}, "Button": {}}, {"name": "Bar", "Scrollbar": {}},
+        {"name": "Sound", "ButtonClickSound": {"audioPath": "ui/click"}},
+        {"name": "Accordion", "Accordion": {"transition": "Tween", "duration": -1}},
+        {"name": "Sampler", "FPSSampler": {"samplePeriod": 2, "thresholdDeltaTime": 0.5}},
+        {"name": "DropDownEx", "DropDownEx": {"options": ["low", "high"], "value": 1}},
+        {"name": "Scroll", "ScrollRect": {"content": "Content", "horizontal": false}, "children": [{"name": "Content"}]},
+        {"name": "List", "RecyclingScroller": {"spacing": 7, "padding": [1, 2, 3, 4]},
+         "ListViewSimpleDelegate": {"cellAsset": "ui/cells/row.prefab"}}]})");
+    StepFrames();
+
+    RGUILayoutElement::InspectorInfo element;
+    ui.Find("Element")->GetCom<RGUILayoutElement>()->GetInspectorInfo(element);
+    EXPECT_TRUE(element.ignoreLayout);
+    EXPECT_EQ(element.minSize, Vector2(12, -1));
+    EXPECT_EQ(element.flexibleSize, Vector2(-1, 3));
+
+    auto* button = ui.Find("Button")->GetCom<RGUIButton>();
+    button->SetInteractable(false);
+    RGUIButton::InspectorInfo buttonInfo;
+    button->GetInspectorInfo(buttonInfo);
+    EXPECT_FALSE(buttonInfo.interactable);
+    auto* bar = ui.Find("Bar")->GetCom<RGUIScrollbar>();
+    bar->SetInteractable(false);
+    RGUIScrollbar::InspectorInfo barInfo;
+    bar->GetInspectorInfo(barInfo);
+    EXPECT_FALSE(barInfo.interactable);
+
+    RGUIButtonClickSound::InspectorInfo sound;
+    ui.Find("Sound")->GetCom<RGUIButtonClickSound>()->GetInspectorInfo(sound);
+    EXPECT_EQ(sound.audioPath, "ui/click");
+
+    // The stored duration, which the transition itself takes as 0.
+    RGUIAccordion::InspectorInfo accordion;
+    ui.Find("Accordion")->GetCom<RGUIAccordion>()->GetInspectorInfo(accordion);
+    EXPECT_EQ(accordion.transitionType, RGUIAccordion::Transition::Tween);
+    EXPECT_EQ(accordion.transitionDuration, -1);
+
+    RGUIFPSSampler::InspectorInfo sampler;
+    ui.Find("Sampler")->GetCom<RGUIFPSSampler>()->GetInspectorInfo(sampler);
+    EXPECT_EQ(sampler.samplePeriod, 2);
+    EXPECT_EQ(sampler.thresholdDeltaTime, 0.5f);
+
+    RGUIDropdownEx::InspectorInfo dropdown;
+    ui.Find("DropDownEx")->GetCom<RGUIDropdownEx>()->GetInspectorInfo(dropdown);
+    EXPECT_THAT(dropdown.optionTexts, testing::ElementsAre("low", "high"));
+    EXPECT_EQ(dropdown.selected, 1);
+
+    RGUIScrollRect::InspectorInfo scroll;
+    ui.Find("Scroll")->GetCom<RGUIScrollRect>()->GetInspectorInfo(scroll);
+    ASSERT_NE(scroll.contentNode, nullptr);
+    EXPECT_EQ(scroll.contentNode->node, ui.Find("Scroll/Content"));
+    EXPECT_FALSE(scroll.horizontal);
+    RGUINode* list = ui.Find("List");
+    RGUIRecyclingScroller::InspectorInfo scroller;
+    list->GetCom<RGUIRecyclingScroller>()->GetInspectorInfo(scroller);
+    EXPECT_EQ(scroller.spacing, 7);
+    EXPECT_EQ(std::tuple(scroller.padding.left, scroller.padding.right, scroller.padding.top, scroller.padding.bottom),
+              std::tuple(1, 2, 3, 4));
+    RGUIListViewSimpleDelegate::InspectorInfo cells;
+    list->GetCom<RGUIListViewSimpleDelegate>()->GetInspectorInfo(cells);
+    EXPECT_EQ(cells.cellAbName, "ui/cells");
+    EXPECT_EQ(cells.cellAssetName, "row.prefab");
 }
 
 TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/native_mems.h"
 #include "core/system_infos.h"
 #include "host/gfx/command_buffer.h"
 #include "object/com_core.h"
@@ -394,6 +395,34 @@ TEST_F(GlLayer, AVectorFoundNowhereIsReportedAndLeftOutWhileTheDrawGoesOn) {
                                         return command.type == RGLCommandType::glUniform4fv && command.param2 == 4;
                                     }),
               1);
+}
+
+// Both operand arenas are taken with the buffer, so that its memory is counted from the start and recording a frame
+// takes none; they go with the buffer.
+TEST_F(GlLayer, ABufferTakesItsArenasWhenMadeAndRecordsAFrameWithoutMore) {
+    const auto mesh = MakeRef<RMesh>();
+    mesh->SetVertexBufferParams(3, std::array<host::VertexAttributeDescriptor, 1>{
+                                       {{host::VertexAttribute::Position, host::VertexFormat::Float32, 2}}});
+    mesh->SetIndexBufferParams(3, host::IndexFormat::UInt16);
+    mesh->SetSubMesh(0, {.indexCount = 3}, host::MeshUpdateFlags::SkipAll);
+    const Ref<RMaterial> material = MakeGlMaterial();
+    material->SetColor(RShader::PropertyToID("_Tint"), kRed.ToColor());
+    const int countBefore = NativeMems::totalCount;
+    const int64_t sizeBefore = NativeMems::totalSize;
+    constexpr int64_t kArenaBytes = 1024 * sizeof(int32_t) + 1024 * sizeof(Vector4);
+    {
+        RGLCommandBuffer cmd;
+        EXPECT_EQ(NativeMems::totalCount, countBefore + 2);
+        EXPECT_EQ(NativeMems::totalSize, sizeBefore + kArenaBytes);
+        for (int frame = 0; frame < 2; ++frame) {
+            cmd.Clear();
+            cmd.SetViewport({0, 0, 64, 64});
+            cmd.DrawMesh(*mesh, {}, *material);
+        }
+        EXPECT_EQ(NativeMems::totalSize, sizeBefore + kArenaBytes);
+    }
+    EXPECT_EQ(NativeMems::totalCount, countBefore);
+    EXPECT_EQ(NativeMems::totalSize, sizeBefore);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "devtools/inspector/entity_editor.h"
 #include "devtools/inspector/panels/panel_rows.h"
 #include "render/objects/texture_object.h"
+#include "ui/canvas/rect_transform.h"
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/fonts/font_attach.h"
 #include "ui/text/text_graphic.h"
@@ -84,18 +85,16 @@ void ToggleRows(const RGUIToggle::InspectorInfo& info, const RGUINode* const* co
 }
 
 /// The selected index and the options, whose popup changes nothing.
-void DropdownRows(RGUIDropdown& dropdown) {
-    const int selected = dropdown.GetValue();
-    EditorGUILayout::IntField("selected", selected);
-    std::vector<std::string> texts;
-    for (const RGUIDropdown::OptionData& option : dropdown.GetOptions()) texts.push_back(option.text);
-    EditorGUILayout::Popup(selected, texts);
+void DropdownRows(const RGUIDropdown::InspectorInfo& info) {
+    EditorGUILayout::IntField("selected", info.selected);
+    EditorGUILayout::Popup(info.selected, info.optionTexts);
 }
 
-void CellTemplateRows(const CellTemplate& cell) {
-    EditorGUILayout::LabelField("cellAbName", cell.GetAbName());
-    EditorGUILayout::LabelField("cellAssetName", cell.GetAssetName());
-    EditorGUILayout::ObjectField("cellPrefab", cell.prefab.Get());
+template <class Info>
+void CellTemplateRows(const Info& info) {
+    EditorGUILayout::LabelField("cellAbName", info.cellAbName);
+    EditorGUILayout::LabelField("cellAssetName", info.cellAssetName);
+    EditorGUILayout::ObjectField("cellPrefab", info.cellPrefab);
 }
 
 }  // namespace
@@ -194,13 +193,15 @@ void RGUIRuntimeEntityEdtior::LayoutElementGUI() {
     if (!element) return;
     if (BeginPanel(RGUIEntityPanel::LayoutElement, "LayoutElement")) {
         EditorGUILayout::ToggleLeft("enabled", element->IsEnabled());
-        EditorGUILayout::Toggle("ignoreLayout", element->IsIgnoreLayout());
-        EditorGUILayout::FloatField("minWidth", element->GetMinWidth());
-        EditorGUILayout::FloatField("minHeight", element->GetMinHeight());
-        EditorGUILayout::FloatField("preferredWidth", element->GetPreferredWidth());
-        EditorGUILayout::FloatField("preferredHeight", element->GetPreferredHeight());
-        EditorGUILayout::FloatField("flexibleWidth", element->GetFlexibleWidth());
-        EditorGUILayout::FloatField("flexibleHeight", element->GetFlexibleHeight());
+        RGUILayoutElement::InspectorInfo info;
+        element->GetInspectorInfo(info);
+        EditorGUILayout::Toggle("ignoreLayout", info.ignoreLayout);
+        EditorGUILayout::FloatField("minWidth", info.minSize.x);
+        EditorGUILayout::FloatField("minHeight", info.minSize.y);
+        EditorGUILayout::FloatField("preferredWidth", info.preferredSize.x);
+        EditorGUILayout::FloatField("preferredHeight", info.preferredSize.y);
+        EditorGUILayout::FloatField("flexibleWidth", info.flexibleSize.x);
+        EditorGUILayout::FloatField("flexibleHeight", info.flexibleSize.y);
     }
     EditorGUILayout::EndFoldoutHeaderGroup();
 }
@@ -210,7 +211,9 @@ void RGUIRuntimeEntityEdtior::ButtonGUI() {
     if (!button) return;
     if (BeginPanel(RGUIEntityPanel::Button, "Button")) {
         EditorGUILayout::ToggleLeft("enabled", button->IsEnabled());
-        EditorGUILayout::ToggleLeft("interactable", button->IsInteractable());
+        RGUIButton::InspectorInfo info;
+        button->GetInspectorInfo(info);
+        EditorGUILayout::ToggleLeft("interactable", info.interactable);
     }
     EditorGUILayout::EndFoldoutHeaderGroup();
 }
@@ -269,7 +272,7 @@ void RGUIRuntimeEntityEdtior::ScrollRectGUI() {
         EnabledRow(scroll);
         RGUIScrollRect::InspectorInfo info;
         scroll.GetInspectorInfo(info);
-        EditorGUILayout::ObjectField("content", TransformOf(scroll.GetContentNode()));
+        EditorGUILayout::ObjectField("content", TransformOf(info.contentNode ? info.contentNode->node : nullptr));
         EditorGUILayout::ToggleLeft("horizontal", info.horizontal);
         EditorGUILayout::ToggleLeft("vertical", info.vertical);
         EditorGUILayout::EnumPopup("movementType", info.movementType);
@@ -322,10 +325,11 @@ void RGUIRuntimeEntityEdtior::RecyclingScrollerGUI() {
     Panel<RGUIRecyclingScroller>(RGUIEntityPanel::RecyclingScroller, ComType::RecyclingScroller, "RecyclingScroller",
                                  [](RGUIRecyclingScroller& scroller) {
                                      EnabledRow(scroller);
-                                     const RGUIRecyclingScroller::Item& s = scroller.settings;
+                                     RGUIRecyclingScroller::InspectorInfo s;
+                                     scroller.GetInspectorInfo(s);
                                      EditorGUILayout::EnumPopup("scrollDirection", s.scrollDirection);
                                      EditorGUILayout::FloatField("spacing", s.spacing);
-                                     PaddingRow(scroller.padding ? *scroller.padding : RectOffset{});
+                                     PaddingRow(s.padding);
                                      EditorGUILayout::ToggleLeft("loop", s.loop);
                                      EditorGUILayout::EnumPopup("scrollbarVisibility", s.scrollbarVisibility);
                                      EditorGUILayout::ToggleLeft("snapping", s.snapping);
@@ -350,7 +354,9 @@ void RGUIRuntimeEntityEdtior::ListViewSimpleDelegateGUI() {
     Panel<RGUIListViewSimpleDelegate>(RGUIEntityPanel::ListViewSimpleDelegate, ComType::ListViewSimpleDelegate,
                                       "ListViewSimpleDelegate", [](RGUIListViewSimpleDelegate& list) {
                                           EnabledRow(list);
-                                          CellTemplateRows(list.GetCellTemplate());
+                                          RGUIListViewSimpleDelegate::InspectorInfo info;
+                                          list.GetInspectorInfo(info);
+                                          CellTemplateRows(info);
                                       });
 }
 
@@ -399,7 +405,9 @@ void RGUIRuntimeEntityEdtior::ButtonClickSoundGUI() {
     Panel<RGUIButtonClickSound>(RGUIEntityPanel::ButtonClickSound, ComType::ButtonClickSound, "ButtonClickSound",
                                 [](RGUIButtonClickSound& sound) {
                                     EnabledRow(sound);
-                                    EditorGUILayout::TextField("audioPath", sound.GetAudioPath());
+                                    RGUIButtonClickSound::InspectorInfo info;
+                                    sound.GetInspectorInfo(info);
+                                    EditorGUILayout::TextField("audioPath", info.audioPath);
                                 });
 }
 
@@ -490,7 +498,7 @@ void RGUIRuntimeEntityEdtior::LoopScrollViewGUI() {
                                   EditorGUILayout::ToggleLeft("isPage", info.isPage);
                                   EditorGUILayout::FloatField("snapTweenTime", info.snapTweenTime);
                                   EditorGUILayout::FloatField("startSnapSpeed", info.startSnapSpeed);
-                                  CellTemplateRows(view.GetCellTemplate());
+                                  CellTemplateRows(info);
                               });
 }
 
@@ -528,8 +536,10 @@ void RGUIRuntimeEntityEdtior::ContentSizeFitterIsFoldoutGUI() {
 void RGUIRuntimeEntityEdtior::AccordionGUI() {
     Panel<RGUIAccordion>(RGUIEntityPanel::Accordion, ComType::Accordion, "Accordion", [](RGUIAccordion& accordion) {
         EnabledRow(accordion);
-        EditorGUILayout::FloatField("transitionDuration", accordion.GetTransitionDuration());
-        EditorGUILayout::EnumPopup("transitionType", accordion.GetTransitionType());
+        RGUIAccordion::InspectorInfo info;
+        accordion.GetInspectorInfo(info);
+        EditorGUILayout::FloatField("transitionDuration", info.transitionDuration);
+        EditorGUILayout::EnumPopup("transitionType", info.transitionType);
     });
 }
 
@@ -561,16 +571,18 @@ void RGUIRuntimeEntityEdtior::FlowLayoutGroup2GUI() {
 void RGUIRuntimeEntityEdtior::DropdownGUI() {
     Panel<RGUIDropdown>(RGUIEntityPanel::DropDown, ComType::DropDown, "DropDown", [](RGUIDropdown& dropdown) {
         EnabledRow(dropdown);
-        DropdownRows(dropdown);
+        RGUIDropdown::InspectorInfo info;
+        dropdown.GetInspectorInfo(info);
+        DropdownRows(info);
     });
 }
 
 void RGUIRuntimeEntityEdtior::DropdownExGUI() {
     Panel<RGUIDropdownEx>(RGUIEntityPanel::DropDownEx, ComType::DropDownEx, "DropDownEx", [](RGUIDropdownEx& dropdown) {
         EnabledRow(dropdown);
-        DropdownRows(dropdown);
         RGUIDropdownEx::InspectorInfo info;
         dropdown.GetInspectorInfo(info);
+        DropdownRows(info);
         NodeListRows<RGUINode>("activeGameObjects", info.activeGameObjects);
         NodeListRows<RGUINode>("inactiveGameObjects", info.inactiveGameObjects);
     });
@@ -581,7 +593,7 @@ void RGUIRuntimeEntityEdtior::DropdownScrollbar() {
         EnabledRow(scrollbar);
         RGUIScrollbar::InspectorInfo info;
         scrollbar.GetInspectorInfo(info);
-        EditorGUILayout::ToggleLeft("interactable", scrollbar.IsInteractable());
+        EditorGUILayout::ToggleLeft("interactable", info.interactable);
         EditorGUILayout::EnumPopup("Direction", info.direction);
         EditorGUILayout::ObjectField("handleRect", ObjectOf(info.handleRect));
         EditorGUILayout::FloatField("value", info.value);
@@ -593,8 +605,10 @@ void RGUIRuntimeEntityEdtior::DropdownScrollbar() {
 void RGUIRuntimeEntityEdtior::FPSSamplerGUI() {
     Panel<RGUIFPSSampler>(RGUIEntityPanel::FPSSampler, ComType::FPSSampler, "FPSSampler", [](RGUIFPSSampler& sampler) {
         EnabledRow(sampler);
-        EditorGUILayout::FloatField("samplePeriod", sampler.GetSamplePeriod());
-        EditorGUILayout::FloatField("thresholdDeltaTime", sampler.GetThresholdDeltaTime());
+        RGUIFPSSampler::InspectorInfo info;
+        sampler.GetInspectorInfo(info);
+        EditorGUILayout::FloatField("samplePeriod", info.samplePeriod);
+        EditorGUILayout::FloatField("thresholdDeltaTime", info.thresholdDeltaTime);
     });
 }
 

@@ -40,20 +40,31 @@ void LogUniform(std::string_view message, const RMaterial& material, const Unifo
     Log::Error(message, material.GetName(), uniform.name, uniform.type, uniform.arraySize);
 }
 
+template <class T>
+NativeArray<T> MakeArenaBlock(int length) {
+    return NativeMems::CreateNativeArray<T>(length, Allocator::Persistent, NativeArrayOptions::ClearMemory,
+                                            NativeMems::MemTag::Unknown);
+}
+
 }  // namespace
 
+template <class T>
+RGLCommandBuffer::Arena<T>::Arena() : elements(MakeArenaBlock<T>(kLeastArenaLength)) {}
+
+// A recording longer than the first size grows its arena rather than writing past it.
 template <class T>
 int RGLCommandBuffer::Arena<T>::Append(std::span<const T> values) {
     const int end = position + static_cast<int>(values.size());
     if (end > elements.Length()) {
-        auto grown = NativeMems::CreateNativeArray<T>(std::max(kLeastArenaLength, 2 * end), Allocator::Persistent,
-                                                      NativeArrayOptions::ClearMemory, NativeMems::MemTag::Unknown);
+        auto grown = MakeArenaBlock<T>(std::max(kLeastArenaLength, 2 * end));
         std::copy_n(elements.begin(), position, grown.begin());
         elements = std::move(grown);
     }
     std::copy(values.begin(), values.end(), elements.begin() + position);
     return std::exchange(position, end);
 }
+
+RGLCommandBuffer::RGLCommandBuffer() = default;
 
 void RGLCommandBuffer::Clear() {
     cmdList.clear();

@@ -54,6 +54,9 @@ struct RGLCommand {
 /// targets, clears, blits, buffers or instancing: whoever wraps it drops those.
 class RGLCommandBuffer {
 public:
+    /// Takes both operand arenas at their first size, which is enough for a frame of the boot and UI draws.
+    RGLCommandBuffer();
+
     /// Forgets the commands and the globals, and keeps the memory.
     void Clear();
 
@@ -80,6 +83,7 @@ private:
     template <class T>
     class Arena {
     public:
+        Arena();
         /// Returns the position of the first value.
         int Append(std::span<const T> values);
         const T* At(int index) const { return elements.data() + index; }

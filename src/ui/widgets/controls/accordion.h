@@ -29,6 +29,10 @@ public:
     /// In seconds, and never negative.
     float GetTransitionDuration() const { return settings.transitionDuration > 0 ? settings.transitionDuration : 0; }
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows: the record's values as they stand.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
 private:
     Item settings;
 };

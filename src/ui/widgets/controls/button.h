@@ -42,6 +42,12 @@ public:
     void SetClickListener(std::function<void()> action) { AddClickListener(std::move(action)); }
     void AddListener(std::function<void()> action);
 
+    struct InspectorInfo {
+        bool interactable = true;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info.interactable = IsInteractable(); }
+
     Event<> onClickEvent;
 };
 

@@ -67,6 +67,12 @@ public:
     /// What the inspector shows.
     const std::string& GetAudioPath() const { return audioPath; }
 
+    struct InspectorInfo {
+        std::string audioPath;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info.audioPath = audioPath; }
+
 private:
     std::string audioPath;
 };

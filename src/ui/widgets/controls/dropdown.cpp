@@ -143,6 +143,12 @@ void RGUIDropdown::ClearOptions() {
     RefreshShownValue();
 }
 
+void RGUIDropdown::GetInspectorInfo(InspectorInfo& info) const {
+    info.optionTexts.clear();
+    for (const OptionData& option : options) info.optionTexts.push_back(option.text);
+    info.selected = selectedValue;
+}
+
 void RGUIDropdown::RefreshShownValue() {
     const OptionData shown =
         options.empty() ? OptionData() : options[Clamp(selectedValue, 0, static_cast<int>(options.size()) - 1)];

@@ -102,6 +102,14 @@ public:
     std::vector<OptionData>& GetOptions() { return options; }
     void RefreshShownValue();
 
+    struct InspectorInfo {
+        /// In the order of the options.
+        std::vector<std::string> optionTexts;
+        int selected = 0;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
     /// Given the selected index.
     Event<int> onValueChanged;
 

@@ -38,6 +38,7 @@ void RGUIDropdownEx::DestroyDropdownList(RGUINode* list) {
 
 void RGUIDropdownEx::GetInspectorInfo(InspectorInfo& info) const {
     info = {};
+    RGUIDropdown::GetInspectorInfo(info);
     for (const Handle<RGUINode>& node : switchedNodes.GetActives()) info.activeGameObjects.push_back(node.Get());
     for (const Handle<RGUINode>& node : switchedNodes.GetDeactives()) info.inactiveGameObjects.push_back(node.Get());
 }

@@ -31,7 +31,7 @@ public:
     void SetShowStatus(bool status);
 
     /// The objects shown while the list is open, and those shown while it is closed; a node gone is null.
-    struct InspectorInfo {
+    struct InspectorInfo : RGUIDropdown::InspectorInfo {
         std::vector<RGUINode*> activeGameObjects;
         std::vector<RGUINode*> inactiveGameObjects;
     };

@@ -51,6 +51,10 @@ public:
     float GetThresholdDeltaTime() const { return settings.thresholdDeltaTime; }
     void SetThresholdDeltaTime(float seconds) { settings.thresholdDeltaTime = seconds; }
 
+    using InspectorInfo = Item;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+
     /// Given the frames per second.
     Event<int> FPSEvent;
 

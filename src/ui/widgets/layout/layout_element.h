@@ -45,6 +45,10 @@ public:
     float GetFlexibleWidth() const { return sizes.flexibleSize.x; }
     float GetFlexibleHeight() const { return sizes.flexibleSize.y; }
 
+    using InspectorInfo = LayoutElementItem;
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = sizes; }
+
     // A new value marks the layout changed.
     void SetMinWidth(float value) { Store(sizes.minSize.x, value); }
     void SetMinHeight(float value) { Store(sizes.minSize.y, value); }

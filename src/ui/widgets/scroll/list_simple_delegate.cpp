@@ -70,4 +70,8 @@ void RGUIListViewSimpleDelegate::RefreshCell(RGUIListViewCell& cell) {
                cellTemplate.GetLinkId(), node->GetName(), *failure);
 }
 
+void RGUIListViewSimpleDelegate::GetInspectorInfo(InspectorInfo& info) const {
+    info = {cellTemplate.GetAbName(), cellTemplate.GetAssetName(), cellTemplate.prefab.Get()};
+}
+
 }  // namespace skiff

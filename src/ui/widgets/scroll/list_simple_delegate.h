@@ -52,6 +52,14 @@ public:
     /// What the inspector shows of the cell template.
     const CellTemplate& GetCellTemplate() const { return cellTemplate; }
 
+    struct InspectorInfo {
+        std::string cellAbName;
+        std::string cellAssetName;
+        host::GameObject* cellPrefab = nullptr;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
 private:
     void RefreshCell(RGUIListViewCell& cell);
 

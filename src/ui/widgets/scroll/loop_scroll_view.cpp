@@ -204,4 +204,11 @@ void RGUILoopScrollView::Move(int stepCount, float duration, std::function<void(
     }));
 }
 
+void RGUILoopScrollView::GetInspectorInfo(InspectorInfo& info) const {
+    static_cast<Item&>(info) = settings;
+    info.cellAbName = cellTemplate.GetAbName();
+    info.cellAssetName = cellTemplate.GetAssetName();
+    info.cellPrefab = cellTemplate.prefab.Get();
+}
+
 }  // namespace skiff

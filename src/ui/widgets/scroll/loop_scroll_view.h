@@ -73,9 +73,13 @@ public:
         return state.moveDistance > 0 ? GetChildSize() / state.moveDistance : 0;
     }
 
-    using InspectorInfo = Item;
-    /// A copy of what the inspector shows.
-    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+    struct InspectorInfo : Item {
+        std::string cellAbName;
+        std::string cellAssetName;
+        host::GameObject* cellPrefab = nullptr;
+    };
+    /// A copy of what the inspector shows: the record's values and the cell template.
+    void GetInspectorInfo(InspectorInfo& info) const;
 
     /// What the inspector shows of the cell template.
     const CellTemplate& GetCellTemplate() const { return cellTemplate; }

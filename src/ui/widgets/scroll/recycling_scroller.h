@@ -176,6 +176,15 @@ public:
                               TweenType tweenType, float tweenTime, Action jumpComplete);
     void Snap();
 
+    struct InspectorInfo : Item {
+        RectOffset padding;
+    };
+    /// A copy of what the inspector shows: the record's values, with the padding that its vector id names.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        static_cast<Item&>(info) = settings;
+        info.padding = *padding;
+    }
+
     Item settings;
     /// Shared with the container's layout group, until it is replaced.
     /// Never null: a scroller without a record has no padding.

@@ -142,9 +142,14 @@ public:
     /// Lets the canvas interleave the content's children, so that like items share batches. Read by `SetContent`.
     bool enableItemSortOptimize = true;
 
-    using InspectorInfo = Item;
-    /// A copy of what the inspector shows.
-    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+    struct InspectorInfo : Item {
+        RGUIRectTransform* contentNode = nullptr;
+    };
+    /// A copy of what the inspector shows: the record's values and the content.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        static_cast<Item&>(info) = settings;
+        info.contentNode = GetContent();
+    }
 
 private:
     bool CanScroll(int axis) const { return axis == 0 ? settings.horizontal : settings.vertical; }

@@ -145,6 +145,7 @@ void RGUIScrollbar::Shift(float amount) {
 
 void RGUIScrollbar::GetInspectorInfo(InspectorInfo& info) const {
     static_cast<Item&>(info) = settings;
+    info.interactable = IsInteractable();
     const RGUIRectTransform* handle = handleRect.Get();
     info.handleRect = handle ? handle->node : nullptr;
 }

@@ -70,6 +70,7 @@ public:
     Event<float> onValueChanged;
 
     struct InspectorInfo : Item {
+        bool interactable = true;
         RGUINode* handleRect = nullptr;
     };
     /// A copy of what the inspector shows; a handle gone is null.
