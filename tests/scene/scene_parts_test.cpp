@@ -154,6 +154,28 @@ TEST(SceneObject, AFocusWhoseObjectIsDestroyedIsNoLongerFollowed) {
     scene.Release();
 }
 
+// Groups already in the caches complete inside the call, and the completion may release the scene: nothing of the
+// released scene is swept afterwards.
+TEST(SceneObject, ASceneReleasedByItsBaseAssetsCompletionStartsNoCullingPass) {
+    const OnlyCountingCulling parts;
+    const RSceneDataRef data = OnePointData();
+    RGameObject root("root", true);
+    RScene scene(false);
+    scene.Initialize(root.GetTransform(), data, "quay");
+    std::optional<bool> reported;
+    scene.StartLoadBaseAssets([&](bool isSucc) {
+        reported = isSucc;
+        scene.Release();
+    });
+    ASSERT_EQ(reported, true);
+    EXPECT_EQ(CountingCulling::passes, 0);
+
+    scene.Initialize(root.GetTransform(), data, "isle");
+    scene.StartLoadBaseAssets({});
+    EXPECT_EQ(CountingCulling::passes, 1) << "a scene that stays is swept once its groups have started";
+    scene.Release();
+}
+
 // A holder gets its root only once the empty host scene exists; a scene entered before that has nowhere to go. A
 // released scene has no name, which is not a name that a holder with nothing shown already shows.
 TEST(SceneHolder, FailsASwitchBeforeItHasARootAndShowsAnUnnamedSceneItIsGiven) {
