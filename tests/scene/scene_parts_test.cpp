@@ -130,6 +130,52 @@ TEST(SceneObject, TheShaderCullingCentreIsTheNewestFocusOfThisUseOfTheScene) {
     scene.Release();
 }
 
+// A focus whose object was destroyed is no longer followed: the culling stays where the focus was last seen, and a
+// destroyed focus given anew starts no pass.
+TEST(SceneObject, AFocusWhoseObjectIsDestroyedIsNoLongerFollowed) {
+    const OnlyCountingCulling parts;
+    const RSceneDataRef data = OnePointData();
+    RGameObject root("root", true);
+    RGameObject focus("focus", true);
+    focus.GetTransform().SetPosition({3, 4, 5});
+    RScene scene(false);
+    scene.Initialize(root.GetTransform(), data, "quay");
+    scene.SetFocusTransform(&focus.GetTransform());
+    scene.Update();
+    ASSERT_THAT(scene.GetShaderCullingParam(), test::IsNear(Vector4(3, 4, 5, 9999)));
+
+    focus.GetHostGameObject()->Destroy();
+    scene.Update();
+    EXPECT_THAT(scene.GetShaderCullingParam(), test::IsNear(Vector4(3, 4, 5, 9999)));
+    scene.SetFocusTransform(nullptr);
+    scene.SetFocusTransform(&focus.GetTransform());
+    EXPECT_EQ(CountingCulling::passes, 1);
+    EXPECT_EQ(scene.GetFocusTransform(), nullptr);
+    scene.Release();
+}
+
+// Groups already in the caches complete inside the call, and the completion may release the scene: nothing of the
+// released scene is swept afterwards.
+TEST(SceneObject, ASceneReleasedByItsBaseAssetsCompletionStartsNoCullingPass) {
+    const OnlyCountingCulling parts;
+    const RSceneDataRef data = OnePointData();
+    RGameObject root("root", true);
+    RScene scene(false);
+    scene.Initialize(root.GetTransform(), data, "quay");
+    std::optional<bool> reported;
+    scene.StartLoadBaseAssets([&](bool isSucc) {
+        reported = isSucc;
+        scene.Release();
+    });
+    ASSERT_EQ(reported, true);
+    EXPECT_EQ(CountingCulling::passes, 0);
+
+    scene.Initialize(root.GetTransform(), data, "isle");
+    scene.StartLoadBaseAssets({});
+    EXPECT_EQ(CountingCulling::passes, 1) << "a scene that stays is swept once its groups have started";
+    scene.Release();
+}
+
 // A holder gets its root only once the empty host scene exists; a scene entered before that has nowhere to go. A
 // released scene has no name, which is not a name that a holder with nothing shown already shows.
 TEST(SceneHolder, FailsASwitchBeforeItHasARootAndShowsAnUnnamedSceneItIsGiven) {

@@ -166,6 +166,27 @@ TEST_F(SceneObjects, LoadsWhatIsNearTheFocusAndLetsGoOfWhatIsLeftBehind) {
     EXPECT_EQ(meshs.GetDownloadingCount(), 0);
 }
 
+// A scene being left has handed its renderer nodes back for the next scene to take, and still runs until the switch
+// completes: its culling, meshes and materials must not reach those nodes again.
+TEST_F(SceneObjects, ASceneThatLetItsRenderersGoLoadsNothingMoreForThem) {
+    game.Boot();
+    Load("town_main");
+    ASSERT_EQ(game.Run("RSceneEngine.SetFocusTransform(focus)"), "");
+    ASSERT_TRUE(game.Await([&] { return Node(1).GetMesh() != nullptr; }));
+    const RSceneRendererNode* crate = &Node(1);
+    const RSceneRendererNode* barrel = &Node(2);
+    Shown().ReleaseRenderers();
+    const bool crateShown = crate->isRendererVisibility, barrelShown = barrel->isRendererVisibility;
+    MoveFocus(80);
+    StepFrames(10);
+    EXPECT_EQ(game.GetServer().CountRequests("props/barrel"), 0) << "the barrel at 75 came into view";
+    EXPECT_EQ(barrel->GetMesh(), nullptr);
+    EXPECT_EQ(barrel->isRendererVisibility, barrelShown);
+    MoveFocus(300);
+    EXPECT_EQ(crate->isRendererVisibility, crateShown);
+    EXPECT_TRUE(Get<RSceneCulling>(Slot::Culling).GetCullingList().empty());
+}
+
 TEST_F(SceneObjects, ShowsReducedTexturesFirstAndTheFullOnesOnceTheSceneIsUp) {
     game.Boot();
     Load("town_main");

@@ -555,6 +555,29 @@ TEST_F(Images, ARawImageDestroyedWhileItsPictureDownloadsIsLeftAlone) {
     EXPECT_EQ(ui.Eval("shown"), "1") << "only the image that is still there";
 }
 
+// The quad spans the whole texture, and the native size is the texture's, with the anchors collapsed to their minimum.
+TEST_F(Images, ARawImageDrawsItsWholeTextureAndTakesItsSize) {
+    ui.Show(R"({"RawImage": {}, "RectTransform": {"anchorMin": [0.2, 0.3], "anchorMax": [0.6, 0.9]}})");
+    const TempFolder folder;
+    folder.Write("wide.png", AsText(host::EncodePng(host::Image(256, 128))));
+    ASSERT_EQ(ui.Run("Find('', 'RawImage'):LoadUrlImg('file://" + folder / "wide.png" +
+                     "', function(texture) shown = true end)"),
+              "");
+    ASSERT_TRUE(ui.Await([&] { return ui.Eval("shown") == "true"; }));
+    StepFrames();
+    auto* raw = ui.Get<RGUIRawImage>();
+    ASSERT_TRUE(raw->graphicMesh);
+    std::vector<Vector2> uvs;
+    for (const RGUIVertex& vertex : raw->graphicMesh->GetVertices()) uvs.emplace_back(vertex.uv.x, vertex.uv.y);
+    EXPECT_EQ(uvs, (std::vector<Vector2>{{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
+
+    ASSERT_EQ(ui.Run("Find('', 'RawImage'):SetNativeSize()"), "");
+    const RGUIRectTransform& rect = *raw->node->rectTransform;
+    EXPECT_EQ(rect.GetSizeDelta(), Vector2(256, 128));
+    EXPECT_EQ(rect.GetAnchorMin(), Vector2(0.2f, 0.3f));
+    EXPECT_EQ(rect.GetAnchorMax(), rect.GetAnchorMin());
+}
+
 /// A destroyed texture already counts as none, but clearing it must still take the picture away: otherwise the quad
 /// that showed it would be drawn on.
 TEST_F(Images, ARawImageWhoseTextureWasDestroyedDrawsNothingOnceItIsCleared) {
