@@ -59,6 +59,25 @@ TEST_F(BatchStage, AThrottledMainCameraKeepsItsOwnBloom) {
     EXPECT_EQ(drawCounts.size(), 2u) << "the main camera makes its pyramid in every second frame only";
 }
 
+// The UI camera blooms only in frames that have neither a main camera nor a UI scene camera: with one of them, the glow
+// belongs to the scene, and the UI over it stays sharp.
+TEST_F(BatchStage, TheUiCameraBloomsOnlyInFramesWithoutASceneCamera) {
+    Boot("{}", "MainCamera");
+    SwitchBloom(CameraTag::UICamera);
+    RBatchPipelineContext uiCamera;
+    uiCamera.cameraTag = CameraTag::UICamera;
+    uiCamera.isUIcamera = true;
+    for (const char* tag : {"MainCamera", "UISceneCamera", "Untagged"}) {
+        SCOPED_TRACE(tag);
+        camera->SetTag(tag);
+        StepFrames(1);
+        const bool isAlone = std::string_view(tag) == "Untagged";
+        EXPECT_EQ(RBatchBloomPass::IsCanDraw(uiCamera), isAlone);
+        EXPECT_EQ(RBatchBloomPass::GetAttributeFlag(uiCamera),
+                  isAlone ? AttributeFlag::Intermediate | AttributeFlag::HDR : AttributeFlag::None);
+    }
+}
+
 // A main camera drawn at another scale than 1 draws into the intermediates, which the final blit then brings to the
 // screen; at 1 it draws straight there.
 TEST_F(BatchStage, AScaledMainCameraDrawsThroughTheIntermediates) {
