@@ -10,8 +10,10 @@
 #include "render/batch/stage.h"
 #include "render/components/camera_snapshot.h"
 #include "render/components/reflection_probe.h"
+#include "render/objects/material_object.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/render_textures.h"
+#include "support/kept_values.h"
 #include "support/paths.h"
 
 namespace skiff::test {
@@ -76,6 +78,18 @@ TEST_F(BatchStage, TheUiCameraBloomsOnlyInFramesWithoutASceneCamera) {
         EXPECT_EQ(RBatchBloomPass::GetAttributeFlag(uiCamera),
                   isAlone ? AttributeFlag::Intermediate | AttributeFlag::HDR : AttributeFlag::None);
     }
+}
+
+// A game without the bloom material shows its picture unchanged where bloom is switched on, rather than failing.
+TEST_F(BatchStage, WithoutItsMaterialBloomLeavesThePictureAsItIs) {
+    Boot("{}", "MainCamera");
+    Add("a", size / 2, 40);
+    const host::Image plain = ui.Screenshot();
+    const KeptValues keep(RMaterials::bloomPostMaterial);
+    RMaterials::bloomPostMaterial = nullptr;
+    ASSERT_TRUE(RBatchEngine::IsCanUseRBatchPipeline());
+    SwitchBloom(CameraTag::MainCamera);
+    for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(CountDifferentPixels(ui.Screenshot(), plain), 0) << frame;
 }
 
 // A main camera drawn at another scale than 1 draws into the intermediates, which the final blit then brings to the
