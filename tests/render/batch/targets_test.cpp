@@ -80,6 +80,24 @@ TEST_F(BatchStage, TheUiCameraBloomsOnlyInFramesWithoutASceneCamera) {
     }
 }
 
+// The uber step writes the values of the effects that are on, and leaves those of the others as they were.
+TEST_F(BatchStage, TheUberStepSetsOnlyTheValuesOfTheEffectsThatAreOn) {
+    Boot("{}", "MainCamera");
+    Add("a", size / 2, 40);
+    host::Material& uber = *RMaterials::uberPostMaterial->GetHostMaterial();
+    const host::PropertyId bloomParams = host::PropertyToId("_Bloom_Params"),
+                           lutParams = host::PropertyToId("_Lut_Params"),
+                           distortionParams = host::PropertyToId("_Distortion_Params");
+    const Vector4 table{1, 2, 3, 4}, wave{5, 6, 7, 8};
+    uber.SetVector(lutParams, table);
+    uber.SetVector(distortionParams, wave);
+    SwitchBloom(CameraTag::MainCamera);
+    StepFrames(1);
+    EXPECT_EQ(uber.GetVector(bloomParams).x, kGlow.intensity);
+    EXPECT_EQ(uber.GetVector(lutParams), table);
+    EXPECT_EQ(uber.GetVector(distortionParams), wave);
+}
+
 // A game without the bloom material shows its picture unchanged where bloom is switched on, rather than failing.
 TEST_F(BatchStage, WithoutItsMaterialBloomLeavesThePictureAsItIs) {
     Boot("{}", "MainCamera");
