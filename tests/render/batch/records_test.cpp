@@ -11,6 +11,7 @@
 #include "host/gfx/texture.h"
 #include "host/scene/transform.h"
 #include "render/batch/batch_context.h"
+#include "render/batch/batch_textures.h"
 #include "render/batch/buffer.h"
 #include "render/batch/command_buffer.h"
 #include "render/batch/draw_buffers.h"
@@ -352,6 +353,37 @@ TEST(BatchDynamicRows, AreSharedOnlyWithTheSameSharedMaterialAndEqualValues) {
     const auto withoutRows = record(3, {{color, {1, 0, 0, 1}}, {tint, {0, 1, 0, 1}}}, false);
     EXPECT_FALSE(cases[0].data->IsUseSharedDynamicPropertyBuffer(withoutRows.get()));
     EXPECT_FALSE(cases[0].data->IsUseSharedDynamicPropertyBuffer(nullptr));
+}
+
+// The rows of a renderer that overrides a texture hold that texture's slice in place of its material's, so rows are
+// shared only between renderers of the same textures that override none.
+TEST(BatchTextureIndexRows, AreSharedOnlyWithTheSameTexturesAndNoOverrideOnEitherSide) {
+    const auto textures = std::make_shared<MaterialBatchTextures>();
+    const auto others = std::make_shared<MaterialBatchTextures>();
+    const auto record = [](std::shared_ptr<MaterialBatchTextures> set, bool isOverridden, bool hasRows = true) {
+        auto data = std::make_unique<RBatchRendererData>();
+        data->batchMaterial.materialBatchTextures = std::move(set);
+        if (isOverridden) data->batchMaterial.overrideBatchTextures.push_back({host::PropertyToId("_MainTex"), {}, 0});
+        if (hasRows) data->materialTextureIndexBuffer = {0, 16, 1};
+        return data;
+    };
+    const struct {
+        const char* what;
+        std::unique_ptr<RBatchRendererData> data, last;
+        bool isShared;
+    } cases[] = {
+        {"the same textures", record(textures, false), record(textures, false), true},
+        {"other textures", record(others, false), record(textures, false), false},
+        {"no textures", record(nullptr, false), record(textures, false), false},
+        {"an override of its own", record(textures, true), record(textures, false), false},
+        {"an override before it", record(textures, false), record(textures, true), false},
+        {"no rows before it", record(textures, false), record(textures, false, false), false},
+    };
+    for (const auto& [what, data, last, isShared] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(data->IsUseSharedTextureIndexBuffer(last.get()), isShared);
+    }
+    EXPECT_FALSE(cases[0].data->IsUseSharedTextureIndexBuffer(nullptr));
 }
 
 TEST_F(BatchStage, HalfTexelsHoldEachValueAsAHalfAndEveryZeroAsPlusZero) {

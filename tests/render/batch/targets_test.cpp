@@ -11,8 +11,10 @@
 #include "render/components/camera_snapshot.h"
 #include "render/components/reflection_probe.h"
 #include "render/components/volume.h"
+#include "render/objects/material_object.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/render_textures.h"
+#include "support/kept_values.h"
 #include "support/paths.h"
 
 namespace skiff::test {
@@ -58,6 +60,55 @@ TEST_F(BatchStage, AThrottledMainCameraKeepsItsOwnBloom) {
         EXPECT_EQ(CountDifferentPixels(host::Graphics::ReadPixels(), first), 0) << frame;
     }
     EXPECT_EQ(drawCounts.size(), 2u) << "the main camera makes its pyramid in every second frame only";
+}
+
+// The UI camera blooms only in frames that have neither a main camera nor a UI scene camera: with one of them, the glow
+// belongs to the scene, and the UI over it stays sharp.
+TEST_F(BatchStage, TheUiCameraBloomsOnlyInFramesWithoutASceneCamera) {
+    Boot("{}", "MainCamera");
+    SwitchBloom(CameraTag::UICamera);
+    RBatchPipelineContext uiCamera;
+    uiCamera.cameraTag = CameraTag::UICamera;
+    uiCamera.isUIcamera = true;
+    for (const char* tag : {"MainCamera", "UISceneCamera", "Untagged"}) {
+        SCOPED_TRACE(tag);
+        camera->SetTag(tag);
+        StepFrames(1);
+        const bool isAlone = std::string_view(tag) == "Untagged";
+        EXPECT_EQ(RBatchBloomPass::IsCanDraw(uiCamera), isAlone);
+        EXPECT_EQ(RBatchBloomPass::GetAttributeFlag(uiCamera),
+                  isAlone ? AttributeFlag::Intermediate | AttributeFlag::HDR : AttributeFlag::None);
+    }
+}
+
+// The uber step writes the values of the effects that are on, and leaves those of the others as they were.
+TEST_F(BatchStage, TheUberStepSetsOnlyTheValuesOfTheEffectsThatAreOn) {
+    Boot("{}", "MainCamera");
+    Add("a", size / 2, 40);
+    host::Material& uber = *RMaterials::uberPostMaterial->GetHostMaterial();
+    const host::PropertyId bloomParams = host::PropertyToId("_Bloom_Params"),
+                           lutParams = host::PropertyToId("_Lut_Params"),
+                           distortionParams = host::PropertyToId("_Distortion_Params");
+    const Vector4 table{1, 2, 3, 4}, wave{5, 6, 7, 8};
+    uber.SetVector(lutParams, table);
+    uber.SetVector(distortionParams, wave);
+    SwitchBloom(CameraTag::MainCamera);
+    StepFrames(1);
+    EXPECT_EQ(uber.GetVector(bloomParams).x, kGlow.intensity);
+    EXPECT_EQ(uber.GetVector(lutParams), table);
+    EXPECT_EQ(uber.GetVector(distortionParams), wave);
+}
+
+// A game without the bloom material shows its picture unchanged where bloom is switched on, rather than failing.
+TEST_F(BatchStage, WithoutItsMaterialBloomLeavesThePictureAsItIs) {
+    Boot("{}", "MainCamera");
+    Add("a", size / 2, 40);
+    const host::Image plain = ui.Screenshot();
+    const KeptValues keep(RMaterials::bloomPostMaterial);
+    RMaterials::bloomPostMaterial = nullptr;
+    ASSERT_TRUE(RBatchEngine::IsCanUseRBatchPipeline());
+    SwitchBloom(CameraTag::MainCamera);
+    for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(CountDifferentPixels(ui.Screenshot(), plain), 0) << frame;
 }
 
 // A main camera drawn at another scale than 1 draws into the intermediates, which the final blit then brings to the

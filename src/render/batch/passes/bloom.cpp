@@ -80,7 +80,7 @@ RMaterial* SetupRender(RBatchCommandBuffer& cmd) {
     RMaterial* material = RMaterials::uberPostMaterial.Get();
     if (!material || !material->GetHostMaterial()) return RMaterials::finalBlitMaterial.Get();
     state.uberData.ApplyTo(*material->GetHostMaterial());
-    cmd.SetGlobalTexture(bloomTextureID, state.uberData.bloomTexture.Get());
+    if (state.uberData.bloomIsActed) cmd.SetGlobalTexture(bloomTextureID, state.uberData.bloomTexture.Get());
     return material;
 }
 

@@ -257,7 +257,8 @@ host::Material* UberPost::SetupRender(PipelineContext& context, host::CommandBuf
     host::Material* material = context.TryGetSharedMaterial(context.resources.postShaders.uber);
     if (!material) return context.TryGetSharedMaterial(context.resources.builtinShaders.finalBlit);
     state.uberData.ApplyTo(*material);
-    commands.SetGlobalTexture(ids.bloomTexture, ToTargetId(state.uberData.bloomTexture));
+    if (state.uberData.bloomIsActed)
+        commands.SetGlobalTexture(ids.bloomTexture, ToTargetId(state.uberData.bloomTexture));
     return material;
 }
 

@@ -42,13 +42,17 @@ void UberData::ApplyTo(host::Material& uber) const {
     uber.SetKeyword(ids.bloom, bloomIsActed);
     uber.SetKeyword(ids.colorLut, colorLutIsActed && !isUserColorLut);
     uber.SetKeyword(ids.userColorLut, colorLutIsActed && isUserColorLut);
-    uber.SetKeyword(ids.wave, distortionIsActed && distortionMode == DistortionMode::Wave);
-    uber.SetVector(ids.bloomParams, bloomParams);
-    uber.SetVector(ids.lensDirtParams, bloomDirtScaleOffset);
-    uber.SetFloat(ids.lensDirtIntensity, bloomDirtIntensity);
-    uber.SetTexture(ids.lensDirtTexture, bloomDirtTexture.Get());
-    uber.SetVector(ids.lutParams, lutParams);
-    uber.SetVector(ids.distortionParams, distortionParams);
+    const bool isWave = distortionIsActed && distortionMode == DistortionMode::Wave;
+    uber.SetKeyword(ids.wave, isWave);
+    // The values of an effect that is off stay as its last draw left them.
+    if (bloomIsActed) {
+        uber.SetVector(ids.bloomParams, bloomParams);
+        uber.SetVector(ids.lensDirtParams, bloomDirtScaleOffset);
+        uber.SetFloat(ids.lensDirtIntensity, bloomDirtIntensity);
+        uber.SetTexture(ids.lensDirtTexture, bloomDirtTexture.Get());
+    }
+    if (colorLutIsActed) uber.SetVector(ids.lutParams, lutParams);
+    if (isWave) uber.SetVector(ids.distortionParams, distortionParams);
 }
 
 }  // namespace skiff

@@ -14,8 +14,8 @@ struct UberData {
     bool IsActive() const { return bloomIsActed || colorLutIsActed || distortionIsActed; }
     void Clear();
     void SetBloom(float intensity, Color tint, RRenderTexture* texture);
-    /// Sets the keywords and values of the uber material. The caller binds `bloomTexture` as the global
-    /// "_Bloom_Texture".
+    /// Sets the keywords of the uber material, and the values of the effects that are on. While bloom is on, the
+    /// caller binds `bloomTexture` as the global "_Bloom_Texture".
     void ApplyTo(host::Material& uber) const;
 
     bool bloomIsActed = false;
