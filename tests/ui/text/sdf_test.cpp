@@ -517,6 +517,41 @@ TEST(SdfLayout, ATallerLineIsPushedDownOnlyOnceItsLineFeedHasMovedItDown) {
     EXPECT_GT(CenterOfQuad(spaced, 0).y - CenterOfQuad(spaced, 1).y, ascenderGap + 15);
 }
 
+TEST(SdfLayout, ATextEndingInALineFeedIsPlacedWithTheLineItOpensUnlessItIsCutThere) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "\u00AD"}})");
+    ui.Set("isUseSdfText", "true");
+    const auto label = [](std::string_view name, int x, int y, std::string_view text, std::string_view more) {
+        return Format(R"({{"name": "{0}", "RectTransform": {{"sizeDelta": [100, 80], "anchoredPosition": [{1}, {2}]}},
+            "Text": {{"text": "{3}", "fontSize": 20{4}}}}})",
+                      name, x, y, text, more);
+    };
+    constexpr std::string_view kOverflow = R"(, "verticalOverflow": "Overflow")";
+    ui.Show(Format(R"({{"children": [{0}, {1}, {2}, {3}, {4}, {5}, {6}]}})",
+                   label("Lines", -160, 50, "a\\na", kOverflow),
+                   label("Low", -55, 50, "a", Format(R"({0}, "alignment": "LowerLeft")", kOverflow)),
+                   label("LowFed", 50, 50, "a\\n", Format(R"({0}, "alignment": "LowerLeft")", kOverflow)),
+                   label("Middle", 155, 50, "a", Format(R"({0}, "alignment": "MiddleLeft")", kOverflow)),
+                   label("MiddleFed", -160, -50, "a\\n", Format(R"({0}, "alignment": "MiddleLeft")", kOverflow)),
+                   label("Cut", -55, -50, "a", R"(, "alignment": "LowerLeft")"),
+                   label("CutFed", 50, -50, "a\\n", R"(, "alignment": "LowerLeft")")));
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Lines")->GetUseSdfText(); }));
+    // Of the first quad, from the top of its rect.
+    const auto depth = [&](std::string_view name) {
+        RGUIText* text = ui.Get<RGUIText>(name);
+        return text->node->rectTransform->GetRect().GetYMax() - CenterOfQuad(text, 0).y;
+    };
+    RGUIText* lines = ui.Get<RGUIText>("Lines");
+    const float step = CenterOfQuad(lines, 0).y - CenterOfQuad(lines, 1).y;
+    ASSERT_GT(step, 15);
+    // Where it may overflow, the line that a last line feed opens counts in the height the text is aligned by.
+    EXPECT_NEAR(depth("Low") - depth("LowFed"), step, 0.01f);
+    EXPECT_NEAR(depth("Middle") - depth("MiddleFed"), step / 2, 0.01f);
+    // Where it is cut, that line feed is where the text ends.
+    EXPECT_NEAR(depth("Cut"), depth("CutFed"), 0.01f);
+}
+
 // At the font's point size of 36 a glyph's scale is 1: "m" advances 32.25, "i" 9.3125 and a soft hyphen 11.578125,
 // and bold advances 7 hundredths of the size, 2.52, further.
 TEST(SdfLayout, WrapsAtSoftHyphensAndMeasuresLineEndsAsTheLayoutStepsThroughThem) {

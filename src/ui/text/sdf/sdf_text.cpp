@@ -348,6 +348,18 @@ float RGUISdfText::GetPreferredHeight(const host::TextSettings& settings, float 
 
 // Vertices
 
+float RGUISdfText::GetAlignedHeight(const Arrangement& how, bool isTruncated) const {
+    const Line& last = lines.back();
+    const float height = GetHeightDownTo(last);
+    // A last line feed opens a line that holds nothing, and the text is aligned with it; truncation ends the text at
+    // that line feed instead.
+    if (isTruncated || !IsLineBreak(characters[last.end - 1].code)) return height;
+    const RGUISdfFont::FaceInfo& face = GetFace();
+    const float lineGap = GetScale(how.fontSize) * (face.lineHeight - (face.ascentLine - face.descentLine));
+    const float step = how.lineSpacing * (lineGap + last.ascender - last.descender);
+    return std::max(height, height + step);
+}
+
 void RGUISdfText::UpdateMesh(const host::TextSettings& settings, RGUINode& node, std::vector<RGUIVertex>& verts) {
     verts.clear();
     quadSources.clear();
@@ -358,10 +370,11 @@ void RGUISdfText::UpdateMesh(const host::TextSettings& settings, RGUINode& node,
     const Vector2 limit = Max(rect.GetSize(), Vector2()) + Vector2(kSlack, kSlack);
     Arrangement how{GetOwnSize(settings), limit.x, Wraps(settings), settings.lineSpacing};
     ArrangeToFit(how, settings, limit.y);
-    if (how.wraps && settings.verticalOverflow == host::VerticalOverflow::Truncate) Truncate(how, limit.y);
+    const bool isTruncated = how.wraps && settings.verticalOverflow == host::VerticalOverflow::Truncate;
+    if (isTruncated) Truncate(how, limit.y);
 
     const Vector2 alignment = GetAlignmentFactors(settings.anchor);
-    const float top = rect.GetYMax() - (rect.height - GetHeightDownTo(lines.back())) * alignment.y;
+    const float top = rect.GetYMax() - (rect.height - GetAlignedHeight(how, isTruncated)) * alignment.y;
     const float worldScale = GetWorldScale(node);
     const Color32 color(settings.color);
     for (int lineIndex = 0; lineIndex < std::ssize(lines); ++lineIndex) {

@@ -94,6 +94,8 @@ private:
     /// Leaves in `how` the size that best fit chooses, and the text arranged at it.
     void ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit);
     float GetHeightDownTo(const Line& line) const { return lines.front().ascender + line.offset - line.descender; }
+    /// Down to the bottom of the text, as its vertical alignment places it.
+    float GetAlignedHeight(const Arrangement& how, bool isTruncated) const;
     void AppendQuad(const Character& character, Vector2 pen, float fontSize, Color32 textColor, float worldScale,
                     std::vector<RGUIVertex>& verts) const;
 
