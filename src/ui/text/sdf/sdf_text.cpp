@@ -101,10 +101,6 @@ bool Wraps(const host::TextSettings& settings) {
     return settings.horizontalOverflow == host::HorizontalOverflow::Wrap;
 }
 
-float SnapSize(float size) {
-    return std::floor(size * kSizeSteps + 0.5f) / kSizeSteps;
-}
-
 /// To the next hundredth, so that the text fits a rect of the size that it asks for.
 float RoundUp(float size) {
     return std::trunc(size * 100 + 1) / 100;
@@ -301,6 +297,16 @@ void RGUISdfText::Truncate(const Arrangement& how, float heightLimit) {
     last = filled;
 }
 
+bool RGUISdfText::IsTooTall(float heightLimit) const {
+    // Only what takes room is measured against the height: lines of spaces and line feeds at the end may hang below.
+    const auto holdsRoom = [&](const Line& line) {
+        return std::any_of(characters.begin() + line.start, characters.begin() + line.end,
+                           [](const Character& c) { return TakesRoom(c.code) || c.code == kSoftHyphen; });
+    };
+    const auto last = std::find_if(lines.rbegin(), lines.rend(), holdsRoom);
+    return last != lines.rend() && GetHeightDownTo(*last) > heightLimit;
+}
+
 void RGUISdfText::ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit) {
     const auto minSize = static_cast<float>(settings.minSize);
     const auto maxSize = static_cast<float>(settings.maxSize);
@@ -310,14 +316,13 @@ void RGUISdfText::ArrangeToFit(Arrangement& how, const host::TextSettings& setti
     for (int pass = 0;; ++pass) {
         Arrange(how);
         if (!settings.bestFit || pass == kMaxFitPasses) return;
-        const bool isTooLarge =
-            GetHeightDownTo(lines.back()) > heightLimit || std::ranges::any_of(lines, &Line::isTooNarrow);
+        const bool isTooLarge = IsTooTall(heightLimit) || std::ranges::any_of(lines, &Line::isTooNarrow);
         if (isTooLarge && size > minSize) {
             high = size;
-            size = std::max(SnapSize(size - std::max((size - low) / 2, 1 / kSizeSteps)), minSize);
+            size = std::max(SnapFontSize(size - std::max((size - low) / 2, 1 / kSizeSteps)), minSize);
         } else if (!isTooLarge && high - low > kLeastSizeRange && size < maxSize) {
             low = size;
-            size = std::min(SnapSize(size + std::max((high - size) / 2, 1 / kSizeSteps)), maxSize);
+            size = std::min(SnapFontSize(size + std::max((high - size) / 2, 1 / kSizeSteps)), maxSize);
         } else {
             return;
         }
@@ -436,6 +441,11 @@ void RGUISdfText::AppendQuad(const Character& character, Vector2 pen, float font
                                {{right + topLean, top, 0, 0}, color, {uvMax.x, uvMax.y, vertexScale, mark}},
                                {{right + bottomLean, bottom, 0, 0}, color, {uvMax.x, uvMin.y, vertexScale, mark}},
                                {{left + bottomLean, bottom, 0, 0}, color, {uvMin.x, uvMin.y, vertexScale, mark}}});
+}
+
+float RGUISdfText::SnapFontSize(float size) {
+    // Towards zero, as sizes are stored.
+    return std::trunc(size * kSizeSteps + 0.5f) / kSizeSteps;
 }
 
 float RGUISdfText::GetVertexScale(float scale, int channelIndex, bool isBold) {
