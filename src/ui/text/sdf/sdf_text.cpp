@@ -175,6 +175,7 @@ RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, Line
     // Once a soft hyphen in a line's first word has no room for its hyphen, soft hyphens stay unseen until a line
     // wraps.
     float x = 0;
+    int firstNeedingRoom = -1;
     for (int index = start; index < line.end; ++index) {
         Character& character = characters[index];
         const char16_t code = character.code;
@@ -187,6 +188,7 @@ RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, Line
         // A soft hyphen needs room for the hyphen that it may become, except when a cut line is filled.
         const bool needsRoom =
             TakesRoom(code) || (isSoftHyphen && !areSoftHyphensIgnored && lineEnd != LineEnd::AtLastCharacter);
+        if (needsRoom && firstNeedingRoom < 0) firstNeedingRoom = index;
         if (overflows && needsRoom) {
             if (isSoftHyphen && wraps && index > start && !wordBreak) {
                 areSoftHyphensIgnored = true;
@@ -220,6 +222,7 @@ RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, Line
         x = code == u'\t' ? GetNextTabStop(x, scale) : x + (isSoftHyphen ? 0 : advance) + GetSpacing(character, how);
     }
     if (line.ending < 0) line.ending = line.end - 1;
+    line.holdsRoom = firstNeedingRoom >= 0 && firstNeedingRoom < line.end;
     line.leavesSoftHyphensIgnored = areSoftHyphensIgnored && IsLineBreak(characters[line.end - 1].code);
     MeasureLine(line, how);
     return line;
@@ -299,11 +302,7 @@ void RGUISdfText::Truncate(const Arrangement& how, float heightLimit) {
 
 bool RGUISdfText::IsTooTall(float heightLimit) const {
     // Only what takes room is measured against the height: lines of spaces and line feeds at the end may hang below.
-    const auto holdsRoom = [&](const Line& line) {
-        return std::any_of(characters.begin() + line.start, characters.begin() + line.end,
-                           [](const Character& c) { return TakesRoom(c.code) || c.code == kSoftHyphen; });
-    };
-    const auto last = std::find_if(lines.rbegin(), lines.rend(), holdsRoom);
+    const auto last = std::ranges::find_if(lines.rbegin(), lines.rend(), &Line::holdsRoom);
     return last != lines.rend() && GetHeightDownTo(*last) > heightLimit;
 }
 

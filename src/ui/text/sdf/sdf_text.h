@@ -67,6 +67,8 @@ private:
         bool endsAtWrap = false;
         /// It ends at a line feed with its soft hyphens unseen, and so are those of the next line.
         bool leavesSoftHyphensIgnored = false;
+        /// It holds a character that takes room: a visible one, a tab, or a soft hyphen while they are seen.
+        bool holdsRoom = false;
     };
     struct Arrangement {
         float fontSize = 0;
