@@ -386,6 +386,12 @@ TEST(SdfLayout, GivesTheShaderEachGlyphsScaleChannelAndBoldness) {
         EXPECT_FLOAT_EQ(RGUISdfText::GetVertexScale(scale, channel, isBold), expected) << scale << " " << channel;
 }
 
+TEST(SdfLayout, BestFitTriesSizesInTwentiethsCutTowardsZero) {
+    const std::pair<float, float> cases[] = {
+        {12.34f, 12.35f}, {12.32f, 12.3f}, {7, 7}, {-2.5f, -2.45f}, {-2.53f, -2.5f}};
+    for (const auto& [size, expected] : cases) EXPECT_FLOAT_EQ(RGUISdfText::SnapFontSize(size), expected) << size;
+}
+
 TEST(SdfLayout, WritesNothingWithoutAMainFont) {
     Ui ui;
     ui.Write("game.json", R"({"sdfFont": {"characters": "ok"}})");
@@ -515,6 +521,50 @@ TEST(SdfLayout, ATallerLineIsPushedDownOnlyOnceItsLineFeedHasMovedItDown) {
     // A line feed that moves the line down adds the larger ascender on top of the step.
     RGUIText* spaced = ui.Get<RGUIText>("Spaced");
     EXPECT_GT(CenterOfQuad(spaced, 0).y - CenterOfQuad(spaced, 1).y, ascenderGap + 15);
+}
+
+TEST(SdfLayout, ATextEndingInLineFeedsIsAlignedWithTheLineTheyOpenAndFittedByWhatItDraws) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "\u00AD"}})");
+    ui.Set("isUseSdfText", "true");
+    const auto label = [](std::string_view name, int x, int y, std::string_view text, std::string_view more) {
+        return Format(R"({{"name": "{0}", "RectTransform": {{"sizeDelta": [100, 80], "anchoredPosition": [{1}, {2}]}},
+            "Text": {{"text": "{3}", "fontSize": 20{4}}}}})",
+                      name, x, y, text, more);
+    };
+    constexpr std::string_view kOverflow = R"(, "verticalOverflow": "Overflow")";
+    constexpr std::string_view kFit =
+        R"(, "verticalOverflow": "Overflow", "bestFit": true, "minSize": 10, "maxSize": 40)";
+    ui.Show(Format(R"({{"children": [{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}]}})",
+                   label("Lines", -160, 50, "a\\na", kOverflow),
+                   label("Low", -55, 50, "a", Format(R"({0}, "alignment": "LowerLeft")", kOverflow)),
+                   label("LowFed", 50, 50, "a\\n", Format(R"({0}, "alignment": "LowerLeft")", kOverflow)),
+                   label("Middle", 155, 50, "a", Format(R"({0}, "alignment": "MiddleLeft")", kOverflow)),
+                   label("MiddleFed", -160, -50, "a\\n", Format(R"({0}, "alignment": "MiddleLeft")", kOverflow)),
+                   label("Cut", -55, -50, "a", R"(, "alignment": "LowerLeft")"),
+                   label("CutFed", 50, -50, "a\\n", R"(, "alignment": "LowerLeft")"), label("Fit", 155, -50, "a", kFit),
+                   label("FitFed", 0, 0, "a\\n\\n", kFit)));
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Lines")->GetUseSdfText(); }));
+    // Of the first quad, from the top of its rect.
+    const auto depth = [&](std::string_view name) {
+        RGUIText* text = ui.Get<RGUIText>(name);
+        return text->node->rectTransform->GetRect().GetYMax() - CenterOfQuad(text, 0).y;
+    };
+    RGUIText* lines = ui.Get<RGUIText>("Lines");
+    const float step = CenterOfQuad(lines, 0).y - CenterOfQuad(lines, 1).y;
+    ASSERT_GT(step, 15);
+    // Where it may overflow, the line that a last line feed opens counts in the height the text is aligned by.
+    EXPECT_NEAR(depth("Low") - depth("LowFed"), step, 0.01f);
+    EXPECT_NEAR(depth("Middle") - depth("MiddleFed"), step / 2, 0.01f);
+    // Where it is cut, that line feed is where the text ends.
+    EXPECT_NEAR(depth("Cut"), depth("CutFed"), 0.01f);
+    // Best fit makes room for what is drawn, not for lines that hold nothing.
+    const auto quadHeight = [&](std::string_view name) {
+        const Quad quad = GetQuads(ui.Get<RGUIText>(name)).at(0);
+        return quad[0].y - quad[3].y;
+    };
+    EXPECT_EQ(quadHeight("FitFed"), quadHeight("Fit"));
 }
 
 // At the font's point size of 36 a glyph's scale is 1: "m" advances 32.25, "i" 9.3125 and a soft hyphen 11.578125,

@@ -101,10 +101,6 @@ bool Wraps(const host::TextSettings& settings) {
     return settings.horizontalOverflow == host::HorizontalOverflow::Wrap;
 }
 
-float SnapSize(float size) {
-    return std::floor(size * kSizeSteps + 0.5f) / kSizeSteps;
-}
-
 /// To the next hundredth, so that the text fits a rect of the size that it asks for.
 float RoundUp(float size) {
     return std::trunc(size * 100 + 1) / 100;
@@ -179,6 +175,7 @@ RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, Line
     // Once a soft hyphen in a line's first word has no room for its hyphen, soft hyphens stay unseen until a line
     // wraps.
     float x = 0;
+    int firstNeedingRoom = -1;
     for (int index = start; index < line.end; ++index) {
         Character& character = characters[index];
         const char16_t code = character.code;
@@ -191,6 +188,7 @@ RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, Line
         // A soft hyphen needs room for the hyphen that it may become, except when a cut line is filled.
         const bool needsRoom =
             TakesRoom(code) || (isSoftHyphen && !areSoftHyphensIgnored && lineEnd != LineEnd::AtLastCharacter);
+        if (needsRoom && firstNeedingRoom < 0) firstNeedingRoom = index;
         if (overflows && needsRoom) {
             if (isSoftHyphen && wraps && index > start && !wordBreak) {
                 areSoftHyphensIgnored = true;
@@ -224,6 +222,7 @@ RGUISdfText::Line RGUISdfText::BreakLine(int start, const Arrangement& how, Line
         x = code == u'\t' ? GetNextTabStop(x, scale) : x + (isSoftHyphen ? 0 : advance) + GetSpacing(character, how);
     }
     if (line.ending < 0) line.ending = line.end - 1;
+    line.holdsRoom = firstNeedingRoom >= 0 && firstNeedingRoom < line.end;
     line.leavesSoftHyphensIgnored = areSoftHyphensIgnored && IsLineBreak(characters[line.end - 1].code);
     MeasureLine(line, how);
     return line;
@@ -301,6 +300,12 @@ void RGUISdfText::Truncate(const Arrangement& how, float heightLimit) {
     last = filled;
 }
 
+bool RGUISdfText::IsTooTall(float heightLimit) const {
+    // Only what takes room is measured against the height: lines of spaces and line feeds at the end may hang below.
+    const auto last = std::ranges::find_if(lines.rbegin(), lines.rend(), &Line::holdsRoom);
+    return last != lines.rend() && GetHeightDownTo(*last) > heightLimit;
+}
+
 void RGUISdfText::ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit) {
     const auto minSize = static_cast<float>(settings.minSize);
     const auto maxSize = static_cast<float>(settings.maxSize);
@@ -310,14 +315,13 @@ void RGUISdfText::ArrangeToFit(Arrangement& how, const host::TextSettings& setti
     for (int pass = 0;; ++pass) {
         Arrange(how);
         if (!settings.bestFit || pass == kMaxFitPasses) return;
-        const bool isTooLarge =
-            GetHeightDownTo(lines.back()) > heightLimit || std::ranges::any_of(lines, &Line::isTooNarrow);
+        const bool isTooLarge = IsTooTall(heightLimit) || std::ranges::any_of(lines, &Line::isTooNarrow);
         if (isTooLarge && size > minSize) {
             high = size;
-            size = std::max(SnapSize(size - std::max((size - low) / 2, 1 / kSizeSteps)), minSize);
+            size = std::max(SnapFontSize(size - std::max((size - low) / 2, 1 / kSizeSteps)), minSize);
         } else if (!isTooLarge && high - low > kLeastSizeRange && size < maxSize) {
             low = size;
-            size = std::min(SnapSize(size + std::max((high - size) / 2, 1 / kSizeSteps)), maxSize);
+            size = std::min(SnapFontSize(size + std::max((high - size) / 2, 1 / kSizeSteps)), maxSize);
         } else {
             return;
         }
@@ -348,6 +352,18 @@ float RGUISdfText::GetPreferredHeight(const host::TextSettings& settings, float 
 
 // Vertices
 
+float RGUISdfText::GetAlignedHeight(const Arrangement& how, bool isTruncated) const {
+    const Line& last = lines.back();
+    const float height = GetHeightDownTo(last);
+    // A last line feed opens a line that holds nothing, and the text is aligned with it; truncation ends the text at
+    // that line feed instead.
+    if (isTruncated || !IsLineBreak(characters[last.end - 1].code)) return height;
+    const RGUISdfFont::FaceInfo& face = GetFace();
+    const float lineGap = GetScale(how.fontSize) * (face.lineHeight - (face.ascentLine - face.descentLine));
+    const float step = how.lineSpacing * (lineGap + last.ascender - last.descender);
+    return std::max(height, height + step);
+}
+
 void RGUISdfText::UpdateMesh(const host::TextSettings& settings, RGUINode& node, std::vector<RGUIVertex>& verts) {
     verts.clear();
     quadSources.clear();
@@ -358,10 +374,11 @@ void RGUISdfText::UpdateMesh(const host::TextSettings& settings, RGUINode& node,
     const Vector2 limit = Max(rect.GetSize(), Vector2()) + Vector2(kSlack, kSlack);
     Arrangement how{GetOwnSize(settings), limit.x, Wraps(settings), settings.lineSpacing};
     ArrangeToFit(how, settings, limit.y);
-    if (how.wraps && settings.verticalOverflow == host::VerticalOverflow::Truncate) Truncate(how, limit.y);
+    const bool isTruncated = how.wraps && settings.verticalOverflow == host::VerticalOverflow::Truncate;
+    if (isTruncated) Truncate(how, limit.y);
 
     const Vector2 alignment = GetAlignmentFactors(settings.anchor);
-    const float top = rect.GetYMax() - (rect.height - GetHeightDownTo(lines.back())) * alignment.y;
+    const float top = rect.GetYMax() - (rect.height - GetAlignedHeight(how, isTruncated)) * alignment.y;
     const float worldScale = GetWorldScale(node);
     const Color32 color(settings.color);
     for (int lineIndex = 0; lineIndex < std::ssize(lines); ++lineIndex) {
@@ -423,6 +440,11 @@ void RGUISdfText::AppendQuad(const Character& character, Vector2 pen, float font
                                {{right + topLean, top, 0, 0}, color, {uvMax.x, uvMax.y, vertexScale, mark}},
                                {{right + bottomLean, bottom, 0, 0}, color, {uvMax.x, uvMin.y, vertexScale, mark}},
                                {{left + bottomLean, bottom, 0, 0}, color, {uvMin.x, uvMin.y, vertexScale, mark}}});
+}
+
+float RGUISdfText::SnapFontSize(float size) {
+    // Towards zero, as sizes are stored.
+    return std::trunc(size * kSizeSteps + 0.5f) / kSizeSteps;
 }
 
 float RGUISdfText::GetVertexScale(float scale, int channelIndex, bool isBold) {

@@ -30,6 +30,8 @@ public:
 
     /// What a vertex carries for the shader: the glyph's scale on screen, its atlas channel and whether it is bold.
     static float GetVertexScale(float scale, int channelIndex, bool isBold);
+    /// A size that best fit tries: to a twentieth, halves rounded up and the rest cut towards zero.
+    static float SnapFontSize(float size);
 
     float GetPreferredWidth(const host::TextSettings& settings);
     /// When wrapped, if the settings wrap, at `width`.
@@ -65,6 +67,8 @@ private:
         bool endsAtWrap = false;
         /// It ends at a line feed with its soft hyphens unseen, and so are those of the next line.
         bool leavesSoftHyphensIgnored = false;
+        /// It holds a character that takes room: a visible one, a tab, or a soft hyphen while they are seen.
+        bool holdsRoom = false;
     };
     struct Arrangement {
         float fontSize = 0;
@@ -91,9 +95,13 @@ private:
     void Arrange(const Arrangement& how);
     /// Drops the lines below the height, and fills the last one that stays.
     void Truncate(const Arrangement& how, float heightLimit);
+    /// Whether the arrangement reaches below the height, by what it draws.
+    bool IsTooTall(float heightLimit) const;
     /// Leaves in `how` the size that best fit chooses, and the text arranged at it.
     void ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit);
     float GetHeightDownTo(const Line& line) const { return lines.front().ascender + line.offset - line.descender; }
+    /// Down to the bottom of the text, as its vertical alignment places it.
+    float GetAlignedHeight(const Arrangement& how, bool isTruncated) const;
     void AppendQuad(const Character& character, Vector2 pen, float fontSize, Color32 textColor, float worldScale,
                     std::vector<RGUIVertex>& verts) const;
 
