@@ -163,10 +163,10 @@ constexpr ComKind kKinds[] = {
         .Wrapping<host::ParticleSystem>()
         .TakesMesh<&RGUIParticleSystem::SetParticleRendererMesh>(MeshUse::Instead),
     // A particle system of the node makes what the renderer draws from the mesh, so the filter gets none.
-    Kind<RGUIMulParticleRendererCPU, RGUIMulParticleRendererComDataPool>()
+    Kind<RGUIMulParticleRendererCPU, RGUIMulParticleRendererCPUComDataPool>()
         .TakesMesh<&RGUIMulParticleRendererCPU::OnMeshLoad>(MeshUse::Instead)
         .Effect(),
-    Kind<RGUIMulMeshRendererCPU, RGUIMulMeshRendererComDataPool>()
+    Kind<RGUIMulMeshRendererCPU, RGUIMulMeshRendererCPUComDataPool>()
         .TakesMesh<&RGUIMulMeshRendererCPU::OnMeshLoad>(MeshUse::Instead)
         .Effect(),
     // The batch renderer also combines the mesh; the filter still gets it, which both kinds of frame draw.

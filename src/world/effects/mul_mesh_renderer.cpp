@@ -25,7 +25,7 @@ bool HasClipRect(Vector4 clipRect) {
 }  // namespace
 
 void RGUIMulMeshRendererCPU::ReadInPool(int index) {
-    const auto& item = RGUIMulMeshRendererComDataPool::GetItem(*this, index);
+    const auto& item = RGUIMulMeshRendererCPUComDataPool::GetItem(*this, index);
     using Item = MulParticleRendererItem<kComType>;
     if (const auto* section = RGUIMulParticleRendererDataPool::Of(*rguiData, Item::kSection))
         section->SetMulParticleRendererData(setting, item.dataId);

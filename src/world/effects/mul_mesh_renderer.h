@@ -6,7 +6,7 @@
 
 namespace skiff {
 
-using RGUIMulMeshRendererComDataPool = ComDataPool<MulParticleRendererItem<ComType::MulMeshRendererCPU>>;
+using RGUIMulMeshRendererCPUComDataPool = ComDataPool<MulParticleRendererItem<ComType::MulMeshRendererCPU>>;
 
 /// The mesh variant: every particle is a mesh object of its own (`RGUIMulMeshParticle`), so that the batch renderer
 /// sorts, batches and culls each like any other mesh. The node's own renderer never draws; it lends its material,

@@ -286,9 +286,9 @@ const RGUIMulParticleRendererDataPool* RGUIMulParticleRendererDataPool::Of(const
 
 void RGUIMulParticleRendererDataPool::RegisterSections() {
     RGUIDataSections::Register(RGUIData::SerializeID::MulParticleRendererPool,
-                               &ReadSection<RGUIMulParticleRendererDataPool>);
+                               &ReadSection<RGUIMulParticleRendererCPUDataPool>);
     RGUIDataSections::Register(RGUIData::SerializeID::MulMeshRendererPool,
-                               &ReadSection<RGUIMulParticleRendererDataPool>);
+                               &ReadSection<RGUIMulMeshRendererCPUDataPool>);
 }
 
 }  // namespace skiff

@@ -295,6 +295,10 @@ private:
     const RGUIData* file = nullptr;
 };
 
+/// The two sections share one layout and one reader; each kind's name is kept for the section it reads.
+using RGUIMulParticleRendererCPUDataPool = RGUIMulParticleRendererDataPool;
+using RGUIMulMeshRendererCPUDataPool = RGUIMulParticleRendererDataPool;
+
 /// The record of a component of either kind: the number of its system in the section of its kind.
 template <ComType Kind>
 struct MulParticleRendererItem {

@@ -15,7 +15,7 @@
 namespace skiff {
 
 void RGUIMulParticleRendererCPU::ReadInPool(int index) {
-    const auto& item = RGUIMulParticleRendererComDataPool::GetItem(*this, index);
+    const auto& item = RGUIMulParticleRendererCPUComDataPool::GetItem(*this, index);
     using Item = MulParticleRendererItem<kComType>;
     if (const auto* section = RGUIMulParticleRendererDataPool::Of(*rguiData, Item::kSection))
         section->SetMulParticleRendererData(setting, item.dataId);

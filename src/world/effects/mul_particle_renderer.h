@@ -10,7 +10,7 @@ class MulParticleMeshData;
 class MulParticleRenderMesh;
 class RGUIMeshFilter;
 
-using RGUIMulParticleRendererComDataPool = ComDataPool<MulParticleRendererItem<ComType::MulParticleRendererCPU>>;
+using RGUIMulParticleRendererCPUComDataPool = ComDataPool<MulParticleRendererItem<ComType::MulParticleRendererCPU>>;
 
 /// The billboard variant: every particle is a copy of one small source mesh, and the whole system is baked into one
 /// dynamic render mesh that the node's own mesh renderer draws through its mesh filter. The renderer is forced off

@@ -8,7 +8,8 @@
 namespace skiff {
 
 void RGUIProjector::Release() {
-    if (material) MaterialDatas::ReleaseSharedMaterial(materialId);
+    if (sharedMaterial) MaterialDatas::ReleaseSharedMaterial(materialId);
+    sharedMaterial = nullptr;
     material = nullptr;
     materialId = 0;
     projector = nullptr;
@@ -42,15 +43,16 @@ void RGUIProjector::NoneReadInPool() {
 void RGUIProjector::ReadInPool(int index) {
     const ProjectorItem& item = RGUIProjectorComDataPool::GetItem(*this, index);
     if (item.materialId > 0) {
-        material = MaterialDatas::GetSharedMaterial(item.materialId);
-        if (material) materialId = item.materialId;
+        sharedMaterial = MaterialDatas::GetSharedMaterial(item.materialId);
+        if (sharedMaterial) materialId = item.materialId;
     }
     if (RGUICore::IsBatchDrawing()) {
         settings = item;
+        material = sharedMaterial;
         return;
     }
     TakeHostProjector(isEnabled);
-    ApplyToHost(item, RObjectConverter::ConverToHost(material.Get()));
+    ApplyToHost(item, RObjectConverter::ConverToHost(sharedMaterial.Get()));
 }
 
 RMaterial* RGUIProjector::GetMaterial() const {

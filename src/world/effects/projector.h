@@ -37,7 +37,9 @@ using RGUIProjectorComDataPool = ComDataPool<ProjectorItem>;
 /// Casts a material along its node's z axis. In forward frames it sets up the host projector of its node; while the
 /// batch renderer draws, there is none, and it keeps the settings for the batch renderer's shadow pass itself.
 ///
-/// It holds one reference on the shared material that its record names, and gives it back at release.
+/// It holds one reference on the shared material that its record names, and gives it back at release. Only the
+/// batch renderer's shadow pass casts it through `material`: in forward frames the host projector has it, and the
+/// component's own values, `material` among them, stay the defaults.
 class RGUIProjector final : public RGUICom, public IShadowProjector {
 public:
     static constexpr ComType kComType = ComType::Projector;
@@ -62,8 +64,11 @@ private:
     /// The host projector's values while the batch renderer draws; the defaults otherwise.
     ProjectorItem settings;
     Ref<host::Projector> projector;
+    /// The material the batch shadow pass casts; none in forward frames.
     Ref<RMaterial> material;
-    /// The id whose reference `material` holds.
+    /// The shared material of the record, whose reference this component holds in either kind of frame.
+    Ref<RMaterial> sharedMaterial;
+    /// The id whose reference `sharedMaterial` holds.
     int materialId = 0;
 };
 

@@ -613,6 +613,18 @@ TEST_F(ScenePanels, AMeshParticlePanelShowsTheSectionsOfItsModulesOnlyWhileItIsO
     RGUIRuntimeMeshParticleRendererGUI::moveModuleIsFoldout.value = false;
 }
 
+TEST_F(ScenePanels, TheEffectAndMeshParticlePanelsShowTheRecordsValues) {
+    Open("EffectControl", {P::EffectControl});
+    // Unwritten, the fade-out keeps its default of one second.
+    for (const auto& [row, text] : {std::pair("delay", "0.5"), {"duration", "2"}, {"fadeout", "1"}})
+        EXPECT_EQ(TextAfter(row), text) << row;
+    RGUIRuntimeMeshParticleRendererGUI::uvAnimtionModuleIsFoldout.value = true;
+    Open("MeshParticleRenderer", {P::MeshParticleRenderer});
+    RGUIRuntimeMeshParticleRendererGUI::uvAnimtionModuleIsFoldout.value = false;
+    EXPECT_EQ(TextAfter("duration"), "2");
+    EXPECT_EQ(TextAfter("count"), "4");
+}
+
 /// A box collider whose row asks for a panel made from its fields, which no drawn panel of the table shows.
 class PanelledBox final : public RGUICom {
 public:

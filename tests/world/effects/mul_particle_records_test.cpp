@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/logs.h"
 #include "support/log_capture.h"
 #include "world/effects/mul_particle_records.h"
 #include "world/effects/particles/library_pools.h"
@@ -210,6 +211,37 @@ TEST_F(ParticleRecords, BadIndicesFailTheFileAndAWrongEndIsLogged) {
     const auto pool = Read(*file, longer);
     EXPECT_TRUE(log.Has("[RGUIMulParticleRendererDataPool] ReadBuffer，反序列化失败!"));
     EXPECT_EQ(pool->GetRecordCount(), 1) << "what was read stays in use";
+}
+
+TEST_F(ParticleRecords, BothSectionsAreReadAlikeByTheirKindsReaders) {
+    RGUIMulParticleRendererDataPool::RegisterSections();
+    struct Case {
+        SerializeID id;
+        RGUIDataSections::Reader reader;
+    };
+    const Case cases[] = {
+        {SerializeID::MulParticleRendererPool, &ReadSection<RGUIMulParticleRendererCPUDataPool>},
+        {SerializeID::MulMeshRendererPool, &ReadSection<RGUIMulMeshRendererCPUDataPool>},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(EnumName(c.id));
+        const RGUIDataSections::Reader reader = RGUIDataSections::Find(c.id);
+        ASSERT_EQ(reader, c.reader);
+        std::vector<uint8_t> bytes = MakeSection({{StructType::StartLifeModule, {{0, 0}}}});
+        bytes.resize(bytes.size() + 2);
+        MemStream stream(ByteSpan(bytes.data(), bytes.size()));
+        // The message is written once a run under its tag, which both sections share.
+        WebGLLogs::OnGameStop();
+        LogCapture log;
+        const std::unique_ptr<IRGUISectionData> read = reader(*file, stream, 0, static_cast<int>(bytes.size()));
+        EXPECT_TRUE(log.Has("[RGUIMulParticleRendererDataPool] ReadBuffer，反序列化失败! 0, "));
+        const auto& pool = static_cast<const RGUIMulParticleRendererDataPool&>(*read);
+        ASSERT_EQ(std::tuple(pool.boundsPool.size(), pool.colorValuePool.size(), pool.minMaxValuePool.size(),
+                             pool.structPool.size(), pool.mulParticlePool.size()),
+                  std::tuple(1u, 1u, 1u, 1u, 1u));
+        EXPECT_EQ(pool.boundsPool[0].ToBounds().extents, Vector3(2, 3, 4));
+        EXPECT_EQ(pool.minMaxValuePool[0].minMaxValue.x, 3);
+    }
 }
 
 TEST_F(ParticleRecords, RefillingGivesThePreviousModulesBack) {

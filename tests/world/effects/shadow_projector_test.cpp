@@ -207,9 +207,9 @@ TEST_P(ProjectorRecord, TheRecordReachesTheBeamAndOnlyAMaterialIdAboveZeroSetsAM
         SCOPED_TRACE(model);
         const bool isLit = model == "lit";
         const RGUIProjector& projector = *Spawn(model)->GetCom<RGUIProjector>();
-        EXPECT_EQ(projector.GetMaterial() != nullptr, isLit);
         const host::Projector* host = projector.GetHostProjector();
         if (GetParam()) {
+            EXPECT_EQ(projector.GetMaterial() != nullptr, isLit);
             ASSERT_EQ(host, nullptr);
             const ProjectorItem& settings = projector.GetSettings();
             EXPECT_EQ(
@@ -224,8 +224,10 @@ TEST_P(ProjectorRecord, TheRecordReachesTheBeamAndOnlyAMaterialIdAboveZeroSetsAM
                              host->fieldOfView, host->aspectRatio, host->ignoreLayers),
                   std::tuple(true, 2.0f, 0.5f, 30.0f, 40.0f, 2.0f, 6));
         EXPECT_EQ(host->material != nullptr, isLit);
-        // The component's own values stay the defaults while the host projector holds the record's.
+        // The component's own values, its material among them, stay the defaults while the host projector holds
+        // the record's.
         EXPECT_EQ(projector.GetSettings().farClipPlane, 100);
+        EXPECT_EQ(projector.GetMaterial(), nullptr);
     }
 }
 
