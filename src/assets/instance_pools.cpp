@@ -351,14 +351,18 @@ bool TryGetGoInPool(GoItem& item) {
                             Format("[GameObjects] TryGetGoInPool，GameObject已被业务层非法释放, {0}, {1}, {2}",
                                    key.abName, key.assetName, item.GetPrefab()->GetName()));
     }
-    // A requester hears only of an instance that it really got.
-    if (isValid && item.iRequester) item.iRequester->OnGetInPool(parked->iRequester);
+    // The parked request's requester lasts until the new one has heard of it, once the instance is in place; it is
+    // told only of an instance that it really got.
+    GameObjects::IRequester* const oldRequester = std::exchange(parked->iRequester, nullptr);
     OnReleaseGoItem(*parked);
-    if (!isValid) return false;
-
-    UpdateAttachLoadPriority(item);
-    Resume(item, item.parent.Get(), item.GetPrefab()->GetTransform());
-    return true;
+    if (isValid) {
+        const Handle<GoItem> handle = &item;
+        UpdateAttachLoadPriority(item);
+        Resume(item, item.parent.Get(), item.GetPrefab()->GetTransform());
+        if (handle && item.iRequester) item.iRequester->OnGetInPool(oldRequester);
+    }
+    if (oldRequester) oldRequester->Dispose();
+    return isValid;
 }
 
 // Creation

@@ -9,6 +9,7 @@
 #include "core/game_engine_state.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
+#include "host/base/format.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
@@ -243,13 +244,19 @@ public:
         heard.push_back(isCounted ? "OnCreate after the profiler" : "OnCreate");
     }
     void OnGetInPool(IRequester* iOldRequester) override {
-        heard.push_back(iOldRequester ? "OnGetInPool from another" : "OnGetInPool");
+        const bool isInPlace = instance && instance->GetActiveSelf() && !instance->GetTransform()->GetParent();
+        heard.push_back(Format("OnGetInPool from {0}, {1}", iOldRequester == from ? "the last" : "another",
+                               isInPlace ? "in place" : "still parked"));
     }
+    /// What it expects to get from the pool, and from whom.
+    host::GameObject* instance = nullptr;
+    IRequester* from = nullptr;
     bool IsCanGetInObjPool(IRequester*) override { return true; }
     void Dispose() override { heard.push_back("Dispose"); }
 };
 
-// A requester hears of a new instance before the profiler counts it, and of a parked one only if it is still there.
+// A requester hears of a new instance before the profiler counts it, and of a parked one only if it is still there,
+// once it stands where it was asked for.
 TEST_F(Instances, ARequesterHearsOfItsInstanceFirstAndOnlyOfAParkedOneThatIsStillThere) {
     Start();
     WebGLProfiles::GetProfile<WebGLGoProfile>().Start();
@@ -263,10 +270,12 @@ TEST_F(Instances, ARequesterHearsOfItsInstanceFirstAndOnlyOfAParkedOneThatIsStil
     GameObjects::Release(request(first));
     RGUIGameObjects::Destroy(lost);
     GameObjects::Release(request(second));
+    third.instance = lost;
+    third.from = &second;
     request(third);
     EXPECT_THAT(first.heard, ElementsAre("OnCreate", "Dispose"));
     EXPECT_THAT(second.heard, ElementsAre("OnCreate after the profiler", "Dispose"));
-    EXPECT_THAT(third.heard, ElementsAre("OnGetInPool from another"));
+    EXPECT_THAT(third.heard, ElementsAre("OnGetInPool from the last, in place"));
     EXPECT_TRUE(game.log.Has("GameObject已被业务层非法释放"));
 }
 
