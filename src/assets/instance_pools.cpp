@@ -351,13 +351,18 @@ bool TryGetGoInPool(GoItem& item) {
                             Format("[GameObjects] TryGetGoInPool，GameObject已被业务层非法释放, {0}, {1}, {2}",
                                    key.abName, key.assetName, item.GetPrefab()->GetName()));
     }
-    if (item.iRequester) item.iRequester->OnGetInPool(parked->iRequester);
+    // The parked request's requester lasts until the new one has heard of it, once the instance is in place; it is
+    // told only of an instance that it really got.
+    GameObjects::IRequester* const oldRequester = std::exchange(parked->iRequester, nullptr);
     OnReleaseGoItem(*parked);
-    if (!isValid) return false;
-
-    UpdateAttachLoadPriority(item);
-    Resume(item, item.parent.Get(), item.GetPrefab()->GetTransform());
-    return true;
+    if (isValid) {
+        const Handle<GoItem> handle = &item;
+        UpdateAttachLoadPriority(item);
+        Resume(item, item.parent.Get(), item.GetPrefab()->GetTransform());
+        if (handle && item.iRequester) item.iRequester->OnGetInPool(oldRequester);
+    }
+    if (oldRequester) oldRequester->Dispose();
+    return isValid;
 }
 
 // Creation
@@ -368,9 +373,10 @@ void Adopt(GoItem& item, GameObject* go, RGUINode* node) {
     item.rguiNodeId = node ? node->nodeId : 0;
     item.isCountedAsInstance = true;
     ++manager.statistics.goCount;
+    // The requester hears of its instance before the profiler counts it.
+    if (item.iRequester) item.iRequester->OnCreate(go);
     const AssetKey& key = item.claim.GetKey();
     WebGLProfiles::GetProfile<WebGLGoProfile>().OnCreateGameObject(key.abName, key.assetName, go, item.loadPriority);
-    if (item.iRequester) item.iRequester->OnCreate(go);
     if (item.go && !item.parent.Get()) go->MakePersistent();
 }
 
@@ -718,6 +724,11 @@ GameObject* GameObjects::TryGetOrCreateInId(int bundleNameId, int assetNameId, b
 void GameObjects::Release(int goItemId, Cleanup cleanup, bool isDelayDestroy) {
     GoItem* item = Find(manager.goItemIdDic, goItemId);
     if (!item) return;
+    if (item->id != goItemId) {
+        const AssetKey& key = item->claim.GetKey();
+        return Log::Error("[GameObjects] Release, BigBug, 释放的id不一致: {0}, {1}, {2}, {3}", key.abName,
+                          key.assetName, goItemId, item->id);
+    }
     item->complete = nullptr;
     item->completeFunId = 0;
     switch (item->state) {

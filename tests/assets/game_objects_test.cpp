@@ -7,6 +7,9 @@
 #include "assets/fixture.h"
 #include "assets/host_prefab_pools.h"
 #include "core/game_engine_state.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
+#include "host/base/format.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
@@ -228,6 +231,52 @@ TEST_F(Instances, AReleaseAtAnyStageOnceOrTwiceLeavesNothingAndCallsNobody) {
     EXPECT_EQ(Stats().goCount + Stats().waitLoadCount + Stats().waitCreatCount, 0);
     EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabIdentifierCount() + RGUIPrefabPools::GetTotalPrefabCount(), 0);
     EXPECT_FALSE(game.log.Has("BigBug"));
+}
+
+/// Writes down what it is told, and whether the profiler had counted the instance by then.
+class NotingRequester final : public GameObjects::IRequester {
+public:
+    std::vector<std::string> heard;
+
+    void OnCreate(host::GameObject*) override {
+        const bool isCounted =
+            WebGLProfiles::GetProfile<WebGLGoProfile>().BuildReport().find("cell.prefab, views, ") != std::string::npos;
+        heard.push_back(isCounted ? "OnCreate after the profiler" : "OnCreate");
+    }
+    void OnGetInPool(IRequester* iOldRequester) override {
+        const bool isInPlace = instance && instance->GetActiveSelf() && !instance->GetTransform()->GetParent();
+        heard.push_back(Format("OnGetInPool from {0}, {1}", iOldRequester == from ? "the last" : "another",
+                               isInPlace ? "in place" : "still parked"));
+    }
+    /// What it expects to get from the pool, and from whom.
+    host::GameObject* instance = nullptr;
+    IRequester* from = nullptr;
+    bool IsCanGetInObjPool(IRequester*) override { return true; }
+    void Dispose() override { heard.push_back("Dispose"); }
+};
+
+// A requester hears of a new instance before the profiler counts it, and of a parked one only if it is still there,
+// once it stands where it was asked for.
+TEST_F(Instances, ARequesterHearsOfItsInstanceFirstAndOnlyOfAParkedOneThatIsStillThere) {
+    Start();
+    WebGLProfiles::GetProfile<WebGLGoProfile>().Start();
+    NotingRequester first, second, third;
+    host::GameObject* lost = nullptr;
+    const auto request = [&](NotingRequester& requester) {
+        return GameObjects::InternalCreate(
+            "views", "cell.prefab", true, [&](int, host::GameObject* go) { lost = go; }, 0, LoadPriority::Sync, nullptr,
+            false, &requester);
+    };
+    GameObjects::Release(request(first));
+    RGUIGameObjects::Destroy(lost);
+    GameObjects::Release(request(second));
+    third.instance = lost;
+    third.from = &second;
+    request(third);
+    EXPECT_THAT(first.heard, ElementsAre("OnCreate", "Dispose"));
+    EXPECT_THAT(second.heard, ElementsAre("OnCreate after the profiler", "Dispose"));
+    EXPECT_THAT(third.heard, ElementsAre("OnGetInPool from the last, in place"));
+    EXPECT_TRUE(game.log.Has("GameObject已被业务层非法释放"));
 }
 
 TEST_F(Instances, RefusalsFailuresAndLostObjects) {

@@ -15,6 +15,7 @@
 #include "loading/login_log.h"
 #include "loading/manifest.h"
 #include "loading/native_data/lzma_bundles.h"
+#include "loading/native_data/native_data.h"
 #include "loading/native_data/native_data_bundles.h"
 #include "loading/string_pool.h"
 #include "render/batch/batch_settings.h"
@@ -208,6 +209,26 @@ TEST_F(InitConfig, ReadsHandLaidDownloadTables) {
     EXPECT_TRUE(RMeshLodDatas::IsExistMesh(0));
     EXPECT_FALSE(RMeshLodDatas::IsExistMesh(1) || RMeshLodDatas::IsExistMesh(2) || RMeshLodDatas::IsExistMesh(3))
         << "ids below 1 name no mesh";
+}
+
+// A compressed copy that was asked for by a URL not below an update URL is decompressed when it comes: passed on as it
+// is, it would be read as plain data.
+TEST_F(InitConfig, ACompressedCopyIsDecompressedWhenItComesWhateverItsUrl) {
+    Start();
+    const Bytes payload(900, 'x');
+    Bytes stream = LayContainer(payload);
+    stream.erase(stream.begin(), stream.begin() + 12);
+    const Bytes strings = LayStrings({"", "rguis/main", "b7"});
+    const Bytes brotli = pack::ByteWriter().Int(1).Int(1).Int(2).Int(std::ssize(stream)).Int(900).Take();
+    ASSERT_TRUE(Read(LaySections({{0, strings}, {19, brotli}}), true));
+
+    WebGLCdnBr::SetIsUseCdnBr(true);
+    ASSERT_TRUE(WebGLCdnBr::TryGetCdnBrUrl("rguis/main_a1.txt"));
+    WebGLNativeData data = WebGLNativeData::Copy(stream);
+    EXPECT_TRUE(WebGLCdnBr::DecompressNativeData("rguis/main_a1.txt", data));
+    WebGLCdnBr::SetIsUseCdnBr(false);
+    EXPECT_EQ(AsText(data.GetNativeArray()), AsText(payload));
+    EXPECT_FALSE(log.Has("BigBug"));
 }
 
 /// The two container tables laid out byte by byte as the format describes them, apart from the packer: the first

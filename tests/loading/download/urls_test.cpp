@@ -1,5 +1,6 @@
 #include "core/scheduling/frame_time.h"
 #include "core/string_utility.h"
+#include "host/loop/time.h"
 #include "loading/decode_utility.h"
 #include "loading/download/update_url.h"
 #include "loading/fixture.h"
@@ -40,6 +41,25 @@ TEST_F(Urls, ProbesThePrimaryBesideItsFirstGameFolder) {
     // The file is there, so the probe brings the primary back.
     ASSERT_TRUE(AwaitFrames([&] { return WebGLUpdateUrl::GetUpdateUrl() != Server().GetBackupUrl(); }));
     EXPECT_EQ(Server().CountRequests("/cdn/game/SdkUse-NoDelete-DeleteWill-Crash-Crash-Crash.txt"), 1);
+}
+
+// The answer of a probe sent from the backup may come after the primary is back by other means; it leaves the primary
+// current, also when the backup's address holds the primary's and the backup's failure is over ten seconds old.
+TEST_F(Urls, AProbeThatAnswersOnThePrimaryLeavesItCurrent) {
+    content.Pack();
+    const std::string primary = Server().GetUpdateUrl();
+    const std::string backup = primary + "/backup";
+    WebGLUpdateUrl::Init(primary, backup, nullptr);
+    WebGLUpdateUrl::SwitchUpdateUrl(primary, true);
+    host::Clock::Advance(1e6);
+    StepFrames();
+    WebGLUpdateUrl::SwitchUpdateUrl(backup + "/file", true);
+    ASSERT_EQ(WebGLUpdateUrl::GetUpdateUrl(), primary);
+    host::Clock::Advance(11);
+    const std::string_view probe = "/cdn/game/SdkUse-NoDelete-DeleteWill-Crash-Crash-Crash.txt";
+    ASSERT_TRUE(AwaitFrames([&] { return Server().CountRequests(probe) == 1; }));
+    StepFramesFor(0.5);
+    EXPECT_EQ(WebGLUpdateUrl::GetUpdateUrl(), primary);
 }
 
 TEST_F(Urls, ALoginComparesItsAssetVersionWithTheLastLoginsAndSaysWhenItChanged) {
