@@ -73,29 +73,28 @@ void GameObject::Audience::Tell(Notification notification) const {
     }
 }
 
-// With its first two components inside, an object still takes a block of the size that it took with them apart.
-static_assert(sizeof(GameObject) <= 112);
-
 GameObject::ComponentList::~ComponentList() {
-    std::destroy_n(items, count);
-    if (!IsInline()) ::operator delete(items);
+    std::destroy_n(GetItems(), count);
+    if (isInBlock) ::operator delete(block);
 }
 
 void GameObject::ComponentList::Add(Component& component) {
-    if (count == capacity) {
-        const uint32_t grown = capacity * 2;
+    if (count == (isInBlock ? GetBlockRoom() : kInlineCount)) {
+        const uint32_t grown = std::max(count * 2, kFirstBlockCount);
         auto* moved = static_cast<Ref<Component>*>(::operator new(grown * sizeof(Ref<Component>)));
+        Ref<Component>* const items = GetItems();
         std::uninitialized_move_n(items, count, moved);
         std::destroy_n(items, count);
-        if (!IsInline()) ::operator delete(items);
-        items = moved;
-        capacity = grown;
+        if (isInBlock) ::operator delete(items);
+        block = moved;
+        isInBlock = true;
     }
-    std::construct_at(items + count, &component);
+    std::construct_at(GetItems() + count, &component);
     ++count;
 }
 
 void GameObject::ComponentList::Remove(const Component& component) {
+    Ref<Component>* const items = GetItems();
     Ref<Component>* const last = items + count;
     Ref<Component>* const found =
         std::find_if(items, last, [&](const Ref<Component>& held) { return held.GetEvenIfDestroyed() == &component; });
@@ -147,7 +146,7 @@ GameObject* GameObject::CopySubtree(Transform* parent, bool isActive) const {
     GameObject* copy = Create(GetName(), parent);
     copy->SetActive(isActive);
     copy->layer = layer;
-    copy->tag = tag;
+    copy->TagNumber() = TagNumber();
     copy->transform->SetLocalPositionAndRotation(transform->localPosition, transform->localRotation);
     copy->transform->SetLocalScale(transform->localScale);
 
@@ -159,11 +158,11 @@ GameObject* GameObject::CopySubtree(Transform* parent, bool isActive) const {
 }
 
 const std::string& GameObject::GetTag() const {
-    return GetTags().names[tag];
+    return GetTags().names[TagNumber()];
 }
 
 void GameObject::SetTag(std::string_view value) {
-    if (value != GetTag()) tag = InternTag(value);
+    if (value != GetTag()) TagNumber() = InternTag(value);
 }
 
 void GameObject::SetLayer(int value) {
