@@ -73,28 +73,29 @@ void GameObject::Audience::Tell(Notification notification) const {
     }
 }
 
+// With its first two components inside, an object still takes a block of the size that it took with them apart.
+static_assert(sizeof(GameObject) <= 112);
+
 GameObject::ComponentList::~ComponentList() {
-    std::destroy_n(GetItems(), count);
-    if (isInBlock) ::operator delete(block);
+    std::destroy_n(items, count);
+    if (!IsInline()) ::operator delete(items);
 }
 
 void GameObject::ComponentList::Add(Component& component) {
-    if (count == (isInBlock ? GetBlockRoom() : kInlineCount)) {
-        const uint32_t grown = std::max(count * 2, kFirstBlockCount);
+    if (count == capacity) {
+        const uint32_t grown = capacity * 2;
         auto* moved = static_cast<Ref<Component>*>(::operator new(grown * sizeof(Ref<Component>)));
-        Ref<Component>* const items = GetItems();
         std::uninitialized_move_n(items, count, moved);
         std::destroy_n(items, count);
-        if (isInBlock) ::operator delete(items);
-        block = moved;
-        isInBlock = true;
+        if (!IsInline()) ::operator delete(items);
+        items = moved;
+        capacity = grown;
     }
-    std::construct_at(GetItems() + count, &component);
+    std::construct_at(items + count, &component);
     ++count;
 }
 
 void GameObject::ComponentList::Remove(const Component& component) {
-    Ref<Component>* const items = GetItems();
     Ref<Component>* const last = items + count;
     Ref<Component>* const found =
         std::find_if(items, last, [&](const Ref<Component>& held) { return held.GetEvenIfDestroyed() == &component; });
@@ -146,7 +147,7 @@ GameObject* GameObject::CopySubtree(Transform* parent, bool isActive) const {
     GameObject* copy = Create(GetName(), parent);
     copy->SetActive(isActive);
     copy->layer = layer;
-    copy->TagNumber() = TagNumber();
+    copy->tag = tag;
     copy->transform->SetLocalPositionAndRotation(transform->localPosition, transform->localRotation);
     copy->transform->SetLocalScale(transform->localScale);
 
@@ -158,11 +159,11 @@ GameObject* GameObject::CopySubtree(Transform* parent, bool isActive) const {
 }
 
 const std::string& GameObject::GetTag() const {
-    return GetTags().names[TagNumber()];
+    return GetTags().names[tag];
 }
 
 void GameObject::SetTag(std::string_view value) {
-    if (value != GetTag()) TagNumber() = InternTag(value);
+    if (value != GetTag()) tag = InternTag(value);
 }
 
 void GameObject::SetLayer(int value) {

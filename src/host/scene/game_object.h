@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -111,9 +109,7 @@ private:
     using Notification = void (Behaviour::*)();
 
     /// The components in the order they were added. The first two live in the object itself, which is all that most
-    /// objects have: a pool of thousands made ahead then costs no allocation beside each object. Past two they move to
-    /// a block of their own, which doubles from four as it fills and never shrinks. It ends in spare bytes, which its
-    /// owner's next fields take.
+    /// objects have: a pool of thousands made ahead then costs no allocation beside each object.
     class ComponentList {
     public:
         ComponentList() {}
@@ -121,11 +117,11 @@ private:
         ComponentList& operator=(const ComponentList&) = delete;
         ~ComponentList();
 
-        const Ref<Component>* begin() const { return GetItems(); }
-        const Ref<Component>* end() const { return GetItems() + count; }
+        const Ref<Component>* begin() const { return items; }
+        const Ref<Component>* end() const { return items + count; }
         std::size_t size() const { return count; }
-        const Ref<Component>& operator[](std::size_t index) const { return GetItems()[index]; }
-        std::span<const Ref<Component>> GetSpan() const { return {GetItems(), count}; }
+        const Ref<Component>& operator[](std::size_t index) const { return items[index]; }
+        std::span<const Ref<Component>> GetSpan() const { return {items, count}; }
 
         void Add(Component& component);
         /// Keeps the order of the others.
@@ -133,20 +129,15 @@ private:
 
     private:
         static constexpr uint32_t kInlineCount = 2;
-        static constexpr uint32_t kFirstBlockCount = 4;
 
-        const Ref<Component>* GetItems() const { return isInBlock ? block : inlineItems; }
-        Ref<Component>* GetItems() { return isInBlock ? block : inlineItems; }
-        /// What the block has room for at least, worked out from the count alone: the block holds a power of two
-        /// that its count once filled, so never less than this.
-        uint32_t GetBlockRoom() const { return std::max(std::bit_ceil(count), kFirstBlockCount); }
+        bool IsInline() const { return items == inlineItems; }
 
+        Ref<Component>* items = inlineItems;
+        uint32_t count = 0;
+        uint32_t capacity = kInlineCount;
         union {
             Ref<Component> inlineItems[kInlineCount];
-            Ref<Component>* block;
         };
-        uint32_t count = 0;
-        bool isInBlock = false;
     };
 
     /// Behaviours gathered before any of them is told, so that handlers can change the scene freely.
@@ -174,17 +165,13 @@ private:
     void NotifySubtree(Notification notification) const;
     GameObject* CopySubtree(Transform* parent, bool isActive) const;
 
-    /// Tags are few and kept for good, so an object holds the number of its own, in its base's spare word.
-    uint32_t& TagNumber() { return kindValue; }
-    uint32_t TagNumber() const { return kindValue; }
-
-    Ref<Transform> transform;
-    [[no_unique_address]] ComponentList components;
     uint8_t layer = 0;
     bool isActiveSelf = true;
     bool isActiveInHierarchy = true;
+    /// Tags are few and kept for good, so an object holds the number of its own.
+    uint32_t tag = 0;
+    Ref<Transform> transform;
+    ComponentList components;
 };
-// Eighteen thousand wait in the pool on a large device.
-static_assert(sizeof(GameObject) == 96);
 
 }  // namespace skiff::host

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,13 +39,6 @@ private:
     }
 
     int instanceId;
-
-protected:
-    /// A small value of a kind of object's own, in the four bytes that would otherwise only pad the id out to the
-    /// pointer after it.
-    uint32_t kindValue = 0;
-
-private:
     RefCounted* dependant = nullptr;
 };
 

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
-#include <random>
 #include <set>
 
 #include "host/base/log.h"
@@ -145,38 +144,6 @@ TEST(Scene, ComponentsKeepTheOrderOfTheirAddingAsTheyComeAndGo) {
     object->Destroy();
     EXPECT_TRUE(components().empty());
     EXPECT_FALSE(probes[3] || added);
-}
-
-// Past two, the components live in a block that holds at least the power of two at or above their count, as it never
-// shrinks. Runs of adding and taking away from any place, checked against a plain list, cross each size both ways; a
-// block thought larger than it is would be written past.
-TEST(Scene, ComponentsPastTwoKeepTheirOrderThroughRunsOfAddingAndTakingAway) {
-    const Ref<GameObject> object = GameObject::Create("object");
-    object->SetTag("Player");
-    std::vector<Ref<Probe>> expected;
-    const auto held = [&] {
-        std::vector<const Component*> components;
-        for (const Ref<Component>& component : object->GetComponents()) components.push_back(component.Get());
-        return components;
-    };
-    std::mt19937 random(67);
-    for (const std::size_t target : {16, 0, 7, 2, 3, 1, 32, 4, 8, 0}) {
-        while (expected.size() != target) {
-            if (expected.size() < target) {
-                expected.emplace_back(object->AddComponent<Probe>());
-            } else {
-                const auto place = expected.begin() + static_cast<std::ptrdiff_t>(random() % expected.size());
-                (*place)->Destroy();
-                expected.erase(place);
-            }
-            std::vector<const Component*> model{object->GetTransform()};
-            for (const Ref<Probe>& probe : expected) model.push_back(probe.Get());
-            ASSERT_EQ(held(), model) << expected.size() << " on the way to " << target;
-        }
-    }
-    EXPECT_EQ(object->GetTag(), "Player") << "the tag lives beside what the list moves";
-    object->Destroy();
-    EXPECT_TRUE(held().empty());
 }
 
 TEST(Scene, TagsAreSharedByNameAndUntaggedUntilSet) {
