@@ -98,7 +98,8 @@ struct RGUIRendererData {
     /// Its place in the list of its canvas when that was last numbered. It shares a word with `isText`: a list longer
     /// than its range only has its canvas walked whole.
     uint32_t listIndex : 24 = 0;
-    UIInstruction instruction;
+    /// Last, and free to lend the bytes past its last field to what follows a record in its owner.
+    [[no_unique_address]] UIInstruction instruction;
 };
 
 /// A canvas's records in draw order, and its pending work.

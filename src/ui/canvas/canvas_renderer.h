@@ -39,11 +39,12 @@ private:
 
     RGUIRendererData& GetRecord(InstructionType instructionType);
 
-    /// First, so that a canvas renderer can give it a cache line of its own.
-    RGUIRendererData pushRendererData;
-    RGUIGraphicMesh* meshData = nullptr;
-    uint32_t meshID = 0;
+    /// First, so that a canvas renderer can give it a cache line of its own. The two small fields after it lie in the
+    /// bytes that its instruction leaves unused at its end, which keeps a canvas renderer to six cache lines.
+    [[no_unique_address]] RGUIRendererData pushRendererData;
     bool rendererTextureIsA8Format = false;
+    uint32_t meshID = 0;
+    RGUIGraphicMesh* meshData = nullptr;
     Ref<RTexture> rendererTexture;
     /// Made for the first mask that needs it, and kept.
     std::unique_ptr<RGUIRendererData> popRendererData;
@@ -191,6 +192,8 @@ private:
     int overrideCanvasOrder = 0;
     int lastMeshChangeFrame = 0;
 };
+// Thousands live at once, each in the storage of its kind: a seventh line would be all but empty.
+static_assert(sizeof(RGUICanvasRenderer) == 6 * kCacheLineSize);
 
 inline void RGUICanvasData::QueueSync(RGUICanvasRenderer& renderer) {
     if (renderer.syncQueueMark == syncQueueMark) return;

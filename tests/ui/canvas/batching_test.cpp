@@ -927,6 +927,27 @@ TEST_P(Batching, AlphaTexturesAndDistanceFieldsTakeTheGraphicsColour) {
     EXPECT_THAT(ColorAt({3, 0}), IsColor(kRed));
 }
 
+TEST_P(Batching, AnAlphaTextureIsStillKnownForOneAfterItsCanvasClearedAndRebuiltItsRecords) {
+    // A renderer's texture kind and mesh id lie in the last bytes of its push record's memory: clearing the record
+    // as the canvas goes, and writing it again as it comes back, must leave them.
+    ui.Show(
+        R"({"RectTransform": {"stretch": true}, "children": [{"name": "Inner", "Canvas": {}, "RectTransform": {}}]})");
+    const auto alphaOnly = MakeRef<RTexture2D>(1, 1, host::TextureFormat::Alpha8, 1, false);
+    alphaOnly->LoadRawTextureDataAndApply(std::array<uint8_t, 1>{128}, false, false, MemoryTag::Default);
+    Paint("Inner", kGreen).SetTexture(alphaOnly);
+    StepFrames();
+    ASSERT_THAT(ColorAt({}), IsColor({0, 128, 0}));
+
+    RGUICanvas& inner = *ui.Find("Inner")->GetCanvas();
+    for (int round = 0; round < 2; ++round) {
+        inner.SetIsEnabled(false, true);
+        StepFrames();
+        inner.SetIsEnabled(true, true);
+        StepFrames();
+        EXPECT_THAT(ColorAt({}), IsColor({0, 128, 0})) << round;
+    }
+}
+
 TEST_P(Batching, AClippedGraphicFollowsItsMaterialAndTheCopiesEndWithTheRun) {
     // Forward frames draw a clipped graphic with a copy of its material that has the keyword on. Batch frames copy no
     // keywords, and their twin of the pass, which defines BATCH, must clip by itself.
