@@ -607,6 +607,35 @@ TEST_F(FeaturesTest, ADomeIsTheSkyWhileItHasSomethingToShow) {
     EXPECT_THAT(Shoot().GetPixel(64, 0), IsColor(kBlack));
 }
 
+// A sky shader of its own may draw in more than one pass.
+TEST_F(FeaturesTest, ADomeDrawsEveryPassOfItsShader) {
+    Start();
+    camera->SetOrthographic(false);
+    camera->SetClearFlags(host::CameraClearFlags::SolidColor);
+    const Ref<host::Material> layered = MakeMaterial(R"(
+@shader LayeredSky
+@pass Forward
+@vertex
+void main() { gl_Position = _MatrixVP * _ObjectToWorld * vec4(aPosition.xyz, 1.0); }
+@fragment
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+@pass Haze
+@vertex
+void main() { gl_Position = _MatrixVP * _ObjectToWorld * vec4(aPosition.xyz, 1.0); }
+@fragment
+void main() { fragColor = vec4(0.0, 0.0, 1.0, 1.0); }
+)");
+    const Ref<host::Mesh> wall = MakeQuad();
+    wall->SetVertices(std::array<Vector3, 4>{{{-9, -9, 1}, {-9, 9, 1}, {9, -9, 1}, {9, 9, 1}}});
+    auto* dome = host::GameObject::Create("Sky")->AddComponent<BackgroundDome>();
+    dome->SetEnabled(false);
+    dome->Shader = layered->GetShader();
+    dome->enableToonSky = true;
+    dome->ChangeMesh(wall.Get());
+    dome->SetEnabled(true);
+    EXPECT_THAT(Shoot().GetPixel(64, 0), IsColor(kBlue));
+}
+
 TEST_F(FeaturesTest, ADomeEnabledAgainPutsItsValuesIntoAMaterialMadeWhileItWasOff) {
     Start();
     auto* dome = host::GameObject::Create("Sky")->AddComponent<BackgroundDome>();

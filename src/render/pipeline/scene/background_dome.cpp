@@ -82,7 +82,7 @@ bool BackgroundDome::UpdateMaterial() {
 
 bool BackgroundDome::Draw(PipelineContext& context) {
     if (!mesh || !(texture || enableToonSky) || !UpdateMaterial()) return false;
-    CommandScope(context, "DrawSkybox")->DrawMesh(mesh.Get(), Matrix4x4::Identity(), material.Get(), 0, 0);
+    CommandScope(context, "DrawSkybox")->DrawMesh(mesh.Get(), Matrix4x4::Identity(), material.Get());
     return true;
 }
 

@@ -12,7 +12,7 @@ void FPSSampleWindow::Start(float samplePeriod) {
     sampleFrameCount = 0;
 }
 
-std::optional<int> FPSSampleWindow::Step(float unscaledDeltaTime, float thresholdDeltaTime) {
+std::optional<int> FPSSampleWindow::Step(float unscaledDeltaTime, float thresholdDeltaTime, Division division) {
     const float deltaTime = std::min(unscaledDeltaTime, thresholdDeltaTime);
     sampleTimeLeft -= deltaTime;
     sampleAccumTime += deltaTime;
@@ -20,7 +20,8 @@ std::optional<int> FPSSampleWindow::Step(float unscaledDeltaTime, float threshol
     // A period that is not a number ends at every frame, as one of no length does.
     if (sampleTimeLeft > 0) return std::nullopt;
     if (!(sampleAccumTime > 0)) return std::nullopt;
-    // In single precision, as the rest of the frame's arithmetic: a rate that rounds to a half there is a half.
+    if (division == Division::Double) return RoundToInt(static_cast<double>(sampleFrameCount) / sampleAccumTime);
+    // A rate that rounds to a half in single precision is a half.
     return RoundToInt(static_cast<float>(sampleFrameCount) / sampleAccumTime);
 }
 
@@ -37,7 +38,8 @@ void RGUIFPSSampler::OnDisableInNodeTree() {
 }
 
 void RGUIFPSSampler::OnLateUpdate() {
-    const std::optional<int> rate = window.Step(host::Time::GetUnscaledDeltaTime(), settings.thresholdDeltaTime);
+    const std::optional<int> rate =
+        window.Step(host::Time::GetUnscaledDeltaTime(), settings.thresholdDeltaTime, FPSSampleWindow::Division::Double);
     if (!(window.sampleTimeLeft > 0)) {
         if (rate) FPSEvent.InvokeGuarded(*rate);
         StartSample();

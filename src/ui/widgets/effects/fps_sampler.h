@@ -10,10 +10,14 @@ namespace skiff {
 /// One sampling period of a frame-rate sampler: its frames and their time, each frame counted at most as long as a
 /// threshold, so that one stall does not spoil the average. The engine's sampler and the host's share it.
 struct FPSSampleWindow {
+    /// How the frames are divided by their time. The host's sampler keeps to single precision, as the rest of the
+    /// frame's arithmetic; the engine's divides in double, so a rate just above a half rounds up.
+    enum class Division { Single, Double };
+
     void Start(float samplePeriod);
     /// Counts a frame. When the period is over, the rate rounded half to even (none for a period of no time); the
     /// caller starts the next period then.
-    std::optional<int> Step(float unscaledDeltaTime, float thresholdDeltaTime);
+    std::optional<int> Step(float unscaledDeltaTime, float thresholdDeltaTime, Division division = Division::Single);
 
     float sampleTimeLeft = 0;
     float sampleAccumTime = 0;

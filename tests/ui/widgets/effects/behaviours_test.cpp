@@ -72,6 +72,18 @@ TEST(FPSSampler, ReportsEachPeriodAndCapsAStall) {
     EXPECT_EQ(ui.Eval("table.concat(rates, ' ')"), "30 55");
 }
 
+TEST(FPSSampler, DividesInDoubleSoARateJustAboveAHalfRoundsUp) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Meter", "active": false, "FPSSampler": {"samplePeriod": 0.08}}]})");
+    std::vector<int> rates;
+    ui.Find("Meter")->GetCom<RGUIFPSSampler>()->FPSEvent.Add([&](int fps) { rates.push_back(fps); });
+    // One frame of 0.08 s in single precision: 12.5 there, 12.50000028 in double.
+    host::Clock::UseManual(0.08);
+    ui.Find("Meter")->SetGoActive(true);
+    StepFrames();
+    EXPECT_THAT(rates, testing::ElementsAre(13));
+}
+
 TEST(FPSSampler, ReleaseEmptiesTheEventAndZeroesThePeriodLeft) {
     Ui ui;
     ui.Show(R"({"children": [{"name": "Meter", "FPSSampler": {"samplePeriod": 5, "thresholdDeltaTime": 0.5}}]})");
