@@ -90,9 +90,17 @@ public:
     /// As `operator->`: the object, destroyed or not, of a reference that is not empty.
     T& operator*() const { return *static_cast<T*>(object); }
 
-    // Two references compare by identity, so one stays a valid key after its object is destroyed.
-    bool operator==(const Ref& other) const { return object == other.object; }
-    bool operator==(const T* other) const { return other ? object == other : !*this; }
+    // Two references to objects compare by identity, destroyed or not; an empty one equals one whose object is
+    // destroyed, as it equals `nullptr`. Containers key on identity alone (see `std::equal_to` below), so a reference
+    // stays a valid key after its object is destroyed.
+    bool operator==(const Ref& other) const {
+        return object == other.object || (!object && !other) || (!other.object && !*this);
+    }
+    bool IsSameObject(const Ref& other) const { return object == other.object; }
+    bool operator==(const T* other) const {
+        if (!other) return !*this;
+        return object == other || (!object && static_cast<const RefCounted*>(other)->IsDestroyed());
+    }
     bool operator==(std::nullptr_t) const { return !*this; }
     std::size_t Hash() const { return std::hash<const void*>()(object); }
 
@@ -126,4 +134,9 @@ inline bool IsAlive(const RefCounted* object) {
 template <class T>
 struct std::hash<skiff::Ref<T>> {
     std::size_t operator()(const skiff::Ref<T>& ref) const { return ref.Hash(); }
+};
+
+template <class T>
+struct std::equal_to<skiff::Ref<T>> {
+    bool operator()(const skiff::Ref<T>& a, const skiff::Ref<T>& b) const { return a.IsSameObject(b); }
 };

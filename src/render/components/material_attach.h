@@ -83,9 +83,15 @@ struct MaterialAttachItem {
 };
 using RGUIMaterialAttachComDataPool = ComDataPool<MaterialAttachItem>;
 
+/// Marks the components that load the textures of a model's materials.
+class IMaterialAttach {
+protected:
+    ~IMaterialAttach() = default;
+};
+
 /// Sits on the root of a model. It gives the renderers below it their shared materials, which it holds until it is
 /// destroyed, and loads the textures of its materials while it is enabled and they are wanted.
-class RGUIMaterialAttach final : public RGUICom {
+class RGUIMaterialAttach final : public RGUICom, public IMaterialAttach {
 public:
     using MaterialItem = RGUIIMaterialAttachItem::MaterialItem;
     using PropertyItem = MaterialTextureReference;

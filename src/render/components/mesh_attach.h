@@ -47,9 +47,19 @@ struct MeshAttachItem {
 };
 using RGUIMeshAttachComDataPool = ComDataPool<MeshAttachItem>;
 
+/// What the owner of a model asks of the component that loads its meshes.
+class IMeshAttach {
+public:
+    virtual int GetUseLodLevel() const = 0;
+    virtual void TryDynamicEnable(int lodLevel) = 0;
+
+protected:
+    ~IMeshAttach() = default;
+};
+
 /// Sits on the root of a model, loads the meshes of the renderers below it through the mesh pool while it is enabled,
 /// and gives them back when it is not. The renderers keep the mesh that they were last given.
-class RGUIMeshAttach final : public RGUICom {
+class RGUIMeshAttach final : public RGUICom, public IMeshAttach {
 public:
     static constexpr ComType kComType = ComType::MeshAttach;
 
@@ -66,8 +76,8 @@ public:
     void Release() override;
 
     /// Only for `DynamicEnable`. From level 3 on, the renderers get no mesh at all.
-    void TryDynamicEnable(int lodLevel);
-    int GetUseLodLevel() const { return dynamicUseLodLevel; }
+    void TryDynamicEnable(int lodLevel) override;
+    int GetUseLodLevel() const override { return dynamicUseLodLevel; }
     /// Loads that are under way only ever rise.
     void SetLoadPriority(LoadPriority priority);
     LoadPriority GetLoadPriority() const { return loadPriority; }

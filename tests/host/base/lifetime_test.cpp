@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "host/base/event.h"
@@ -45,6 +46,30 @@ TEST(Ref, DestroyFreesOnceBreaksCyclesAndLeavesReferencesFalse) {
 
     first = copy = nullptr;
     EXPECT_EQ(host::Memory::GetReserved(), reserved);
+}
+
+TEST(Ref, AnEmptyReferenceEqualsADestroyedOneWhileKeysStayByIdentity) {
+    int freed = 0;
+    Ref<Link> destroyed = MakeRef<Link>(freed);
+    Ref<Link> alsoDestroyed = MakeRef<Link>(freed);
+    const Ref<Link> live = MakeRef<Link>(freed);
+    destroyed->Destroy();
+    alsoDestroyed->Destroy();
+    const Ref<Link> empty;
+
+    EXPECT_TRUE(empty == destroyed);
+    EXPECT_TRUE(destroyed == empty);
+    EXPECT_TRUE(empty == destroyed.GetEvenIfDestroyed());
+    EXPECT_FALSE(empty == live);
+    EXPECT_FALSE(live == empty);
+    EXPECT_FALSE(empty == live.Get());
+    // Two destroyed objects are still two objects.
+    EXPECT_FALSE(destroyed == alsoDestroyed);
+    EXPECT_TRUE(destroyed == destroyed.GetEvenIfDestroyed());
+
+    std::unordered_set<Ref<Link>> keys{destroyed, empty};
+    EXPECT_EQ(keys.size(), 2U);
+    EXPECT_EQ(keys.count(destroyed), 1U);
 }
 
 TEST(Ref, AnObjectThatOnlyHoldsItselfCanBeDestroyed) {

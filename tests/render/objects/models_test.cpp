@@ -249,7 +249,11 @@ TEST_F(Models, WhatAnInactiveModelTookGoesBackWhenItIsDestroyed) {
     RGUINode* hero = Spawn("hero");
     auto& meshes = *hero->GetCom<RGUIMeshAttach>();
     auto& materials = *hero->GetCom<RGUIMaterialAttach>();
-    meshes.TryDynamicEnable(2);
+    static_assert(std::is_base_of_v<IMaterialAttach, RGUIMaterialAttach>);
+    // The owner of the model sees the mesh loader through its interface alone.
+    IMeshAttach& levels = meshes;
+    levels.TryDynamicEnable(2);
+    EXPECT_EQ(levels.GetUseLodLevel(), 2);
     ASSERT_TRUE(game.Await([&] { return meshes.IsCanRendering() && CountTextureUsers() == 1; }));
     EXPECT_EQ(BodyOf(hero).batchData.mesh->GetLodLevel(), 1);
 
