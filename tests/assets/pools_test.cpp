@@ -666,6 +666,20 @@ TEST_F(Pools, AnObjectDestroyedBehindThePoolsBackIsLoadedAgain) {
     EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 2);
 }
 
+// Its holder still counts a reference on it, so a cancel of its new load would leave that count to whatever item the
+// name gets next.
+TEST_F(Pools, ACancelLeavesTheNewLoadOfADestroyedObjectThatIsStillHeld) {
+    WriteIcons(1);
+    Boot();
+    Cache("icons");
+    textures.TryGetOrLoadTexture("icons", Name(0), LoadPriority::Sync, false, MemoryTag::Default)->Destroy();
+    ASSERT_TRUE(textures.pools.TryLoadAsset("icons", Name(0), LoadPriority::Normal, false, MemoryTag::Default));
+    textures.pools.TryCancleLoadAsset("icons", Name(0));
+    StepFrames();
+    EXPECT_TRUE(textures.pools.IsExistsAsset("icons", Name(0)));
+    EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 1);
+}
+
 TEST_F(Pools, APreloadHoldsItsAssetForItsTimeAndARestartFreesEverything) {
     WriteIcons(1);
     Boot();
