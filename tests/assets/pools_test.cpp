@@ -250,6 +250,30 @@ TEST_F(Pools, AnIdleMeshGoesAfterItsTimeUnlessItHasBecomeResident) {
     EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Mesh), meshCount - 1);
 }
 
+// One release too many while it is idle leaves a count of -1: its holder keeps it, and each due scan says so.
+TEST_F(Pools, AnIdleMeshReleasedOnceTooOftenStaysWhileTheMeshesBehindItGo) {
+    for (const char* name : {"over", "plain"}) WriteMesh(Format("meshes/{0}.obj", name));
+    Boot();
+    UseCapacity(MemoryCapacity::Normal);
+    std::vector<std::string> names;
+    Cache("meshes");
+    WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
+    std::ranges::sort(names);
+    ASSERT_EQ(names.size(), 2u);
+    RAssetPools& pools = MeshPools::Instance().pools;
+    for (const std::string& name : names) {
+        ASSERT_NE(pools.TryGetOrLoadAsset("meshes", name, LoadPriority::Sync, false, MemoryTag::Default), nullptr);
+        pools.ReleaseAsset("meshes", name);
+    }
+    pools.ReleaseAsset("meshes", names[0]);
+    ASSERT_EQ(pools.GetRefCount("meshes", names[0]), -1);
+
+    Pass(241);
+    EXPECT_TRUE(pools.IsExistsAsset("meshes", names[0]));
+    EXPECT_FALSE(pools.IsExistsAsset("meshes", names[1]));
+    EXPECT_TRUE(game.log.Has(Format("[RAssetPools]UpdateUnloadAssets BigBug!!!，引用计数不为0， {0}, -1", names[0])));
+}
+
 // Under pressure an idle engine object goes once the share of its time that the pressure leaves has passed: half of
 // a mesh's 240 s at a kill share of one half.
 TEST_F(Pools, UnderPressureAnIdleMeshGoesOnceTheShareOfItsTimeThatThePressureLeavesHasPassed) {
@@ -640,6 +664,20 @@ TEST_F(Pools, AnObjectDestroyedBehindThePoolsBackIsLoadedAgain) {
     EXPECT_TRUE(IsAlive(get()));
     EXPECT_EQ(textures.GetTextureCount(), 1);
     EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 2);
+}
+
+// Its holder still counts a reference on it, so a cancel of its new load would leave that count to whatever item the
+// name gets next.
+TEST_F(Pools, ACancelLeavesTheNewLoadOfADestroyedObjectThatIsStillHeld) {
+    WriteIcons(1);
+    Boot();
+    Cache("icons");
+    textures.TryGetOrLoadTexture("icons", Name(0), LoadPriority::Sync, false, MemoryTag::Default)->Destroy();
+    ASSERT_TRUE(textures.pools.TryLoadAsset("icons", Name(0), LoadPriority::Normal, false, MemoryTag::Default));
+    textures.pools.TryCancleLoadAsset("icons", Name(0));
+    StepFrames();
+    EXPECT_TRUE(textures.pools.IsExistsAsset("icons", Name(0)));
+    EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 1);
 }
 
 TEST_F(Pools, APreloadHoldsItsAssetForItsTimeAndARestartFreesEverything) {

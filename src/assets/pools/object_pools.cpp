@@ -1,6 +1,7 @@
 #include "assets/pools/object_pools.h"
 
 #include "assets/pools/pool_items.h"
+#include "core/logs.h"
 #include "core/scheduling/frame_time.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/asset_profile.h"
@@ -126,13 +127,21 @@ void RAssetPools::UpdateUnloadAssets() {
 }
 
 void RAssetPools::UpdateUnloadAssets(MemoryTag memoryTag, int& budget) {
-    const RLinkedList<AssetItem*>& list = waitUnloadAssetLists[ToUnderlying(memoryTag)];
-    if (!list.First()) return;
+    RLinkedList<AssetItem*>& list = waitUnloadAssetLists[ToUnderlying(memoryTag)];
+    if (!list.LoopBegin()) return;
     const auto unloadTime = static_cast<float>(GetUnloadTime(memoryTag));
-    while (list.First() && budget >= 0) {
-        AssetItem& item = *list.First()->Value;
+    const auto* node = list.LoopNext();
+    for (; node && budget >= 0; node = list.LoopNext()) {
+        AssetItem& item = *node->Value;
         --budget;
-        if (SRPTime::GetFrameTime() - item.lastReleaseTime <= unloadTime) return;
+        if (SRPTime::GetFrameTime() - item.lastReleaseTime <= unloadTime) break;
+        // Released once too often while it was idle: whoever still holds it keeps it.
+        if (item.refCount != 0) {
+            WebGLLogs::LogError(WebGLLogType::Error_One,
+                                Format("[RAssetPools]UpdateUnloadAssets BigBug!!!，引用计数不为0， {0}, {1}",
+                                       item.assetName, item.refCount));
+            continue;
+        }
         // It has been made resident since it fell idle.
         if (item.unloadPolicy == AssetUnloadPolicy::NotUnload) {
             Unlink(item.unloadNode);
@@ -145,6 +154,7 @@ void RAssetPools::UpdateUnloadAssets(MemoryTag memoryTag, int& budget) {
         Drop(item);
         budget -= kDestroyCost;
     }
+    list.LoopEnd();
 }
 
 void RAssetPools::InternalUnloadAsset(AssetItem& item) {

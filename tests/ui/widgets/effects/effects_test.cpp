@@ -228,6 +228,25 @@ TEST(Rotators, SpinByTimeAndRockInStep) {
     EXPECT_EQ(peaks, 2);
 }
 
+TEST(Rotators, TurnAQuarterASecondAboutXByDefaultAndStandStillWithTimeStopped) {
+    Ui ui;
+    ui.Show(
+        R"({"children": [{"name": "This", "RotateThis": {}}, {"name": "Self", "SelfRotate": {"speed": [0, 0, 60]}}]})");
+    host::Transform& turned = *ui.Find("This")->transform;
+    host::Transform& self = *ui.Find("Self")->transform;
+    turned.SetLocalRotation(Quaternion::Identity());
+    StepFrames(30);
+    EXPECT_NEAR(turned.GetLocalEulerAngles().x, 45, 0.1f);
+    EXPECT_NEAR(turned.GetLocalEulerAngles().y, 0, 0.1f);
+
+    host::Time::SetTimeScale(0);
+    const Quaternion stopped = turned.GetLocalRotation(), selfStopped = self.GetLocalRotation();
+    StepFrames(10);
+    host::Time::SetTimeScale(1);
+    EXPECT_EQ(turned.GetLocalRotation(), stopped);
+    EXPECT_EQ(self.GetLocalRotation(), selfStopped);
+}
+
 TEST(Rotators, TheFactorOnTheSpeedComesAfterTheFrameTime) {
     // With these speeds and this factor, multiplying the factor in first rounds every axis differently.
     const Vector3 speed(45, 60, 90);
