@@ -490,8 +490,10 @@ void GameRoot::StopSubsystems() {
     WebGLUpdateUrl::OnGameStop();
     WebGLDevice::OnGameStop();
     PlatformAudio::StopLateAdapters();
-    RGUIWxInputFieldKeyboard::OnGameStop();
-    RGUIMgcInputFieldKeyboard::OnGameStop();
+    if (RGUIEngine::isOpen) {
+        RGUIWxInputFieldKeyboard::OnGameStop();
+        RGUIMgcInputFieldKeyboard::OnGameStop();
+    }
     RMeshLodDatas::OnGameStop();
     WebGLPreLoad::OnGameStop();
     StopAssetPools();

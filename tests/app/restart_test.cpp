@@ -146,6 +146,18 @@ TEST(Restart, TheRenderRegistriesAreResetOnlyAfterTheScriptsRan) {
     EXPECT_NE(next, first);
 }
 
+// Before its start a root has no loader and no scripts: a restart then has nothing to stop and leaves it as it is.
+TEST(Restart, ARootThatHasOnlyWokenIgnoresIt) {
+    GameRoot::BuildFirstScene();
+    GameRoot* root = GameRoot::Instance();
+    ASSERT_TRUE(root);
+    root->Restart();
+    EXPECT_EQ(GameRoot::Instance(), root);
+    EXPECT_FALSE(DIZEredor::isAutoUpdate);
+    host::GameObject::Find("GameRoot")->Destroy();
+    EXPECT_FALSE(GameRoot::Instance());
+}
+
 TEST(Restart, OnceTheRootIsGoneTheEngineStepsItself) {
     {
         Game game;

@@ -195,6 +195,83 @@ TEST_F(Animators, AListenerMayDisableItsAnimatorAndAReEnableStartsAfresh) {
     EXPECT_EQ(State(), "A");
 }
 
+// A transition's condition is judged by its parameter's kind and its mode; a condition on a parameter the controller
+// lacks, a mode its kind does not know and a kind the table does not know all hold, and a trigger read is cleared.
+TEST(AnimatorConditions, AreJudgedByKindAndMode) {
+    using Mode = RGUIAnimatorConditionMode;
+    using Type = RGUIAnimatorParameterType;
+    constexpr int kHash = 77;
+    constexpr int kOtherKind = 2;
+    constexpr int kOtherMode = 5;
+    struct Case {
+        int kind;
+        int mode;
+        float threshold;
+        float floatValue;
+        int intValue;
+        bool boolValue;
+        bool holds;
+    };
+    const auto kind = [](Type type) { return static_cast<int>(type); };
+    const auto mode = [](Mode value) { return static_cast<int>(value); };
+    const Case cases[] = {
+        {kind(Type::Float), mode(Mode::Greater), 0.5f, 0.6f, 0, false, true},
+        {kind(Type::Float), mode(Mode::Greater), 0.5f, 0.5f, 0, false, false},
+        {kind(Type::Float), mode(Mode::Less), 0.5f, 0.4f, 0, false, true},
+        {kind(Type::Float), mode(Mode::Equals), 0.1f, 0.1f * (1 + 5e-7f), 0, false, true},
+        {kind(Type::Float), mode(Mode::Equals), 0.1f, 0.1001f, 0, false, false},
+        {kind(Type::Float), mode(Mode::NotEqual), 0.1f, 0.1001f, 0, false, true},
+        {kind(Type::Float), mode(Mode::If), 0.5f, 0, 0, false, true},
+        {kind(Type::Float), kOtherMode, 0.5f, 0, 0, false, true},
+        {kind(Type::Int), mode(Mode::Equals), 3, 0, 3, false, true},
+        {kind(Type::Int), mode(Mode::Equals), 3, 0, 4, false, false},
+        {kind(Type::Int), mode(Mode::NotEqual), 3, 0, 3, false, false},
+        {kind(Type::Int), mode(Mode::Greater), 2.5f, 0, 3, false, true},
+        {kind(Type::Int), mode(Mode::Less), 2.5f, 0, 3, false, false},
+        {kind(Type::Int), mode(Mode::IfNot), 0, 0, 0, false, true},
+        {kind(Type::Bool), mode(Mode::If), 0, 0, 0, true, true},
+        {kind(Type::Bool), mode(Mode::If), 0, 0, 0, false, false},
+        {kind(Type::Bool), mode(Mode::IfNot), 0, 0, 0, true, false},
+        {kind(Type::Bool), mode(Mode::Greater), 0, 0, 0, false, true},
+        {kind(Type::Trigger), mode(Mode::If), 0, 0, 0, true, true},
+        {kind(Type::Trigger), mode(Mode::If), 0, 0, 0, false, false},
+        {kind(Type::Trigger), mode(Mode::IfNot), 0, 0, 0, true, false},
+        {kind(Type::Trigger), mode(Mode::IfNot), 0, 0, 0, false, true},
+        {kind(Type::Trigger), mode(Mode::Equals), 0, 0, 0, false, true},
+        {kOtherKind, mode(Mode::If), 0, 0, 0, false, true},
+    };
+    for (const bool isNamed : {true, false}) {
+        for (const Case& each : cases) {
+            // "Wait" goes to "Done" under the one condition; both play the empty clip, which starts at once.
+            RGUIAnimatorControllerData data;
+            data.parameterDatas = {{.paraName = "p", .nameHash = kHash, .paraType = each.kind}};
+            RGUIAnimatorStateMachineData& machine = data.layerDatas.emplace_back().stateMachineData;
+            machine.defaultStateNameHash = 1;
+            machine.states = {{.stateName = "Wait", .shortNameHash = 1}, {.stateName = "Done", .shortNameHash = 2}};
+            machine.stateDataDic = {{1, 0}, {2, 1}};
+            RGUIAnimatorConditionData condition{.mode = each.mode, .threshold = each.threshold};
+            condition.parameter = isNamed ? "p" : "missing";
+            condition.parameterIndex = isNamed ? 0 : -1;
+            machine.states[0].transitionDatas = {{.destStateNameHash = 2, .conditionDatas = {condition}}};
+
+            RGUIAnimatorRuntime runtime;
+            runtime.SetControllerData(&data);
+            runtime.SetFloat(kHash, each.floatValue);
+            runtime.SetInteger(kHash, each.intValue);
+            runtime.SetBool(kHash, each.boolValue);
+            runtime.Evaluate(0.1f);
+            const bool expected = each.holds || !isNamed;
+            EXPECT_EQ(runtime.GetCurrentAnimatorStateInfo(0).shortNameHash, expected ? 2 : 1)
+                << "kind " << each.kind << ", mode " << each.mode << ", float " << each.floatValue << ", int "
+                << each.intValue << ", bool " << each.boolValue << (isNamed ? "" : ", no such parameter");
+            if (each.kind == kind(Type::Trigger) && isNamed) {
+                EXPECT_FALSE(runtime.GetBool(kHash)) << "read, cleared";
+            }
+            runtime.Clear();
+        }
+    }
+}
+
 // A listener of a state's enter event that plays another state leaves the GPU-skinned figure on the state played, not
 // on the one whose event it was.
 TEST_F(Animators, AStatePlayedFromAnEnterEventIsTheLastOneTheSkinnedFigureIsTold) {
