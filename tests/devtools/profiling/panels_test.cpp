@@ -171,6 +171,18 @@ TEST_F(LuaProfilePanelTest, TheScriptsCutARunningProfileIntoOneFileASecond) {
     // Each cut restarts the kind that runs.
     EXPECT_TRUE(Calls().ends_with("start0,stop,start0,stop,start0,stop,start0")) << Calls();
     EXPECT_EQ(Lua().GetState(), WebGLLuaProfile::State::CPUProfiling);
+
+    // A memory profile goes on as memory: a CPU restart would put the next cut's CPU text into the memory file.
+    ASSERT_TRUE(ClickLabelled("结束Cpu"));
+    ASSERT_TRUE(ClickLabelled("开始Mem"));
+    for (int cut = 0; cut < 2; ++cut) StepSeconds(1.05);
+    EXPECT_TRUE(Calls().ends_with("start2,stop,start2,stop,start2")) << Calls();
+    ASSERT_TRUE(game.Await([&] { return Upload("probe_luamem.csv").has_value(); }));
+    StepFrames(2);
+    EXPECT_EQ(*Upload("probe_luamem.csv"),
+              "tag, name, costMem(kb), totalCostmem(kb), selfCostMem(kb), selfTotalCostmem(kb), totalCount\n"
+              "m,f,1,2,3,4,5\n");
+    EXPECT_EQ(Lua().GetState(), WebGLLuaProfile::State::MemoryProfiling);
 }
 
 // The combined report takes the summary so far without stopping it, and counts its lines in the analysis.

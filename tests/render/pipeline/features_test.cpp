@@ -516,6 +516,38 @@ TEST_F(ProjectorTest, CullsItsBeamAndAimsItsMaterialWhenItDrawsNothing) {
     Features::Instance().RemoveFeature(&projection);
 }
 
+// A beam wider than it is high: its corners at the near and far planes reach the corners of the picture, and depth
+// runs from 0 at the near plane to 1 at the far one.
+TEST_F(ProjectorTest, TheBeamsCornersMeetThePicturesCornersAtEitherAspect) {
+    Start();
+    const host::PropertyId matrixId = PropertyToId("_ProjectionMatrix");
+    for (const bool isOrthographic : {true, false}) {
+        host::Projector* projector = AddProjector("Qel/Projector/Decal", isOrthographic);
+        projector->aspectRatio = 1.5f;
+        projector->nearClipPlane = 1;
+        projector->farClipPlane = 9;
+        Projection projection;
+        projection.SetProjector(projector);
+        projection.SetIsDraw(false);
+        Features::Instance().AddFeature(&projection, CameraTagFlag::MainCamera, PassEvent::AfterRenderingOpaques);
+        StepFrames();
+        Features::Instance().RemoveFeature(&projection);
+        const Matrix4x4 matrix = projector->material->GetMatrix(matrixId);
+        for (int corner = 0; corner < 8; ++corner) {
+            const bool isRight = (corner & 2) != 0, isUp = (corner & 1) != 0, isFar = (corner & 4) != 0;
+            const float z = isFar ? 9.0f : 1.0f;
+            // Size 2 when orthographic; a field of view of 90 degrees otherwise.
+            const float halfHeight = isOrthographic ? 2 : z;
+            const Vector3 local(isRight ? 1.5f * halfHeight : -1.5f * halfHeight, isUp ? halfHeight : -halfHeight, z);
+            const Vector4 texture = matrix * Vector4(local + Vector3(0, 0, -2), 1);
+            const std::string where = Format("{0} corner {1}", isOrthographic ? "orthographic" : "perspective", corner);
+            EXPECT_NEAR(texture.x / texture.w, isRight ? 1 : 0, 1e-5f) << where;
+            EXPECT_NEAR(texture.y / texture.w, isUp ? 1 : 0, 1e-5f) << where;
+            EXPECT_NEAR(texture.z, isFar ? 1 : 0, 1e-5f) << where;
+        }
+    }
+}
+
 TEST_F(ProjectorTest, ShadowsFallOnReceiversAndAUIProjectorLeavesThePictureAlone) {
     Start(R"({"quality": {"forceMainCameraIntermediate": true}})");
     AddUICamera();
