@@ -138,6 +138,19 @@ TEST_F(RegistryTest, AFrameNamesTheRolesOfItsCamerasAndTheMainCameraSizesOutlast
     EXPECT_EQ(Cameras::GetMainCameraPixelSize(), mainSize);
 }
 
+TEST_F(RegistryTest, AScriptsScaleNeverShrinksTheMainCameraBelowOnePixelNorGrowsItBeyondItsOwn) {
+    test::InAProcessOfItsOwn([this] {
+        for (const auto& [scale, expected] :
+             {std::pair(0.0f, Vector2Int(1, 1)), std::pair(0.001f, Vector2Int(1, 1)),
+              std::pair(0.5f, Vector2Int(320, 240)), std::pair(2.0f, Vector2Int(640, 480))}) {
+            Cameras::SetMainCameraScale(scale);
+            MakeCurrentAt({640, 480});
+            EXPECT_EQ(Cameras::GetCameraSize(), expected) << scale;
+            EXPECT_EQ(Cameras::GetMainCameraSize(), expected) << scale;
+        }
+    });
+}
+
 TEST_F(RegistryTest, TheUiSizeIsTheScreenAtFirstUseUntilAUiCameraHasBeenCurrent) {
     test::InAProcessOfItsOwn([] {
         host::Window::SetSize({800, 600});

@@ -146,8 +146,8 @@ void SSAO::Execute(PassEvent, PipelineContext& context) {
     const host::RenderTextureDescriptor descriptor = RenderTextures::GetColorRtDescriptor(context, rtSize, false);
     const host::RenderTargetId first = occlusion.first.Identifier(), second = occlusion.second.Identifier();
     commands->GetTemporaryRT(occlusion.first.id, descriptor, host::FilterMode::Bilinear);
-    commands->GetTemporaryRT(occlusion.second.id, descriptor, host::FilterMode::Bilinear);
     commands->Blit(renderTarget.GetActiveColorRT(), first, material, kEstimate);
+    commands->GetTemporaryRT(occlusion.second.id, descriptor, host::FilterMode::Bilinear);
     commands->Blit(first, second, material, kBlurHorizontal);
     commands->Blit(second, first, material, kBlurVertical);
     commands->Blit(first, second, material, kFinish);
