@@ -198,7 +198,9 @@ private:
     // The pool's bookkeeping.
     RGUIGraphicMeshIdentifier* identifier = nullptr;
     int refCount = 0;
+    /// When its last user let go, or `kInUse` since it was taken. Not 0 for in use, as frame time 0 is a time.
     float lastReleaseTime = 0;
+    static constexpr float kInUse = -1;
     bool isHandedOut = false;
 };
 

@@ -139,6 +139,7 @@ RGUIGraphicMesh* RGUIGraphicMeshPool::TryGetSharedMesh(const RGUIGraphicMeshIden
     const auto found = state.sharedGraphicMeshDic.find(&identifier);
     if (found == state.sharedGraphicMeshDic.end()) return nullptr;
     ++found->second->refCount;
+    found->second->lastReleaseTime = RGUIGraphicMesh::kInUse;
     return found->second;
 }
 
@@ -151,6 +152,7 @@ RGUIGraphicMesh* RGUIGraphicMeshPool::CreateSharedMesh(RGUIGraphicMeshIdentifier
     }
     mesh->identifier = identifier;
     mesh->refCount = 1;
+    mesh->lastReleaseTime = RGUIGraphicMesh::kInUse;
     state.waitReleaseList.push_back(mesh);
     ++state.statistics.totalSharedGraphicMeshCount;
     return mesh;
@@ -162,7 +164,9 @@ void RGUIGraphicMeshPool::Update() {
     for (int budget = kWalkBudget; budget > 0 && state.releaseIter != end;) {
         const auto visited = state.releaseIter++;
         RGUIGraphicMesh& mesh = **visited;
-        const bool isDue = mesh.refCount <= 0 && SRPTime::GetFrameTime() - mesh.lastReleaseTime >= state.releaseTime;
+        // A mesh taken since its last release is in use even when extra releases have eaten its count.
+        const bool isDue = mesh.refCount <= 0 && mesh.lastReleaseTime != RGUIGraphicMesh::kInUse &&
+                           SRPTime::GetFrameTime() - mesh.lastReleaseTime >= state.releaseTime;
         budget -= isDue ? kReleaseCost : kVisitCost;
         if (!isDue) continue;
         state.waitReleaseList.erase(visited);

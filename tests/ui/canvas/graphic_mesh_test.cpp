@@ -404,5 +404,24 @@ TEST(GraphicMeshPool, AnUnusedSharedMeshLingersAndThenGoesTwoAFrame) {
     EXPECT_TRUE(log.Has("引用计数小于0, -1"));
 }
 
+TEST(GraphicMeshPool, ASharedMeshTakenAgainIsNotFreedWhileItsCountIsBehind) {
+    ObjectWorld world(MemoryCapacity::Lowest);
+    StepFrames();
+    RGUIGraphicMeshIdentifier* key = MakeKey(3);
+    RGUIGraphicMesh* mesh = Pool::CreateSharedMesh(MakeKey(3), 4);
+    LogCapture log;
+    Pool::ReleaseMesh(mesh);
+    Pool::ReleaseMesh(mesh);
+    ASSERT_TRUE(log.Has("引用计数小于0, -1"));
+
+    // Taken by a user whose count the extra release ate: the mesh is in use from now on, whatever its count says.
+    StepSeconds(1);
+    ASSERT_EQ(Pool::TryGetSharedMesh(*key), mesh);
+    StepSeconds(20);
+    EXPECT_EQ(Pool::TryGetSharedMesh(*key), mesh);
+    EXPECT_EQ(Pool::GetStatistics().totalSharedGraphicMeshCount, 1);
+    Pool::ReleaseMeshIdentifier(key);
+}
+
 }  // namespace
 }  // namespace skiff::test
