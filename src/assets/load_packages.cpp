@@ -40,10 +40,16 @@ void OnLoadAssetComplete(const Ref<PackageLoadItem>& package, std::size_t index)
     }
 }
 
+void DropPackages() {
+    for (const auto& [name, package] : std::exchange(packageLoadDic, {})) package->Destroy();
+}
+
 }  // namespace
 
 void LoadPackages::ReadSetting(MemStream& stream) {
-    OnGameStop();
+    // The table read is the whole table, also after a damaged one that left what it had read and no flag.
+    isInitialized = false;
+    DropPackages();
     for (int packagesLeft = stream.ReadCount(2 * sizeof(int)); packagesLeft > 0; --packagesLeft) {
         const std::string_view name = StringPool::GetString(stream.ReadInt());
         const auto package = MakeRef<PackageLoadItem>();
@@ -59,7 +65,7 @@ void LoadPackages::ReadSetting(MemStream& stream) {
 void LoadPackages::OnGameStop() {
     if (!isInitialized) return;
     isInitialized = false;
-    for (const auto& [name, package] : std::exchange(packageLoadDic, {})) package->Destroy();
+    DropPackages();
 }
 
 void LoadPackages::LoadPackage(std::string_view name, std::function<void()> complete, LoadPriority loadPriority) {

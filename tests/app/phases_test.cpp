@@ -341,6 +341,38 @@ TEST_F(Phases, AMiscRecordWhoseListsRunPastItsEndIsDamaged) {
 
 /// The emoji table and the load packages laid out byte by byte as the format describes them, apart from the packer,
 /// each record longer than its fields: the table reaches the emoji parser, and each package loads its entries.
+TEST_F(Phases, APackageTableReadAfterADamagedOneKeepsNothingOfIt) {
+    std::map<std::string, int> ids;
+    game.Generate([&](pack::Package& package) {
+        package.AddNativeAsset("meshes/cargo", "crate", pack::NativeType::Mesh, AsBytes("crate"));
+        for (const char* text : {"loadpackagesetting.asset", "harbour", "empty", "meshes/cargo"})
+            ids[text] = package.StringId(text);
+    });
+    game.Boot();
+    const auto read = [&](const pack::ByteWriter& packages) {
+        MiscBundleLoader::UnSerializeRecords(
+            pack::ByteWriter().Int(ids["loadpackagesetting.asset"]).Int(packages.Size()).Raw(packages.View()).View());
+    };
+    // The second package claims more entries than there are bytes.
+    pack::ByteWriter damaged;
+    damaged.Int(2).Int(ids["harbour"]).Int(1).Byte(1).Int(ids["meshes/cargo"]).Int(ids["empty"]).Int(1000);
+    read(damaged);
+    EXPECT_TRUE(game.log.Has("loadpackagesetting.asset is damaged"));
+    EXPECT_FALSE(LoadPackages::isInitialized);
+    LoadPackages::OnGameStop();
+
+    pack::ByteWriter table;
+    table.Int(1).Int(ids["empty"]).Int(0);
+    read(table);
+    EXPECT_TRUE(LoadPackages::isInitialized);
+    bool isDone = false;
+    LoadPackages::LoadPackage(
+        "harbour", [&] { isDone = true; }, LoadPriority::WxSync);
+    EXPECT_TRUE(isDone) << "a package of the damaged table is not in this one";
+    StepFrames(2);
+    EXPECT_EQ(server.CountRequests("meshes/cargo_"), 0);
+}
+
 TEST_F(Phases, EmojiAndPackageRecordsLaidOutByHandReachTheirOwners) {
     game.Write("scenes/bare_main.scene.json", R"({"id": 1003})");
     std::map<std::string, int> ids;

@@ -218,6 +218,27 @@ TEST_F(SceneEngine, APackagesSceneEntryNamesItsSceneWithoutAnyOfItsMapPaths) {
     EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 1);
 }
 
+// A callback that stops the game drops the table, and the callbacks still due belong to the stopped run.
+TEST_F(SceneEngine, APackagesCallbacksAfterOneThatStopsTheGameAreNotCalled) {
+    game.Write("game.json", R"({"packages": {"isles": ["scenes/map/isle_main"]}})");
+    game.Boot();
+    std::vector<std::string> calls;
+    LoadPackages::LoadPackage(
+        "isles",
+        [&] {
+            calls.push_back("first");
+            LoadPackages::OnGameStop();
+        },
+        LoadPriority::WxSync);
+    LoadPackages::LoadPackage(
+        "isles", [&] { calls.push_back("second"); }, LoadPriority::WxSync);
+    ASSERT_TRUE(calls.empty()) << "the scene file is on its way";
+    ASSERT_TRUE(game.Await([&] { return !calls.empty(); }));
+    StepFrames(2);
+    EXPECT_THAT(calls, ElementsAre("first"));
+    EXPECT_FALSE(LoadPackages::isInitialized);
+}
+
 TEST_F(SceneEngine, PreDownloadFetchesASceneFileThatItsListNamesByPath) {
     game.Write("game.json", R"({"preDownload": [{"entries": [{"name": "scenes/map/isle_main", "type": "RScene"}]}]})");
     game.Boot();

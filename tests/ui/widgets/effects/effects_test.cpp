@@ -75,6 +75,48 @@ TEST(MeshEffects, AShadowTakesTheGraphicsAlphaOnlyWhenAskedTo) {
     }
 }
 
+// The copies take the first places, in the order of their offsets, and the glyphs as drawn come last, each region with
+// the triangles of the glyphs.
+TEST(MeshEffects, ATextsShadowAndOutlineCopyItsGlyphsIntoTheFirstRegionsAndMoveThemToTheLast) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "S", "Text": {"text": "ab", "fontSize": 20, "color": "#ff0000"},
+         "Shadow": {"effectColor": "#0000ff", "effectDistance": [3, -2], "useGraphicAlpha": false}},
+        {"name": "O", "Text": {"text": "ab", "fontSize": 20, "color": "#ff0000"},
+         "Outline": {"effectColor": "#00ff00", "effectDistance": [3, -2], "useGraphicAlpha": false}}]})");
+    StepFrames(2);
+    const struct {
+        const char* path;
+        std::vector<Vector2> offsets;
+        Color tint;
+    } cases[] = {
+        {"S", {{3, -2}}, Color(0, 0, 1, 1)},
+        {"O", {{3, -2}, {3, 2}, {-3, -2}, {-3, 2}}, Color(0, 1, 0, 1)},
+    };
+    for (const auto& [path, offsets, tint] : cases) {
+        SCOPED_TRACE(path);
+        RGUIGraphicMesh& mesh = *RGUIGraphic::Of(ui.Find(path))->graphicMesh;
+        const int regions = static_cast<int>(offsets.size()) + 1;
+        ASSERT_EQ(mesh.vertexCount, 8 * regions) << "two glyphs of four vertices in each region";
+        ASSERT_EQ(mesh.indexCount, 12 * regions);
+        const int drawn = 8 * (regions - 1);
+        for (int region = 0; region + 1 < regions; ++region) {
+            for (int i = 0; i < 8; ++i) {
+                const RGUIVertex copy = mesh.GetVertex(8 * region + i), glyph = mesh.GetVertex(drawn + i);
+                EXPECT_NEAR(copy.position.x, glyph.position.x + offsets[region].x, 1e-4f) << region << " " << i;
+                EXPECT_NEAR(copy.position.y, glyph.position.y + offsets[region].y, 1e-4f) << region << " " << i;
+                EXPECT_EQ(copy.uv, glyph.uv);
+                EXPECT_EQ(copy.color, tint);
+                EXPECT_EQ(glyph.color, Color(1, 0, 0, 1));
+            }
+        }
+        const std::span<const int> indices(mesh.GetIndicesPtr(), mesh.indexCount);
+        for (int region = 1; region < regions; ++region) {
+            for (int i = 0; i < 12; ++i) EXPECT_EQ(indices[12 * region + i], indices[i] + 8 * region) << region;
+        }
+    }
+}
+
 TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {
     Ui ui;
     WritePicture(ui, "assets/uis/a_atlas/white.png", kWhite);
