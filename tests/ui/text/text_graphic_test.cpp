@@ -667,6 +667,26 @@ TEST(VerticalText, LineFeedsStartColumnsAndATabKeepsItsPlace) {
     }
 }
 
+// Right to left, the columns run leftwards from the right edge, a line spacing apart; the pitch sets the rows. A rect
+// lower than one pitch leaves the text as it was laid out.
+TEST(VerticalText, RunsRightToLeftByLineSpacingAndPitchAndLeavesALowRectAlone) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "Right", "RectTransform": {"sizeDelta": [100, 100]},
+         "VerticalText": {"spacing": 1.5, "orientation": "righTotLeft"},
+         "Text": {"text": "一二三四", "fontSize": 20, "lineSpacing": 2}},
+        {"name": "Low", "RectTransform": {"sizeDelta": [100, 25]}, "VerticalText": {"spacing": 1.5},
+         "Text": {"text": "一二", "fontSize": 20}},
+        {"name": "Plain", "RectTransform": {"sizeDelta": [100, 25]}, "Text": {"text": "一二", "fontSize": 20}}]})");
+    // Three to a column, 30 apart, from (40, 40); the next column 2 x 20 to the left.
+    auto* right = ui.Get<RGUIText>("Right");
+    const Vector2 places[] = {{40, 40}, {40, 10}, {40, -20}, {0, 40}};
+    for (int quad = 0; quad < 4; ++quad) EXPECT_EQ(CenterOfQuad(right, quad), places[quad]) << quad;
+    auto* low = ui.Get<RGUIText>("Low");
+    auto* plain = ui.Get<RGUIText>("Plain");
+    for (int quad = 0; quad < 2; ++quad) EXPECT_EQ(CenterOfQuad(low, quad), CenterOfQuad(plain, quad)) << quad;
+}
+
 // Vertical texts share a mesh only under one record of one file, and their columns go by their rect's height.
 TEST(VerticalText, ShareAMeshOnlyUnderOneRecordAndTakeTheirColumnsFromTheirRectsHeight) {
     Ui ui;
