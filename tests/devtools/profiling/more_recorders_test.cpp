@@ -180,6 +180,33 @@ TEST(ShaderRecorder, OpeningEmptiesTheListAndMapsButKeepsTheRecordBeingBuilt) {
     WebGLShaderProfile::ClearForTest();
 }
 
+TEST(ShaderRecorder, ARecordCompiledTwiceIsOneRecordInBothOfItsPlaces) {
+    WebGLShaderProfile::ClearForTest();
+    WebGLShaderProfile::BuildShaderMap(MapLine("vs", "Forward", 0, "A") + MapLine("fs", "Forward", 1, "A") +
+                                       MapLine("vs2", "Shadow", 0, "B") + MapLine("fs2", "Shadow", 1, "B"));
+    WebGLShaderProfile::OnShaderResource("vs");
+    WebGLShaderProfile::OnShaderResource("fs");
+    WebGLShaderProfile::OnCompileShaderProgram(1);
+    WebGLShaderProfile::OnGLRenderCallBegin("programcompileend");
+    // No other program was used, so the next program's sources go on filling the same record.
+    WebGLShaderProfile::OnShaderResource("vs2");
+    WebGLShaderProfile::OnShaderResource("fs2");
+    WebGLShaderProfile::OnCompileShaderProgram(2);
+    WebGLShaderProfile::OnGLRenderCallBegin("programcompileend");
+    const std::vector<WebGLShaderProfile::ShaderProfileItem>& records = WebGLShaderProfile::GetRecords();
+    ASSERT_EQ(records.size(), 2u);
+    for (const WebGLShaderProfile::ShaderProfileItem& record : records) {
+        EXPECT_EQ(record.programID, 2);
+        EXPECT_EQ(record.passName, "Shadow");
+        EXPECT_EQ(record.keywords, "B");
+        EXPECT_EQ(record.compineEndTime, records[1].compineEndTime);
+    }
+    const std::string report = WebGLShaderProfile::BuildReport();
+    const size_t firstLine = report.find('\n') + 1, secondLine = report.find('\n', firstLine) + 1;
+    EXPECT_EQ(report.substr(firstLine, secondLine - firstLine), report.substr(secondLine)) << report;
+    WebGLShaderProfile::ClearForTest();
+}
+
 }  // namespace
 }  // namespace skiff
 

@@ -32,8 +32,9 @@ struct Shaders {
     std::unordered_map<std::string, Item> shaderMap;
     std::unordered_map<std::string, std::vector<Item>> repeatShader;
     std::optional<Item> curShaderItem;
-    /// Where the current record stands in the list once its program is compiled.
-    std::optional<size_t> curListIndex;
+    /// Where the current record stands in the list: once for each program compiled while it was current, each
+    /// place showing the one record.
+    std::vector<size_t> curListIndices;
 };
 Shaders shaders;
 
@@ -50,11 +51,10 @@ float RealTime() {
     return host::Time::GetRealtimeSinceStartup();
 }
 
-/// The current record as the list holds it, once its program has been compiled; the list is what the report reads.
+/// The current record as the list holds it, at every place it entered; the list is what the report reads.
 void SyncCurrent() {
-    if (shaders.curShaderItem && shaders.curListIndex) {
-        shaders.shaderProfileList[*shaders.curListIndex] = *shaders.curShaderItem;
-    }
+    if (!shaders.curShaderItem) return;
+    for (const size_t index : shaders.curListIndices) shaders.shaderProfileList[index] = *shaders.curShaderItem;
 }
 
 /// Takes the keywords of the key's entry. A map that came in after the source was matched may lack the key: the
@@ -160,7 +160,7 @@ void WebGLShaderProfile::OnShaderResource(std::string_view source) {
         item.frameIndex = SRPTime::GetFrameCount();
         item.beginTime = RealTime();
         item.roleLevel = gameEngineState.roleLevel;
-        shaders.curListIndex.reset();
+        shaders.curListIndices.clear();
     }
     const std::string key = GetShaderMd5(source);
     const auto found = shaders.shaderMap.find(key);
@@ -176,15 +176,16 @@ void WebGLShaderProfile::OnShaderResource(std::string_view source) {
 void WebGLShaderProfile::OnCompileShaderProgram(int programID) {
     if (!shaders.curShaderItem) return;
     shaders.curShaderItem->programID = programID;
-    shaders.curListIndex = shaders.shaderProfileList.size();
+    shaders.curListIndices.push_back(shaders.shaderProfileList.size());
     shaders.shaderProfileList.push_back(*shaders.curShaderItem);
+    SyncCurrent();
 }
 
 void WebGLShaderProfile::OnUseProgram(int programID) {
     const std::optional<Item>& item = shaders.curShaderItem;
     if (item && item->programID != programID && item->shaderType == Type::FRAGMENT) {
         shaders.curShaderItem.reset();
-        shaders.curListIndex.reset();
+        shaders.curListIndices.clear();
     }
 }
 
@@ -221,7 +222,7 @@ void WebGLShaderProfile::Start() {
         shaders.shaderProfileList.clear();
         shaders.shaderMap.clear();
         shaders.repeatShader.clear();
-        shaders.curListIndex.reset();
+        shaders.curListIndices.clear();
         const std::string url = Format("{0}/{1}_keyword.txt?version={2}", WebGLUpdateUrl::GetUpdateUrl(),
                                        WebGLBundleCache::GetShaderAbName(), host::Clock::GetUnixMilliseconds() / 1000);
         UtilApp::RequestGet(
