@@ -145,6 +145,30 @@ TEST(PageViewJump, ACellThatIsNotGivenIsLeftOut) {
     EXPECT_EQ(content.GetChildCount(), 2);
 }
 
+// A page that the script destroys while filling it is not kept: nothing is laid out on it or given back for it later.
+TEST(PageViewJump, APageDestroyedByItsRefreshIsLeftOut) {
+    Ui ui({400, 400});
+    ShowHorizontalPages(ui);
+    ASSERT_EQ(ui.Run(R"(
+        pages, made, recycled = Find('', 'PageView'), {}, {}
+        local cells = Find('', 'PageViewSimpleDelegate')
+        cells.NumberOfCellsDel = function() return 5 end
+        cells.CellRefreshDel = function(index, page)
+            made[#made + 1] = index
+            OrvelEngine.Object.Destroy(page)
+        end
+        cells.CellRecycleDel = function(index) recycled[#recycled + 1] = index end)"),
+              "");
+    ASSERT_EQ(ui.Run("pages:Reload(nil)"), "");
+    StepSeconds(1);
+    EXPECT_NE(ui.Eval("#made"), "0");
+    EXPECT_EQ(ui.Get<RGUIPageView>()->GetScrollContent()->GetTransform()->GetChildCount(), 0);
+
+    ASSERT_EQ(ui.Run("pages:Reload(nil)"), "");
+    StepSeconds(1);
+    EXPECT_EQ(ui.Eval("#recycled"), "0");
+}
+
 // Without a viewport the list measures its window by its own rect, as the scroll rect does; without a content it has
 // nothing to lay out, and waits.
 TEST(PageViewJump, WithoutAViewportTheNodesRectIsTheWindowAndWithoutAContentNothingHappens) {
