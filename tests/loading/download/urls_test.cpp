@@ -49,15 +49,18 @@ TEST_F(Urls, AProbeThatAnswersOnThePrimaryLeavesItCurrent) {
     content.Pack();
     const std::string primary = Server().GetUpdateUrl();
     const std::string backup = primary + "/backup";
+    const std::string_view probe = "/cdn/game/SdkUse-NoDelete-DeleteWill-Crash-Crash-Crash.txt";
+    // The probe's first try waits until the primary is back and the backup's failure is old; its second try answers.
+    Server().AddFault({.kind = Fault::Kind::Hold, .match = std::string(probe), .times = 1});
     WebGLUpdateUrl::Init(primary, backup, nullptr);
     WebGLUpdateUrl::SwitchUpdateUrl(primary, true);
     host::Clock::Advance(1e6);
-    StepFrames();
+    ASSERT_TRUE(AwaitFrames([&] { return Server().CountRequests(probe) == 1; }));
     WebGLUpdateUrl::SwitchUpdateUrl(backup + "/file", true);
     ASSERT_EQ(WebGLUpdateUrl::GetUpdateUrl(), primary);
     host::Clock::Advance(11);
-    const std::string_view probe = "/cdn/game/SdkUse-NoDelete-DeleteWill-Crash-Crash-Crash.txt";
-    ASSERT_TRUE(AwaitFrames([&] { return Server().CountRequests(probe) == 1; }));
+    Server().ReleaseHeld();
+    ASSERT_TRUE(AwaitFrames([&] { return Server().CountRequests(probe) == 2; }));
     StepFramesFor(0.5);
     EXPECT_EQ(WebGLUpdateUrl::GetUpdateUrl(), primary);
 }
