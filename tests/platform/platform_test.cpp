@@ -48,6 +48,19 @@ TEST(Device, ItsClassFollowsFromHostKindAndPlatformText) {
         EXPECT_EQ(WebGLDevice::CalcUsePipelineGroupType(), group);
         EXPECT_EQ(WebGLDevice::IsUseDXT(), isDxt);
     }
+
+    // Only the phone apps' hosts on iOS have the budget read their graphics memory.
+    KeptValues keep(WebGLMemory::isUseAppGraphicMem);
+    const std::tuple<WebGLPlatType, const char*, bool> graphicMemory[] = {
+        {Weixin, "ios", true}, {ByteGame, "ios", true}, {JD, "ios", false}, {Weixin, "android", false}};
+    for (const auto& [kind, platform, isAppGraphicMem] : graphicMemory) {
+        SCOPED_TRACE(Format("{0} {1}", kind, platform));
+        WebGLChannelAgent::platSetting.platType = kind;
+        WebGLDevice::platform = platform;
+        WebGLMemory::isUseAppGraphicMem = false;
+        WebGLDevice::CalcMemoryCapacity();
+        EXPECT_EQ(WebGLMemory::isUseAppGraphicMem, isAppGraphicMem);
+    }
 }
 
 TEST(Device, StartUpMarksTheMobileHostsAndTheBatteryComesOnlyWhereNoHostIsAsked) {
@@ -81,6 +94,15 @@ TEST(Device, StartUpMarksTheMobileHostsAndTheBatteryComesOnlyWhereNoHostIsAsked)
     for (const char* predicate : {"IsIosAlipay", "IsAndroidAlipay", "IsPCAlipay"}) {
         EXPECT_EQ(log.Count(Format("[{0}] 平台还没有值，请检查:", predicate)), 1);
     }
+
+    // Only the WeChat host keeps files of its own to delete, and this build just says which.
+    WebGLChannelAgent::platSetting.platType = Android;
+    WebGLDevice::DelFile("uis/a_1.txt");
+    WebGLChannelAgent::platSetting.platType = Weixin;
+    WebGLDevice::DelFile("uis/a_1.txt");
+    EXPECT_EQ(log.Count("[WebGLDevice] DelFile 删除异常文件，路径1: uis/a_1.txt,  路径2: StreamingAssets/uis/a_1.txt"),
+              1);
+    EXPECT_EQ(log.Count("DelFile"), 1);
 
     // A page on a computer goes on while another window has the focus.
     host::Application::SetRunInBackground(false);
