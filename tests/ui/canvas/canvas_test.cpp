@@ -11,6 +11,7 @@
 #include "render/components/mesh_renderer.h"
 #include "render/objects/material_object.h"
 #include "render/pipeline/object_names.h"
+#include "support/log_capture.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_manager.h"
 #include "ui/canvas/canvas_scaler.h"
@@ -1157,6 +1158,35 @@ TEST_F(OverrideOrders, TheSortClimbsAtMostFiveHundredLevelsToTheGroupCanvas) {
     EXPECT_EQ(tooDeep.order, 0) << "no order for a member beyond the climb";
     groups.RemoveFromGroup(&deepest);
     groups.RemoveFromGroup(&tooDeep);
+}
+
+// A group whose canvas scaler has gone while members still point at it is reported and dropped with them, and the
+// groups after it are ordered a frame later.
+TEST_F(OverrideOrders, AGroupWhoseScalerHasGoneIsReportedAndDroppedAndTheNextGroupWaitsAFrame) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "S", "Canvas": {}, "CanvasScaler": {}}]})");
+    StepFrames();
+    const int base = GetStageCanvas().GetSortingOrder();
+    ChainMember orphan(*ui.Find("S"), 1);
+    ChainMember kept(*ui.Find(), 1);
+    RGUIOverrideOrderGroupMgr& groups = RGUIOverrideOrderGroupMgr::Instance();
+    ASSERT_EQ(groups.AddToGroup(&orphan), ui.Find("S")->GetCanvas());
+    ASSERT_EQ(groups.AddToGroup(&kept), &GetStageCanvas());
+    const test::LogCapture log;
+    StepFrames();
+    EXPECT_EQ(kept.order, base + 1);
+    // The scaler's object goes at the end of the frame; the next one finds its group invalid.
+    RGUIGameObjects::Destroy(ui.Find("S")->GetGameObject());
+    StepFrames();
+    kept.order = orphan.order = 0;
+    groups.SetGroupCanvasDirty(&kept);
+    StepFrames();
+    EXPECT_EQ(log.Count("出现内存泄漏，请通知主程认真检查!!!"), 1);
+    EXPECT_EQ(kept.order, 0) << "the visit ends at the dropped group";
+    StepFrames();
+    EXPECT_EQ(kept.order, base + 1);
+    EXPECT_EQ(orphan.order, 0);
+    EXPECT_EQ(log.Count("出现内存泄漏"), 1) << "the group and its members are gone";
+    groups.RemoveFromGroup(&kept);
 }
 
 TEST(CanvasRecords, ClearingForgetsTheLastBuildAndLeavesRecordsOfOtherCanvasesAlone) {
