@@ -22,8 +22,10 @@ constexpr host::VertexAttributeDescriptor attributeDesc[] = {
 
 void RGUILineRenderer::OnAwakeInNodeTree() {
     if (!mesh) mesh = MakeRef<RMesh>();
-    mesh->MarkDynamic();
-    if (auto* filter = GetCom<RGUIMeshFilter>()) filter->SetSharedMesh(mesh.Get());
+    if (auto* filter = GetCom<RGUIMeshFilter>()) {
+        filter->SetSharedMesh(mesh.Get());
+        mesh->MarkDynamic();
+    }
     if (auto* renderer = GetCom<RGUIMeshRenderer>()) {
         renderer->SetSortingLayerID(settings.sortingLayerID);
         renderer->SetSortingOrder(settings.sortingOrder);
@@ -42,7 +44,10 @@ void RGUILineRenderer::OnDisableInNodeTree() {
 }
 
 void RGUILineRenderer::Release() {
+    // Everything back to nothing: no points and no width, though the points stay in world space.
+    settings = {};
     settings.line.positions.clear();
+    settings.line.widthMultiplier = 0;
     builder = {};
     UpdateMeshData();
     renderCamera = nullptr;

@@ -15,6 +15,7 @@
 #include "render/batch/command_buffer.h"
 #include "render/batch/stage.h"
 #include "render/batch/texture_groups.h"
+#include "render/objects/gl/formats.h"
 #include "render/objects/gl/uploads.h"
 #include "render/objects/materials/shader_metas.h"
 #include "support/game/gl_page.h"
@@ -414,6 +415,26 @@ TEST_F(GlLayerTextures, AreLoadedOnceAndASecondLoadLeavesTheFirstInTheirSlice) {
     Material("a")->SetMainTexture(texture.Get());
     Add("a", {20, 20});
     EXPECT_THAT(ui.Screenshot("batch_gl_layer_loaded_once").GetPixel(20, 20), IsColor(kRed));
+}
+
+// In the debug form a texture passes through a host texture of its own levels on its way into its slice; one of two
+// levels out of a possible four fits the data that it is given.
+TEST_F(GlLayerTextures, InTheDebugFormATextureOfSomeLevelsGoesIntoItsSliceThroughAHostCopy) {
+    const KeptValues keep(RGLCore::isUseDebugRGLTexture);
+    RGLCore::isUseDebugRGLTexture = true;
+    Boot();
+    const auto texture = MakeRef<RTexture2D>(8, 8, host::TextureFormat::RGBA32, 2, false, true);
+    ASSERT_TRUE(texture->GetRGLTexture());
+    std::vector texels(8 * 8, kGreen);
+    texels.resize(8 * 8 + 4 * 4, kBlue);
+    ASSERT_NO_THROW(texture->LoadRawTextureDataAndApply(BytesOf(texels), false, true, MemoryTag::Default));
+    ASSERT_TRUE(texture->textureGroup);
+    EXPECT_EQ(texture->textureGroup->texture2DArray->GetMipmapCount(), 2);
+
+    Material("a")->SetMainTexture(texture.Get());
+    Add("a", {20, 20});
+    EXPECT_THAT(ui.Screenshot("batch_gl_layer_debug_levels").GetPixel(20, 20), IsColor(kGreen));
+    EXPECT_FALSE(ui.log.Has("BigBug"));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, GlLayerForms, testing::Values("CBuffer", "Texture"),
