@@ -56,6 +56,13 @@ public:
                 if (complete) complete(id, asset);
             });
         }
+        /// A script hears of a refusal through the hook for host objects, whichever front refused.
+        void Refuse() const {
+            RunGuarded([&] {
+                if (IsScript()) return CallScript(funId, 0, static_cast<host::Object*>(nullptr));
+                if (complete) complete(0, nullptr);
+            });
+        }
         bool IsScript() const { return funId >= 1; }
 
         Completion complete = {};
@@ -105,7 +112,7 @@ public:
             WebGLLogs::LogError(
                 WebGLLogType::Error_One,
                 Format("[AssetLoadPools] LoadAsset失败, 资源不在manifest中 {0}, {1}", key.abName, key.assetName));
-            callback(0, nullptr);
+            callback.Refuse();
             return 0;
         }
 

@@ -23,6 +23,7 @@
 #include "loading/preload.h"
 #include "loading/string_pool.h"
 #include "pack/byte_writer.h"
+#include "platform/bridge.h"
 #include "render/objects/mesh.h"
 #include "render/objects/texture_object.h"
 #include "support/allocations.h"
@@ -574,6 +575,16 @@ TEST_F(Pools, FrontsRefuseAtOnceAndFailWithTheItemsId) {
           "RAssetLoadPools.LuaLoadAssetInId(Id'nowhere', Id'0.png', Texture, Fun(Note), Normal)",
           "RAssetLoadPools.LoadAsset('icons', '0.png', TextAsset, Note, Normal)"}) {
         EXPECT_EQ(game.Eval(Format("{0} .. ' ' .. Notes()", call)), "0 0:nil") << call;
+    }
+    {
+        // Either front tells a script of a refusal through the hook for host objects.
+        const KeptValues keep(WebGLBridge::C2LuaInvokeFun_Param_Int_Object,
+                              WebGLBridge::C2LuaInvokeFun_Param_Int_RObject);
+        std::string heard;
+        WebGLBridge::C2LuaInvokeFun_Param_Int_Object = [&](int, int id, host::Object*) { heard += Format("o{0}", id); };
+        WebGLBridge::C2LuaInvokeFun_Param_Int_RObject = [&](int, int id, RObject*) { heard += Format("r{0}", id); };
+        Run("RAssetLoadPools.LuaLoadAssetInId(Id'nowhere', Id'0.png', Texture, Fun(Note), Normal)");
+        EXPECT_EQ(heard, "o0");
     }
 
     Run("a = AssetLoadPools.LoadAsset('texts', 'b.txt', TextAsset, Note, Normal)"
