@@ -10,6 +10,7 @@
 #include "host/prefs/preferences.h"
 #include "host/scene/game_object.h"
 #include "loading/download/download_queue.h"
+#include "loading/login_log.h"
 #include "platform/player_prefs.h"
 #include "support/frames.h"
 #include "support/game/game.h"
@@ -249,6 +250,33 @@ TEST_F(Boot, GivesUpWhenBothUpdateUrlsFailOrAreTheSame) {
     server.PatchQueryReply(Format(R"({{"param_list": {{"update_url2": "{0}"}}}})", server.GetUpdateUrl()));
     game.GetRoot().Restart();
     EXPECT_FALSE(game.TryBoot());
+}
+
+TEST_F(Boot, AShaderBundleThatIsNotResidentIsFetchedFirstAndTheLoadEndsWithoutIt) {
+    using Step = WebGLLoader::LoadStepType;
+    const auto loggedShaderResults = [] {
+        std::vector<std::string> results;
+        for (const WebGLLoginLog::LogItem& item : WebGLLoginLog::GetItems()) {
+            if (const std::size_t at = item.log.find("LoadShader complete,  "); at != std::string::npos)
+                results.push_back(item.log.substr(at));
+        }
+        return results;
+    };
+    WebGLLoginLog::Open();
+    server.AddFault({.match = "shaders_v5"});
+    EXPECT_FALSE(game.Set("isUseRBatch", "true").Set("batchBufferType", "NoneBuffer").TryBoot());
+    EXPECT_EQ(game.GetRoot().GetLoader()->GetState(Step::Shader), WebGLLoader::State::LoadFail);
+    EXPECT_EQ(server.CountRequests("initres_brotli"), 0);
+    EXPECT_THAT(loggedShaderResults(), ElementsAre("LoadShader complete,  isSucc = False, shaderName = shaders_v5"));
+
+    server.ClearFaults();
+    game.GetRoot().Restart();
+    WebGLLoginLog::Open();
+    game.Boot();
+    EXPECT_THAT(loggedShaderResults(),
+                testing::Contains("LoadShader complete,  isSucc = True, shaderName = shaders_v5"));
+    EXPECT_FALSE(game.log.Has("BigBug"));
+    WebGLLoginLog::OnGameStop();
 }
 
 TEST_F(Boot, AContainerThatCannotBeDecodedIsFetchedAgainFromTheOtherUrl) {
