@@ -11,6 +11,8 @@
 #include "host/scene/game_object.h"
 #include "loading/download/download_queue.h"
 #include "loading/login_log.h"
+#include "pack/byte_writer.h"
+#include "pack/formats.h"
 #include "platform/player_prefs.h"
 #include "support/frames.h"
 #include "support/game/game.h"
@@ -288,6 +290,18 @@ TEST_F(Boot, AContainerThatCannotBeDecodedIsFetchedAgainFromTheOtherUrl) {
     game.Boot();
     EXPECT_EQ(server.CountRequests("/backup/lzmas/initcfg"), 1);
     EXPECT_NE(host::ReadTextFile(game.GetDataFolder() + "/" + path), damaged);
+}
+
+TEST_F(Boot, AnInitConfigThatDecodesButDoesNotReadIsNotASuccessAndIsFetchedAgainFromTheOtherUrl) {
+    game.Write(Game::kEntryScript, "").Pack();
+    // A sound container whose payload promises a section table and ends.
+    const Bytes broken = pack::WriteContainer(pack::ByteWriter().Int(32).View());
+    server.AddFault({.match = "/cdn/lzmas/initcfg", .status = 200, .body = std::string(AsText(broken))});
+    game.Boot();
+    EXPECT_EQ(server.CountRequests("/backup/lzmas/initcfg"), 1);
+    EXPECT_TRUE(game.log.Has("ReadLzma Fail, 数据已损坏"));
+    EXPECT_FALSE(game.log.Has("LoadInitCfg Success " + server.GetUpdateUrl()));
+    EXPECT_TRUE(game.log.Has("LoadInitCfg Success " + server.GetBackupUrl()));
 }
 
 TEST_F(Boot, AResidentContainerThatDoesNotReadIsNotASuccessAndIsFetchedAgainFromTheOtherUrl) {
