@@ -10,6 +10,9 @@
 #include "host/prefs/preferences.h"
 #include "host/scene/game_object.h"
 #include "loading/download/download_queue.h"
+#include "loading/login_log.h"
+#include "pack/byte_writer.h"
+#include "pack/formats.h"
 #include "platform/player_prefs.h"
 #include "support/frames.h"
 #include "support/game/game.h"
@@ -251,6 +254,33 @@ TEST_F(Boot, GivesUpWhenBothUpdateUrlsFailOrAreTheSame) {
     EXPECT_FALSE(game.TryBoot());
 }
 
+TEST_F(Boot, AShaderBundleThatIsNotResidentIsFetchedFirstAndTheLoadEndsWithoutIt) {
+    using Step = WebGLLoader::LoadStepType;
+    const auto loggedShaderResults = [] {
+        std::vector<std::string> results;
+        for (const WebGLLoginLog::LogItem& item : WebGLLoginLog::GetItems()) {
+            if (const std::size_t at = item.log.find("LoadShader complete,  "); at != std::string::npos)
+                results.push_back(item.log.substr(at));
+        }
+        return results;
+    };
+    WebGLLoginLog::Open();
+    server.AddFault({.match = "shaders_v5"});
+    EXPECT_FALSE(game.Set("isUseRBatch", "true").Set("batchBufferType", "NoneBuffer").TryBoot());
+    EXPECT_EQ(game.GetRoot().GetLoader()->GetState(Step::Shader), WebGLLoader::State::LoadFail);
+    EXPECT_EQ(server.CountRequests("initres_brotli"), 0);
+    EXPECT_THAT(loggedShaderResults(), ElementsAre("LoadShader complete,  isSucc = False, shaderName = shaders_v5"));
+
+    server.ClearFaults();
+    game.GetRoot().Restart();
+    WebGLLoginLog::Open();
+    game.Boot();
+    EXPECT_THAT(loggedShaderResults(),
+                testing::Contains("LoadShader complete,  isSucc = True, shaderName = shaders_v5"));
+    EXPECT_FALSE(game.log.Has("BigBug"));
+    WebGLLoginLog::OnGameStop();
+}
+
 TEST_F(Boot, AContainerThatCannotBeDecodedIsFetchedAgainFromTheOtherUrl) {
     game.Write(Game::kEntryScript, "").Pack();
     const std::string path = game.FindPublished("lzmas/initcfg_brotli_");
@@ -260,6 +290,18 @@ TEST_F(Boot, AContainerThatCannotBeDecodedIsFetchedAgainFromTheOtherUrl) {
     game.Boot();
     EXPECT_EQ(server.CountRequests("/backup/lzmas/initcfg"), 1);
     EXPECT_NE(host::ReadTextFile(game.GetDataFolder() + "/" + path), damaged);
+}
+
+TEST_F(Boot, AnInitConfigThatDecodesButDoesNotReadIsNotASuccessAndIsFetchedAgainFromTheOtherUrl) {
+    game.Write(Game::kEntryScript, "").Pack();
+    // A sound container whose payload promises a section table and ends.
+    const Bytes broken = pack::WriteContainer(pack::ByteWriter().Int(32).View());
+    server.AddFault({.match = "/cdn/lzmas/initcfg", .status = 200, .body = std::string(AsText(broken))});
+    game.Boot();
+    EXPECT_EQ(server.CountRequests("/backup/lzmas/initcfg"), 1);
+    EXPECT_TRUE(game.log.Has("ReadLzma Fail, 数据已损坏"));
+    EXPECT_FALSE(game.log.Has("LoadInitCfg Success " + server.GetUpdateUrl()));
+    EXPECT_TRUE(game.log.Has("LoadInitCfg Success " + server.GetBackupUrl()));
 }
 
 TEST_F(Boot, AResidentContainerThatDoesNotReadIsNotASuccessAndIsFetchedAgainFromTheOtherUrl) {

@@ -244,6 +244,7 @@ TEST_F(LuaBundles, TheEntryScriptSeesItsWorldAndIsCalledBack) {
     ASSERT_TRUE(Load("lua/login_ab"));
     ASSERT_TRUE(script.StartGame());
     EXPECT_TRUE(log.Has("1.5    nil    true    {}    {1 = {1 = {1 = {1 = {...}}}}}"));
+    EXPECT_EQ(log.Count("Register lua type cost time: ", LogLevel::Info), 1);
     script.GameFocus(false);
     EXPECT_EQ(Eval("focused"), "false");
     EXPECT_EQ(script.GetMainRoleLevel(), 12);
