@@ -196,6 +196,23 @@ TEST_F(Lifecycle, ASecondRequestPutsTheObjectAwayAgain) {
     EXPECT_EQ(ChildNames(root), "");
 }
 
+TEST_F(Lifecycle, OnlyAnObjectWhoseNodeIsDestroyedAlreadyIsReportedWhenItIsDestroyedAgain) {
+    RGUINode* root = world.Build(Probed("r", {Probed("a")}));
+    host::GameObject* object = root->firstChild->GetGameObject();
+    host::GameObject* bare = host::GameObject::Create("bare", world.GetLayer()->transform);
+    expectedBugs = 1;
+    LogCapture log;
+    EXPECT_TRUE(RGUINodeTree::DestroyNodes(object));
+    RGUINodeTree::UpdateDestroyNodes();
+    EXPECT_EQ(Heard("destroy"), "destroy:a");
+
+    // Destroyed and waiting for its release.
+    EXPECT_FALSE(RGUINodeTree::DestroyNodes(object));
+    EXPECT_EQ(log.Count("DestroyNodes BigBug!!!, 该obj已被删除: a"), 1);
+    EXPECT_FALSE(RGUINodeTree::DestroyNodes(bare));
+    EXPECT_EQ(log.GetLines().size(), 1u);
+}
+
 TEST_F(Lifecycle, ObjectsThatTheHostDestroysTakeTheirNodesAlong) {
     RGUINode* root = world.Build(Probed("a", {Probed("b"), Probed("c", {}, R"("active": false,)")}));
     Heard();
