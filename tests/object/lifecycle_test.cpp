@@ -213,6 +213,28 @@ TEST_F(Lifecycle, OnlyAnObjectWhoseNodeIsDestroyedAlreadyIsReportedWhenItIsDestr
     EXPECT_EQ(log.GetLines().size(), 1u);
 }
 
+TEST_F(Lifecycle, AMoveBetweenHostParentsThatHaveNoNodesIsAChangeOfParentUnderTheRoot) {
+    host::GameObject* first = host::GameObject::Create("first", nullptr);
+    host::GameObject* second = host::GameObject::Create("second", nullptr);
+    host::GameObject* object = host::GameObject::Create("moved", first->GetTransform());
+    RGUINode* node = RGUINodeTree::CreateNodes(object);
+    ASSERT_EQ(node->parent, RGUINode::rootNode);
+    node->ClearFlag(RGUINodeFlag::ParentNodeChange | RGUINodeFlag::ParentTransformPathChange);
+
+    object->GetTransform()->SetParent(second->GetTransform(), false);
+    EXPECT_EQ(node->parent, RGUINode::rootNode);
+    EXPECT_EQ(node->depth, 1);
+    EXPECT_TRUE(node->HasFlag(RGUINodeFlag::ParentNodeChange));
+    EXPECT_TRUE(node->HasFlag(RGUINodeFlag::ParentTransformPathChange));
+
+    // Under the scene's own root the host parent is the root node's, which has no transform: a move within it.
+    node->ClearFlag(RGUINodeFlag::ParentNodeChange | RGUINodeFlag::ParentTransformPathChange);
+    object->GetTransform()->SetParent(nullptr, false);
+    EXPECT_TRUE(node->HasFlag(RGUINodeFlag::ParentTransformPathChange));
+    EXPECT_FALSE(node->HasFlag(RGUINodeFlag::ParentNodeChange));
+    for (host::GameObject* made : {object, first, second}) RGUIGameObjects::Destroy(made);
+}
+
 TEST_F(Lifecycle, ObjectsThatTheHostDestroysTakeTheirNodesAlong) {
     RGUINode* root = world.Build(Probed("a", {Probed("b"), Probed("c", {}, R"("active": false,)")}));
     Heard();
