@@ -379,6 +379,8 @@ void RGUINodeTree::OnEntityTransformParentChanged(RGUINode* node) {
         node->ChangeParentNode(newParent);
         node->SetFlag(Flag::ParentNodeChange);
     } else {
+        // Between two host parents without nodes the node stays under the root, but its parent did change.
+        if (node->transform->GetParent() != node->parent->transform) node->SetFlag(Flag::ParentNodeChange);
         node->UpdateNodeInParentPathChange();
     }
     FollowParentsFate(*node, *newParent);

@@ -196,6 +196,45 @@ TEST_F(Lifecycle, ASecondRequestPutsTheObjectAwayAgain) {
     EXPECT_EQ(ChildNames(root), "");
 }
 
+TEST_F(Lifecycle, OnlyAnObjectWhoseNodeIsDestroyedAlreadyIsReportedWhenItIsDestroyedAgain) {
+    RGUINode* root = world.Build(Probed("r", {Probed("a")}));
+    host::GameObject* object = root->firstChild->GetGameObject();
+    host::GameObject* bare = host::GameObject::Create("bare", world.GetLayer()->transform);
+    expectedBugs = 1;
+    LogCapture log;
+    EXPECT_TRUE(RGUINodeTree::DestroyNodes(object));
+    RGUINodeTree::UpdateDestroyNodes();
+    EXPECT_EQ(Heard("destroy"), "destroy:a");
+
+    // Destroyed and waiting for its release.
+    EXPECT_FALSE(RGUINodeTree::DestroyNodes(object));
+    EXPECT_EQ(log.Count("DestroyNodes BigBug!!!, 该obj已被删除: a"), 1);
+    EXPECT_FALSE(RGUINodeTree::DestroyNodes(bare));
+    EXPECT_EQ(log.GetLines().size(), 1u);
+}
+
+TEST_F(Lifecycle, AMoveBetweenHostParentsThatHaveNoNodesIsAChangeOfParentUnderTheRoot) {
+    host::GameObject* first = host::GameObject::Create("first", nullptr);
+    host::GameObject* second = host::GameObject::Create("second", nullptr);
+    host::GameObject* object = host::GameObject::Create("moved", first->GetTransform());
+    RGUINode* node = RGUINodeTree::CreateNodes(object);
+    ASSERT_EQ(node->parent, RGUINode::rootNode);
+    node->ClearFlag(RGUINodeFlag::ParentNodeChange | RGUINodeFlag::ParentTransformPathChange);
+
+    object->GetTransform()->SetParent(second->GetTransform(), false);
+    EXPECT_EQ(node->parent, RGUINode::rootNode);
+    EXPECT_EQ(node->depth, 1);
+    EXPECT_TRUE(node->HasFlag(RGUINodeFlag::ParentNodeChange));
+    EXPECT_TRUE(node->HasFlag(RGUINodeFlag::ParentTransformPathChange));
+
+    // Under the scene's own root the host parent is the root node's, which has no transform: a move within it.
+    node->ClearFlag(RGUINodeFlag::ParentNodeChange | RGUINodeFlag::ParentTransformPathChange);
+    object->GetTransform()->SetParent(nullptr, false);
+    EXPECT_TRUE(node->HasFlag(RGUINodeFlag::ParentTransformPathChange));
+    EXPECT_FALSE(node->HasFlag(RGUINodeFlag::ParentNodeChange));
+    for (host::GameObject* made : {object, first, second}) RGUIGameObjects::Destroy(made);
+}
+
 TEST_F(Lifecycle, ObjectsThatTheHostDestroysTakeTheirNodesAlong) {
     RGUINode* root = world.Build(Probed("a", {Probed("b"), Probed("c", {}, R"("active": false,)")}));
     Heard();

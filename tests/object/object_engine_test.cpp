@@ -9,6 +9,7 @@
 #include "support/game/object_world.h"
 #include "support/kept_values.h"
 #include "support/log_capture.h"
+#include "ui/canvas/graphic_mesh.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "world/effects/projectile.h"
 
@@ -110,6 +111,19 @@ TEST(ObjectEngine, PoolsHandOutTheLastReleasedComponentOfTheKindInItsReleasedSta
                                     {ComType::ProjectileSingle, single}}) {
         RGUIPools::ReleaseCom(kind, com);
     }
+}
+
+TEST(ObjectEngine, MeshesOutlastARestartAndKeepWhatTheyGrewTo) {
+    ObjectWorld world;
+    RGUIGraphicMeshSafe* grown = RGUIPools::GetMesh();
+    grown->EnsureCapacity(100);
+    RGUIPools::ReleaseMesh(grown);
+
+    world.Restart();
+    RGUIGraphicMeshSafe* mesh = RGUIPools::GetMesh();
+    EXPECT_EQ(mesh, grown);
+    EXPECT_GE(mesh->GetVertexCapacity(), 100);
+    RGUIPools::ReleaseMesh(mesh);
 }
 
 }  // namespace
