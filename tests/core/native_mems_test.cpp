@@ -100,6 +100,26 @@ TEST(NativeMems, ReportsOnlyWhatWasMadeWhileTracking) {
                                      "[NativeMem] [UIMesh], count=1, size=1kb"));
 }
 
+TEST(NativeMems, TotalsPastTwoGibibytesStayTrue) {
+    test::LogCapture log;
+    NativeMems::isDebug = true;
+    constexpr int kGibibyte = 1 << 30;
+    // Blocks this large are mappings of their own, which take no memory until they are written.
+    std::vector<NativeArray<uint8_t>> arrays;
+    for (int i = 0; i < 3; ++i)
+        arrays.push_back(NativeMems::CreateNativeArray<uint8_t>(
+            kGibibyte, Allocator::Persistent, NativeArrayOptions::UninitializedMemory, MemTag::NativeData));
+    EXPECT_EQ(NativeMems::totalCount, 3);
+    EXPECT_EQ(NativeMems::totalSize, int64_t{3} * kGibibyte);
+    NativeMems::DebugMemInfo();
+    EXPECT_THAT(log.GetLines(), testing::ElementsAre("[NativeMem] [NativeData], count=3, size=3145728kb"));
+
+    arrays.clear();
+    NativeMems::isDebug = false;
+    EXPECT_EQ(NativeMems::totalCount, 0);
+    EXPECT_EQ(NativeMems::totalSize, 0);
+}
+
 TEST(NativeMems, AResizedArrayKeepsItsElementsAndItsTag) {
     test::LogCapture log;
     NativeMems::isDebug = true;
