@@ -31,6 +31,8 @@ TEST(NativeMems, CountsPersistentArraysWhileTheyLive) {
     NativeMems::CreateNativeArray(array, 3, Allocator::Persistent, NativeArrayOptions::UninitializedMemory,
                                   MemTag::Lzma);
     EXPECT_TRUE(log.Has("严重内存泄漏: [Lzma], int, 3"));
+    // The handle is the old block's only owner, so the block goes rather than staying counted with nobody to free it.
+    EXPECT_EQ(NativeMems::totalCount, 1);
     EXPECT_EQ(NativeMems::totalSize, 12);
 
     NativeMems::DisposeNativeArray(array);
