@@ -31,6 +31,8 @@ TEST(NativeMems, CountsPersistentArraysWhileTheyLive) {
     NativeMems::CreateNativeArray(array, 3, Allocator::Persistent, NativeArrayOptions::UninitializedMemory,
                                   MemTag::Lzma);
     EXPECT_TRUE(log.Has("严重内存泄漏: [Lzma], int, 3"));
+    // The handle is the old block's only owner, so the block goes rather than staying counted with nobody to free it.
+    EXPECT_EQ(NativeMems::totalCount, 1);
     EXPECT_EQ(NativeMems::totalSize, 12);
 
     NativeMems::DisposeNativeArray(array);
@@ -98,6 +100,26 @@ TEST(NativeMems, ReportsOnlyWhatWasMadeWhileTracking) {
     EXPECT_THAT(log.GetLines(),
                 testing::ElementsAre(testing::HasSubstr("无法分析"), "[NativeMem] [Lua], count=2, size=2kb",
                                      "[NativeMem] [UIMesh], count=1, size=1kb"));
+}
+
+TEST(NativeMems, TotalsPastTwoGibibytesStayTrue) {
+    test::LogCapture log;
+    NativeMems::isDebug = true;
+    constexpr int kGibibyte = 1 << 30;
+    // Blocks this large are mappings of their own, which take no memory until they are written.
+    std::vector<NativeArray<uint8_t>> arrays;
+    for (int i = 0; i < 3; ++i)
+        arrays.push_back(NativeMems::CreateNativeArray<uint8_t>(
+            kGibibyte, Allocator::Persistent, NativeArrayOptions::UninitializedMemory, MemTag::NativeData));
+    EXPECT_EQ(NativeMems::totalCount, 3);
+    EXPECT_EQ(NativeMems::totalSize, int64_t{3} * kGibibyte);
+    NativeMems::DebugMemInfo();
+    EXPECT_THAT(log.GetLines(), testing::ElementsAre("[NativeMem] [NativeData], count=3, size=3145728kb"));
+
+    arrays.clear();
+    NativeMems::isDebug = false;
+    EXPECT_EQ(NativeMems::totalCount, 0);
+    EXPECT_EQ(NativeMems::totalSize, 0);
 }
 
 TEST(NativeMems, AResizedArrayKeepsItsElementsAndItsTag) {
