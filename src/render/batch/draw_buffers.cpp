@@ -514,10 +514,13 @@ void RBatchDrawBuffers::SetPropertyBlockInt(RGUIRenderer& renderer, int id, int 
 }
 
 void RBatchDrawBuffers::RemovePropertyBlock(RGUIRenderer& renderer, int id) {
+    if (!AreDynamicValuesKept()) return;
     std::erase_if(renderer.batchData.dynamicPropertyDic, [&](const DynamicProperty& each) { return each.id == id; });
 }
 
 void RBatchDrawBuffers::ClearPropertyBlock(RGUIRenderer& renderer) {
+    // A released renderer's values go with the rest of its batch data.
+    if (!AreDynamicValuesKept()) return;
     renderer.batchData.dynamicPropertyDic.clear();
 }
 

@@ -233,6 +233,7 @@ int RBatchTextureGroups::CalcSliceCount(const RTexture2D& texture, std::string_v
 
 RBatchTextureGroup* RBatchTextureGroups::GetOrCreateBatchTextureGroup(RTexture2D& texture, int& textureIndex) {
     textureIndex = 0;
+    // Once the arrays are stopped nothing would give the slice back: the texture keeps its own pixels.
     if (!AreArraysSampled()) return nullptr;
     const std::string key = GetGroupKey(texture);
     GroupList& groups = state.groupListDic[key];

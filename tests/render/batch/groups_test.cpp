@@ -315,6 +315,27 @@ TEST_F(GroupStage, AStopDestroysTheTexturesThatStillHoldSlices) {
     EXPECT_FALSE(ui.log.Has("BigBug"));
 }
 
+// A texture that was to join an array but loads only after the stop keeps its own pixels: an array made then would be
+// known to no one, and nothing would give its slice back when the texture goes.
+TEST_F(GroupStage, ATextureThatLoadsAfterTheStopKeepsItsOwnPixels) {
+    Boot();
+    {
+        const auto texture = MakeRef<RTexture2D>(8, 8, host::TextureFormat::RGBA32, 1, false, true);
+        texture->assetKey = AssetKey("art", "late.png");
+        RBatchTextureGroups::OnGameStop();
+        texture->LoadRawTextureDataAndApply(BytesOf(std::vector(64, kWhite)), false, true, MemoryTag::Default);
+        EXPECT_EQ(texture->textureGroup, nullptr);
+        EXPECT_EQ(texture->GetWidth(), 8);
+        EXPECT_EQ(RBatchTextureGroups::totalBatchTextureCount, 0);
+        RObject::Destroy(texture);
+    }
+    // The next run starts and stops with no texture of the last left over.
+    RBatchTextureGroups::Initialize();
+    RBatchTextureGroups::OnGameStop();
+    RBatchTextureGroups::Initialize();
+    EXPECT_FALSE(ui.log.Has("BigBug"));
+}
+
 // Without a count from the game, an array holds as many slices as fit the budget of the device's memory (1, 2 or 4 MB),
 // at most 8 while the forward renderer draws, and one where three or fewer would fit on a small device, or for a size
 // that seldom comes twice.

@@ -245,6 +245,8 @@ TEST_F(BatchStage, DynamicValuesStartAtRowSixteenAndTakeOnlyTheShadersOwnPropert
         const KeptValues keep(RBatchEngine::isUseRBatchDraw);
         RBatchEngine::isUseRBatchDraw = false;
         RBatchDrawBuffers::SetPropertyBlockFloat(plain, kColorId, 5);
+        RBatchDrawBuffers::RemovePropertyBlock(counted, kColorId);
+        RBatchDrawBuffers::ClearPropertyBlock(counted);
     }
     {
         const KeptValues keep(SystemInfos::s_isInsideNetWork);
@@ -254,6 +256,7 @@ TEST_F(BatchStage, DynamicValuesStartAtRowSixteenAndTakeOnlyTheShadersOwnPropert
         EXPECT_TRUE(log.Has("[RBatchDrawBuffers] SetPropertyBlockVector, BigBug!!! 使用了未定义的动态属性: "));
     }
     EXPECT_TRUE(plain.batchData.dynamicPropertyDic.empty()) << "off, then refused";
+    ASSERT_EQ(counted.batchData.dynamicPropertyDic.size(), 2) << "neither taken back while off";
     StepFrames(1);
     EXPECT_FALSE(plain.batchData.materialDynamicBuffer.Exists());
     const RBatchRows& rows = counted.batchData.materialDynamicBuffer;
