@@ -116,6 +116,21 @@ TEST_P(Canvases, OnlyANodeThatChangesPlaceAmongItsSiblingsPutsTheDrawOrderOutOfD
     EXPECT_EQ(marks("to last", [&] { a->SetTransformAsLastSibling(); }), "to last BCA True");
 }
 
+// Moved among its siblings, a nested canvas puts its own draw order out of date as well as that of the canvas around
+// it.
+TEST_P(Canvases, ANestedCanvasMovedAmongItsSiblingsPutsItsOwnDrawOrderOutOfDate) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "A"}, {"name": "Nested", "Canvas": {}}]})");
+    RGUINode* nested = ui.Find("Nested");
+    ASSERT_EQ(nested->GetCanvas()->node, nested);
+    RGUICanvasData& own = nested->GetCanvas()->GetCanvasData();
+    RGUICanvasData& around = GetStageCanvas().GetCanvasData();
+    own.dirtyFlag = around.dirtyFlag = CanvasDirtyFlag::NotDirty;
+    nested->SetTransformSiblingIndex(0);
+    EXPECT_EQ(nested->parent->firstChild, nested);
+    EXPECT_TRUE(own.IsDirty(CanvasDirtyFlag::OrderDirty));
+    EXPECT_TRUE(around.IsDirty(CanvasDirtyFlag::OrderDirty));
+}
+
 TEST_P(Canvases, AClipRectThatIsTurnedOverStillCoversWhatItSpans) {
     ui.Show(R"({"RectTransform": {}, "children": [{"name": "A"}]})");
     RGUINode* a = ui.Find("A");
