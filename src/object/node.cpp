@@ -223,6 +223,8 @@ void RGUINode::SetTransformSiblingIndex(int index) {
     // The canvas that draws the node, which for a nested canvas is its own, sorts again; the move marks the one that
     // draws its siblings.
     if (RGUICanvas* canvas = GetCanvas()) canvas->SetOrderDirty();
+    // Which may be an override canvas.
+    if (canvasRenderer) canvasRenderer->UpdateSiblingHierarchy();
     FollowHostOrder();
     RGUINodeTree::OnLayoutChange(this);
 }

@@ -129,6 +129,15 @@ TEST_P(Canvases, ANestedCanvasMovedAmongItsSiblingsPutsItsOwnDrawOrderOutOfDate)
     EXPECT_EQ(nested->parent->firstChild, nested);
     EXPECT_TRUE(own.IsDirty(CanvasDirtyFlag::OrderDirty));
     EXPECT_TRUE(around.IsDirty(CanvasDirtyFlag::OrderDirty));
+
+    // A graphic drawn by an override canvas has that canvas sort again.
+    Paint("A", kRed).SetUseOverrideCanvas(true, 5);
+    StepFrames();
+    RGUICanvasData& override = RGUIOverrideCanvasManager::GetOverrideCanvas(5).GetCanvasData();
+    override.dirtyFlag = CanvasDirtyFlag::NotDirty;
+    ui.Find("A")->SetTransformSiblingIndex(0);
+    EXPECT_EQ(nested->parent->firstChild->entity->goName, "A");
+    EXPECT_TRUE(override.IsDirty(CanvasDirtyFlag::OrderDirty));
 }
 
 TEST_P(Canvases, AClipRectThatIsTurnedOverStillCoversWhatItSpans) {
