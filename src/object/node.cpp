@@ -220,6 +220,11 @@ int RGUINode::GetTransformChildCount() const {
 void RGUINode::SetTransformSiblingIndex(int index) {
     if (transform->GetSiblingIndex() == index) return;
     transform->SetSiblingIndex(index);
+    // The canvas that draws the node, which for a nested canvas is its own, sorts again; the move marks the one that
+    // draws its siblings.
+    if (RGUICanvas* canvas = GetCanvas()) canvas->SetOrderDirty();
+    // Which may be an override canvas.
+    if (canvasRenderer) canvasRenderer->UpdateSiblingHierarchy();
     FollowHostOrder();
     RGUINodeTree::OnLayoutChange(this);
 }

@@ -125,6 +125,8 @@ public:
     bool OnParentChanged();
     /// The node has other children, or has them in another order.
     static void OnTransformChildrenChanged(RGUINode* changeNode);
+    /// Its place among its siblings changed: the canvas that draws it sorts again.
+    void UpdateSiblingHierarchy() { RequestNewOrder(); }
 
     // For the canvases.
     /// Appends its records of that type, unless it belongs to an override canvas.

@@ -117,6 +117,30 @@ TEST_P(Canvases, OnlyANodeThatChangesPlaceAmongItsSiblingsPutsTheDrawOrderOutOfD
     EXPECT_EQ(marks("to last", [&] { a->SetTransformAsLastSibling(); }), "to last BCA True");
 }
 
+// Moved among its siblings, a nested canvas puts its own draw order out of date as well as that of the canvas around
+// it.
+TEST_P(Canvases, ANestedCanvasMovedAmongItsSiblingsPutsItsOwnDrawOrderOutOfDate) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "A"}, {"name": "Nested", "Canvas": {}}]})");
+    RGUINode* nested = ui.Find("Nested");
+    ASSERT_EQ(nested->GetCanvas()->node, nested);
+    RGUICanvasData& own = nested->GetCanvas()->GetCanvasData();
+    RGUICanvasData& around = GetStageCanvas().GetCanvasData();
+    own.dirtyFlag = around.dirtyFlag = CanvasDirtyFlag::NotDirty;
+    nested->SetTransformSiblingIndex(0);
+    EXPECT_EQ(nested->parent->firstChild, nested);
+    EXPECT_TRUE(own.IsDirty(CanvasDirtyFlag::OrderDirty));
+    EXPECT_TRUE(around.IsDirty(CanvasDirtyFlag::OrderDirty));
+
+    // A graphic drawn by an override canvas has that canvas sort again.
+    Paint("A", kRed).SetUseOverrideCanvas(true, 5);
+    StepFrames();
+    RGUICanvasData& override = RGUIOverrideCanvasManager::GetOverrideCanvas(5).GetCanvasData();
+    override.dirtyFlag = CanvasDirtyFlag::NotDirty;
+    ui.Find("A")->SetTransformSiblingIndex(0);
+    EXPECT_EQ(nested->parent->firstChild->entity->goName, "A");
+    EXPECT_TRUE(override.IsDirty(CanvasDirtyFlag::OrderDirty));
+}
+
 TEST_P(Canvases, AClipRectThatIsTurnedOverStillCoversWhatItSpans) {
     ui.Show(R"({"RectTransform": {}, "children": [{"name": "A"}]})");
     RGUINode* a = ui.Find("A");
