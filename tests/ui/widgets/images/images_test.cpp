@@ -8,6 +8,7 @@
 #include "support/game/ui.h"
 #include "support/kept_values.h"
 #include "support/temp_folder.h"
+#include "ui/canvas/graphic_mesh_pool.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/images/circle_image.h"
 #include "ui/widgets/images/image_attach.h"
@@ -358,6 +359,31 @@ TEST_F(Images, EqualImagesShareAMeshAndASpriteSetsSizeAndAspect) {
     StepFrames();
     EXPECT_EQ(ui.Get<RGUIImage>("A")->graphicMesh->bounds.GetSize(), Vector3(16, 16, 0));
     EXPECT_EQ(ui.Get<RGUIImage>("B")->graphicMesh->bounds.GetSize(), Vector3(100, 100, 0));
+}
+
+// A damaged atlas may give a sprite no width or no height: the image still covers its rect, with no position left
+// undefined.
+TEST_F(Images, ASpriteOfNoSizeIsDrawnOverTheWholeRect) {
+    ui.Show(R"({"children": [{"name": "A", "RectTransform": {"sizeDelta": [40, 30]},
+                              "Image": {"sprite": "uis/a_atlas/white.png"}}]})");
+    AwaitSprite("A");
+    RGUIImage* image = ui.Get<RGUIImage>("A");
+    // A shared mesh is keyed by the sprite's id, which stays, and would not be written again.
+    const KeptValues keep(RGUIGraphicMeshPool::isUseSharedMesh);
+    RGUIGraphicMeshPool::isUseSharedMesh = false;
+    for (const auto& [width, height] : {std::pair(0, 16), std::pair(16, 0), std::pair(0, 0)}) {
+        image->GetSprite()->width = static_cast<int16_t>(width);
+        image->GetSprite()->height = static_cast<int16_t>(height);
+        image->SetVertexDirty();
+        StepFrames();
+        RGUIGraphicMesh& mesh = *image->graphicMesh;
+        ASSERT_EQ(mesh.vertexCount, 4);
+        for (int vertex = 0; vertex < 4; ++vertex) {
+            const Vector4 position = mesh.GetVertex(vertex).position;
+            EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y)) << width << " by " << height;
+        }
+        EXPECT_EQ(mesh.bounds.GetSize(), Vector3(40, 30, 0)) << width << " by " << height;
+    }
 }
 
 // Native size leaves an anchor or a size alone where it is within the vector tolerance of the new one already, however
