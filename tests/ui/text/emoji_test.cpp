@@ -326,6 +326,26 @@ TEST(EmojiText, ALinkInABitmapFontDrawnLargerTakesClicksOnItsGlyphs) {
     EXPECT_EQ(ui.Eval("clicks"), "4");
 }
 
+// A text that takes its mesh from an equal one finds its links where its layout put them, as the one that wrote the
+// mesh does: an emoji's quad, which runs the other way round from a glyph's, takes clicks as well.
+TEST(EmojiText, ATextOnASharedMeshTakesClicksOnItsLinksEmojiAndGlyphsAlike) {
+    Ui ui;
+    ui.Write("emoji/dot.png", MakeStrip({kGreen}));
+    // The twin, drawn second, is at the stage's origin, where clicks are easy to aim.
+    const char* kLink = R"({{"name": "{0}", "RectTransform": {{"anchoredPosition": [0, {1}]}},
+                             "EmojiText": {{"fontSize": 20, "text": "<button><1>[dot]国</button>"}}}})";
+    ui.Show(Format(R"({{"children": [{0}, {1}]}})", Format(kLink, "Writer", 100), Format(kLink, "Twin", 0)));
+    ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+    StepFrames(2);
+    RGUIEmojiText* twin = ui.Get<RGUIEmojiText>("Twin");
+    ASSERT_EQ(twin->graphicMesh, ui.Get<RGUIEmojiText>("Writer")->graphicMesh);
+    ASSERT_TRUE(twin->graphicMesh->IsSharedMesh());
+    ASSERT_EQ(ui.Run("clicks = 0 Find('Twin', 'EmojiText'):AddClickListener(function() clicks = clicks + 1 end, 1)"),
+              "");
+    for (int quad = 0; quad < 2; ++quad) Click(ui.ToScreen(CenterOfQuad(twin, quad)));
+    EXPECT_EQ(ui.Eval("clicks"), "2");
+}
+
 // A press whose ray never meets the text's plane finds no point in it, and so no link, not even one over its middle.
 TEST(EmojiText, APressThatMissesTheTextsPlaneHitsNoLink) {
     Ui ui;

@@ -73,7 +73,12 @@ float RGUIImage::GetPixelsPerUnit() {
 }
 
 void RGUIImage::SetNativeSize() {
-    if (rsprite) ResizeTo(rsprite->GetSize() / GetPixelsPerUnit());
+    RGUIRectTransform* rect = node ? node->rectTransform : nullptr;
+    if (!rsprite || !rect) return;
+    const Vector2 size = rsprite->GetSize() / GetPixelsPerUnit();
+    // What is equal as vectors already stays as it is, also where the setters' own test would call it different.
+    if (rect->GetAnchorMax() != rect->GetAnchorMin()) rect->SetAnchorMax(rect->GetAnchorMin());
+    if (rect->GetSizeDelta() != size) rect->SetSizeDelta(size);
 }
 
 LayoutSize RGUIImage::GetLayoutElementSize(int axis) {

@@ -8,6 +8,7 @@
 #include "support/game/ui.h"
 #include "support/kept_values.h"
 #include "support/temp_folder.h"
+#include "ui/canvas/graphic_mesh_pool.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/images/circle_image.h"
 #include "ui/widgets/images/image_attach.h"
@@ -248,13 +249,23 @@ TEST_F(Images, ASlicedImageDrawsOnlyTheCellsItsBordersMake) {
     }
 }
 
-// A rect turned inside out holds no tiles across, rather than fewer than none.
-TEST_F(Images, ATiledImageOfNegativeWidthHoldsRoomOnlyForItsBorderCells) {
-    ui.Show(R"({"RectTransform": {"sizeDelta": [-100, 32]},
-                "Image": {"sprite": "uis/a_atlas/white.png", "type": "Tiled"}})");
-    AwaitSprite("");
-    const RGUIGraphicMesh& mesh = *ui.Get<RGUIImage>()->graphicMesh;
-    EXPECT_GE(mesh.vertexCapacity, (0 + 2) * (2 + 2) * 4);  // 2 tiles of 16 down
+// A rect turned inside out holds no tiles across, rather than fewer than none; so does a sprite that is all border on
+// a rect that its borders fill, whose tile and inner size are both 0.
+TEST_F(Images, ATiledImageWithNoRoomForTilesHoldsRoomOnlyForItsBorderCells) {
+    WritePicture("assets/uis/a_atlas/corners.png", 16, [](int, int) { return kRed; });
+    ui.Write("assets/uis/a_atlas/corners.png.json", R"({"border": [8, 8, 8, 8]})");
+    ui.Show(R"({"children": [
+        {"name": "Inverted", "RectTransform": {"sizeDelta": [-100, 32]},
+         "Image": {"sprite": "uis/a_atlas/white.png", "type": "Tiled"}},
+        {"name": "Corners", "RectTransform": {"sizeDelta": [16, 16]},
+         "Image": {"sprite": "uis/a_atlas/corners.png", "type": "Tiled"}}]})");
+    AwaitSprite("Inverted");
+    AwaitSprite("Corners");
+    EXPECT_GE(ui.Get<RGUIImage>("Inverted")->graphicMesh->vertexCapacity, (0 + 2) * (2 + 2) * 4);  // 2 tiles of 16 down
+    const RGUIGraphicMesh& corners = *ui.Get<RGUIImage>("Corners")->graphicMesh;
+    EXPECT_EQ(corners.vertexCount, 4 * 4);
+    EXPECT_GE(corners.vertexCapacity, (0 + 2) * (0 + 2) * 4);
+    EXPECT_EQ(corners.bounds.GetSize(), Vector3(16, 16, 0));
     EXPECT_EQ(ui.log.Count("Too many sprite tiles"), 0);
 }
 
@@ -348,6 +359,49 @@ TEST_F(Images, EqualImagesShareAMeshAndASpriteSetsSizeAndAspect) {
     StepFrames();
     EXPECT_EQ(ui.Get<RGUIImage>("A")->graphicMesh->bounds.GetSize(), Vector3(16, 16, 0));
     EXPECT_EQ(ui.Get<RGUIImage>("B")->graphicMesh->bounds.GetSize(), Vector3(100, 100, 0));
+}
+
+// A damaged atlas may give a sprite no width or no height: the image still covers its rect, with no position left
+// undefined.
+TEST_F(Images, ASpriteOfNoSizeIsDrawnOverTheWholeRect) {
+    ui.Show(R"({"children": [{"name": "A", "RectTransform": {"sizeDelta": [40, 30]},
+                              "Image": {"sprite": "uis/a_atlas/white.png"}}]})");
+    AwaitSprite("A");
+    RGUIImage* image = ui.Get<RGUIImage>("A");
+    // A shared mesh is keyed by the sprite's id, which stays, and would not be written again.
+    const KeptValues keep(RGUIGraphicMeshPool::isUseSharedMesh);
+    RGUIGraphicMeshPool::isUseSharedMesh = false;
+    for (const auto& [width, height] : {std::pair(0, 16), std::pair(16, 0), std::pair(0, 0)}) {
+        image->GetSprite()->width = static_cast<int16_t>(width);
+        image->GetSprite()->height = static_cast<int16_t>(height);
+        image->SetVertexDirty();
+        StepFrames();
+        RGUIGraphicMesh& mesh = *image->graphicMesh;
+        ASSERT_EQ(mesh.vertexCount, 4);
+        for (int vertex = 0; vertex < 4; ++vertex) {
+            const Vector4 position = mesh.GetVertex(vertex).position;
+            EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y)) << width << " by " << height;
+        }
+        EXPECT_EQ(mesh.bounds.GetSize(), Vector3(40, 30, 0)) << width << " by " << height;
+    }
+}
+
+// Native size leaves an anchor or a size alone where it is within the vector tolerance of the new one already, however
+// small the values.
+TEST_F(Images, NativeSizeKeepsValuesThatAreEqualAsVectorsAlready) {
+    ui.Show(R"({"Image": {"sprite": "uis/a_atlas/white.png"}})");
+    AwaitSprite("");
+    RGUIRectTransform* rect = ui.Find()->rectTransform;
+    rect->SetAnchorMin({0.5f, 0.5f});
+    rect->SetAnchorMax({0.500003f, 0.5f});
+    rect->SetSizeDelta({4, 4});
+    ui.Get<RGUIImage>()->SetNativeSize();
+    EXPECT_EQ(rect->GetAnchorMax().x, 0.500003f);
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2(16, 16));
+
+    rect->SetAnchorMax({0.6f, 0.5f});
+    ui.Get<RGUIImage>()->SetNativeSize();
+    EXPECT_TRUE(rect->GetAnchorMax().Equals(rect->GetAnchorMin()));
 }
 
 // An image that keeps making meshes no other image has stops asking the pool after its third, until it is disabled.
