@@ -126,6 +126,43 @@ TEST_F(BatchStage, AScaledMainCameraDrawsThroughTheIntermediates) {
     EXPECT_EQ(DrawFrame().size(), straight);
 }
 
+// A game stopped by a script while a camera draws into the intermediates leaves nothing of them to the next run: no
+// picture, no texture, no pending blit, and the next camera makes the first one again at its own size.
+TEST_F(BatchStage, AStopDuringACameraLeavesNoIntermediatesToTheNextRun) {
+    Boot("{}", "MainCamera");
+    static int blitCount = 0;
+    blitCount = 0;
+    const std::array cameras{camera};
+    RBatchPipelineContext context;
+    context.cameras = cameras;
+    Cameras::SetCameras(cameras);
+    const auto begin = [&](float scale) {
+        Cameras::SetMainCameraScale(scale);
+        context.SetCamera(*camera);
+        context.cameraRenderIndex = 0;
+        Cameras::SetCurrentCamera(context);
+        RBatchRenderTarget::PushIntermediate(context);
+        RBatchRenderTarget::SetFinalBlit([](RBatchPipelineContext&, RRenderTexture*) { ++blitCount; });
+    };
+    begin(0.5f);
+    ASSERT_NE(RBatchRenderTarget::GetActiveColorRT(), nullptr);
+    RBatchRenderTarget::OnGameStop();
+    EXPECT_EQ(RBatchRenderTarget::GetActiveColorRT(), nullptr);
+    EXPECT_EQ(RBatchRenderTarget::GetIntermediateColorRT(), nullptr);
+    EXPECT_EQ(RBatchRenderTarget::GetIntermediateDepthRT(), nullptr);
+    RBatchRenderTarget::TryFinalBlit(context);
+    EXPECT_EQ(blitCount, 0);
+
+    begin(0.8f);
+    RRenderTexture* picture = RBatchRenderTarget::GetIntermediateColorRT();
+    Cameras::SetMainCameraScale(1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetName(), "IntermediateColor1");
+    EXPECT_EQ(Vector2Int(picture->GetWidth(), picture->GetHeight()), Vector2Int(256, 192));
+    EXPECT_EQ(RBatchRenderTarget::GetActiveColorRT(), picture);
+    RBatchRenderTarget::OnGameStop();
+}
+
 TEST_F(BatchStage, ACameraWithATextureOfItsOwnDrawsOnlyThere) {
     Define("green", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#00ff00"}})");
     Boot("{}", "MainCamera");
