@@ -161,6 +161,51 @@ TEST_F(BatchStage, AStopDuringACameraLeavesNoIntermediatesToTheNextRun) {
     EXPECT_EQ(Vector2Int(picture->GetWidth(), picture->GetHeight()), Vector2Int(256, 192));
     EXPECT_EQ(RBatchRenderTarget::GetActiveColorRT(), picture);
     RBatchRenderTarget::OnGameStop();
+    RBatchCommandBuffers::ClearCommandBuffer();
+}
+
+// A smaller camera after a larger one moves to the other intermediate, and takes the picture along where it does not
+// clear the colour; the post effects then pass it between the two, back to the one they began from.
+TEST_F(BatchStage, ACameraOfAnotherSizeCarriesThePictureIntoTheOtherIntermediate) {
+    Boot();
+    const Ref<host::Camera> first = camera;
+    first->SetClearFlags(host::CameraClearFlags::SolidColor);
+    first->SetBackgroundColor(kRed.ToColor());
+    AddCamera("UISceneCamera");
+    camera->SetRect({0, 0, 0.5f, 0.5f});
+    camera->SetClearFlags(host::CameraClearFlags::Depth);
+    const std::array cameras{first, camera};
+    RBatchPipelineContext context;
+    context.cameras = cameras;
+    Cameras::SetCameras(cameras);
+    const auto begin = [&](int index) {
+        context.SetCamera(*cameras[index]);
+        context.cameraRenderIndex = index;
+        Cameras::SetCurrentCamera(context);
+        RBatchRenderTarget::PushIntermediate(context);
+    };
+    const auto nameAndSize = [](const RRenderTexture* texture) {
+        return texture ? Format("{0} {1}x{2}", texture->GetName(), texture->GetWidth(), texture->GetHeight())
+                       : std::string("none");
+    };
+    begin(0);
+    EXPECT_EQ(nameAndSize(RBatchRenderTarget::GetIntermediateColorRT()), "IntermediateColor1 320x240");
+    RBatchRenderTarget::Pop(context);
+    begin(1);
+    RBatchCommandBuffers::ExecuteCommandBuffer();
+    RBatchCommandBuffers::ClearCommandBuffer();
+    RRenderTexture* carried = RBatchRenderTarget::GetIntermediateColorRT();
+    EXPECT_EQ(nameAndSize(carried), "IntermediateColor2 160x120");
+    EXPECT_EQ(nameAndSize(RBatchRenderTarget::GetIntermediateDepthRT()), "IntermediateDepth 160x120");
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(CountPixels(host::Graphics::ReadPixels(carried->GetHostRenderTexture()), kRed), 160 * 120);
+
+    const RenderBufferAction write = RenderBufferAction::ColorOnlyStore();
+    EXPECT_EQ(nameAndSize(RBatchRenderTarget::NextIntermediateColorRT(context, write)), "IntermediateColor1 160x120");
+    EXPECT_EQ(nameAndSize(RBatchRenderTarget::NextIntermediateColorRT(context, write)), "IntermediateColor2 160x120");
+    EXPECT_EQ(RBatchRenderTarget::GetActiveColorRT(), RBatchRenderTarget::GetIntermediateColorRT());
+    RBatchRenderTarget::OnMonitorRenderEnd();
+    RBatchCommandBuffers::ClearCommandBuffer();
 }
 
 TEST_F(BatchStage, ACameraWithATextureOfItsOwnDrawsOnlyThere) {
