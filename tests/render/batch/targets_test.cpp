@@ -255,6 +255,24 @@ TEST_F(BatchStage, ACameraWithATextureOfItsOwnIgnoresTheNeedsOfTheCamerasAfterIt
     RenderTextures::ReleaseTemporary(target.Get());
 }
 
+// The picture of a camera that draws through the intermediates into a texture of its own fills that texture, whatever
+// its size: the camera's rectangle is measured on the screen, which is not where the picture goes.
+TEST_F(BatchStage, TheFinalBlitFillsACamerasOwnTextureOfAnotherSize) {
+    Define("green", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#00ff00"}})");
+    Boot("{}", "MainCamera");
+    Add("green", size / 2, 40);
+    Scenes scenes;
+    scenes.mainCameraFlags = AttributeFlag::Intermediate;
+    const Ref<RRenderTexture> target = RenderTextures::GetTemporary(160, 120, 16);
+    Cameras::SetCameraRenderTarget(camera.Get(), target.Get());
+    StepFrames(1);
+    const host::Image picture = host::Graphics::ReadPixels(target->GetHostRenderTexture());
+    Cameras::SetCameraRenderTarget(camera.Get(), nullptr);
+    RenderTextures::ReleaseTemporary(target.Get());
+    EXPECT_THAT(picture.GetPixel(80, 60), IsColor(kGreen));
+    EXPECT_EQ(CountPixels(picture, kGreen), 20 * 20);
+}
+
 TEST_F(BatchStage, TheDepthMapHoldsTheOpaqueDepthWhereScenesAskForIt) {
     Boot("{}", "MainCamera");
     Add("a", {100, 120}, 40);
