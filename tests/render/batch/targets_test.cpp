@@ -126,6 +126,88 @@ TEST_F(BatchStage, AScaledMainCameraDrawsThroughTheIntermediates) {
     EXPECT_EQ(DrawFrame().size(), straight);
 }
 
+// A game stopped by a script while a camera draws into the intermediates leaves nothing of them to the next run: no
+// picture, no texture, no pending blit, and the next camera makes the first one again at its own size.
+TEST_F(BatchStage, AStopDuringACameraLeavesNoIntermediatesToTheNextRun) {
+    Boot("{}", "MainCamera");
+    static int blitCount = 0;
+    blitCount = 0;
+    const std::array cameras{camera};
+    RBatchPipelineContext context;
+    context.cameras = cameras;
+    Cameras::SetCameras(cameras);
+    const auto begin = [&](float scale) {
+        Cameras::SetMainCameraScale(scale);
+        context.SetCamera(*camera);
+        context.cameraRenderIndex = 0;
+        Cameras::SetCurrentCamera(context);
+        RBatchRenderTarget::PushIntermediate(context);
+        RBatchRenderTarget::SetFinalBlit([](RBatchPipelineContext&, RRenderTexture*) { ++blitCount; });
+    };
+    begin(0.5f);
+    ASSERT_NE(RBatchRenderTarget::GetActiveColorRT(), nullptr);
+    RBatchRenderTarget::OnGameStop();
+    EXPECT_EQ(RBatchRenderTarget::GetActiveColorRT(), nullptr);
+    EXPECT_EQ(RBatchRenderTarget::GetIntermediateColorRT(), nullptr);
+    EXPECT_EQ(RBatchRenderTarget::GetIntermediateDepthRT(), nullptr);
+    RBatchRenderTarget::TryFinalBlit(context);
+    EXPECT_EQ(blitCount, 0);
+
+    begin(0.8f);
+    RRenderTexture* picture = RBatchRenderTarget::GetIntermediateColorRT();
+    Cameras::SetMainCameraScale(1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetName(), "IntermediateColor1");
+    EXPECT_EQ(Vector2Int(picture->GetWidth(), picture->GetHeight()), Vector2Int(256, 192));
+    EXPECT_EQ(RBatchRenderTarget::GetActiveColorRT(), picture);
+    RBatchRenderTarget::OnGameStop();
+    RBatchCommandBuffers::ClearCommandBuffer();
+}
+
+// A smaller camera after a larger one moves to the other intermediate, and takes the picture along where it does not
+// clear the colour; the post effects then pass it between the two, back to the one they began from.
+TEST_F(BatchStage, ACameraOfAnotherSizeCarriesThePictureIntoTheOtherIntermediate) {
+    Boot();
+    const Ref<host::Camera> first = camera;
+    first->SetClearFlags(host::CameraClearFlags::SolidColor);
+    first->SetBackgroundColor(kRed.ToColor());
+    AddCamera("UISceneCamera");
+    camera->SetRect({0, 0, 0.5f, 0.5f});
+    camera->SetClearFlags(host::CameraClearFlags::Depth);
+    const std::array cameras{first, camera};
+    RBatchPipelineContext context;
+    context.cameras = cameras;
+    Cameras::SetCameras(cameras);
+    const auto begin = [&](int index) {
+        context.SetCamera(*cameras[index]);
+        context.cameraRenderIndex = index;
+        Cameras::SetCurrentCamera(context);
+        RBatchRenderTarget::PushIntermediate(context);
+    };
+    const auto nameAndSize = [](const RRenderTexture* texture) {
+        return texture ? Format("{0} {1}x{2}", texture->GetName(), texture->GetWidth(), texture->GetHeight())
+                       : std::string("none");
+    };
+    begin(0);
+    EXPECT_EQ(nameAndSize(RBatchRenderTarget::GetIntermediateColorRT()), "IntermediateColor1 320x240");
+    RBatchRenderTarget::Pop(context);
+    begin(1);
+    RBatchCommandBuffers::ExecuteCommandBuffer();
+    RBatchCommandBuffers::ClearCommandBuffer();
+    RRenderTexture* carried = RBatchRenderTarget::GetIntermediateColorRT();
+    EXPECT_EQ(nameAndSize(carried), "IntermediateColor2 160x120");
+    EXPECT_EQ(nameAndSize(RBatchRenderTarget::GetIntermediateDepthRT()), "IntermediateDepth 160x120");
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(CountPixels(host::Graphics::ReadPixels(carried->GetHostRenderTexture()), kRed), 160 * 120);
+
+    const RenderBufferAction write = RenderBufferAction::ColorOnlyStore();
+    EXPECT_EQ(nameAndSize(RBatchRenderTarget::NextIntermediateColorRT(context, write)), "IntermediateColor1 160x120");
+    EXPECT_EQ(nameAndSize(RBatchRenderTarget::NextIntermediateColorRT(context, write)), "IntermediateColor2 160x120");
+    EXPECT_EQ(RBatchRenderTarget::GetActiveColorRT(), RBatchRenderTarget::GetIntermediateColorRT());
+    RBatchRenderTarget::OnMonitorRenderEnd();
+    RBatchCommandBuffers::ClearCommandBuffer();
+}
+
 TEST_F(BatchStage, ACameraWithATextureOfItsOwnDrawsOnlyThere) {
     Define("green", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#00ff00"}})");
     Boot("{}", "MainCamera");
@@ -171,6 +253,24 @@ TEST_F(BatchStage, ACameraWithATextureOfItsOwnIgnoresTheNeedsOfTheCamerasAfterIt
     Cameras::SetMainCameraScale(1);
     EXPECT_THAT(picture.GetPixel(100, 100), IsColor(kGreen));
     RenderTextures::ReleaseTemporary(target.Get());
+}
+
+// The picture of a camera that draws through the intermediates into a texture of its own fills that texture, whatever
+// its size: the camera's rectangle is measured on the screen, which is not where the picture goes.
+TEST_F(BatchStage, TheFinalBlitFillsACamerasOwnTextureOfAnotherSize) {
+    Define("green", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#00ff00"}})");
+    Boot("{}", "MainCamera");
+    Add("green", size / 2, 40);
+    Scenes scenes;
+    scenes.mainCameraFlags = AttributeFlag::Intermediate;
+    const Ref<RRenderTexture> target = RenderTextures::GetTemporary(160, 120, 16);
+    Cameras::SetCameraRenderTarget(camera.Get(), target.Get());
+    StepFrames(1);
+    const host::Image picture = host::Graphics::ReadPixels(target->GetHostRenderTexture());
+    Cameras::SetCameraRenderTarget(camera.Get(), nullptr);
+    RenderTextures::ReleaseTemporary(target.Get());
+    EXPECT_THAT(picture.GetPixel(80, 60), IsColor(kGreen));
+    EXPECT_EQ(CountPixels(picture, kGreen), 20 * 20);
 }
 
 TEST_F(BatchStage, TheDepthMapHoldsTheOpaqueDepthWhereScenesAskForIt) {

@@ -55,6 +55,44 @@ TEST_F(ForwardTest, DrawsOpaquesThenSkyThenTransparentsThenUI) {
     EXPECT_EQ(CountPixels(image, kBlack), 0);
 }
 
+// A sky set in place of the camera's own draws wherever that would have shown, and for the main camera whatever it
+// clears to; no other camera shows a sky unless it clears to one.
+TEST_F(ForwardTest, TheSkyInPlaceOfTheCamerasOwnShowsWhereThatWouldAndBehindTheMainCamera) {
+    struct CountingSky final : ISkybox {
+        bool Draw(PipelineContext&) override { return ++draws; }
+        int draws = 0;
+    };
+    Start();
+    const Ref<host::Material> sky = Paint("WeatherSystem/WeatherSky");
+    sky->EnableKeyword("ENABLE_TOON_COLOR");
+    for (const char* name : {"_SkyTopColor", "_SkyMidColor", "_SkyBotColor"})
+        sky->SetColor(PropertyToId(name), {0, 1, 0});
+    host::SceneLighting::Get().skybox = sky;
+    camera->SetOrthographic(false);
+    struct Case {
+        const char* tag;
+        host::CameraClearFlags clearFlags;
+        bool isOverridden;
+        int overrideDraws;
+        bool showsOwnSky;
+    };
+    using enum host::CameraClearFlags;
+    for (const Case& c :
+         {Case{"MainCamera", Skybox, false, 0, true}, Case{"MainCamera", Skybox, true, 1, false},
+          Case{"MainCamera", SolidColor, true, 1, false}, Case{"UISceneCamera", Skybox, true, 1, false},
+          Case{"UISceneCamera", Skybox, false, 0, true}, Case{"UISceneCamera", SolidColor, true, 0, false}}) {
+        CountingSky counting;
+        Features::Instance().SetOverrideSkybox(c.isOverridden ? &counting : nullptr);
+        camera->SetTag(c.tag);
+        camera->SetClearFlags(c.clearFlags);
+        const host::Image image = Shoot();
+        Features::Instance().SetOverrideSkybox(nullptr);
+        const std::string label = Format("{0} {1} {2}", c.tag, ToUnderlying(c.clearFlags), c.isOverridden);
+        EXPECT_EQ(counting.draws, c.overrideDraws) << label;
+        EXPECT_EQ(CountPixels(image, kGreen) > 0, c.showsOwnSky) << label;
+    }
+}
+
 TEST_F(ForwardTest, ParticlesFaceTheLastSceneCameraAndTheUICameraOfTheFrame) {
     Start();
     host::Camera* second = AddCamera("UISceneCamera", 1);
