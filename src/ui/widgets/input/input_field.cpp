@@ -116,6 +116,10 @@ void RGUIInputField::EnforceContentType() {
                                                          : host::HorizontalOverflow::Overflow);
 }
 
+Color RGUIInputField::GetCaretColor() const {
+    return options.customCaretColor || !m_TextComponent ? options.caretColor : m_TextComponent->GetColor();
+}
+
 std::string RGUIInputField::GetText() const {
     return ToUtf8(m_Text);
 }

@@ -48,6 +48,8 @@ TEST(InputRules, KeepWhatTheContentTypeAllows) {
         {Decimal, u"1.2,3.", "1.23"},
         {Alphanumeric, u"a_B é7", "aB7"},
         {Name, u" éLAN  o'Neil's 2", "Élan O'Neils "},
+        // Title-case letters are neither upper nor lower case, so they stand as they are.
+        {Name, u"ǅaǅᾈ ǆ", "ǅaǅᾈ Ǆ"},
         {EmailAddress, u"a..b+c@@d e.f", "a.b+c@de.f"},
     };
     for (const auto& [rule, offered, expected] : cases) {
@@ -58,6 +60,70 @@ TEST(InputRules, KeepWhatTheContentTypeAllows) {
         }
         EXPECT_EQ(ToUtf8(text), expected);
     }
+}
+
+// Every record asks for several lines; the types that take one word or number keep to one.
+TEST(InputField, EachContentTypeSetsItsKeyboardItsRulesAndItsLines) {
+    using namespace std::literals;
+    using Type = RGUIInputField::ContentType;
+    using Input = RGUIInputField::InputType;
+    using Layout = host::KeyboardLayout;
+    using Check = CharacterValidation;
+    const struct {
+        Type type;
+        Input input;
+        Layout keyboard;
+        Check validation;
+        bool multiLine;
+        std::string_view offered, kept;
+    } cases[] = {
+        {Type::Standard, Input::Standard, Layout::Default, Check::None, true, "a\tb\0c"sv, "a\tbc"},
+        {Type::Autocorrected, Input::AutoCorrect, Layout::Default, Check::None, true, "a\nb", "a\nb"},
+        {Type::IntegerNumber, Input::Standard, Layout::NumberPad, Check::Integer, false, "12a3-", "123"},
+        {Type::DecimalNumber, Input::Standard, Layout::NumbersAndPunctuation, Check::Decimal, false, "1.2.3", "1.23"},
+        {Type::Alphanumeric, Input::Standard, Layout::Ascii, Check::Alphanumeric, false, "a-b\n1", "ab1"},
+        {Type::Name, Input::Standard, Layout::NamePhonePad, Check::Name, false, "john o'neil", "John O'neil"},
+        {Type::EmailAddress, Input::Standard, Layout::EmailAddress, Check::EmailAddress, false, "a@b@c..d", "a@bc.d"},
+        {Type::Password, Input::Password, Layout::Default, Check::None, false, "a\tb\rc", "ab\rc"},
+        // The limit of 5 counts what is offered, taken or not.
+        {Type::Pin, Input::Password, Layout::NumberPad, Check::Integer, false, "-1x2345", "-123"},
+    };
+    Ui ui;
+    for (const auto& one : cases) {
+        ui.Define(EnumName(one.type),
+                  Field(Format(R"(, "contentType": "{0}", "lineType": "MultiLineNewline", "characterLimit": {1})",
+                               EnumName(one.type), one.type == Type::Pin ? 5 : 0)));
+    }
+    for (const auto& [type, input, keyboard, validation, multiLine, offered, kept] : cases) {
+        SCOPED_TRACE(EnumName(type));
+        RGUIInputField& field = *ui.ShowDefined(EnumName(type))->GetCom<RGUIInputField>();
+        EXPECT_EQ(field.GetInputType(), input);
+        EXPECT_EQ(field.GetKeyboardType(), keyboard);
+        EXPECT_EQ(field.GetCharacterValidation(), validation);
+        EXPECT_EQ(field.IsMultiLine(), multiLine);
+        EXPECT_EQ(field.GetTextComponent()->GetHorizontalOverflow(),
+                  multiLine ? host::HorizontalOverflow::Wrap : host::HorizontalOverflow::Overflow);
+        field.SetText(offered);
+        EXPECT_EQ(field.GetText(), kept);
+        // Only the rules put the caret at the end.
+        EXPECT_EQ(field.GetCaretPosition(), validation == Check::None ? 0 : std::ssize(kept));
+    }
+}
+
+// Only a record names the two texts. A field that a script adds to a node has neither, and still keeps its value and
+// reports it.
+TEST(InputField, AFieldAddedWithoutARecordHasNoTextsAndStillEdits) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "Made", "RectTransform": {"sizeDelta": [200, 70]}}]})");
+    RGUIInputField& field = *ui.Find("Made")->GetOrAddCom<RGUIInputField>();
+    EXPECT_EQ(field.GetTextComponent(), nullptr);
+    EXPECT_EQ(field.GetPlaceholder(), nullptr);
+    int changes = 0;
+    field.onValueChanged.Add([&](std::string_view) { ++changes; });
+    field.SetText("abc");
+    EXPECT_EQ(field.GetText(), "abc");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(field.GetCaretColor(), field.options.caretColor);
 }
 
 TEST(InputField, TypesSelectsPastesAndCancels) {
