@@ -126,6 +126,58 @@ TEST(InputField, AFieldAddedWithoutARecordHasNoTextsAndStillEdits) {
     EXPECT_EQ(field.GetCaretColor(), field.options.caretColor);
 }
 
+// A masked field is as wide as its text, not as the stars that it shows.
+TEST(InputField, TellsLayoutsTheSizeOfItsText) {
+    Ui ui;
+    RGUIInputField& field = *ui.Show(Field(R"(, "contentType": "Password")"))->GetCom<RGUIInputField>();
+    const auto measure = [&](std::string_view text, int axis) {
+        field.SetText(text);
+        const LayoutSize size = field.GetLayoutElementSize(axis);
+        EXPECT_EQ(size.minSize, 0);
+        EXPECT_EQ(size.flexibleSize, -1);
+        return size.preferredSize;
+    };
+    EXPECT_EQ(measure("", 0), 0);
+    EXPECT_GT(measure("WWW", 0), measure("iiii", 0));
+    EXPECT_GT(measure("WWW", 1), 0);
+    EXPECT_EQ(measure("WWW", 1), measure("iiii", 1));
+    EXPECT_EQ(measure("WWW", 2), 0);
+}
+
+TEST(InputField, ComesBackFromItsPoolEmptyWithoutListenersAndWithTheDefaults) {
+    Ui ui;
+    RGUIInputField& field =
+        *ui.Show(Field(R"(, "contentType": "Pin", "value": "12", "characterLimit": 4)"))->GetCom<RGUIInputField>();
+    ASSERT_EQ(ui.Run(R"(heard, field = 0, Find('', 'InputField')
+        field.onEndEdit:AddListener(function() heard = heard + 1 end)
+        field.onValueChanged:AddListener(function() heard = heard + 1 end))"),
+              "");
+    field.options = {.asteriskChar = u'#', .readOnly = true, .customCaretColor = true, .caretBlinkRate = 3};
+    field.Release();
+
+    EXPECT_EQ(field.GetText(), "");
+    EXPECT_EQ(field.GetCharacterLimit(), 0);
+    EXPECT_EQ(field.GetContentType(), RGUIInputField::ContentType::Standard);
+    EXPECT_EQ(field.GetLineType(), RGUIInputField::LineType::SingleLine);
+    EXPECT_EQ(field.GetInputType(), RGUIInputField::InputType::Standard);
+    EXPECT_EQ(field.GetKeyboardType(), host::KeyboardLayout::Default);
+    EXPECT_EQ(field.GetCharacterValidation(), CharacterValidation::None);
+    EXPECT_EQ(field.GetTextComponent(), nullptr);
+    EXPECT_EQ(field.GetPlaceholder(), nullptr);
+    EXPECT_EQ(field.GetCaretPosition(), 0);
+    const RGUIInputField::Options defaults;
+    EXPECT_EQ(field.options.asteriskChar, u'*');
+    EXPECT_FALSE(field.options.readOnly);
+    EXPECT_FALSE(field.options.customCaretColor);
+    EXPECT_EQ(field.options.caretBlinkRate, 0.85f);
+    EXPECT_EQ(field.options.caretWidth, 1);
+    EXPECT_EQ(field.options.caretColor, defaults.caretColor);
+    EXPECT_EQ(field.options.selectionColor, Color(168 / 255.f, 206 / 255.f, 1, 192 / 255.f));
+    field.SendOnValueChanged();
+    field.SendOnSubmit();
+    EXPECT_EQ(ui.Eval("heard"), "0");
+}
+
 TEST(InputField, TypesSelectsPastesAndCancels) {
     Ui ui;
     RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "old", "characterLimit": 12)"));
