@@ -105,8 +105,7 @@ public:
     std::u16string GetSelectedString() const;
     /// What the IME is composing, while the field is focused.
     std::u16string_view GetCompositionString() const;
-    /// The character to insert, or 0 for none: the options' validation where there is one, else the content type's
-    /// rules, which a disabled field does not apply.
+    /// The character that the content type's rules let in, or 0 for none. A disabled field lets in everything.
     char16_t Validate(std::u16string_view text, int position, char16_t ch) const;
 
     int GetCharacterLimit() const { return settings.characterLimit; }
@@ -164,6 +163,8 @@ private:
     int GetSelectionLength() const { return std::abs(caret.position - caret.selectPosition); }
     int GetCompositionLength() const { return static_cast<int>(GetCompositionString().size()); }
     void EnforceContentType();
+    /// The options' validation where there is one, else `Validate`.
+    char16_t ApplyValidation(std::u16string_view text, int position, char16_t ch) const;
     std::u16string_view CutToLimit(std::u16string_view text) const;
     bool TakesTyping() const { return !options.readOnly && InPlaceEditing(); }
     void Insert(char16_t ch);

@@ -123,6 +123,11 @@ TEST(InputField, AFieldAddedWithoutARecordHasNoTextsAndStillEdits) {
     field.SetText("abc");
     EXPECT_EQ(field.GetText(), "abc");
     EXPECT_EQ(changes, 1);
+    // A script's validation stands in for the built-in one, which can still be asked.
+    field.options.onValidateInput = [](std::u16string_view, int, char16_t ch) { return ch == u'b' ? u'\0' : ch; };
+    field.SetText("abcb");
+    EXPECT_EQ(field.GetText(), "ac");
+    EXPECT_EQ(field.Validate(u"a", 1, u'b'), u'b');
     EXPECT_EQ(field.GetCaretColor(), field.options.caretColor);
 }
 
