@@ -116,6 +116,10 @@ void RGUIInputField::EnforceContentType() {
                                                          : host::HorizontalOverflow::Overflow);
 }
 
+Color RGUIInputField::GetCaretColor() const {
+    return options.customCaretColor || !m_TextComponent ? options.caretColor : m_TextComponent->GetColor();
+}
+
 std::string RGUIInputField::GetText() const {
     return ToUtf8(m_Text);
 }
@@ -133,7 +137,7 @@ void RGUIInputField::SetText(std::u16string_view value, bool sendCallback) {
         caret.position = caret.selectPosition = static_cast<int>(offered.size());
     m_Text.clear();
     for (char16_t ch : CutToLimit(offered)) {
-        if (const char16_t accepted = Validate(m_Text, GetLength(), ch)) m_Text += accepted;
+        if (const char16_t accepted = ApplyValidation(m_Text, GetLength(), ch)) m_Text += accepted;
     }
     if (focus.keyboard) focus.keyboard->SetText(m_Text);
 
@@ -143,8 +147,11 @@ void RGUIInputField::SetText(std::u16string_view value, bool sendCallback) {
     UpdateLabel();
 }
 
+char16_t RGUIInputField::ApplyValidation(std::u16string_view text, int position, char16_t ch) const {
+    return options.onValidateInput ? options.onValidateInput(text, position, ch) : Validate(text, position, ch);
+}
+
 char16_t RGUIInputField::Validate(std::u16string_view text, int position, char16_t ch) const {
-    if (options.onValidateInput) return options.onValidateInput(text, position, ch);
     if (!isEnabled) return ch;
     return ValidateCharacter(rules.characterValidation, text, position, ch, caret.position, caret.selectPosition);
 }
@@ -184,7 +191,7 @@ void RGUIInputField::Append(char16_t input) {
     if (IsHighSurrogate(input) || IsLowSurrogate(input) || !TakesTyping() || GetLength() >= kMaxTypedLength) return;
     std::u16string remainder = m_Text;
     remainder.erase(GetSelectionStart(), GetSelectionLength());
-    if (const char16_t accepted = Validate(remainder, GetSelectionStart(), input)) Insert(accepted);
+    if (const char16_t accepted = ApplyValidation(remainder, GetSelectionStart(), input)) Insert(accepted);
 }
 
 void RGUIInputField::Insert(char16_t ch) {

@@ -103,6 +103,10 @@ public:
     void SetText(std::string_view value, bool sendCallback = true);
     void SetText(std::u16string_view value, bool sendCallback = true);
     std::u16string GetSelectedString() const;
+    /// What the IME is composing, while the field is focused.
+    std::u16string_view GetCompositionString() const;
+    /// The character that the content type's rules let in, or 0 for none. A disabled field lets in everything.
+    char16_t Validate(std::u16string_view text, int position, char16_t ch) const;
 
     int GetCharacterLimit() const { return settings.characterLimit; }
     /// Does not cut the present text.
@@ -110,6 +114,11 @@ public:
     ContentType GetContentType() const { return settings.contentType; }
     LineType GetLineType() const { return settings.lineType; }
     InputType GetInputType() const { return rules.inputType; }
+    /// The on-screen keyboard's layout for the content type.
+    host::KeyboardLayout GetKeyboardType() const { return rules.keyboardType; }
+    CharacterValidation GetCharacterValidation() const { return rules.characterValidation; }
+    /// The options' caret colour where they ask for their own, else the colour of the text.
+    Color GetCaretColor() const;
     bool IsMultiLine() const { return settings.lineType != LineType::SingleLine; }
     RGUIText* GetTextComponent() const;
     RGUIText* GetPlaceholder() const;
@@ -137,6 +146,9 @@ public:
 
     /// Gives the text component what it should show.
     void UpdateLabel();
+    void SendOnValueChanged() { onValueChanged(GetText()); }
+    void SendOnValueChangedAndUpdateLabel();
+    void SendOnSubmit() { onEndEdit(GetText()); }
 
     Options options;
     Event<std::string_view> onEndEdit;
@@ -149,10 +161,10 @@ private:
     int GetNextBoundary(int position) const;
     int GetSelectionStart() const { return std::min(caret.position, caret.selectPosition); }
     int GetSelectionLength() const { return std::abs(caret.position - caret.selectPosition); }
-    std::u16string_view GetCompositionString() const;
     int GetCompositionLength() const { return static_cast<int>(GetCompositionString().size()); }
     void EnforceContentType();
-    char16_t Validate(std::u16string_view text, int position, char16_t ch) const;
+    /// The options' validation where there is one, else `Validate`.
+    char16_t ApplyValidation(std::u16string_view text, int position, char16_t ch) const;
     std::u16string_view CutToLimit(std::u16string_view text) const;
     bool TakesTyping() const { return !options.readOnly && InPlaceEditing(); }
     void Insert(char16_t ch);
@@ -161,9 +173,6 @@ private:
     void ForwardSpace();
     /// Removes the selection, or without one the text up to `position`.
     void DeleteTowards(int position);
-    void SendOnValueChanged() { onValueChanged(GetText()); }
-    void SendOnValueChangedAndUpdateLabel();
-    void SendOnSubmit() { onEndEdit(GetText()); }
 
     // The caret and the drawn range: input_field_caret.cpp.
     void MoveTo(int position, bool shift);

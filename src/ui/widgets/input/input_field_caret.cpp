@@ -329,8 +329,7 @@ void RGUIInputField::GenerateCaret(const host::TextGenerator& layout, Vector2 ro
         std::min(characters[index].cursor.x * scale, m_TextComponent->node->rectTransform->GetRect().GetXMax());
     const Vector2 size(static_cast<float>(options.caretWidth), static_cast<float>(line.height) * scale);
     const Vector2 foot = Vector2(x, line.top * scale - size.y) + roundingOffset;
-    WriteBar(*caret.mesh, foot, foot + size,
-             RGUICore::ConvertColor(options.customCaretColor ? options.caretColor : m_TextComponent->GetColor()));
+    WriteBar(*caret.mesh, foot, foot + size, RGUICore::ConvertColor(GetCaretColor()));
 
     const Vector2 onScreen = ToScreenPoint(*node, caret.node->transform->TransformPoint(Vector3(foot, 0)));
     host::Input::SetCompositionCursorPosition({onScreen.x, static_cast<float>(host::Window::GetSize().y) - onScreen.y});

@@ -128,7 +128,7 @@ void RGUIInputField::MirrorKeyboard(host::KeyboardInput& input) {
 bool RGUIInputField::TakeKeyboardText(host::KeyboardInput& input, std::u16string_view typed) {
     std::u16string accepted;
     for (char16_t unit : typed) {
-        const char16_t ch = Validate(accepted, static_cast<int>(accepted.size()), NormalizeNewline(unit));
+        const char16_t ch = ApplyValidation(accepted, static_cast<int>(accepted.size()), NormalizeNewline(unit));
         if (ch == u'\n' && settings.lineType == LineType::MultiLineSubmit) {
             // The line feed submits what came before it, which listeners hear of as the end of the edit.
             m_Text = CutToLimit(accepted);

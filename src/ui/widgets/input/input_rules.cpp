@@ -21,8 +21,24 @@ const std::ctype<wchar_t>& Letters() {
     return std::use_facet<std::ctype<wchar_t>>(unicode);
 }
 
+/// Letters such as "Dž" that begin a word in a digraph are neither upper nor lower case, though the C library may
+/// count them as either.
+bool IsTitleCase(char16_t ch) {
+    return ch == 0x01C5 || ch == 0x01C8 || ch == 0x01CB || ch == 0x01F2 || (ch >= 0x1F88 && ch <= 0x1F8F) ||
+           (ch >= 0x1F98 && ch <= 0x1F9F) || (ch >= 0x1FA8 && ch <= 0x1FAF) || ch == 0x1FBC || ch == 0x1FCC ||
+           ch == 0x1FFC;
+}
+
+bool IsCase(std::ctype_base::mask letterCase, char16_t ch) {
+    return !IsTitleCase(ch) && Letters().is(letterCase, ch);
+}
+
 char16_t Upper(char16_t ch) {
-    return static_cast<char16_t>(Letters().toupper(ch));
+    return IsCase(std::ctype_base::lower, ch) ? static_cast<char16_t>(Letters().toupper(ch)) : ch;
+}
+
+char16_t Lower(char16_t ch) {
+    return IsCase(std::ctype_base::upper, ch) ? static_cast<char16_t>(Letters().tolower(ch)) : ch;
 }
 
 bool IsDigit(char16_t ch) {
@@ -56,7 +72,7 @@ char16_t FitToName(std::u16string_view text, int position, char16_t ch) {
     const char16_t before = At(text, position - 1);
     if (Letters().is(std::ctype_base::alpha, ch)) {
         if (position == 0 || before == u' ') return Upper(ch);
-        return before == u'\'' ? ch : static_cast<char16_t>(Letters().tolower(ch));
+        return before == u'\'' ? ch : Lower(ch);
     }
     if (!isBreak(ch) || isBreak(before) || isBreak(At(text, position))) return 0;
     return (ch == u' ' ? position > 0 : !Has(text, ch)) ? ch : 0;

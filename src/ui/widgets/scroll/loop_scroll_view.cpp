@@ -165,8 +165,7 @@ void RGUILoopScrollView::RotateOnce(int direction) {
     loopRootRect->SetAnchoredPosition(loopRootRect->GetAnchoredPosition() + oneCellOn * static_cast<float>(direction));
     if (!cell) return;
     isForward ? cell->SetTransformAsLastSibling() : cell->SetTransformAsFirstSibling();
-    flushAction(cell->GetGameObject(),
-                state.firstGoIndex + (isForward ? static_cast<int>(goLinkedList.size()) - 1 : 0));
+    FlushItem(cell->GetGameObject(), state.firstGoIndex + (isForward ? static_cast<int>(goLinkedList.size()) - 1 : 0));
 }
 
 void RGUILoopScrollView::SampleSpeed() {
@@ -180,7 +179,7 @@ void RGUILoopScrollView::SampleSpeed() {
 void RGUILoopScrollView::FlushAllChild() {
     state.isFlushOwed = goLinkedList.empty();
     for (int i = 0; i < std::ssize(goLinkedList); ++i) {
-        if (goLinkedList[i]) flushAction(goLinkedList[i]->GetGameObject(), state.firstGoIndex + i);
+        if (goLinkedList[i]) FlushItem(goLinkedList[i]->GetGameObject(), state.firstGoIndex + i);
     }
 }
 

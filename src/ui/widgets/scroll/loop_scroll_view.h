@@ -64,6 +64,8 @@ public:
     void AddFlushListener(std::function<void(host::GameObject* cell, int index)> action) {
         flushAction = std::move(action);
     }
+    /// Has the script fill one cell with the data of an index, when it has asked to.
+    void FlushItem(host::GameObject* cell, int index) { flushAction(cell, index); }
     void FlushAllChild();
     /// Tweens the normalized position by a number of cells. Disabling the view ends the move without the callback.
     void Move(int stepCount, float duration, std::function<void()> callback);
@@ -72,6 +74,8 @@ public:
     float GetSingleChildNormalizePos() const {
         return state.moveDistance > 0 ? GetChildSize() / state.moveDistance : 0;
     }
+    /// A cell's length along the ring.
+    float GetChildSize() const { return settings.isVertical ? settings.prefabHeight : settings.prefabWidth; }
 
     struct InspectorInfo : Item {
         std::string cellAbName;
@@ -86,7 +90,6 @@ public:
 
 private:
     int GetAxis() const { return settings.isVertical ? 1 : 0; }
-    float GetChildSize() const { return settings.isVertical ? settings.prefabHeight : settings.prefabWidth; }
     bool IsBuilt() const;
     RGUIRectTransform& PrepareContent(RGUIRectTransform& view);
     void BuildRing();

@@ -48,6 +48,8 @@ TEST(InputRules, KeepWhatTheContentTypeAllows) {
         {Decimal, u"1.2,3.", "1.23"},
         {Alphanumeric, u"a_B é7", "aB7"},
         {Name, u" éLAN  o'Neil's 2", "Élan O'Neils "},
+        // Title-case letters are neither upper nor lower case, so they stand as they are.
+        {Name, u"ǅaǅᾈ ǆ", "ǅaǅᾈ Ǆ"},
         {EmailAddress, u"a..b+c@@d e.f", "a.b+c@de.f"},
     };
     for (const auto& [rule, offered, expected] : cases) {
@@ -58,6 +60,127 @@ TEST(InputRules, KeepWhatTheContentTypeAllows) {
         }
         EXPECT_EQ(ToUtf8(text), expected);
     }
+}
+
+// Every record asks for several lines; the types that take one word or number keep to one.
+TEST(InputField, EachContentTypeSetsItsKeyboardItsRulesAndItsLines) {
+    using namespace std::literals;
+    using Type = RGUIInputField::ContentType;
+    using Input = RGUIInputField::InputType;
+    using Layout = host::KeyboardLayout;
+    using Check = CharacterValidation;
+    const struct {
+        Type type;
+        Input input;
+        Layout keyboard;
+        Check validation;
+        bool multiLine;
+        std::string_view offered, kept;
+    } cases[] = {
+        {Type::Standard, Input::Standard, Layout::Default, Check::None, true, "a\tb\0c"sv, "a\tbc"},
+        {Type::Autocorrected, Input::AutoCorrect, Layout::Default, Check::None, true, "a\nb", "a\nb"},
+        {Type::IntegerNumber, Input::Standard, Layout::NumberPad, Check::Integer, false, "12a3-", "123"},
+        {Type::DecimalNumber, Input::Standard, Layout::NumbersAndPunctuation, Check::Decimal, false, "1.2.3", "1.23"},
+        {Type::Alphanumeric, Input::Standard, Layout::Ascii, Check::Alphanumeric, false, "a-b\n1", "ab1"},
+        {Type::Name, Input::Standard, Layout::NamePhonePad, Check::Name, false, "john o'neil", "John O'neil"},
+        {Type::EmailAddress, Input::Standard, Layout::EmailAddress, Check::EmailAddress, false, "a@b@c..d", "a@bc.d"},
+        {Type::Password, Input::Password, Layout::Default, Check::None, false, "a\tb\rc", "ab\rc"},
+        // The limit of 5 counts what is offered, taken or not.
+        {Type::Pin, Input::Password, Layout::NumberPad, Check::Integer, false, "-1x2345", "-123"},
+    };
+    Ui ui;
+    for (const auto& one : cases) {
+        ui.Define(EnumName(one.type),
+                  Field(Format(R"(, "contentType": "{0}", "lineType": "MultiLineNewline", "characterLimit": {1})",
+                               EnumName(one.type), one.type == Type::Pin ? 5 : 0)));
+    }
+    for (const auto& [type, input, keyboard, validation, multiLine, offered, kept] : cases) {
+        SCOPED_TRACE(EnumName(type));
+        RGUIInputField& field = *ui.ShowDefined(EnumName(type))->GetCom<RGUIInputField>();
+        EXPECT_EQ(field.GetInputType(), input);
+        EXPECT_EQ(field.GetKeyboardType(), keyboard);
+        EXPECT_EQ(field.GetCharacterValidation(), validation);
+        EXPECT_EQ(field.IsMultiLine(), multiLine);
+        EXPECT_EQ(field.GetTextComponent()->GetHorizontalOverflow(),
+                  multiLine ? host::HorizontalOverflow::Wrap : host::HorizontalOverflow::Overflow);
+        field.SetText(offered);
+        EXPECT_EQ(field.GetText(), kept);
+        // Only the rules put the caret at the end.
+        EXPECT_EQ(field.GetCaretPosition(), validation == Check::None ? 0 : std::ssize(kept));
+    }
+}
+
+// Only a record names the two texts. A field that a script adds to a node has neither, and still keeps its value and
+// reports it.
+TEST(InputField, AFieldAddedWithoutARecordHasNoTextsAndStillEdits) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "Made", "RectTransform": {"sizeDelta": [200, 70]}}]})");
+    RGUIInputField& field = *ui.Find("Made")->GetOrAddCom<RGUIInputField>();
+    EXPECT_EQ(field.GetTextComponent(), nullptr);
+    EXPECT_EQ(field.GetPlaceholder(), nullptr);
+    int changes = 0;
+    field.onValueChanged.Add([&](std::string_view) { ++changes; });
+    field.SetText("abc");
+    EXPECT_EQ(field.GetText(), "abc");
+    EXPECT_EQ(changes, 1);
+    // A script's validation stands in for the built-in one, which can still be asked.
+    field.options.onValidateInput = [](std::u16string_view, int, char16_t ch) { return ch == u'b' ? u'\0' : ch; };
+    field.SetText("abcb");
+    EXPECT_EQ(field.GetText(), "ac");
+    EXPECT_EQ(field.Validate(u"a", 1, u'b'), u'b');
+    EXPECT_EQ(field.GetCaretColor(), field.options.caretColor);
+}
+
+// A masked field is as wide as its text, not as the stars that it shows.
+TEST(InputField, TellsLayoutsTheSizeOfItsText) {
+    Ui ui;
+    RGUIInputField& field = *ui.Show(Field(R"(, "contentType": "Password")"))->GetCom<RGUIInputField>();
+    const auto measure = [&](std::string_view text, int axis) {
+        field.SetText(text);
+        const LayoutSize size = field.GetLayoutElementSize(axis);
+        EXPECT_EQ(size.minSize, 0);
+        EXPECT_EQ(size.flexibleSize, -1);
+        return size.preferredSize;
+    };
+    EXPECT_EQ(measure("", 0), 0);
+    EXPECT_GT(measure("WWW", 0), measure("iiii", 0));
+    EXPECT_GT(measure("WWW", 1), 0);
+    EXPECT_EQ(measure("WWW", 1), measure("iiii", 1));
+    EXPECT_EQ(measure("WWW", 2), 0);
+}
+
+TEST(InputField, ComesBackFromItsPoolEmptyWithoutListenersAndWithTheDefaults) {
+    Ui ui;
+    RGUIInputField& field =
+        *ui.Show(Field(R"(, "contentType": "Pin", "value": "12", "characterLimit": 4)"))->GetCom<RGUIInputField>();
+    ASSERT_EQ(ui.Run(R"(heard, field = 0, Find('', 'InputField')
+        field.onEndEdit:AddListener(function() heard = heard + 1 end)
+        field.onValueChanged:AddListener(function() heard = heard + 1 end))"),
+              "");
+    field.options = {.asteriskChar = u'#', .readOnly = true, .customCaretColor = true, .caretBlinkRate = 3};
+    field.Release();
+
+    EXPECT_EQ(field.GetText(), "");
+    EXPECT_EQ(field.GetCharacterLimit(), 0);
+    EXPECT_EQ(field.GetContentType(), RGUIInputField::ContentType::Standard);
+    EXPECT_EQ(field.GetLineType(), RGUIInputField::LineType::SingleLine);
+    EXPECT_EQ(field.GetInputType(), RGUIInputField::InputType::Standard);
+    EXPECT_EQ(field.GetKeyboardType(), host::KeyboardLayout::Default);
+    EXPECT_EQ(field.GetCharacterValidation(), CharacterValidation::None);
+    EXPECT_EQ(field.GetTextComponent(), nullptr);
+    EXPECT_EQ(field.GetPlaceholder(), nullptr);
+    EXPECT_EQ(field.GetCaretPosition(), 0);
+    const RGUIInputField::Options defaults;
+    EXPECT_EQ(field.options.asteriskChar, u'*');
+    EXPECT_FALSE(field.options.readOnly);
+    EXPECT_FALSE(field.options.customCaretColor);
+    EXPECT_EQ(field.options.caretBlinkRate, 0.85f);
+    EXPECT_EQ(field.options.caretWidth, 1);
+    EXPECT_EQ(field.options.caretColor, defaults.caretColor);
+    EXPECT_EQ(field.options.selectionColor, Color(168 / 255.f, 206 / 255.f, 1, 192 / 255.f));
+    field.SendOnValueChanged();
+    field.SendOnSubmit();
+    EXPECT_EQ(ui.Eval("heard"), "0");
 }
 
 TEST(InputField, TypesSelectsPastesAndCancels) {

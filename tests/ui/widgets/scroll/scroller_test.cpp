@@ -506,6 +506,10 @@ TEST(LoopScrollView, TurnsItsRingMovesAndSnaps) {
         ring:FlushAllChild())"),
               "");
     EXPECT_EQ(takeFilled(), "-2 -1 0 1 2 3 4 5 6");
+    RGUILoopScrollView& ring = *ui.Get<RGUILoopScrollView>();
+    EXPECT_EQ(ring.GetChildSize(), 100);
+    ring.FlushItem(ui.Find("Templates/Cell")->GetGameObject(), 42);
+    EXPECT_EQ(takeFilled(), "42");
     // A linked template is used as it is, though the record names one as well.
     const CellTemplate& cell = ui.Get<RGUILoopScrollView>()->GetCellTemplate();
     EXPECT_EQ(cell.GetAbName() + " " + cell.GetAssetName(), "elsewhere unused.prefab");
