@@ -87,6 +87,11 @@ private:
         Post<&NetClient::OnConnectFailed>();
     }
 
+    void OnConnectNotBegun(std::string_view error) override {
+        Log::Error("[NetClient]Connect failed: {0}", error);
+        Post<&NetClient::OnConnectFailed>();
+    }
+
     void OnSent(std::size_t count, std::string_view error) override {
         const std::lock_guard lock(mutex);
         group->MarkSent(count);
@@ -152,6 +157,7 @@ void NetClient::Connect(std::string_view host, int port, bool isWss, ConnectDele
 
 void NetClient::OnResolveFailed() {
     if (phase != Phase::Connecting) return;
+    phase = Phase::Closed;
     CloseSocket();
     link = nullptr;
     phase = Phase::Unconnected;
@@ -173,6 +179,7 @@ void NetClient::OnConnected() {
 
 void NetClient::OnConnectFailed() {
     if (phase != Phase::Connecting) return;
+    phase = Phase::Closed;
     CloseSocket();
     ExecuteConnectEvent(false);
 }
@@ -281,6 +288,9 @@ bool NetClient::SendAllQueued() {
 
 void NetClient::CloseSocket() {
     if (!link) return;
+    // The attempt under way ends here, and its callback is never called.
+    if (phase == Phase::Connecting)
+        Log::Error("[NetClient]Connect Disposed: {0}", "the socket was closed while it connected");
     link->socket.Close();
     phase = Phase::Closed;
     writing = false;

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include "core/native_mems.h"
@@ -160,6 +162,33 @@ TEST_F(Tcp, TellsTheSocketRecorderWhyEachConnectionEnded) {
           Format("主动断开Socket: wss://127.0.0.1:{0} , 65002", closingPort)}) {
         EXPECT_NE(report.find(event), std::string::npos) << event << "\n" << report;
     }
+}
+
+/// A send before the connection is up ends the attempt: the script hears of the end, never of a connection.
+TEST_F(Tcp, ASendWhileItConnectsAbandonsTheAttemptAndSaysSo) {
+    Run("connect({0}) client:SendMsg('early')", Serve([](serve::Player&) {}));
+    EXPECT_EQ(Eval("events"), "down ");
+    test::StepFramesFor(0.3);
+    EXPECT_EQ(Eval("events"), "down ");
+    EXPECT_TRUE(log.Has("[NetClient]Connect Disposed: the socket was closed while it connected"));
+}
+
+/// With every descriptor taken, no socket can be made for the address: the attempt fails before it begins.
+TEST_F(Tcp, SaysWhenItGetsNoSocketToConnectWith) {
+    const int port = Serve([](serve::Player&) {});
+    int firstFree = 0;
+    while (fcntl(firstFree, F_GETFD) != -1) ++firstFree;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit lowered{static_cast<rlim_t>(firstFree), limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    Run("connect({0})", port);
+    const bool isRefused = Await("events == 'failed '");
+    setrlimit(RLIMIT_NOFILE, &limit);
+    ASSERT_TRUE(isRefused);
+    test::StepFrames();
+    EXPECT_TRUE(log.Has("[NetClient]Connect failed: "));
+    EXPECT_FALSE(log.Has("[NetClient]Connect Error"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <boost/asio/bind_allocator.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <mutex>
 
@@ -132,9 +133,18 @@ private:
     void TryAddress(const tcp::resolver::results_type& addresses, tcp::resolver::results_type::iterator address) {
         const std::lock_guard lock(mutex);
         if (!listener) return;
-        Error ignored;  // the connect fails in its turn
-        socket.close(ignored);
-        socket.open(address->endpoint().protocol(), ignored);
+        Error ignored;
+        // An address whose family gets no socket here is passed over.
+        for (Error error;; ++address) {
+            socket.close(ignored);
+            socket.open(address->endpoint().protocol(), error);
+            if (!error) break;
+            if (std::next(address) != addresses.end()) continue;
+            // Heard on the socket thread, as the end of a connect would be, once the lock is let go.
+            return asio::post(socket.get_executor(), [self = shared_from_this(), text = Describe(error)] {
+                if (const auto hearer = self->GetListener()) hearer->OnConnectNotBegun(text);
+            });
+        }
         socket.set_option(tcp::socket::receive_buffer_size(receiveBufferSize), ignored);
         socket.async_connect(address->endpoint(), [self = shared_from_this(), addresses, address](Error error) {
             if (error && std::next(address) != addresses.end()) return self->TryAddress(addresses, std::next(address));

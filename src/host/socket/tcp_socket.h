@@ -23,6 +23,8 @@ public:
         /// Before the first address is tried.
         virtual void OnResolved() {}
         virtual void OnConnected(std::string_view error) = 0;
+        /// No socket could be made for the last address, so no connect began.
+        virtual void OnConnectNotBegun(std::string_view error) { OnConnected(error); }
         /// Possibly fewer bytes than were given.
         virtual void OnSent(std::size_t count, std::string_view error) = 0;
         /// A count of 0 without an error is the orderly end of the stream.

@@ -294,5 +294,21 @@ TEST(Layout, GroupsWithoutARecordAndSizesThatAreNoNumbersDoNoHarm) {
     EXPECT_EQ(Boxes(*node), "0,0 30x10 | 30,0 30x10 | 60,0 30x10");
 }
 
+/// A group added by a script has read no padding: it lays out with none, and the script finds a zero padding of its
+/// own to change.
+TEST(Layout, AGroupAddedByAScriptHasAZeroPaddingItsScriptMayChange) {
+    Ui ui;
+    RGUINode* node = ui.Show(R"({"RectTransform": {"sizeDelta": [300, 200]}, )" + Children(kThree) + "}");
+    node->GetOrAddCom(ComType::DirectionLayoutGroup);
+    RGUINodeTree::OnLayoutChange(node);
+    StepFrames();
+    EXPECT_THAT(Boxes(*node), ::testing::StartsWith("0,0 "));
+    EXPECT_EQ(ui.Eval("Find('', 'DirectionLayoutGroup').padding.left"), "0");
+    ASSERT_EQ(ui.Run("Find('', 'DirectionLayoutGroup').padding.left = 7"), "");
+    RGUINodeTree::OnLayoutChange(node);
+    StepFrames();
+    EXPECT_THAT(Boxes(*node), ::testing::StartsWith("7,0 "));
+}
+
 }  // namespace
 }  // namespace skiff::test
