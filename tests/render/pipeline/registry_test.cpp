@@ -196,6 +196,8 @@ TEST_F(RegistryTest, ADeviceThatTakesHintsSkipsLoadsOfClearedBuffersAndStoresOfD
     using host::StoreAction;
     const SystemInfos::CachedFlag hostAnswer =
         std::exchange(SystemInfos::s_useLoadStoreActions, SystemInfos::CachedFlag{true, true});
+    // Each frame sets the switch from the optimisation settings.
+    const bool wasOptimized = std::exchange(RenderBufferAction::isEnableOptimize, true);
 
     // A camera that clears everything, with no depth map wanted for the rest of the frame.
     RenderBufferAction color(RenderBufferType::Color, Load_Store, ClearFlag::All, Color::Clear());
@@ -237,7 +239,7 @@ TEST_F(RegistryTest, ADeviceThatTakesHintsSkipsLoadsOfClearedBuffersAndStoresOfD
     EXPECT_EQ(RenderBufferAction::GetCmdName(color, depth), "SetRenderTarget");
     EXPECT_EQ(RenderBufferAction::GetCmdName(color), "SetRenderTarget");
 
-    RenderBufferAction::isEnableOptimize = true;
+    RenderBufferAction::isEnableOptimize = wasOptimized;
     SystemInfos::s_useLoadStoreActions = hostAnswer;
 }
 
