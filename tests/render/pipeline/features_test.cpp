@@ -1,4 +1,5 @@
 #include "host/scene/layers.h"
+#include "render/batch/batch_engine.h"
 #include "render/batch/global_buffers.h"
 #include "render/pipeline/cameras.h"
 #include "render/pipeline/features/blur.h"
@@ -569,6 +570,29 @@ TEST_F(ProjectorTest, ShadowsFallOnReceiversAndAUIProjectorLeavesThePictureAlone
     const host::Image image = Shoot("projector_shadow");
     EXPECT_THAT(PixelAt(image, {1, 0, 0}), IsColor({128, 128, 128}));
     EXPECT_EQ(CountPixels(image, kWhite), kSide * kSide - 256);
+}
+
+// Where batches draw, casters draw themselves with their own silhouette pass, and the caster material is not used.
+TEST_F(ProjectorTest, UnderBatchDrawingCastersDrawTheirSilhouettePassInsteadOfTheCasterMaterial) {
+    Start();
+    constexpr auto kReceiving = RenderingLayerMask::Default | RenderingLayerMask::ShadowReceive;
+    AddBox(Unlit(kWhite), {0, 0, 0.5f}, {8, 8, 1})->renderingLayerMask = ToUnderlying(kReceiving);
+    AddBox(Unlit(kRed), {1, 0, -1})->renderingLayerMask = ToUnderlying(RenderingLayerMask::ShadowCaster);
+    ZQShadowProject scene;
+    // It casts no shadow where it draws.
+    scene.SetProjector(AddProjector("Qel/Projector/Shadow", true), Unlit(kBlack).Get(), RtDimensionSize::Percent50);
+    Features& features = Features::Instance();
+    for (const PassEvent passEvent : {PassEvent::BeforeEarlyDrawPass, PassEvent::AfterRenderingOpaques})
+        features.AddFeature(&scene, CameraTagFlag::MainCamera, passEvent);
+
+    for (const bool isBatchDraw : {false, true}) {
+        const bool wasBatchDraw = std::exchange(RBatchEngine::isUseRBatchDraw, isBatchDraw);
+        const host::Image image = Shoot();
+        RBatchEngine::isUseRBatchDraw = wasBatchDraw;
+        EXPECT_THAT(PixelAt(image, {1, 0, 0}), IsColor(isBatchDraw ? Color32{128, 128, 128} : kWhite))
+            << (isBatchDraw ? "batch drawing" : "forward drawing");
+    }
+    features.RemoveFeature(&scene);
 }
 
 // A UI projector leaves its receivers to their own renderers: at its second event it only aims its material. Its

@@ -190,6 +190,59 @@ TEST_F(RegistryTest, BufferActionsDropWhatIsClearedOrNeverRead) {
     EXPECT_EQ(RenderBufferAction::ColorLoadStoreClearAll().actionType, RenderBufferActionType::NoLoad_Store);
 }
 
+TEST_F(RegistryTest, ADeviceThatTakesHintsSkipsLoadsOfClearedBuffersAndStoresOfDepthThatNobodyReads) {
+    using enum RenderBufferActionType;
+    using host::LoadAction;
+    using host::StoreAction;
+    const SystemInfos::CachedFlag hostAnswer =
+        std::exchange(SystemInfos::s_useLoadStoreActions, SystemInfos::CachedFlag{true, true});
+    // Each frame sets the switch from the optimisation settings.
+    const bool wasOptimized = std::exchange(RenderBufferAction::isEnableOptimize, true);
+
+    // A camera that clears everything, with no depth map wanted for the rest of the frame.
+    RenderBufferAction color(RenderBufferType::Color, Load_Store, ClearFlag::All, Color::Clear());
+    RenderBufferAction depth(RenderBufferType::Depth, Load_Store, ClearFlag::All);
+    context.camerasAttributeFlag = AttributeFlag::Intermediate;
+    color.OptimizeAction(context);
+    depth.OptimizeAction(context);
+    EXPECT_EQ(color.actionType, NoLoad_Store);
+    EXPECT_EQ(depth.actionType, NoLoad_NoStore);
+    EXPECT_EQ(RenderBufferAction::GetCmdName(color, depth), "SetRenderTarget(NoLoad_Store, NoLoad_NoStore)");
+    EXPECT_EQ(RenderBufferAction::GetCmdName(color), "SetRenderTarget(NoLoad_Store)");
+
+    struct Case {
+        RenderBufferAction action;
+        LoadAction load;
+        StoreAction store;
+    };
+    const Case cases[] = {
+        {color, LoadAction::DontCare, StoreAction::Store},
+        {depth, LoadAction::DontCare, StoreAction::DontCare},
+        {RenderBufferAction::DepthOnlyLoad(), LoadAction::Load, StoreAction::DontCare},
+        {RenderBufferAction::ColorLoadStore(), LoadAction::Load, StoreAction::Store},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(each.action.GetLoadAction(), each.load) << RenderBufferAction::GetActionName(each.action.actionType);
+        EXPECT_EQ(each.action.GetStoreAction(), each.store)
+            << RenderBufferAction::GetActionName(each.action.actionType);
+    }
+    // The load follows the clear even in a record whose type was set by hand.
+    RenderBufferAction loaded = RenderBufferAction::ColorLoadStore();
+    loaded.clearFlag = ClearFlag::Color;
+    EXPECT_EQ(loaded.GetLoadAction(), LoadAction::DontCare);
+
+    RenderBufferAction::isEnableOptimize = false;
+    for (const Case& each : cases) {
+        EXPECT_EQ(each.action.GetLoadAction(), LoadAction::Load);
+        EXPECT_EQ(each.action.GetStoreAction(), StoreAction::Store);
+    }
+    EXPECT_EQ(RenderBufferAction::GetCmdName(color, depth), "SetRenderTarget");
+    EXPECT_EQ(RenderBufferAction::GetCmdName(color), "SetRenderTarget");
+
+    RenderBufferAction::isEnableOptimize = wasOptimized;
+    SystemInfos::s_useLoadStoreActions = hostAnswer;
+}
+
 TEST_F(RegistryTest, ACameraClearsByItsModeAndOrderAndTheMainCameraNotUnderTheBatchSky) {
     using enum host::CameraClearFlags;
     struct Case {

@@ -124,6 +124,11 @@ TEST(SdfTags, ApplyWhatTheyNameAndShowWhatIsNoTag) {
         {longTag + u"x", ToUtf8(longTag) + "x"},
         {u"<a<b>x", "<ax{b}"},
         {u"<b d e>y<b d>z", "<b d e>yz{b}"},
+        // The tag's scratch holds eight attributes; one more makes it no tag. What follows a number is passed over.
+        {u"<b a=\"1\" b=\"1\" c=\"1\" d=\"1\" e=\"1\" f=\"1\" g=\"1\">x", "x{b}"},
+        {u"<b a=\"1\" b=\"1\" c=\"1\" d=\"1\" e=\"1\" f=\"1\" g=\"1\" h=\"1\">x",
+         "<b a=\"1\" b=\"1\" c=\"1\" d=\"1\" e=\"1\" f=\"1\" g=\"1\" h=\"1\">x"},
+        {u"<b a=1 b=1 c=1 d=1 e=1 f=1 g=1 h=1>x", "x{b}"},
         // Open tags are counted in full: 256 of them and one closed still leave the text bold.
         {manyBolds + u"x</b>y", "x{b}y{b}"},
         // A tag holds no zero unit, wherever it stands.
