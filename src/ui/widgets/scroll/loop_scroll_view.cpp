@@ -194,13 +194,15 @@ void RGUILoopScrollView::Move(int stepCount, float duration, std::function<void(
     state.needSnap = false;
     const float from = scrollRect->GetNormalizedPosition(GetAxis());
     const float to = from + GetSingleChildNormalizePos() * static_cast<float>(stepCount);
-    moveTweenerSet.emplace_back(scrollRect->DoPosition(GetAxis(), from, to, duration, [self = Handle(this), callback] {
+    const auto ended = [self = Handle(this), callback](host::Tween* done) {
         if (!self) return;
         std::erase_if(self->moveTweenerSet,
-                      [](const Handle<host::Tween>& tween) { return !tween || tween->IsComplete(); });
+                      [done](const Handle<host::Tween>& tween) { return !tween || tween == done; });
         if (self->moveTweenerSet.empty()) self->state.needSnap = true;
         if (callback) callback();
-    }));
+    };
+    moveTweenerSet.emplace_back(GetAxis() == 0 ? scrollRect->DoHorizontalPositionAction(from, to, duration, ended)
+                                               : scrollRect->DoVerticalPositionAction(from, to, duration, ended));
 }
 
 void RGUILoopScrollView::GetInspectorInfo(InspectorInfo& info) const {

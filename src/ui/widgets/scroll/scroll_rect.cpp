@@ -172,16 +172,24 @@ void RGUIScrollRect::SetNormalizedPosition(Vector2 value) {
 
 host::Tween* RGUIScrollRect::DoPosition(int axis, float from, float to, float duration,
                                         std::function<void()> complete) {
+    std::function<void(host::Tween*)> told;
+    if (complete) told = [complete = std::move(complete)](host::Tween*) { complete(); };
+    return DoPositionAction(axis, from, to, duration, std::move(told));
+}
+
+host::Tween* RGUIScrollRect::DoPositionAction(int axis, float from, float to, float duration,
+                                              std::function<void(host::Tween*)> complete) {
     const Handle<RGUIScrollRect> self = this;
     const auto place = [self, axis](float value) {
         if (self) self->SetNormalizedPosition(value, axis);
     };
-    return host::Tweens::FromTo<float>(place, from, to, duration)
-        ->KeepWhile([self] { return self && !self->node->IsDestroy(); })
-        ->OnComplete([place, to, complete = std::move(complete)] {
-            place(to);
-            if (complete) complete();
-        });
+    host::Tween* tween = host::Tweens::FromTo<float>(place, from, to, duration)->KeepWhile([self] {
+        return self && !self->node->IsDestroy();
+    });
+    return tween->OnComplete([place, to, ended = Handle<host::Tween>(tween), complete = std::move(complete)] {
+        place(to);
+        if (complete) complete(ended.Get());
+    });
 }
 
 /// What must be added to bring the content, moved by `delta`, back over the view.

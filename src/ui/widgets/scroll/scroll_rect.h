@@ -132,6 +132,17 @@ public:
     host::Tween* DoVerticalPosition(float from, float to, float duration, std::function<void()> complete) {
         return DoPosition(1, from, to, duration, std::move(complete));
     }
+    /// As those, but the completion is told which tween ended, so that a caller that keeps several can drop that one.
+    host::Tween* DoPositionAction(int axis, float from, float to, float duration,
+                                  std::function<void(host::Tween*)> complete);
+    host::Tween* DoHorizontalPositionAction(float from, float to, float duration,
+                                            std::function<void(host::Tween*)> complete) {
+        return DoPositionAction(0, from, to, duration, std::move(complete));
+    }
+    host::Tween* DoVerticalPositionAction(float from, float to, float duration,
+                                          std::function<void(host::Tween*)> complete) {
+        return DoPositionAction(1, from, to, duration, std::move(complete));
+    }
 
     void UpdateBounds();
     /// By the bounds as they were last updated.

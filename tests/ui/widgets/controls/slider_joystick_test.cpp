@@ -3,6 +3,7 @@
 #include "host/input/event_system.h"
 #include "host/scene/game_object.h"
 #include "host/scene/scene.h"
+#include "host/tween/tweens.h"
 #include "object/node_objects.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
@@ -13,6 +14,7 @@
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/input/joystick.h"
+#include "ui/widgets/layout/layout_element.h"
 
 namespace skiff {
 namespace {
@@ -139,6 +141,39 @@ TEST(Tweens, AFillAimsAtItsEndsAndASliderCanStartWhereItStands) {
         StepFrames(12);
         EXPECT_EQ(over.GetFillAmount(), end);
     }
+}
+
+// A count shows plain digits, a float count leaves the text to its script, a snapped size steps in whole numbers, and
+// a component's kill and play reach the tweens of its scene object and say how many.
+TEST(Tweens, CountersSnappedSizesAndTheTweensOfAComponentsObject) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 40]}, "LayoutElement": {}, "children": [
+        {"name": "A", "Text": {"text": "a", "fontSize": 20}}, {"name": "B", "Text": {"text": "b", "fontSize": 20}}]})");
+    ASSERT_EQ(ui.Run(R"(heard, done = 0, false
+        Find('A', 'Text'):DoNumberTo(5, -1234567, 0.2)
+        Find('B', 'Text'):DoFloatNumberTo(0, 2.5, 0.2, function() done = true end, function(v) heard = v end)
+        Find('', 'LayoutElement'):DOPreferredSize(Vector2.New(10.4, 20.6), 0.2, true)
+        Find('', 'LayoutElement'):DOFlexibleSize(Vector2.New(2, 3), 0.2))"),
+              "");
+    const RGUILayoutElement& element = *ui.Get<RGUILayoutElement>();
+    StepFrames(5);
+    EXPECT_GT(element.GetFlexibleHeight(), 0.1f) << "under way";
+    EXPECT_LT(element.GetFlexibleHeight(), 2.9f) << "under way";
+    EXPECT_EQ(element.GetPreferredWidth(), std::round(element.GetPreferredWidth()));
+    EXPECT_EQ(element.GetPreferredHeight(), std::round(element.GetPreferredHeight()));
+    StepSeconds(0.3);
+    EXPECT_EQ(
+        ui.Eval("Find('A', 'Text').text .. ' ' .. Find('B', 'Text').text .. ' ' .. heard .. ' ' .. tostring(done)"),
+        "-1234567 b 2.5 true");
+    EXPECT_EQ(Vector2(element.GetPreferredWidth(), element.GetPreferredHeight()), Vector2(10, 21));
+    EXPECT_EQ(Vector2(element.GetFlexibleWidth(), element.GetFlexibleHeight()), Vector2(2, 3));
+
+    for (int i = 0; i < 2; ++i) host::Tweens::DelayedCall(9, {})->SetTarget(ui.Find()->GetGameObject());
+    host::Tweens::DelayedCall(9, {})->SetTarget(ui.Find("A")->GetGameObject());
+    EXPECT_EQ(ui.Eval("Find('', 'LayoutElement'):DOPlayBackwards() .. Find('', 'LayoutElement'):DOPlayForward() .. "
+                      "Find('', 'LayoutElement'):DOKill(true) .. Find('', 'LayoutElement'):DOKill()"),
+              "2220");
+    EXPECT_EQ(ui.Eval("Find('A', 'Text'):DOKill()"), "1");
 }
 
 /// A stick whose background is a picture that raycasts hit.

@@ -184,6 +184,19 @@ TEST_F(ScrollRect, APositionTweenEndsExactlyAndDiesWithItsView) {
     EXPECT_EQ(ui.Eval("done"), "1");
 }
 
+// The form for callers that keep several tweens: the completion is told which one ended, after the position is set.
+TEST_F(ScrollRect, APositionTweenTellsItsCompletionWhichTweenEnded) {
+    Show("");
+    std::vector<std::pair<host::Tween*, float>> told;
+    host::Tween* tween = scroll->DoVerticalPositionAction(
+        1, 0.25f, 0.2f, [&](host::Tween* ended) { told.emplace_back(ended, scroll->GetVerticalNormalizedPosition()); });
+    StepSeconds(0.3);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, tween);
+    EXPECT_NEAR(told[0].second, 0.25f, 1e-5f);
+    EXPECT_NEAR(GetScrolled(), 375, 0.02f);
+}
+
 // A scroll rect whose content link finds nothing has no content to move: a position set from a script changes nothing,
 // and reads as that of a content as large as the view.
 TEST_F(ScrollRect, WithoutContentAPositionSetMovesNothing) {
