@@ -34,6 +34,12 @@ void RGUISpriteRenderer::Release() {
     if (mesh) mesh->Clear();
 }
 
+void RGUISpriteRenderer::NoneReadInPool() {
+    flipX = flipY = false;
+    color = {1, 1, 1, 1};
+    orderInLayer = 0;
+}
+
 void RGUISpriteRenderer::ReadInPool(int index) {
     const SpriteRendererItem& item = RGUISpriteRendererComDataPool::GetItem(*this, index);
     color = rguiData->colorPool[item.colorId];

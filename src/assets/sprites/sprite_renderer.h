@@ -32,6 +32,8 @@ public:
     static constexpr ComType kComType = ComType::SpriteRenderer;
 
     void Release() override;
+    /// Without a record: white, unflipped, order 0.
+    void NoneReadInPool() override;
     void ReadInPool(int index) override;
     void OnLinkInNodeTree() override;
     void OnAwakeInNodeTree() override;
