@@ -24,6 +24,9 @@
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/property_id.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/text/fonts/font_attach.h"
+#include "ui/text/fonts/font_names.h"
+#include "ui/text/text_mesh.h"
 #include "ui/widgets/controls/accordion.h"
 #include "ui/widgets/controls/button.h"
 #include "ui/widgets/controls/click_feedback.h"
@@ -719,7 +722,8 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
         {"name": "DropDownEx", "DropDownEx": {"options": ["low", "high"], "value": 1}},
         {"name": "Scroll", "ScrollRect": {"content": "Content", "horizontal": false}, "children": [{"name": "Content"}]},
         {"name": "List", "RecyclingScroller": {"spacing": 7, "padding": [1, 2, 3, 4]},
-         "ListViewSimpleDelegate": {"cellAsset": "ui/cells/row.prefab"}}]})");
+         "ListViewSimpleDelegate": {"cellAsset": "ui/cells/row.prefab"}},
+        {"name": "FontAttach", "FontAttach": {"fontType": "ArtFont"}}, {"name": "Label", "TextMesh": {"text": "a"}}]})");
     StepFrames();
 
     RGUILayoutElement::InspectorInfo element;
@@ -774,6 +778,16 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     list->GetCom<RGUIListViewSimpleDelegate>()->GetInspectorInfo(cells);
     EXPECT_EQ(cells.cellAbName, "ui/cells");
     EXPECT_EQ(cells.cellAssetName, "row.prefab");
+
+    RGUIFontAttach::InspectorInfo fontAttach;
+    ui.Find("FontAttach")->GetCom<RGUIFontAttach>()->GetInspectorInfo(fontAttach);
+    EXPECT_EQ(fontAttach.fontType, RGUIFontType::ArtFont);
+    auto* label = ui.Find("Label")->GetCom<RGUITextMesh>();
+    label->SetText("b");
+    RGUITextMesh::InspectorInfo labelInfo;
+    label->GetInspectorInfo(labelInfo);
+    EXPECT_EQ(labelInfo.text, "b");
+    EXPECT_EQ(labelInfo.fontName, FontNames::kDefaultFont);
 }
 
 TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {

@@ -317,7 +317,9 @@ void RGUIRuntimeEntityEdtior::ImageAttachGUI() {
 void RGUIRuntimeEntityEdtior::FontAttachGUI() {
     Panel<RGUIFontAttach>(RGUIEntityPanel::FontAttach, ComType::FontAttach, "FontAttach", [](RGUIFontAttach& attach) {
         EnabledRow(attach);
-        EditorGUILayout::EnumPopup("type", attach.fontType);
+        RGUIFontAttach::InspectorInfo info;
+        attach.GetInspectorInfo(info);
+        EditorGUILayout::EnumPopup("type", info.fontType);
     });
 }
 
@@ -664,8 +666,10 @@ void RGUIRuntimeEntityEdtior::BlockPolygonGUI() {
 void RGUIRuntimeEntityEdtior::TextMeshGUI() {
     Panel<RGUITextMesh>(RGUIEntityPanel::TextMesh, ComType::TextMesh, "TextMesh", [](RGUITextMesh& text) {
         EnabledRow(text);
-        EditorGUILayout::TextField("text", text.GetText());
-        EditorGUILayout::TextField("fontName", text.GetFontName());
+        RGUITextMesh::InspectorInfo info;
+        text.GetInspectorInfo(info);
+        EditorGUILayout::TextField("text", info.text);
+        EditorGUILayout::TextField("fontName", info.fontName);
     });
 }
 
