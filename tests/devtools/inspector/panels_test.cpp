@@ -35,6 +35,7 @@
 #include "ui/widgets/effects/fps_sampler.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/layout/layout_element.h"
+#include "ui/widgets/scroll/cell_view.h"
 #include "ui/widgets/scroll/list_simple_delegate.h"
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
@@ -723,7 +724,8 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
         {"name": "Scroll", "ScrollRect": {"content": "Content", "horizontal": false}, "children": [{"name": "Content"}]},
         {"name": "List", "RecyclingScroller": {"spacing": 7, "padding": [1, 2, 3, 4]},
          "ListViewSimpleDelegate": {"cellAsset": "ui/cells/row.prefab"}},
-        {"name": "FontAttach", "FontAttach": {"fontType": "ArtFont"}}, {"name": "Label", "TextMesh": {"text": "a"}}]})");
+        {"name": "FontAttach", "FontAttach": {"fontType": "ArtFont"}}, {"name": "Label", "TextMesh": {"text": "a"}},
+        {"name": "Cell", "ListViewCell": {}}]})");
     StepFrames();
 
     RGUILayoutElement::InspectorInfo element;
@@ -788,6 +790,16 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     label->GetInspectorInfo(labelInfo);
     EXPECT_EQ(labelInfo.text, "b");
     EXPECT_EQ(labelInfo.fontName, FontNames::kDefaultFont);
+
+    auto* cell = ui.Find("Cell")->GetCom<RGUIListViewCell>();
+    cell->cellIdentifier = "row";
+    cell->cellIndex = 7;
+    cell->dataIndex = 2;
+    cell->active = true;
+    RGUIListViewCell::InspectorInfo cellInfo;
+    cell->GetInspectorInfo(cellInfo);
+    EXPECT_EQ(std::tuple(cellInfo.cellIdentifier, cellInfo.cellIndex, cellInfo.dataIndex, cellInfo.active),
+              std::tuple("row", 7, 2, true));
 }
 
 TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {

@@ -366,11 +366,12 @@ void RGUIRuntimeEntityEdtior::ListViewCellGUI() {
     Panel<RGUIListViewCell>(RGUIEntityPanel::ListViewCell, ComType::ListViewCell, "ListViewCell",
                             [](RGUIListViewCell& cell) {
                                 EnabledRow(cell);
-                                // Cells here are told apart by their template, not by an identifier of their own.
-                                EditorGUILayout::LabelField("cellIdentifier", "");
-                                EditorGUILayout::IntField("cellIndex", cell.cellIndex);
-                                EditorGUILayout::IntField("dataIndex", cell.dataIndex);
-                                EditorGUILayout::ToggleLeft("active", cell.active);
+                                RGUIListViewCell::InspectorInfo info;
+                                cell.GetInspectorInfo(info);
+                                EditorGUILayout::LabelField("cellIdentifier", info.cellIdentifier);
+                                EditorGUILayout::IntField("cellIndex", info.cellIndex);
+                                EditorGUILayout::IntField("dataIndex", info.dataIndex);
+                                EditorGUILayout::ToggleLeft("active", info.active);
                             });
 }
 
