@@ -39,6 +39,7 @@
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 #include "ui/widgets/scroll/scrollbar.h"
+#include "world/animation/animator/animator.h"
 
 // The panels of texts, images, layouts and lists.
 
