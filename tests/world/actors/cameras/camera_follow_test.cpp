@@ -57,6 +57,10 @@ TEST_F(Follow, TheRigOrbitsAtItsDistanceAndLooksAtTheFocalPoint) {
     EXPECT_EQ(follow->GetFocalPoint()->GetGameObject()->GetName(), "CamerafocalPoint");
     EXPECT_THAT(Offset(), IsNear(Vector3(0, 6, -10.3923f)));
     EXPECT_THAT(Rig().GetForward(), IsNear(Normalized(-Offset())));
+    RGUICameraFollow::InspectorInfo shown;
+    follow->GetInspectorInfo(shown);
+    EXPECT_EQ(std::tuple(shown.minDistance, shown.maxPitchAngle, shown.originAngle, shown.focalPoint),
+              std::tuple(3.0f, 80.0f, Vector2(30, 0), follow->GetFocalPoint()));
 
     // A long frame does not overshoot the zoom: the smoothing fraction is at most the whole way.
     follow->SetDistance(6);
