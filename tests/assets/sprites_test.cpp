@@ -305,6 +305,13 @@ TEST_F(Sprites, AWorldSpriteSpansAUnitForEachHundredTexels) {
     EXPECT_EQ(atlases.pools.GetRefCount("world_atlas", RGUISpriteAtlasPools::imageAtlasName), 0);
 }
 
+TEST(WorldSpriteQuad, APivotLiesFromTheRectsCentreWhereverTheRectSits) {
+    const Rect rect(10, 20, 200, 100);
+    EXPECT_EQ(RGUISpriteRenderer::PivotToOffset(rect, {0.5f, 0.5f}), Vector2(0, 0));
+    EXPECT_EQ(RGUISpriteRenderer::PivotToOffset(rect, {0, 0}), Vector2(-100, -50));
+    EXPECT_EQ(RGUISpriteRenderer::PivotToOffset(rect, {1, 0.25f}), Vector2(100, -25));
+}
+
 TEST_F(Sprites, TheLastRequesterToGiveUpCancelsAnAtlasThatIsStillLoadingButNotOneThatCame) {
     WritePicture("a_atlas/gem.png", 2, 2);
     WritePicture("b_atlas/gem.png", 2, 2);

@@ -34,6 +34,12 @@ void RGUISpriteRenderer::Release() {
     if (mesh) mesh->Clear();
 }
 
+void RGUISpriteRenderer::NoneReadInPool() {
+    flipX = flipY = false;
+    color = {1, 1, 1, 1};
+    orderInLayer = 0;
+}
+
 void RGUISpriteRenderer::ReadInPool(int index) {
     const SpriteRendererItem& item = RGUISpriteRendererComDataPool::GetItem(*this, index);
     color = rguiData->colorPool[item.colorId];
@@ -84,18 +90,24 @@ void RGUISpriteRenderer::SetForceRenderingOff(bool isForceRendererOff, RGUIRende
 void RGUISpriteRenderer::GenerateQuadMesh() {
     // A sprite that is set before the node wakes gets its quad then.
     if (!rsprite || !mesh || mesh->GetVertexCount() == 0) return;
-    const Vector2 half = rsprite->GetSize() / 2 / RGUISprite::kPixelsPerUnit;
+    const Rect rect = rsprite->GetRect();
+    const Vector2 offset = PivotToOffset(rect, {0.5f, 0.5f});
+    const Vector2 half = rect.GetSize() / 2;
+    const float left = (-half.x - offset.x) / RGUISprite::kPixelsPerUnit;
+    const float right = (half.x - offset.x) / RGUISprite::kPixelsPerUnit;
+    const float bottom = (-half.y - offset.y) / RGUISprite::kPixelsPerUnit;
+    const float top = (half.y - offset.y) / RGUISprite::kPixelsPerUnit;
     Vector4 uv = rsprite->GetOuterUV();
     if (flipX) std::swap(uv.x, uv.z);
     if (flipY) std::swap(uv.y, uv.w);
     const std::array<MeshVertex, kVertexCount> vertices{{
-        {{-half.x, -half.y, 0, 0}, color, {uv.x, uv.y, 0, 0}},
-        {{-half.x, half.y, 0, 0}, color, {uv.x, uv.w, 0, 0}},
-        {{half.x, half.y, 0, 0}, color, {uv.z, uv.w, 0, 0}},
-        {{half.x, -half.y, 0, 0}, color, {uv.z, uv.y, 0, 0}},
+        {{left, bottom, 0, 0}, color, {uv.x, uv.y, 0, 0}},
+        {{left, top, 0, 0}, color, {uv.x, uv.w, 0, 0}},
+        {{right, top, 0, 0}, color, {uv.z, uv.w, 0, 0}},
+        {{right, bottom, 0, 0}, color, {uv.z, uv.y, 0, 0}},
     }};
     mesh->SetVertexBufferData(vertices);
-    mesh->SetBounds({.center = {}, .extents = {half.x, half.y, 0}});
+    mesh->SetBounds(Bounds::FromMinMax({left, bottom, 0}, {right, top, 0}));
 }
 
 }  // namespace skiff

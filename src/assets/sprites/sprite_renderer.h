@@ -32,6 +32,8 @@ public:
     static constexpr ComType kComType = ComType::SpriteRenderer;
 
     void Release() override;
+    /// Without a record: white, unflipped, order 0.
+    void NoneReadInPool() override;
     void ReadInPool(int index) override;
     void OnLinkInNodeTree() override;
     void OnAwakeInNodeTree() override;
@@ -51,6 +53,12 @@ public:
     };
     /// A copy of what the inspector shows.
     void GetInspectorInfo(InspectorInfo& info) const { info = {flipX, flipY}; }
+
+    /// Where the pivot lies from the rect's centre: rect position + pivot × rect size − rect centre. The quad is built
+    /// about the centre, pivot (0.5, 0.5).
+    static Vector2 PivotToOffset(const Rect& rect, Vector2 pivot) {
+        return rect.GetMin() + pivot * rect.GetSize() - rect.GetCenter();
+    }
 
 private:
     void SetFlip(bool& flip, bool value);

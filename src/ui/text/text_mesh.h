@@ -62,6 +62,13 @@ public:
     /// Whether it was laid out again.
     bool OnRebuildFont();
 
+    struct InspectorInfo {
+        std::string text;
+        std::string fontName;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {text, fontAssetName}; }
+
 private:
     void Apply(const TextMeshItem& item);
     void UpdateMesh();

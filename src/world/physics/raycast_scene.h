@@ -47,8 +47,10 @@ public:
     /// their old points.
     std::span<const RRaycastHit, kHitInfoCount> RaycastAllUnsafe(Vector3 rayOrigin, Vector3 rayDir, float maxDistance,
                                                                  int layerMask);
-    /// There is no dynamics.
+    /// There is no dynamics: no step, no collision between colliders and no rigid body to move.
     void Update(float /*step*/) {}
+    void CollisionDetection() {}
+    void UpdateRigidbody() {}
 
     int colliderCount = 0;
     int rigidbodyCount = 0;

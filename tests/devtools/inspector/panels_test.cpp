@@ -24,6 +24,9 @@
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/property_id.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/text/fonts/font_attach.h"
+#include "ui/text/fonts/font_names.h"
+#include "ui/text/text_mesh.h"
 #include "ui/widgets/controls/accordion.h"
 #include "ui/widgets/controls/button.h"
 #include "ui/widgets/controls/click_feedback.h"
@@ -32,6 +35,7 @@
 #include "ui/widgets/effects/fps_sampler.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/layout/layout_element.h"
+#include "ui/widgets/scroll/cell_view.h"
 #include "ui/widgets/scroll/list_simple_delegate.h"
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
@@ -719,7 +723,9 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
         {"name": "DropDownEx", "DropDownEx": {"options": ["low", "high"], "value": 1}},
         {"name": "Scroll", "ScrollRect": {"content": "Content", "horizontal": false}, "children": [{"name": "Content"}]},
         {"name": "List", "RecyclingScroller": {"spacing": 7, "padding": [1, 2, 3, 4]},
-         "ListViewSimpleDelegate": {"cellAsset": "ui/cells/row.prefab"}}]})");
+         "ListViewSimpleDelegate": {"cellAsset": "ui/cells/row.prefab"}},
+        {"name": "FontAttach", "FontAttach": {"fontType": "ArtFont"}}, {"name": "Label", "TextMesh": {"text": "a"}},
+        {"name": "Cell", "ListViewCell": {}}]})");
     StepFrames();
 
     RGUILayoutElement::InspectorInfo element;
@@ -774,6 +780,26 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     list->GetCom<RGUIListViewSimpleDelegate>()->GetInspectorInfo(cells);
     EXPECT_EQ(cells.cellAbName, "ui/cells");
     EXPECT_EQ(cells.cellAssetName, "row.prefab");
+
+    RGUIFontAttach::InspectorInfo fontAttach;
+    ui.Find("FontAttach")->GetCom<RGUIFontAttach>()->GetInspectorInfo(fontAttach);
+    EXPECT_EQ(fontAttach.fontType, RGUIFontType::ArtFont);
+    auto* label = ui.Find("Label")->GetCom<RGUITextMesh>();
+    label->SetText("b");
+    RGUITextMesh::InspectorInfo labelInfo;
+    label->GetInspectorInfo(labelInfo);
+    EXPECT_EQ(labelInfo.text, "b");
+    EXPECT_EQ(labelInfo.fontName, FontNames::kDefaultFont);
+
+    auto* cell = ui.Find("Cell")->GetCom<RGUIListViewCell>();
+    cell->cellIdentifier = "row";
+    cell->cellIndex = 7;
+    cell->dataIndex = 2;
+    cell->active = true;
+    RGUIListViewCell::InspectorInfo cellInfo;
+    cell->GetInspectorInfo(cellInfo);
+    EXPECT_EQ(std::tuple(cellInfo.cellIdentifier, cellInfo.cellIndex, cellInfo.dataIndex, cellInfo.active),
+              std::tuple("row", 7, 2, true));
 }
 
 TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {

@@ -433,6 +433,7 @@ TEST_F(Animators, AToggleSetsItsAnimatorsBoolToItsState) {
     RGUIToggle::InspectorInfo shown;
     toggle->GetInspectorInfo(shown);
     EXPECT_EQ(shown.stateName, "lit") << "the inspector names the bool from the file's own strings";
+    EXPECT_EQ(shown.animator, animator);
     ASSERT_TRUE(ui.Await([&] { return animator->GetCurrentAnimatorStateInfo(0).stateName == "Off"; }));
     toggle->SetIsOn(true, true);
     EXPECT_TRUE(animator->GetBool(std::string_view("lit")));

@@ -144,7 +144,8 @@ void RGUIRuntimeEntityEdtior::CameraFollowGUI() {
     Panel<RGUICameraFollow>(RGUIEntityPanel::CameraFollow, ComType::CameraFollow, "CameraFollow",
                             [](RGUICameraFollow& follow) {
                                 EnabledRow(follow);
-                                const CameraFollowItem& s = follow.GetItem();
+                                RGUICameraFollow::InspectorInfo s;
+                                follow.GetInspectorInfo(s);
                                 for (const auto& [label, value] : {std::pair{"isAllowRotation", s.isAllowRotation},
                                                                    {"isAllowXRotation", s.isAllowXRotation},
                                                                    {"isAllowYRotation", s.isAllowYRotation},
@@ -170,7 +171,7 @@ void RGUIRuntimeEntityEdtior::CameraFollowGUI() {
                                 EditorGUILayout::Vector2Field("originAngle", s.originAngle);
                                 EditorGUILayout::Vector2Field("rotationSensitivity", s.rotationSensitivity);
                                 EditorGUILayout::Vector3Field("targetOffset", s.targetOffset);
-                                EditorGUILayout::ObjectField("focal_point", follow.GetFocalPoint());
+                                EditorGUILayout::ObjectField("focal_point", s.focalPoint);
                             });
 }
 

@@ -39,6 +39,7 @@
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 #include "ui/widgets/scroll/scrollbar.h"
+#include "world/animation/animator/animator.h"
 
 // The panels of texts, images, layouts and lists.
 
@@ -317,7 +318,9 @@ void RGUIRuntimeEntityEdtior::ImageAttachGUI() {
 void RGUIRuntimeEntityEdtior::FontAttachGUI() {
     Panel<RGUIFontAttach>(RGUIEntityPanel::FontAttach, ComType::FontAttach, "FontAttach", [](RGUIFontAttach& attach) {
         EnabledRow(attach);
-        EditorGUILayout::EnumPopup("type", attach.fontType);
+        RGUIFontAttach::InspectorInfo info;
+        attach.GetInspectorInfo(info);
+        EditorGUILayout::EnumPopup("type", info.fontType);
     });
 }
 
@@ -364,11 +367,12 @@ void RGUIRuntimeEntityEdtior::ListViewCellGUI() {
     Panel<RGUIListViewCell>(RGUIEntityPanel::ListViewCell, ComType::ListViewCell, "ListViewCell",
                             [](RGUIListViewCell& cell) {
                                 EnabledRow(cell);
-                                // Cells here are told apart by their template, not by an identifier of their own.
-                                EditorGUILayout::LabelField("cellIdentifier", "");
-                                EditorGUILayout::IntField("cellIndex", cell.cellIndex);
-                                EditorGUILayout::IntField("dataIndex", cell.dataIndex);
-                                EditorGUILayout::ToggleLeft("active", cell.active);
+                                RGUIListViewCell::InspectorInfo info;
+                                cell.GetInspectorInfo(info);
+                                EditorGUILayout::LabelField("cellIdentifier", info.cellIdentifier);
+                                EditorGUILayout::IntField("cellIndex", info.cellIndex);
+                                EditorGUILayout::IntField("dataIndex", info.dataIndex);
+                                EditorGUILayout::ToggleLeft("active", info.active);
                             });
 }
 
@@ -664,8 +668,10 @@ void RGUIRuntimeEntityEdtior::BlockPolygonGUI() {
 void RGUIRuntimeEntityEdtior::TextMeshGUI() {
     Panel<RGUITextMesh>(RGUIEntityPanel::TextMesh, ComType::TextMesh, "TextMesh", [](RGUITextMesh& text) {
         EnabledRow(text);
-        EditorGUILayout::TextField("text", text.GetText());
-        EditorGUILayout::TextField("fontName", text.GetFontName());
+        RGUITextMesh::InspectorInfo info;
+        text.GetInspectorInfo(info);
+        EditorGUILayout::TextField("text", info.text);
+        EditorGUILayout::TextField("fontName", info.fontName);
     });
 }
 

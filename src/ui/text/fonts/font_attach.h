@@ -25,6 +25,12 @@ public:
     void ReadInPool(int index) override { fontType = RGUIFontAttachComDataPool::GetItem(*this, index).fontType; }
     void Release() override { fontType = RGUIFontType::DefaultTTF; }
 
+    struct InspectorInfo {
+        RGUIFontType fontType = RGUIFontType::DefaultTTF;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {fontType}; }
+
     RGUIFontType fontType = RGUIFontType::DefaultTTF;
 };
 

@@ -184,14 +184,15 @@ void RGUIToggle::GetInspectorInfo(InspectorInfo& info) const {
     };
     const RGUIGraphic* shown = graphic.Get();
     const RGUIToggleGroup* owner = group.Get();
-    const RGUICom* animator = toggleAnimator.Get();
+    // Only an animator is ever kept there.
+    auto* animator = static_cast<RGUIAnimator*>(toggleAnimator.Get());
     info = {IsInteractable(),
             isOn,
             shown ? shown->node : nullptr,
             owner ? owner->node : nullptr,
             nodes(switchedNodes.GetActives()),
             nodes(switchedNodes.GetDeactives()),
-            animator ? animator->node : nullptr,
+            animator,
             std::string(record && rguiData ? rguiData->GetString(record->animStateNameId) : std::string_view())};
 }
 

@@ -9,6 +9,7 @@
 
 namespace skiff {
 
+class RGUIAnimator;
 class RGUIGraphic;
 class RGUIToggleGroup;
 
@@ -96,7 +97,7 @@ public:
         RGUINode* groupNode = nullptr;
         std::vector<RGUINode*> actives;
         std::vector<RGUINode*> deactives;
-        RGUINode* animator = nullptr;
+        RGUIAnimator* animator = nullptr;
         std::string stateName;
     };
     /// A copy of what the inspector shows; a node gone is null.

@@ -58,6 +58,7 @@ void RGUIRecyclingScrollerCellView::OnRecycle() {
 
 void RGUIRecyclingScrollerCellView::Release() {
     OnRecycle();
+    cellIdentifier.clear();
     asyncCreaterId = 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "host/base/shared_function.h"
 #include "object/data/data_pool.h"
 
@@ -28,6 +30,8 @@ public:
     int dataIndex = 0;
     /// Whether the scroller shows it.
     bool active = false;
+    /// The name of the cell's kind, for the inspector; recycling goes by template and never reads it.
+    std::string cellIdentifier;
 
 private:
     void EndAsyncCreate();
@@ -44,6 +48,15 @@ public:
 
     void OnRefreshCellView() override { refreshCell(); }
     void Release() override;
+
+    struct InspectorInfo {
+        std::string cellIdentifier;
+        int cellIndex = 0;
+        int dataIndex = 0;
+        bool active = false;
+    };
+    /// A copy of what the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {cellIdentifier, cellIndex, dataIndex, active}; }
 
     SharedFunction<void()> refreshCell;
 };

@@ -280,9 +280,10 @@ void RGUICameraFollow::AutoTurn(float deltaTime) {
         if (begin <= apart && apart <= end) {
             speed = changeSpeedRoStep;
         } else {
-            const float scale = end == 0 ? 1 : end;
+            // Past the band the speed rises towards the normal one; an end of 0 counts as 1 throughout.
+            const float from = end == 0 ? 1 : end;
             speed = std::min(changeSpeedRoNormal,
-                             changeSpeedRoStep + (changeSpeedRoNormal - changeSpeedRoStep) * (apart - end) / scale);
+                             changeSpeedRoStep + (changeSpeedRoNormal - changeSpeedRoStep) * (apart - from) / from);
         }
     }
     Swipe(dir * speed * deltaTime, 0);

@@ -128,6 +128,15 @@ public:
     host::Transform* GetFocalPoint() const;
     Vector2 GetAngle() const { return angle; }
     const CameraFollowItem& GetItem() const { return item; }
+
+    struct InspectorInfo : CameraFollowItem {
+        host::Transform* focalPoint = nullptr;
+    };
+    /// A copy of the record's values as they stand, and the focal point.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        static_cast<CameraFollowItem&>(info) = item;
+        info.focalPoint = GetFocalPoint();
+    }
     /// How many ground rays it has cast.
     int GetGroundTestCount() const { return groundTests; }
 

@@ -20,6 +20,9 @@ namespace {
 
 using test::IsNear;
 
+/// Degrees of turn for a swipe unit.
+constexpr float kSwipeDegrees = 0.1f;
+
 /// A rig that smooths nothing away, with its camera below it, and a target; no main camera, so it follows only while
 /// told to anyway.
 class Follow : public testing::Test {
@@ -54,6 +57,10 @@ TEST_F(Follow, TheRigOrbitsAtItsDistanceAndLooksAtTheFocalPoint) {
     EXPECT_EQ(follow->GetFocalPoint()->GetGameObject()->GetName(), "CamerafocalPoint");
     EXPECT_THAT(Offset(), IsNear(Vector3(0, 6, -10.3923f)));
     EXPECT_THAT(Rig().GetForward(), IsNear(Normalized(-Offset())));
+    RGUICameraFollow::InspectorInfo shown;
+    follow->GetInspectorInfo(shown);
+    EXPECT_EQ(std::tuple(shown.minDistance, shown.maxPitchAngle, shown.originAngle, shown.focalPoint),
+              std::tuple(3.0f, 80.0f, Vector2(30, 0), follow->GetFocalPoint()));
 
     // A long frame does not overshoot the zoom: the smoothing fraction is at most the whole way.
     follow->SetDistance(6);
@@ -150,6 +157,32 @@ TEST_F(Follow, TheAutomaticTurnWaitsBeforeReversingForASmallChangeOfSide) {
     EXPECT_EQ(follow->GetAngle().y, turned);
     test::StepSeconds(0.2);
     EXPECT_GT(follow->GetAngle().y, turned);
+}
+
+TEST_F(Follow, TheRampGivesTheAutomaticTurnItsSpeedByTheAngleBetweenFacingAndCameraLine) {
+    // The rig stands square to the target's facing: 90 degrees apart.
+    struct Case {
+        int begin, end;
+        float step, normal, speed;
+    };
+    for (const Case& c : {
+             Case{80, 100, 7, 50, 7},  // inside the band
+             Case{0, 60, 10, 40, 25},  // 10 + 30 * (90 - 60) / 60
+             Case{0, 30, 10, 40, 40},  // capped at the normal speed
+             Case{0, 0, 100, 99, 11},  // an end of 0 counts as 1 on both sides: 100 - 1 * (90 - 1) / 1
+         }) {
+        SCOPED_TRACE(testing::Message() << c.begin << ".." << c.end);
+        follow->autoRotation = false;
+        follow->ChangeAngle(30, 90);
+        test::StepFrames(1);
+        follow->autoSpeedRotation = true;
+        follow->SetChangeSpeedRotation(c.begin, c.end, c.step, c.normal);
+        follow->autoRotation = true;
+        test::StepFrames(1);
+        // The rig is on the target's left, so the turn goes towards lower yaw.
+        const float swiped = (90 - follow->GetAngle().y) / kSwipeDegrees;
+        EXPECT_NEAR(swiped / host::Time::GetDeltaTime(), c.speed, 0.01f);
+    }
 }
 
 TEST_F(Follow, FieldOfViewTweensOntoTheCamera) {
