@@ -184,6 +184,35 @@ TEST(Layout, ACircleSpreadsItsChildren) {
            {200, sector + R"(0, "keepRadLen": true, "keepRadLenVal": 50)", "90,95 20x10 | 90,95 20x10 | 90,95 20x10"}});
 }
 
+/// A centred sector of fixed arcs first turns to the sector's middle, then back by half the arcs, each in its own
+/// single-precision step; one rounded sum of both would put the children a few units of the last place elsewhere.
+TEST(Layout, ACentredSectorOfFixedArcsTurnsToTheMiddleAndThenBack) {
+    Ui ui;
+    for (const bool clockwise : {true, false}) {
+        ui.Define(clockwise ? "clockwise" : "counter",
+                  Format(R"({{"RectTransform": {{}}, "CircleLayoutGroup": {{"mode": "Sector", "radius": 50,
+                      "initAngle": 10, "sectorAngle": 10, "keepRadLen": true, "keepRadLenVal": 25,
+                      "sectorAlignCenter": true, "sectorClockwise": {0}}}, )",
+                         clockwise ? "true" : "false") +
+                      Children({{20, 10}, {20, 10}}) + "}");
+    }
+    for (const bool clockwise : {true, false}) {
+        RGUINode* circle = ui.ShowDefined(clockwise ? "clockwise" : "counter");
+        const float sector = 10 * kDeg2Rad;
+        const float step = 25.0f / 50;
+        float start = 10 * kDeg2Rad;
+        start = clockwise ? start + sector * 0.5f : start - sector * 0.5f;
+        const float back = (2 - 1) * 0.5f * step;
+        start = clockwise ? start - back : start + back;
+        for (int k = 0; k < 2; ++k) {
+            const float angle = static_cast<float>(k) * (clockwise ? step : -step) + start;
+            const Vector3 at = circle->FindChildNodeByPath(std::to_string(k))->transform->GetLocalPosition();
+            EXPECT_EQ(at.x, std::cos(angle) * 50) << clockwise << k;
+            EXPECT_EQ(at.y, std::sin(angle) * 50) << clockwise << k;
+        }
+    }
+}
+
 TEST(Layout, ACircleThatIsEnabledAgainLeavesFormerChildrenAlone) {
     Ui ui;
     RGUINode* circle =
