@@ -7,6 +7,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/layout/content_size_fitter.h"
 #include "ui/widgets/layout/direction_layout_group.h"
+#include "ui/widgets/layout/grid_layout_group.h"
 
 namespace skiff::test {
 namespace {
@@ -125,6 +126,29 @@ TEST(Layout, AGridReportsTheColumnsAndRowsOfItsCells) {
     }
     for (int index = 0; const auto& [settings, size] : cases)
         EXPECT_EQ(ui.ShowDefined(Format("grid{0}", index++))->rectTransform->GetRect().GetSize(), size) << settings;
+}
+
+/// A grid's reported size adds its padding to the columns' pitch and then takes one spacing off; the block that it
+/// aligns is so many cells plus one spacing fewer. Each is rounded in that order, where other sums of the same terms
+/// land a unit of the last place away.
+TEST(Layout, AGridSumsItsSizesCellsFirst) {
+    constexpr float kCell = 17.7f;
+    constexpr float kSpacing = 7.1f;
+    Ui ui;
+    RGUINode* node =
+        ui.Show(R"({"RectTransform": {"sizeDelta": [300, 200]}, "GridLayoutGroup": {"cellSize": [17.7, 17.7],
+        "spacing": [7.1, 7.1], "padding": [5, 0, 5, 0], "childAlignment": "UpperRight", "constraint": "FixedColumnCount",
+        "constraintCount": 5}, )" +
+                Children(kFive) + "}");
+    const auto* grid = node->GetCom<RGUIGridLayoutGroup>();
+    const float reported = 5 + (kCell + kSpacing) * 5 - kSpacing;
+    EXPECT_EQ(grid->GetTotalMinSize(0), reported);
+    EXPECT_EQ(grid->GetTotalPreferredSize(0), reported);
+    EXPECT_EQ(grid->GetTotalMinSize(1), 5 + (kCell + kSpacing) * 1 - kSpacing);
+
+    const float required = 5 * kCell + (5 - 1) * kSpacing;
+    const float start = 5 + (300 - (required + 5)) * 1;
+    EXPECT_EQ(ui.Find("0")->rectTransform->GetAnchoredPosition().x, start + kCell * 0.5f * 1);
 }
 
 TEST(Layout, AFlowBreaksRowsAndKeepsTheLastRowsOffset) {
