@@ -474,5 +474,24 @@ TEST(BlockerRecords, AnOddCountOfFloatsGivesWholePointsAndTheSectionsLastRecordI
     EXPECT_EQ(log.Count("[RGUIBlockRPolygonComDataPool] ReadBuffer"), 1);
 }
 
+// A count below one point's worth, negative ones included, is a polygon of no points; the record's length skips what
+// it held and the records after it still read.
+TEST(BlockerRecords, ACountBelowTwoFloatsIsAnEmptyPolygon) {
+    pack::ByteWriter records;
+    for (const int16_t count : {1, 0, -1, -4, -32768}) records.Int(2 + 4).Short(count).Float(5);
+    records.Int(2 + 2 * 4).Short(2).Float(3).Float(4);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    RGUIBlockRPolygonComDataPool pool;
+    WebGLLogs::OnGameStop();
+    test::LogCapture log;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, 6, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 6);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(pool.GetItem(i).points.empty()) << i;
+    ASSERT_EQ(pool.GetItem(5).points.size(), 1u);
+    EXPECT_EQ(pool.GetItem(5).points[0], Vector2(3, 4));
+}
+
 }  // namespace
 }  // namespace skiff

@@ -15,6 +15,11 @@ struct BlockRPolygonItem {
     void Describe(Fields& f) {
         f.Array("points", points, fields::Width::Short, 2);
     }
+    /// A count below one point's worth, a negative one too, is a polygon of no points.
+    void Describe(RecordFieldReader& f) {
+        const int floats = f.in.ReadShort();
+        points = f.in.ReadArray<Vector2>(floats < 2 ? 0 : floats / 2);
+    }
 
     std::vector<Vector2> points;
 };

@@ -39,18 +39,23 @@ void RGUICircleLayoutGroup::CalculateRadial() {
 void RGUICircleLayoutGroup::Sector() {
     const float count = static_cast<float>(childNods.size());
     const float sector = settings.sectorAngle * kDeg2Rad;
-    float lead = 0;
+    const float direction = settings.sectorClockwise ? 1 : -1;
+    float start = settings.initAngle * kDeg2Rad;
     float step = 0;
+    // Each turn of the start is rounded on its own, so that a set centred on a sector sits where it always has.
     if (settings.keepRadLen) {
         if (settings.radius != 0) step = settings.keepRadLenVal / settings.radius;
-        if (settings.sectorAlignCenter) lead = (sector - (count - 1) * step) * 0.5f;
+        if (settings.sectorAlignCenter) {
+            start += sector * 0.5f * direction;
+            if (count > 1) start -= (count - 1) * 0.5f * step * direction;
+        }
     } else if (settings.sectorAlignCenter) {
-        lead = step = sector / (count + 1);
+        step = sector / (count + 1);
+        start += step * direction;
     } else if (count > 1) {
         step = sector / (count - 1);
     }
-    const float direction = settings.sectorClockwise ? 1 : -1;
-    SetLayout(settings.initAngle * kDeg2Rad + lead * direction, step * direction);
+    SetLayout(start, step * direction);
 }
 
 void RGUICircleLayoutGroup::SetLayout(float initRad, float perRad) {

@@ -39,7 +39,11 @@ public:
     };
 
     void ReadInPool(int index) override;
-    void OnEnableInNodeTree() override { OnControlLayout(); }
+    /// Places the children that the last layout step gathered and that are still there.
+    void OnEnableInNodeTree() override {
+        DropFormerChildren();
+        CalculateRadial();
+    }
     void Release() override;
 
     using InspectorInfo = Item;
@@ -47,9 +51,11 @@ public:
     void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
 
 private:
-    // Placing settles both axes, and the group's sizes with them, so each pass does it once.
+    // Placing settles both axes and the group's sizes with them; each step places again, with the same result.
     void CalcLayoutInputHorizontal() override { CalculateRadial(); }
+    void CalcLayoutInputVertical() override { CalculateRadial(); }
     void SetLayoutHorizontal() override { CalculateRadial(); }
+    void SetLayoutVertical() override { CalculateRadial(); }
 
     void CalculateRadial();
     void Sector();

@@ -39,22 +39,27 @@ int RGUIGridLayoutGroup::CountFitting(int axis) const {
     return std::max(1, FloorToInt(room / pitch));
 }
 
-float RGUIGridLayoutGroup::GetSpan(int axis, int cellCount) const {
-    return (settings.cellSize[axis] + settings.spacing[axis]) * static_cast<float>(cellCount) - settings.spacing[axis];
+float RGUIGridLayoutGroup::GetReportedSize(int axis, int cellCount) const {
+    const float pitch = settings.cellSize[axis] + settings.spacing[axis];
+    return GetPadding().GetSum(axis) + pitch * static_cast<float>(cellCount) - settings.spacing[axis];
+}
+
+float RGUIGridLayoutGroup::GetBlockSize(int axis, int cellCount) const {
+    return static_cast<float>(cellCount) * settings.cellSize[axis] +
+           static_cast<float>(cellCount - 1) * settings.spacing[axis];
 }
 
 void RGUIGridLayoutGroup::CalcLayoutInputHorizontal() {
     const bool isFlexible = settings.constraint == Constraint::Flexible;
     const int minColumns = isFlexible ? 1 : CountConstrained(0);
     const int preferredColumns = isFlexible ? CeilToInt(std::sqrt(GetChildCount())) : minColumns;
-    const float paddingSum = GetPadding().GetSum(0);
-    SetLayoutInputForAxis(paddingSum + GetSpan(0, minColumns), paddingSum + GetSpan(0, preferredColumns), -1, 0);
+    SetLayoutInputForAxis(GetReportedSize(0, minColumns), GetReportedSize(0, preferredColumns), -1, 0);
 }
 
 void RGUIGridLayoutGroup::CalcLayoutInputVertical() {
     const int rows =
         settings.constraint == Constraint::Flexible ? DivideUp(GetChildCount(), CountFitting(0)) : CountConstrained(1);
-    const float height = GetPadding().GetSum(1) + GetSpan(1, rows);
+    const float height = GetReportedSize(1, rows);
     SetLayoutInputForAxis(height, height, -1, 1);
 }
 
@@ -79,7 +84,8 @@ void RGUIGridLayoutGroup::SetLayoutVertical() {
     std::array<int, 2> occupied{};
     occupied[mainAxis] = std::min(cellsPerMainAxis, count);
     occupied[crossAxis] = std::min(countCells(crossAxis), DivideUp(count, cellsPerMainAxis));
-    const Vector2 start(GetStartOffset(0, GetSpan(0, occupied[0])), GetStartOffset(1, GetSpan(1, occupied[1])));
+    const Vector2 start(GetStartOffset(0, GetBlockSize(0, occupied[0])),
+                        GetStartOffset(1, GetBlockSize(1, occupied[1])));
     const Vector2 pitch = settings.cellSize + settings.spacing;
 
     for (int i = 0; i < count; ++i) {

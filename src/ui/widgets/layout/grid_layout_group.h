@@ -67,7 +67,10 @@ private:
     int CountConstrained(int axis) const;
     /// The columns or rows that the rect has room for; at least 1.
     int CountFitting(int axis) const;
-    float GetSpan(int axis, int cellCount) const;
+    /// With the padding: the pitch of so many cells, less one spacing.
+    float GetReportedSize(int axis, int cellCount) const;
+    /// So many cells, and the spacings between them.
+    float GetBlockSize(int axis, int cellCount) const;
 
     Item settings;
 };

@@ -59,7 +59,8 @@ void RGUIListViewPageScroll::OnEndDrag(host::PointerEvent& event) {
     if (!scroller || pageCount <= 0) return;
     const float delta = event.position[scroller->GetAxis()] - dragBeginPosition;
     const float elapsed = SRPTime::GetFrameTime() - dragBeginTime;
-    const bool isTurned = std::abs(delta) > settings.touchDelta || std::abs(delta) > settings.touchSpeed * elapsed;
+    // A release in the frame of the press has taken no time: any travel is infinitely fast, and none is no speed.
+    const bool isTurned = std::abs(delta) > settings.touchDelta || std::abs(delta / elapsed) > settings.touchSpeed;
     const int turn = delta > 0 ? -1 : delta < 0 ? 1 : 0;
     JumpToPage(isTurned ? Clamp(dragBeginPage + turn, 0, pageCount - 1) : dragBeginPage);
 }

@@ -7,6 +7,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/layout/content_size_fitter.h"
 #include "ui/widgets/layout/direction_layout_group.h"
+#include "ui/widgets/layout/grid_layout_group.h"
 
 namespace skiff::test {
 namespace {
@@ -127,6 +128,29 @@ TEST(Layout, AGridReportsTheColumnsAndRowsOfItsCells) {
         EXPECT_EQ(ui.ShowDefined(Format("grid{0}", index++))->rectTransform->GetRect().GetSize(), size) << settings;
 }
 
+/// A grid's reported size adds its padding to the columns' pitch and then takes one spacing off; the block that it
+/// aligns is so many cells plus one spacing fewer. Each is rounded in that order, where other sums of the same terms
+/// land a unit of the last place away.
+TEST(Layout, AGridSumsItsSizesCellsFirst) {
+    constexpr float kCell = 17.7f;
+    constexpr float kSpacing = 7.1f;
+    Ui ui;
+    RGUINode* node =
+        ui.Show(R"({"RectTransform": {"sizeDelta": [300, 200]}, "GridLayoutGroup": {"cellSize": [17.7, 17.7],
+        "spacing": [7.1, 7.1], "padding": [5, 0, 5, 0], "childAlignment": "UpperRight", "constraint": "FixedColumnCount",
+        "constraintCount": 5}, )" +
+                Children(kFive) + "}");
+    const auto* grid = node->GetCom<RGUIGridLayoutGroup>();
+    const float reported = 5 + (kCell + kSpacing) * 5 - kSpacing;
+    EXPECT_EQ(grid->GetTotalMinSize(0), reported);
+    EXPECT_EQ(grid->GetTotalPreferredSize(0), reported);
+    EXPECT_EQ(grid->GetTotalMinSize(1), 5 + (kCell + kSpacing) * 1 - kSpacing);
+
+    const float required = 5 * kCell + (5 - 1) * kSpacing;
+    const float start = 5 + (300 - (required + 5)) * 1;
+    EXPECT_EQ(ui.Find("0")->rectTransform->GetAnchoredPosition().x, start + kCell * 0.5f * 1);
+}
+
 TEST(Layout, AFlowBreaksRowsAndKeepsTheLastRowsOffset) {
     const std::string gaps = R"("spacing": [10, 5])";
     Check("FlowLayoutGroup2", kFive,
@@ -182,6 +206,35 @@ TEST(Layout, ACircleSpreadsItsChildren) {
            {200, sector + R"(100, "sectorAlignCenter": true, "keepRadLen": true, "keepRadLenVal": 50)",
             "138,7 20x10 | 90,-5 20x10 | 42,7 20x10"},
            {200, sector + R"(0, "keepRadLen": true, "keepRadLenVal": 50)", "90,95 20x10 | 90,95 20x10 | 90,95 20x10"}});
+}
+
+/// A centred sector of fixed arcs first turns to the sector's middle, then back by half the arcs, each in its own
+/// single-precision step; one rounded sum of both would put the children a few units of the last place elsewhere.
+TEST(Layout, ACentredSectorOfFixedArcsTurnsToTheMiddleAndThenBack) {
+    Ui ui;
+    for (const bool clockwise : {true, false}) {
+        ui.Define(clockwise ? "clockwise" : "counter",
+                  Format(R"({{"RectTransform": {{}}, "CircleLayoutGroup": {{"mode": "Sector", "radius": 50,
+                      "initAngle": 10, "sectorAngle": 10, "keepRadLen": true, "keepRadLenVal": 25,
+                      "sectorAlignCenter": true, "sectorClockwise": {0}}}, )",
+                         clockwise ? "true" : "false") +
+                      Children({{20, 10}, {20, 10}}) + "}");
+    }
+    for (const bool clockwise : {true, false}) {
+        RGUINode* circle = ui.ShowDefined(clockwise ? "clockwise" : "counter");
+        const float sector = 10 * kDeg2Rad;
+        const float step = 25.0f / 50;
+        float start = 10 * kDeg2Rad;
+        start = clockwise ? start + sector * 0.5f : start - sector * 0.5f;
+        const float back = (2 - 1) * 0.5f * step;
+        start = clockwise ? start - back : start + back;
+        for (int k = 0; k < 2; ++k) {
+            const float angle = static_cast<float>(k) * (clockwise ? step : -step) + start;
+            const Vector3 at = circle->FindChildNodeByPath(std::to_string(k))->transform->GetLocalPosition();
+            EXPECT_EQ(at.x, std::cos(angle) * 50) << clockwise << k;
+            EXPECT_EQ(at.y, std::sin(angle) * 50) << clockwise << k;
+        }
+    }
 }
 
 TEST(Layout, ACircleThatIsEnabledAgainLeavesFormerChildrenAlone) {

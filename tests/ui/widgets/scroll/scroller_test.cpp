@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/scheduling/frame_time.h"
 #include "host/scene/game_object.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
@@ -11,6 +12,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/controls/toggle.h"
 #include "ui/widgets/scroll/cell_view.h"
+#include "ui/widgets/scroll/list_page_scroll.h"
 #include "ui/widgets/scroll/loop_scroll_view.h"
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
@@ -410,6 +412,48 @@ TEST_F(Scroller, PagesFollowDragsAndToggles) {
     RGUIGameObjects::Destroy(scroller->GetGameObject());
     StepFrames(5);
     EXPECT_TRUE(ui.Get<RGUIToggle>("Dots/0")->onValueChanged.IsEmpty());
+}
+
+// A release is fast when its travel divided by the time it took exceeds the speed. Near the limit that quotient and
+// the product of speed and time round apart; the quotient decides.
+TEST_F(Scroller, APageTurnsWhenTheTravelOverTheTimeExceedsTheSpeed) {
+    constexpr float kSpeed = 100;
+    Show(R"("scrollDirection": "Horizontal")", 6,
+         R"(, "ListViewPageScroll": {"pageCellNumber": 2, "touchDelta": 100000, "touchSpeed": 100,
+             "toggles": ["/Dots/0", "/Dots/1", "/Dots/2"]})");
+    auto* pages = ui.Get<RGUIListViewPageScroll>("List");
+    const Ref<host::PointerEvent> pointer = MakeRef<host::PointerEvent>();
+    pages->OnBeginDrag(*pointer);
+    const float begin = SRPTime::GetFrameTime();
+    float travel = 0;
+    float elapsed = 0;
+    for (int frame = 0; frame < 600 && !travel; ++frame) {
+        StepFrames();
+        elapsed = SRPTime::GetFrameTime() - begin;
+        // The travels a few units of the last place either side of where the two forms meet.
+        for (int side : {1, -1}) {
+            float candidate = kSpeed * elapsed;
+            for (int ulps = 0; ulps < 8 && !travel; ++ulps, candidate = std::nextafter(candidate, side * 1e9f)) {
+                if ((candidate / elapsed > kSpeed) != (candidate > kSpeed * elapsed)) travel = candidate;
+            }
+        }
+    }
+    ASSERT_NE(travel, 0);
+    pointer->position = {-travel, 0};
+    pages->OnEndDrag(*pointer);
+    EXPECT_EQ(pages->GetNowPage(), travel / elapsed > kSpeed ? 1 : 0) << travel << " in " << elapsed;
+
+    // Released in the frame of its press: the least travel is fast enough, and none stays.
+    StepSeconds(0.5);
+    for (const float released : {0.0f, -1.0f}) {
+        pages->JumpToPageImmidate(0);
+        StepFrames(2);
+        pointer->position = {};
+        pages->OnBeginDrag(*pointer);
+        pointer->position = {released, 0};
+        pages->OnEndDrag(*pointer);
+        EXPECT_EQ(pages->GetNowPage(), released ? 1 : 0) << released;
+    }
 }
 
 TEST(ScrollerContainer, ReplacesTheContentByAContainerBetweenTwoPaddersPivotedOnTheScrollAxis) {
