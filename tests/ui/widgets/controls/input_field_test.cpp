@@ -440,6 +440,20 @@ TEST(InputField, MirrorsAnOnScreenKeyboard) {
     EXPECT_EQ(ui.Eval("ended"), "ab;ab;");
 }
 
+// The caret follows the keyboard's before the listeners hear of the new text, so they find it already shown.
+TEST(InputField, TypingOnAPhoneKeyboardShowsTheTextBeforeTheListenersHearOfIt) {
+    PhoneKeyboard keyboard;
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ace")"));
+    StepFrames(1);
+    std::vector<std::string> shown;
+    field.onValueChanged.Add([&](std::string_view) { shown.push_back(field.GetTextComponent()->GetText()); });
+    keyboard.box->text = u"aces";
+    StepFrames(1);
+    EXPECT_THAT(shown, testing::ElementsAre("aces"));
+    EXPECT_EQ(field.GetCaretPosition(), 4);
+}
+
 TEST(InputField, APhonePageEndsTheEditingWhenItsElementLosesTheFocus) {
     Ui ui;
     RGUIInputField& field = ShowFocused(ui, Field("", R"(, "WebGLInput": {})"));
