@@ -476,6 +476,24 @@ TEST(RawImageAttach, LendsATextureToAnImageThatWasNeverShown) {
     EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 1);
 }
 
+// A node that never woke has no destroy hook: the texture it came to hold is given back when it goes.
+TEST(RawImageAttach, AnImageThatWasNeverShownGivesItsTextureBackWhenItGoes) {
+    Ui ui;
+    WritePicture(ui, "assets/uis/red/red.png", kRed);
+    ui.Show(R"({"children": [{"name": "P", "active": false, "RawImage": {}, "RawImageAttach": {}}]})");
+    ASSERT_EQ(ui.Run(R"(attach, heard = Find('P', 'RawImageAttach'), 0
+        attach:LoadTexture('uis/red', 'red.png', function() heard = heard + 1 end))"),
+              "");
+    ASSERT_TRUE(ui.AwaitLua("heard == 1"));
+    // Now that it knows its raw image, a second ask holds the texture for it.
+    ASSERT_EQ(ui.Run("attach:LoadTexture('uis/red', 'red.png', function() heard = heard + 1 end)"), "");
+    ASSERT_TRUE(ui.AwaitLua("heard == 2"));
+    ASSERT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 1);
+    RGUIGameObjects::DestroyImmediate(ui.Find("P")->GetGameObject());
+    StepFrames(2);
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 0);
+}
+
 TEST(RawImageAttach, AskedAgainForWhatItIsLoadingItKeepsTheDownloadAndCallsTheNewCallbackOnly) {
     for (const char* image : {R"("RawImage": {}, )", ""}) {
         SCOPED_TRACE(image);
