@@ -314,6 +314,21 @@ TEST(InputField, AnOverlayMakesItsElementReadableAndUnlimitedByDefault) {
     }
 }
 
+// An overlay on a node without a field, asked for an element as a phone's touch asks, has nothing to put on the page.
+TEST(InputField, AnOverlayWithoutAFieldMakesNoElement) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 70]}, "WebGLInput": {}})");
+    using Page = WebGLBridge::WebGLInputPlugin;
+    static int made = 0;
+    made = 0;
+    Page::WebGLInputCreate = [](auto, int, int, int, int, int, auto, auto, bool, bool, bool, bool) { return ++made; };
+    RGUIWebGLInput& overlay = *ui.Get<RGUIWebGLInput>();
+    overlay.OnSelect();
+    overlay.SetIsEnabled(true);
+    StepFrames(2);
+    EXPECT_EQ(made, 0);
+}
+
 TEST(InputField, TabOnAPageElementGoesAlongTheRowAndWrapsAround) {
     Ui ui;
     std::string fields;
