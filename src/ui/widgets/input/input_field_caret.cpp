@@ -51,9 +51,10 @@ int FindSameColumn(const host::TextGenerator& layout, int index, int line) {
     return found;
 }
 
+/// The bar goes out in whole bytes of colour, as the text beside it does.
 void WriteBar(RGUIGraphicMeshSafe& mesh, Vector2 min, Vector2 max, Color color) {
     mesh.EnsureCapacity(mesh.vertexCount + 4);
-    mesh.WriteQuad(min, max, color, {}, {});
+    mesh.WriteQuad(min, max, Color32(color).ToColor(), {}, {});
     mesh.SetUseVertexColor(true);
 }
 

@@ -5,9 +5,12 @@
 #include <random>
 
 #include "host/base/unicode.h"
+#include "object/com_core.h"
 #include "object/node_objects.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
+#include "ui/canvas/canvas_renderer.h"
+#include "ui/canvas/graphic_mesh.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text_graphic.h"
 #include "ui/widgets/input/web_input.h"
@@ -176,6 +179,25 @@ TEST(InputField, ASelectionOverTwoLinesIsHighlightedOnBoth) {
     EXPECT_GT(oneLine, 10);
     PressKey(Key::Right, kShift);
     EXPECT_NEAR(highlightedRows(), 2 * oneLine, 2);
+}
+
+TEST(InputField, DrawsTheCaretAndTheHighlightInWholeBytesOfColour) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ab")"));
+    field.options.customCaretColor = true;
+    field.options.caretColor = {0.5f, 0.3f, 1.5f, 1};
+    field.options.selectionColor = {0.7f, 0.5f, -0.2f, 0.25f};
+    const auto drawn = [&] {
+        StepFrames(1);
+        RGUIGraphicMesh& mesh = *field.node->firstChild->canvasRenderer->GetMesh();
+        EXPECT_EQ(mesh.vertexCount, 4);
+        return mesh.GetVertex(0).color;
+    };
+    const auto inBytes = [](Color color) { return Color32(RGUICore::ConvertColor(color)).ToColor(); };
+    PressKey(Key::A, kCtrl);
+    EXPECT_EQ(drawn(), inBytes(field.options.selectionColor)) << "the highlight";
+    PressKey(Key::End);
+    EXPECT_EQ(drawn(), inBytes(field.options.caretColor)) << "the caret";
 }
 
 // A caret that goes past the shown lines brings its own line to the bottom, however much room the field has gained.
