@@ -21,6 +21,7 @@
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/images/raw_image.h"
+#include "ui/widgets/layout/radial_layout_group.h"
 
 namespace skiff::test {
 namespace {
@@ -364,6 +365,28 @@ TEST(RadialLayout, AnInactiveChildKeepsItsSlot) {
         EXPECT_NEAR(position.x, place.x, 0.01f) << name;
         EXPECT_NEAR(position.y, place.y, 0.01f) << name;
     }
+}
+
+// What another layout drives, the radial layout leaves alone; it places the rest.
+TEST(RadialLayout, LeavesWhatAnotherLayoutDrives) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {}, "RadialLayoutGroup": {"distance": 100}, "children": [
+        {"name": "A", "RectTransform": {"anchorMin": [0, 0], "anchorMax": [0, 0], "anchoredPosition": [7, 9]}},
+        {"name": "B", "RectTransform": {}}]})");
+    RGUIRectTransform& driven = *ui.Find("A")->rectTransform;
+    driven.AddDrivenProperty(DrivenProperties::AnchoredPosition | DrivenProperties::AnchorMinX);
+    driven.SetAnchoredPosition({7, 9}, true);
+    driven.SetAnchorMin({0, 0}, true);
+    RGUIRadialLayoutGroup& radial = *ui.Get<RGUIRadialLayoutGroup>();
+    radial.SetIsEnabled(false);
+    radial.SetIsEnabled(true);
+    StepFrames(2);
+    EXPECT_EQ(driven.GetAnchoredPosition(), Vector2(7, 9));
+    EXPECT_EQ(driven.GetAnchorMin(), Vector2(0, 0.5f));
+    EXPECT_EQ(driven.GetAnchorMax(), Vector2(0.5f, 0.5f));
+    const Vector2 free = ui.Find("B")->rectTransform->GetAnchoredPosition();
+    EXPECT_NEAR(free.x, -100, 0.01f);
+    EXPECT_NEAR(free.y, 0, 0.01f);
 }
 
 TEST(UIBlock, TakesHitsUnseenWhetherAuthoredOrAddedForAButton) {
