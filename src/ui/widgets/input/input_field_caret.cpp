@@ -242,9 +242,10 @@ Routine RGUIInputField::CaretBlink() {
     caret.blinkRoutine = RoutineId::None;
 }
 
-/// On a phone the keyboard's own box shows the caret.
+/// On a phone or a television the keyboard's own box shows the caret.
 bool RGUIInputField::ShouldHideMobileInput() const {
-    return !host::Device::Get().isMobile || options.hideMobileInput;
+    const host::Device& device = host::Device::Get();
+    return !(device.isMobile || device.platformName == "tvOS") || options.hideMobileInput;
 }
 
 void RGUIInputField::SetVertexDirty() {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "host/base/unicode.h"
+#include "host/prefs/device.h"
 #include "object/com_core.h"
 #include "object/node_objects.h"
 #include "platform/bridge.h"
@@ -198,6 +199,31 @@ TEST(InputField, DrawsTheCaretAndTheHighlightInWholeBytesOfColour) {
     EXPECT_EQ(drawn(), inBytes(field.options.selectionColor)) << "the highlight";
     PressKey(Key::End);
     EXPECT_EQ(drawn(), inBytes(field.options.caretColor)) << "the caret";
+}
+
+// On a phone or a television the on-screen keyboard's own box shows the caret, unless the field hides that box.
+TEST(InputField, LeavesTheCaretToTheKeyboardOfAPhoneOrATelevision) {
+    for (const auto& [platform, isMobile] : {std::pair("Android", true), std::pair("tvOS", false)}) {
+        SCOPED_TRACE(platform);
+        Ui ui;
+        const struct Pose {
+            host::Device saved = host::Device::Get();
+            ~Pose() { host::Device::Get() = saved; }
+        } pose;
+        host::Device& device = host::Device::Get();
+        device.platformName = platform;
+        device.isMobile = isMobile;
+        RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ab")"));
+        ASSERT_TRUE(field.IsFocused());
+        const auto drawnVertices = [&](host::KeyCode key) {
+            PressKey(key);
+            StepFrames(1);
+            return field.node->firstChild->canvasRenderer->GetMesh()->vertexCount;
+        };
+        EXPECT_EQ(drawnVertices(Key::End), 0);
+        field.options.hideMobileInput = true;
+        EXPECT_EQ(drawnVertices(Key::Home), 4);
+    }
 }
 
 // A caret that goes past the shown lines brings its own line to the bottom, however much room the field has gained.
