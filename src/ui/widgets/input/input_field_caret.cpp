@@ -51,9 +51,10 @@ int FindSameColumn(const host::TextGenerator& layout, int index, int line) {
     return found;
 }
 
+/// The bar goes out in whole bytes of colour, as the text beside it does.
 void WriteBar(RGUIGraphicMeshSafe& mesh, Vector2 min, Vector2 max, Color color) {
     mesh.EnsureCapacity(mesh.vertexCount + 4);
-    mesh.WriteQuad(min, max, color, {}, {});
+    mesh.WriteQuad(min, max, Color32(color).ToColor(), {}, {});
     mesh.SetUseVertexColor(true);
 }
 
@@ -241,9 +242,10 @@ Routine RGUIInputField::CaretBlink() {
     caret.blinkRoutine = RoutineId::None;
 }
 
-/// On a phone the keyboard's own box shows the caret.
+/// On a phone or a television the keyboard's own box shows the caret.
 bool RGUIInputField::ShouldHideMobileInput() const {
-    return !host::Device::Get().isMobile || options.hideMobileInput;
+    const host::Device& device = host::Device::Get();
+    return !(device.isMobile || device.platformName == "tvOS") || options.hideMobileInput;
 }
 
 void RGUIInputField::SetVertexDirty() {

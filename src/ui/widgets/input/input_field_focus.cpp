@@ -138,8 +138,12 @@ bool RGUIInputField::TakeKeyboardText(host::KeyboardInput& input, std::u16string
         if (ch != 0) accepted += ch;
     }
     m_Text = CutToLimit(accepted);
-    MoveTo(GetLength(), false);
-    if (input.CanGetSelection()) UpdateCaretFromKeyboard(input);
+    // The caret is measured against where it stood before the typing, so a move also shows the new text at once.
+    if (input.CanGetSelection()) {
+        UpdateCaretFromKeyboard(input);
+    } else {
+        MoveTo(GetLength(), false);
+    }
     if (m_Text != typed) input.SetText(m_Text);
     SendOnValueChangedAndUpdateLabel();
     return true;

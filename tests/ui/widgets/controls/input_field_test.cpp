@@ -5,9 +5,13 @@
 #include <random>
 
 #include "host/base/unicode.h"
+#include "host/prefs/device.h"
+#include "object/com_core.h"
 #include "object/node_objects.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
+#include "ui/canvas/canvas_renderer.h"
+#include "ui/canvas/graphic_mesh.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text_graphic.h"
 #include "ui/widgets/input/web_input.h"
@@ -301,6 +305,50 @@ TEST(InputField, ASelectionOverTwoLinesIsHighlightedOnBoth) {
     EXPECT_NEAR(highlightedRows(), 2 * oneLine, 2);
 }
 
+TEST(InputField, DrawsTheCaretAndTheHighlightInWholeBytesOfColour) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ab")"));
+    field.options.customCaretColor = true;
+    field.options.caretColor = {0.5f, 0.3f, 1.5f, 1};
+    field.options.selectionColor = {0.7f, 0.5f, -0.2f, 0.25f};
+    const auto drawn = [&] {
+        StepFrames(1);
+        RGUIGraphicMesh& mesh = *field.node->firstChild->canvasRenderer->GetMesh();
+        EXPECT_EQ(mesh.vertexCount, 4);
+        return mesh.GetVertex(0).color;
+    };
+    const auto inBytes = [](Color color) { return Color32(RGUICore::ConvertColor(color)).ToColor(); };
+    PressKey(Key::A, kCtrl);
+    EXPECT_EQ(drawn(), inBytes(field.options.selectionColor)) << "the highlight";
+    PressKey(Key::End);
+    EXPECT_EQ(drawn(), inBytes(field.options.caretColor)) << "the caret";
+}
+
+// On a phone or a television the on-screen keyboard's own box shows the caret, unless the field hides that box.
+TEST(InputField, LeavesTheCaretToTheKeyboardOfAPhoneOrATelevision) {
+    for (const auto& [platform, isMobile] : {std::pair("Android", true), std::pair("tvOS", false)}) {
+        SCOPED_TRACE(platform);
+        Ui ui;
+        const struct Pose {
+            host::Device saved = host::Device::Get();
+            ~Pose() { host::Device::Get() = saved; }
+        } pose;
+        host::Device& device = host::Device::Get();
+        device.platformName = platform;
+        device.isMobile = isMobile;
+        RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ab")"));
+        ASSERT_TRUE(field.IsFocused());
+        const auto drawnVertices = [&](host::KeyCode key) {
+            PressKey(key);
+            StepFrames(1);
+            return field.node->firstChild->canvasRenderer->GetMesh()->vertexCount;
+        };
+        EXPECT_EQ(drawnVertices(Key::End), 0);
+        field.options.hideMobileInput = true;
+        EXPECT_EQ(drawnVertices(Key::Home), 4);
+    }
+}
+
 // A caret that goes past the shown lines brings its own line to the bottom, however much room the field has gained.
 TEST(InputField, ACaretBelowTheShownLinesShowsItsLineLast) {
     Ui ui;
@@ -437,6 +485,21 @@ TEST(InputField, AnOverlayMakesItsElementReadableAndUnlimitedByDefault) {
     }
 }
 
+// An overlay on a node without a field, asked for an element as a phone's touch asks, has nothing to put on the page.
+TEST(InputField, AnOverlayWithoutAFieldMakesNoElement) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 70]}, "WebGLInput": {}})");
+    using Page = WebGLBridge::WebGLInputPlugin;
+    static int made = 0;
+    made = 0;
+    Page::WebGLInputCreate = [](auto, int, int, int, int, int, auto, auto, bool, bool, bool, bool) { return ++made; };
+    RGUIWebGLInput& overlay = *ui.Get<RGUIWebGLInput>();
+    overlay.OnSelect();
+    overlay.SetIsEnabled(true);
+    StepFrames(2);
+    EXPECT_EQ(made, 0);
+}
+
 TEST(InputField, TabOnAPageElementGoesAlongTheRowAndWrapsAround) {
     Ui ui;
     std::string fields;
@@ -561,6 +624,20 @@ TEST(InputField, MirrorsAnOnScreenKeyboard) {
     keyboard.box->status = host::KeyboardStatus::Canceled;
     StepFrames(1);
     EXPECT_EQ(ui.Eval("ended"), "ab;ab;");
+}
+
+// The caret follows the keyboard's before the listeners hear of the new text, so they find it already shown.
+TEST(InputField, TypingOnAPhoneKeyboardShowsTheTextBeforeTheListenersHearOfIt) {
+    PhoneKeyboard keyboard;
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ace")"));
+    StepFrames(1);
+    std::vector<std::string> shown;
+    field.onValueChanged.Add([&](std::string_view) { shown.push_back(field.GetTextComponent()->GetText()); });
+    keyboard.box->text = u"aces";
+    StepFrames(1);
+    EXPECT_THAT(shown, testing::ElementsAre("aces"));
+    EXPECT_EQ(field.GetCaretPosition(), 4);
 }
 
 TEST(InputField, APhonePageEndsTheEditingWhenItsElementLosesTheFocus) {

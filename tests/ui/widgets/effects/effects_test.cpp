@@ -21,6 +21,7 @@
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/images/raw_image.h"
+#include "ui/widgets/layout/radial_layout_group.h"
 
 namespace skiff::test {
 namespace {
@@ -366,6 +367,28 @@ TEST(RadialLayout, AnInactiveChildKeepsItsSlot) {
     }
 }
 
+// What another layout drives, the radial layout leaves alone; it places the rest.
+TEST(RadialLayout, LeavesWhatAnotherLayoutDrives) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {}, "RadialLayoutGroup": {"distance": 100}, "children": [
+        {"name": "A", "RectTransform": {"anchorMin": [0, 0], "anchorMax": [0, 0], "anchoredPosition": [7, 9]}},
+        {"name": "B", "RectTransform": {}}]})");
+    RGUIRectTransform& driven = *ui.Find("A")->rectTransform;
+    driven.AddDrivenProperty(DrivenProperties::AnchoredPosition | DrivenProperties::AnchorMinX);
+    driven.SetAnchoredPosition({7, 9}, true);
+    driven.SetAnchorMin({0, 0}, true);
+    RGUIRadialLayoutGroup& radial = *ui.Get<RGUIRadialLayoutGroup>();
+    radial.SetIsEnabled(false);
+    radial.SetIsEnabled(true);
+    StepFrames(2);
+    EXPECT_EQ(driven.GetAnchoredPosition(), Vector2(7, 9));
+    EXPECT_EQ(driven.GetAnchorMin(), Vector2(0, 0.5f));
+    EXPECT_EQ(driven.GetAnchorMax(), Vector2(0.5f, 0.5f));
+    const Vector2 free = ui.Find("B")->rectTransform->GetAnchoredPosition();
+    EXPECT_NEAR(free.x, -100, 0.01f);
+    EXPECT_NEAR(free.y, 0, 0.01f);
+}
+
 TEST(UIBlock, TakesHitsUnseenWhetherAuthoredOrAddedForAButton) {
     Ui ui;
     ui.Show(R"({"children": [
@@ -474,6 +497,24 @@ TEST(RawImageAttach, LendsATextureToAnImageThatWasNeverShown) {
     StepFrames(2);
     EXPECT_THAT(ui.ColorAt("P"), IsColor(kRed));
     EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 1);
+}
+
+// A node that never woke has no destroy hook: the texture it came to hold is given back when it goes.
+TEST(RawImageAttach, AnImageThatWasNeverShownGivesItsTextureBackWhenItGoes) {
+    Ui ui;
+    WritePicture(ui, "assets/uis/red/red.png", kRed);
+    ui.Show(R"({"children": [{"name": "P", "active": false, "RawImage": {}, "RawImageAttach": {}}]})");
+    ASSERT_EQ(ui.Run(R"(attach, heard = Find('P', 'RawImageAttach'), 0
+        attach:LoadTexture('uis/red', 'red.png', function() heard = heard + 1 end))"),
+              "");
+    ASSERT_TRUE(ui.AwaitLua("heard == 1"));
+    // Now that it knows its raw image, a second ask holds the texture for it.
+    ASSERT_EQ(ui.Run("attach:LoadTexture('uis/red', 'red.png', function() heard = heard + 1 end)"), "");
+    ASSERT_TRUE(ui.AwaitLua("heard == 2"));
+    ASSERT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 1);
+    RGUIGameObjects::DestroyImmediate(ui.Find("P")->GetGameObject());
+    StepFrames(2);
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 0);
 }
 
 TEST(RawImageAttach, AskedAgainForWhatItIsLoadingItKeepsTheDownloadAndCallsTheNewCallbackOnly) {
