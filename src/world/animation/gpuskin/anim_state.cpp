@@ -123,7 +123,6 @@ void RGUIGPUSkinAnimState::RecycleParentState(RGUIGPUSkinAnimStateData* state) {
 void RGUIGPUSkinAnimState::Clear() {
     RecycleAnimStataData();
     animLayerController = nullptr;
-    layer = 0;
 }
 
 }  // namespace skiff

@@ -20,6 +20,7 @@ struct RGUIGPUSkinAnimStateData {
     bool IsStateEnd() const;
     void CrossFadeInFixedTime(RGUIGPUSkinAnimStateData& target, float duration);
     /// Speed keeps its value.
+    /// Forgets the layer's table and drops the chain; the layer number stays.
     void Clear();
 
     float setStateTime = 0;
@@ -55,6 +56,7 @@ public:
     void RecycleAnimStataData();
     /// Drops the state and all before it.
     void RecycleParentState(RGUIGPUSkinAnimStateData* state);
+    /// Forgets the layer's table and drops the chain; the layer number stays.
     void Clear();
 
     int layer = 0;

@@ -105,6 +105,24 @@ TEST_F(Movers, TheOffsetIsAddedOnceAndDoesNotClimbWhereThereIsNoGround) {
     EXPECT_NEAR(Position().y, 0.5f, 1e-4f) << "a free walk adds no offset";
 }
 
+TEST_F(Movers, WhereNoGroundIsHitKeepingTheHeightHoldsTheNodesOwnHeight) {
+    mover->SetOffset({0, 0.5f, 0});
+    mover->SetPosition({0, 3, 60});
+    EXPECT_NEAR(Position().y, 3.5f, 1e-4f) << "not kept: the given height stays";
+
+    mover->SetIsKeepGroundH(true);
+    mover->SetPosition({0, 7, 60});
+    EXPECT_NEAR(Position().y, 3.5f, 1e-4f) << "kept: the node's height, not the given one";
+    mover->MoveTo({0, 9, 62}, 6);
+    test::StepFrames(3);
+    EXPECT_NEAR(Position().y, 3.5f, 1e-4f) << "on the way";
+    StepUntilArrived();
+    EXPECT_THAT(Position(), IsNear(Vector3(0, 3.5f, 62)));
+
+    mover->SetPosition({0, 7, 0});
+    EXPECT_NEAR(Position().y, 0.5f, 1e-4f) << "ground that is hit wins";
+}
+
 TEST_F(Movers, ShallowWaterKeepsItOnTheGroundAndDeepWaterFloatsIt) {
     std::vector<bool> entered;
     mover->SetEnterWaterCallBack([&](bool isIn) { entered.push_back(isIn); });

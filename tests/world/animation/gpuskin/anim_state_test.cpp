@@ -121,6 +121,23 @@ TEST_F(AnimState, AFirstStateOverAFadingChainGivesTheOldStatesBackToThePool) {
     EXPECT_EQ(GPUSkinPool::GetNewCount<RGUIGPUSkinAnimStateData>(), before + 1) << "the two it replaced went back";
 }
 
+TEST_F(AnimState, ClearingDropsTheChainAndForgetsTheControllerButKeepsTheLayer) {
+    ClockTo(5);
+    chain.SetAnimData(2, states[0], 1);
+    Play(1, 0.2f);
+    ASSERT_EQ(chain.GetStateDataCount(), 2);
+    chain.Clear();
+    EXPECT_TRUE(chain.isNone());
+    EXPECT_EQ(chain.GetStateDataCount(), 0);
+    EXPECT_EQ(chain.layer, 2);
+    EXPECT_EQ(GPUSkinPool::GetNewCount<RGUIGPUSkinAnimStateData>(), 0) << "both states went back";
+
+    test::LogCapture log;
+    chain.SetBlend(101, 0.2f, GPUSkinAnimMode::TwoBone, 1);
+    EXPECT_TRUE(log.Has("流向状态获取animation失败! 101")) << "the layer's table is forgotten";
+    EXPECT_TRUE(chain.isNone());
+}
+
 TEST_F(AnimState, EndTimesFollowTheLengthSpeedAndFade) {
     ClockTo(10);
     states[0].isLooping = false;
