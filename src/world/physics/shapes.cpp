@@ -68,9 +68,8 @@ LocalRay ToLocalRay(const host::Transform& transform, const Matrix4x4& worldToLo
                     Vector3 rayDir) {
     LocalRay ray;
     // A pose that flattens an axis has no inverse: the walk then drops that axis, so a flat box is still hit across
-    // its face.
-    // The direction is judged over the reach, as the span to a far point along the ray: a short direction, or one
-    // that a large scale shrinks, still has its heading.
+    // its face. Either way the direction is judged as the span to a far point along the ray, so that a short
+    // direction, or one that a large scale shrinks, keeps its heading.
     Vector3 direction;
     float reach = kLocalRayReach;
     if (worldToLocal.columns[3].w == 1) {
