@@ -68,17 +68,20 @@ LocalRay ToLocalRay(const host::Transform& transform, const Matrix4x4& worldToLo
                     Vector3 rayDir) {
     LocalRay ray;
     // A pose that flattens an axis has no inverse: the walk then drops that axis, so a flat box is still hit across
-    // its face.
+    // its face. Either way the direction is judged as the span to a far point along the ray, so that a short
+    // direction, or one that a large scale shrinks, keeps its heading.
     Vector3 direction;
+    float reach = kLocalRayReach;
     if (worldToLocal.columns[3].w == 1) {
         ray.origin = worldToLocal.MultiplyPoint3x4(rayOrigin);
         direction = worldToLocal.MultiplyVector(rayDir);
     } else {
         ray.origin = transform.InverseTransformPoint(rayOrigin);
         direction = transform.InverseTransformPoint(rayOrigin + rayDir * kLocalRayReach) - ray.origin;
+        reach = 1;
     }
     const float length = Magnitude(direction);
-    if (length > kLeastDirectionLength && std::isfinite(length) && IsFinite(ray.origin))
+    if (length * reach > kLeastDirectionLength && std::isfinite(length) && IsFinite(ray.origin))
         ray.direction = direction / length;
     return ray;
 }

@@ -66,6 +66,16 @@ TEST_F(Box, AKeptPoseFollowsAMovedParentAndAFlattenedBoxIsHitOnlyAlongItsFace) {
     parent->Destroy();
 }
 
+// Only a ray's heading counts, however short its direction is in world or in local units.
+TEST_F(Box, AShortDirectionOrAHugeScaleStillGivesTheRayItsHeading) {
+    ASSERT_TRUE(Cast({0, 10, 0}, {0, -1e-6f, 0}));
+    EXPECT_FLOAT_EQ(hit.distance, 9);
+    EXPECT_THAT(hit.point, IsNear(Vector3(0, 1, 0)));
+    object->GetTransform()->SetLocalScale({1e6f, 1e6f, 1e6f});
+    ASSERT_TRUE(Cast({0, 3e6f, 0}, {0, -1, 0}));
+    EXPECT_FLOAT_EQ(hit.distance, 2);
+}
+
 TEST_F(Box, RaysThatCannotBeCastMissEvenFromInside) {
     for (const auto& [origin, dir, maxDist] : std::initializer_list<std::tuple<Vector3, Vector3, float>>{
              {{0, 5, 0}, {0, 0, 0}, kInf},
