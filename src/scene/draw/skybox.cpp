@@ -139,8 +139,9 @@ void RBackgroundDome::TrySetOverrideSkybox() {
 
 bool RBackgroundDome::Draw(PipelineContext& context) {
     if (!HasWhatItDraws() || RBatchEngine::isUseRBachSkybox) return false;
+    // Every pass of the sky's shader, as a plain mesh draw; only the batch draw picks its pass.
     CommandScope(context, "DrawSkybox")
-        ->DrawMesh(mesh->GetHostMesh(), Matrix4x4::Identity(), material->GetHostMaterial(), 0, drawShaderPass);
+        ->DrawMesh(mesh->GetHostMesh(), Matrix4x4::Identity(), material->GetHostMaterial());
     return true;
 }
 

@@ -137,6 +137,12 @@ public:
     std::span<RenderItem> GetRenderList() { return renderList; }
     std::span<const uint16_t> GetBonesID() const { return bonesID; }
     std::span<const Ref<host::GameObject>> GetNodeArray() const { return nodeArray; }
+    /// The render items and the named nodes, for the in-game inspector.
+    void GetInspectorInfo(std::span<const RenderItem>& outRenderList,
+                          std::span<const Ref<host::GameObject>>& outNodeArray) const {
+        outRenderList = renderList;
+        outNodeArray = nodeArray;
+    }
 
 private:
     /// Each render item's renderer that is still alive, in list order.

@@ -138,6 +138,31 @@ TEST_F(Sky, ASkyWithoutItsReducedSetLogsWhatItLacksAndReportsAFailedLoad) {
     EXPECT_EQ(Skybox().GetLoadAssetList().size(), 1u) << "the full texture alone";
 }
 
+// A sky shader of its own may draw in more than one pass: forward frames draw them all, as a plain mesh draw does.
+TEST_F(Sky, AForwardSkyDrawsEveryPassOfItsShader) {
+    game.Write("shaders/layered_sky.shader", R"(
+@shader Test/LayeredSky
+@queue Background
+@pass Forward
+@zwrite off
+@vertex
+void main() { gl_Position = _MatrixVP * _ObjectToWorld * vec4(aPosition.xyz, 1.0); }
+@fragment
+void main() { fragColor = vec4(0.0, 1.0, 0.0, 1.0); }
+@pass Haze
+@zwrite off
+@vertex
+void main() { gl_Position = _MatrixVP * _ObjectToWorld * vec4(aPosition.xyz, 1.0); }
+@fragment
+void main() { fragColor = vec4(0.0, 0.0, 1.0, 1.0); }
+)");
+    game.Write("builtin/materials/skyboxweather.mat.json", R"({"shader": "Test/LayeredSky"})");
+    UseRoad(Road::Forward);
+    Load("isle_main");
+    MakeCamera({0, 0, 0});
+    EXPECT_THAT(Middle(), IsColor(Color32{0, 0, 255, 255})) << "the haze pass, drawn after the first";
+}
+
 class SkyRoads : public Sky, public ::testing::WithParamInterface<SceneDrawTest::Road> {};
 
 TEST_P(SkyRoads, TheForwardOverrideAndTheBatchSkyAgree) {

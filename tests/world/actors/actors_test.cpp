@@ -158,6 +158,19 @@ TEST_F(ActorsTest, TheActorRenderChoosesMaterialsAndMarksItsRenderers) {
     EXPECT_EQ(ui.Eval("nowhere == nil"), "true");
     // Of two nodes of one name the first listed wins.
     EXPECT_EQ(ui.Eval("hand.transform.parent.name"), "Actor");
+
+    // The inspector sees the items in record order and every named node, the nameless twin included.
+    std::span<const RGUIActorRender::RenderItem> shown;
+    std::span<const Ref<host::GameObject>> nodes;
+    render->GetInspectorInfo(shown, nodes);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].renderer.Get(), body);
+    EXPECT_NE(shown[0].pbrMaterialId, 0);
+    EXPECT_NE(shown[0].uiMaterialId, shown[0].pbrMaterialId);
+    ASSERT_EQ(nodes.size(), 3u);
+    EXPECT_EQ(nodes[0].Get(), actor->FindChildNodeByPath("Hand")->GetGameObject());
+    EXPECT_EQ(nodes[1].Get(), body->GetGameObject());
+    EXPECT_EQ(nodes[2].Get(), actor->FindChildNodeByPath("Hand/Hand")->GetGameObject());
 }
 
 TEST(ActorLevels, TheScreenShareAndTheBiasPickTheLevel) {

@@ -206,14 +206,17 @@ void RGUIRuntimeEntityEdtior::ActorRenderGUI() {
     Panel<RGUIActorRender>(RGUIEntityPanel::ActorRender, ComType::ActorRender, "ActorRender",
                            [](RGUIActorRender& actor) {
                                EnabledRow(actor);
+                               std::span<const RGUIActorRender::RenderItem> renderList;
+                               std::span<const Ref<host::GameObject>> nodeArray;
+                               actor.GetInspectorInfo(renderList, nodeArray);
                                // The renderers and materials are render objects, whose fields draw nothing.
                                EditorGUILayout::LabelField("RenderList");
-                               for (const RGUIActorRender::RenderItem& item : actor.GetRenderList()) {
+                               for (const RGUIActorRender::RenderItem& item : renderList) {
                                    EditorGUILayout::IntField("pbrMaterialID", item.pbrMaterialId);
                                    EditorGUILayout::IntField("uiMaterialId", item.uiMaterialId);
                                }
                                EditorGUILayout::LabelField("NodeArray");
-                               for (const Ref<host::GameObject>& object : actor.GetNodeArray())
+                               for (const Ref<host::GameObject>& object : nodeArray)
                                    EditorGUILayout::ObjectField("GameObject", object.Get());
                            });
 }

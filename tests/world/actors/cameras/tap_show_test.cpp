@@ -9,6 +9,7 @@
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/input.h"
+#include "world/actors/cameras/scene_camera_follow.h"
 #include "world/actors/cameras/tap_picking.h"
 
 namespace skiff {
@@ -117,6 +118,38 @@ TEST_F(Taps, AReleasedManagerIgnoresTaps) {
     EXPECT_EQ(ui.Eval("RGUIClickManager.Instance == nil"), "true");
     test::Click(kMiddle);
     EXPECT_EQ(Heard(), "");
+}
+
+// The camera rig of a scene shown in the UI picks through its own camera as the click manager does, on the game's
+// clickable and walkable layers, from its awake on, switched off or not.
+TEST(RigTaps, TheRigPicksTheNearestClickableOrTellsItsGroundListeners) {
+    std::string rigScene(kScene);
+    const std::string_view manager = R"("ClickManager": {})";
+    rigScene.replace(rigScene.find(manager), manager.size(), R"("UISceneCameraFollow": {})");
+    test::Ui ui;
+    ui.Define("scene", rigScene);
+    ui.Show("{}");
+    RGUINode* scene = ui.Instantiate("scene");
+    scene->GetGameObject()->SetName("Scene");
+    test::StepFrames(2);
+    ASSERT_EQ(ui.Run(R"(
+        local scene = OrvelEngine.GameObject.Find("GameRoot/UILayer/Scene").transform
+        heard = {}
+        scene:Find("Near"):GetComponent(typeof(ClickableObject)):SetClickListener(function() heard[#heard + 1] = "Near" end)
+        scene:Find("Eye"):GetComponent(typeof(UISceneCameraFollow)):ListenClickGround(function(hit)
+            heard[#heard + 1] = "ground " .. hit.transform.name .. " " .. math.floor(hit.point.z + 0.5)
+        end))"),
+              "");
+    ASSERT_EQ(RGUIClickManager::GetInstance(), nullptr);
+    test::Click(kMiddle);
+    test::Click({20, 20});
+    EXPECT_EQ(ui.Eval("table.concat(heard, ', ')"), "Near, ground NearWall 10");
+
+    scene->FindChildNodeByPath("Eye")->GetCom<RGUIUISceneCameraFollow>()->SetIsEnabled(false);
+    test::StepFrames(1);
+    ASSERT_EQ(ui.Run("heard = {}"), "");
+    test::Click(kMiddle);
+    EXPECT_EQ(ui.Eval("table.concat(heard, ', ')"), "Near");
 }
 
 TEST_F(Taps, ScriptsGetLuaErrorsForBadNumbers) {
