@@ -139,7 +139,6 @@ void RGUISkeletonGraphic::UpdateLoadAtlasTexture() {
     isTextureLoaded = skeletonDataAsset->TryGetOrLoadTexture(GetLoadPriority(), false);
     if (!isTextureLoaded) return;
     if (RGUICanvasRenderer* renderer = GetCanvasRenderer()) renderer->SetTexture(GetMainTexture());
-    SetMaterialDirty();
     UpdateVisibility();
 }
 
@@ -164,7 +163,6 @@ void RGUISkeletonGraphic::TryReleaseSkeletonDataAsset() {
     } else if (loadDataState == LoadState::Loading) {
         pools.TryCancleLoadSkeleton(bundleName, assetName);
     }
-    loadDataState = LoadState::None;
 }
 
 RTexture* RGUISkeletonGraphic::GetMainTexture() {
@@ -180,7 +178,6 @@ void RGUISkeletonGraphic::TryInitialize() {
     Initialize(false);
     Update(0);
     UpdateMesh();
-    SetVertexDirty();
 }
 
 void RGUISkeletonGraphic::Initialize(bool overwrite) {

@@ -146,8 +146,8 @@ private:
     bool unscaledTime = false;
     float timeScale = 0;
 
-    /// Holds one reference of the pool while `loadDataState` is Loaded. The pool may destroy it first at a stop, and
-    /// then it tests false.
+    /// Holds one reference of the pool from the load until the destroy, which gives it back; the load state stays
+    /// until the release. The pool may destroy it first at a stop, and then it tests false.
     Ref<RGUISkeletonDataAsset> skeletonDataAsset;
     std::string animationName;
     bool loop = false;

@@ -94,6 +94,9 @@ void FrameScaled(const AxisValues& values, bool separateAxes, float progress, co
         FrameAxes(values, progress, weights, value);
         return;
     }
+    // Only a curve moves the value; any other form keeps what the birth gave.
+    const Curve mode = values.Mode();
+    if (mode != Curve::TwoCurves && mode != Curve::Curve) return;
     float single = value.z;
     FrameSingle(values.z, progress, weights.z, single);
     value = Vector3::One() * single;

@@ -160,6 +160,20 @@ TEST(ParticleModules, TheZValueRulesItsGroup) {
     particle.sizeLifetime_lerp = {0, 0, 0};
     size.SetData(particle);
     EXPECT_TRUE(particle.sizeLifetime.Equals({3, 3, 3}));
+
+    // A group that is not a curve keeps every axis of its birth value through the frames, shared axes or not.
+    SizeOverLifeTime fixed;
+    fixed.enable = true;
+    fixed.minMaxCurveValueZ = Constant(4);
+    LimitVelocityOverLifetime limit;
+    limit.enable = true;
+    limit.minMaxCurveValueZ = Constant(4);
+    particle.sizeLifetime = {2, 3, 4};
+    particle.limitVelocity = {2, 3, 4};
+    fixed.SetData(particle);
+    limit.SetData(particle);
+    EXPECT_TRUE(particle.sizeLifetime.Equals({2, 3, 4}));
+    EXPECT_TRUE(particle.limitVelocity.Equals({2, 3, 4}));
 }
 
 TEST(ParticleModules, ColourOffIsWhiteAndClearRestoresTheCreationValues) {
