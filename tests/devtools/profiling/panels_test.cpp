@@ -683,13 +683,21 @@ TEST_F(AudioPanelTest, ATableWithoutLowQualityClipsEndsWithOneUpload) {
     EXPECT_TRUE(player.clips.empty());
 }
 
-TEST_F(AudioPanelTest, ClipsThatPlayFailOrHangAreEachTestedOnce) {
+TEST_F(AudioPanelTest, ClipsThatPlayAreTestedOnceAndOneThatHangsIsMarkedAndPlayedAgain) {
     Open("played_lowquality,hangs_lowquality,ends_lowquality");
+    const auto states = [&] {
+        const std::string results = Results();
+        std::vector<std::string> names;
+        for (const std::string_view line : Split(results, '\n')) {
+            if (const auto at = line.rfind('#'); at != std::string_view::npos) names.emplace_back(line.substr(at + 1));
+        }
+        return names;
+    };
     ASSERT_TRUE(ClickLabelled("开启新的测试"));
     // Before each clip the results go up with that clip marked as the one that would have crashed.
     ASSERT_TRUE(game.Await([&] { return player.clips.size() == 1; }));
     EXPECT_NE(Results().find("played_lowquality#"), std::string::npos);
-    EXPECT_NE(Results().find("#PlayCrash\n"), std::string::npos) << Results();
+    EXPECT_EQ(states(), (std::vector<std::string>{"PlayCrash", "Unkonwn", "Unkonwn"})) << Results();
     player.clips[0]->begin();
     EXPECT_EQ(Panel().GetTestingState(), Audio::TestingState::Playing);
     // Stopped after a second of playing, it stays marked as playing: the stop's own end answer changes nothing.
@@ -697,27 +705,27 @@ TEST_F(AudioPanelTest, ClipsThatPlayFailOrHangAreEachTestedOnce) {
     EXPECT_EQ(player.stops, 1);
     EXPECT_EQ(Panel().GetAudioItems()[0].state, Audio::AudioState::Playing);
 
-    // A clip that never begins is given up after ten seconds, once.
+    // A clip that never begins is given up after ten seconds; it is then marked, uploaded and played again.
     ASSERT_TRUE(game.Await([&] { return player.clips.size() == 2; }));
     EXPECT_EQ(player.clips[1]->path, "audio/hangs_lowquality");
     host::Clock::Advance(10.2);
     StepFrames(1);
     EXPECT_TRUE(game.log.Has("播放音频超时，跳过 audio/hangs_lowquality"));
-    ASSERT_TRUE(game.Await([&] { return player.clips.size() == 3; }));
-    EXPECT_EQ(player.clips[2]->path, "audio/ends_lowquality");
     EXPECT_EQ(Panel().GetAudioItems()[1].state, Audio::AudioState::PlayError);
+    ASSERT_TRUE(game.Await([&] { return player.clips.size() == 3; }));
+    EXPECT_EQ(player.clips[2]->path, "audio/hangs_lowquality");
+    EXPECT_EQ(states(), (std::vector<std::string>{"Playing", "PlayCrash", "Unkonwn"})) << Results();
     player.clips[2]->begin();
     player.clips[2]->end();
+    ASSERT_TRUE(game.Await([&] { return player.clips.size() == 4; }));
+    EXPECT_EQ(player.clips[3]->path, "audio/ends_lowquality");
+    player.clips[3]->begin();
+    player.clips[3]->end();
     ASSERT_TRUE(game.Await([&] { return Console() == "Test Finish"; })) << Console();
-    EXPECT_EQ(player.clips.size(), 3u) << "no clip is played twice";
-    const std::string results = Results();
-    EXPECT_TRUE(results.starts_with("3\n")) << results;
-    EXPECT_NE(results.find("audio/played_lowquality#" + Panel().GetAudioItems()[0].md5), std::string::npos);
-    std::vector<std::string> states;
-    for (const std::string_view line : Split(results, '\n')) {
-        if (const auto at = line.rfind('#'); at != std::string_view::npos) states.emplace_back(line.substr(at + 1));
-    }
-    EXPECT_EQ(states, (std::vector<std::string>{"Playing", "PlayError", "PlaySucc"}));
+    EXPECT_EQ(player.clips.size(), 4u);
+    EXPECT_TRUE(Results().starts_with("3\n")) << Results();
+    EXPECT_NE(Results().find("audio/played_lowquality#" + Panel().GetAudioItems()[0].md5), std::string::npos);
+    EXPECT_EQ(states(), (std::vector<std::string>{"Playing", "PlaySucc", "PlaySucc"}));
 }
 
 TEST_F(AudioPanelTest, ABeginThatComesAfterItsClipEndedLeavesTheNextClipToBeTested) {
