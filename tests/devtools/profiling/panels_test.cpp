@@ -347,12 +347,28 @@ TEST_F(PowerPanelTest, ABatteryTestReportsItsDrainAndEndsItselfAfterAnHour) {
         WebGLPowerProfile::FormatReport({{"d", 10, 100, "a", "b", 80, 79}}),
         "开始时间, 结束时间, 开始电量, 结束电量, 耗时(min), 耗电, 平均值, 描述,\na, b, 80, 79, 1, -1, -0.6666667, d\n");
 
+    // A failed upload leaves the test to be reported again: the next click stamps its end anew and uploads it.
+    Click(CentreOf(PanelButton(11)));
+    // Uploads name their file in the form, so the fault takes the next upload of any file: this one.
+    game.GetServer().AddFault({.match = "game_id=", .times = 1});
+    Click(CentreOf(PanelButton(11)));
+    ASSERT_TRUE(game.Await([&] { return Console() == "上传失败"; })) << Console();
+    EXPECT_EQ(LabelOf(PanelButton(11)), "继续上报");
+    EXPECT_EQ(Power().GetTestingState(), WebGLPowerProfile::TestingState::UploadFail);
+    battery = 78;
+    Click(CentreOf(PanelButton(11)));
+    ASSERT_TRUE(game.Await([&] { return Console() == "上传成功"; })) << Console();
+    EXPECT_EQ(LabelOf(PanelButton(11)), "开始Testing");
+    const std::string retried = *game.GetServer().GetUpload("probe_power.csv");
+    ASSERT_EQ(Split(retried, '\n').size(), 4u) << retried;
+    EXPECT_THAT(std::string(Split(retried, '\n')[2]), ::testing::HasSubstr(", 79, 78, 0, -1, ")) << retried;
+
     // Left running with the panel open, a test reports itself after an hour; each report holds every test.
     Click(CentreOf(PanelButton(11)));
     host::Clock::Advance(WebGLPowerProfile::kTestingReportTime);
     StepFrames(1);
     ASSERT_TRUE(game.Await([&] { return Power().GetTestingState() == WebGLPowerProfile::TestingState::None; }));
-    EXPECT_EQ(Split(*game.GetServer().GetUpload("probe_power.csv"), '\n').size(), 4u);
+    EXPECT_EQ(Split(*game.GetServer().GetUpload("probe_power.csv"), '\n').size(), 5u);
 }
 
 TEST_F(PowerPanelTest, TheDownloadLoadStartsAtMostTwentyOneAFrameAndKeepsCycling) {
@@ -675,6 +691,11 @@ protected:
 TEST_F(AudioPanelTest, ATableWithoutLowQualityClipsEndsWithOneUpload) {
     Open("a,b,c");
     ASSERT_EQ(Panel().GetAudioItems().size(), 3u);
+    // A failed upload stops the test, with the reason; the button starts it again.
+    game.GetServer().AddFault({.match = "game_id=", .times = 1});
+    ASSERT_TRUE(ClickLabelled("开启新的测试"));
+    ASSERT_TRUE(game.Await([&] { return Console().starts_with("上报失败："); })) << Console();
+    EXPECT_EQ(Panel().GetTestingState(), Audio::TestingState::None);
     ASSERT_TRUE(ClickLabelled("开启新的测试"));
     ASSERT_TRUE(game.Await([&] { return Console() == "Test Finish"; })) << Console();
     EXPECT_EQ(Results(), "3\naudio/a#" + Panel().GetAudioItems()[0].md5 + "#0.0ms#Unkonwn\naudio/b#" +
