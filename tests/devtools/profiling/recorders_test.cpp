@@ -87,6 +87,19 @@ TEST(ErrorLogRecorder, StoresLinesAsTheSummaryWantsThem) {
     EXPECT_EQ(errors.GetNewRecords()[3].logMsg, "late") << "leading white space of every kind goes";
 }
 
+// Started again while it listens, it still takes each line of the host's log once.
+TEST(ErrorLogRecorder, ASecondStartKeepsOneListener) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& errors = WebGLProfiles::GetProfile<WebGLErrorLogProfile>();
+    errors.Start();
+    errors.Start();
+    Log::Error("the rope frays");
+    Log::DeliverPending();
+    ASSERT_EQ(errors.GetNewRecords().size(), 1u);
+    EXPECT_EQ(errors.GetNewRecords()[0].logMsg, "the rope frays");
+}
+
 TEST(ErrorLogRecorder, ReadsTheSharedSummaryAsItIsWritten) {
     ReportServer server;
     // The summary on the server: a message seen three times, one marked to be ignored, and a damaged count.
