@@ -347,12 +347,28 @@ TEST_F(PowerPanelTest, ABatteryTestReportsItsDrainAndEndsItselfAfterAnHour) {
         WebGLPowerProfile::FormatReport({{"d", 10, 100, "a", "b", 80, 79}}),
         "开始时间, 结束时间, 开始电量, 结束电量, 耗时(min), 耗电, 平均值, 描述,\na, b, 80, 79, 1, -1, -0.6666667, d\n");
 
+    // A failed upload leaves the test to be reported again: the next click stamps its end anew and uploads it.
+    Click(CentreOf(PanelButton(11)));
+    // Uploads name their file in the form, so the fault takes the next upload of any file: this one.
+    game.GetServer().AddFault({.match = "game_id=", .times = 1});
+    Click(CentreOf(PanelButton(11)));
+    ASSERT_TRUE(game.Await([&] { return Console() == "上传失败"; })) << Console();
+    EXPECT_EQ(LabelOf(PanelButton(11)), "继续上报");
+    EXPECT_EQ(Power().GetTestingState(), WebGLPowerProfile::TestingState::UploadFail);
+    battery = 78;
+    Click(CentreOf(PanelButton(11)));
+    ASSERT_TRUE(game.Await([&] { return Console() == "上传成功"; })) << Console();
+    EXPECT_EQ(LabelOf(PanelButton(11)), "开始Testing");
+    const std::string retried = *game.GetServer().GetUpload("probe_power.csv");
+    ASSERT_EQ(Split(retried, '\n').size(), 4u) << retried;
+    EXPECT_THAT(std::string(Split(retried, '\n')[2]), ::testing::HasSubstr(", 79, 78, 0, -1, ")) << retried;
+
     // Left running with the panel open, a test reports itself after an hour; each report holds every test.
     Click(CentreOf(PanelButton(11)));
     host::Clock::Advance(WebGLPowerProfile::kTestingReportTime);
     StepFrames(1);
     ASSERT_TRUE(game.Await([&] { return Power().GetTestingState() == WebGLPowerProfile::TestingState::None; }));
-    EXPECT_EQ(Split(*game.GetServer().GetUpload("probe_power.csv"), '\n').size(), 4u);
+    EXPECT_EQ(Split(*game.GetServer().GetUpload("probe_power.csv"), '\n').size(), 5u);
 }
 
 TEST_F(PowerPanelTest, TheDownloadLoadStartsAtMostTwentyOneAFrameAndKeepsCycling) {
@@ -675,6 +691,11 @@ protected:
 TEST_F(AudioPanelTest, ATableWithoutLowQualityClipsEndsWithOneUpload) {
     Open("a,b,c");
     ASSERT_EQ(Panel().GetAudioItems().size(), 3u);
+    // A failed upload stops the test, with the reason; the button starts it again.
+    game.GetServer().AddFault({.match = "game_id=", .times = 1});
+    ASSERT_TRUE(ClickLabelled("开启新的测试"));
+    ASSERT_TRUE(game.Await([&] { return Console().starts_with("上报失败："); })) << Console();
+    EXPECT_EQ(Panel().GetTestingState(), Audio::TestingState::None);
     ASSERT_TRUE(ClickLabelled("开启新的测试"));
     ASSERT_TRUE(game.Await([&] { return Console() == "Test Finish"; })) << Console();
     EXPECT_EQ(Results(), "3\naudio/a#" + Panel().GetAudioItems()[0].md5 + "#0.0ms#Unkonwn\naudio/b#" +
@@ -683,13 +704,21 @@ TEST_F(AudioPanelTest, ATableWithoutLowQualityClipsEndsWithOneUpload) {
     EXPECT_TRUE(player.clips.empty());
 }
 
-TEST_F(AudioPanelTest, ClipsThatPlayFailOrHangAreEachTestedOnce) {
+TEST_F(AudioPanelTest, ClipsThatPlayAreTestedOnceAndOneThatHangsIsMarkedAndPlayedAgain) {
     Open("played_lowquality,hangs_lowquality,ends_lowquality");
+    const auto states = [&] {
+        const std::string results = Results();
+        std::vector<std::string> names;
+        for (const std::string_view line : Split(results, '\n')) {
+            if (const auto at = line.rfind('#'); at != std::string_view::npos) names.emplace_back(line.substr(at + 1));
+        }
+        return names;
+    };
     ASSERT_TRUE(ClickLabelled("开启新的测试"));
     // Before each clip the results go up with that clip marked as the one that would have crashed.
     ASSERT_TRUE(game.Await([&] { return player.clips.size() == 1; }));
     EXPECT_NE(Results().find("played_lowquality#"), std::string::npos);
-    EXPECT_NE(Results().find("#PlayCrash\n"), std::string::npos) << Results();
+    EXPECT_EQ(states(), (std::vector<std::string>{"PlayCrash", "Unkonwn", "Unkonwn"})) << Results();
     player.clips[0]->begin();
     EXPECT_EQ(Panel().GetTestingState(), Audio::TestingState::Playing);
     // Stopped after a second of playing, it stays marked as playing: the stop's own end answer changes nothing.
@@ -697,27 +726,27 @@ TEST_F(AudioPanelTest, ClipsThatPlayFailOrHangAreEachTestedOnce) {
     EXPECT_EQ(player.stops, 1);
     EXPECT_EQ(Panel().GetAudioItems()[0].state, Audio::AudioState::Playing);
 
-    // A clip that never begins is given up after ten seconds, once.
+    // A clip that never begins is given up after ten seconds; it is then marked, uploaded and played again.
     ASSERT_TRUE(game.Await([&] { return player.clips.size() == 2; }));
     EXPECT_EQ(player.clips[1]->path, "audio/hangs_lowquality");
     host::Clock::Advance(10.2);
     StepFrames(1);
     EXPECT_TRUE(game.log.Has("播放音频超时，跳过 audio/hangs_lowquality"));
-    ASSERT_TRUE(game.Await([&] { return player.clips.size() == 3; }));
-    EXPECT_EQ(player.clips[2]->path, "audio/ends_lowquality");
     EXPECT_EQ(Panel().GetAudioItems()[1].state, Audio::AudioState::PlayError);
+    ASSERT_TRUE(game.Await([&] { return player.clips.size() == 3; }));
+    EXPECT_EQ(player.clips[2]->path, "audio/hangs_lowquality");
+    EXPECT_EQ(states(), (std::vector<std::string>{"Playing", "PlayCrash", "Unkonwn"})) << Results();
     player.clips[2]->begin();
     player.clips[2]->end();
+    ASSERT_TRUE(game.Await([&] { return player.clips.size() == 4; }));
+    EXPECT_EQ(player.clips[3]->path, "audio/ends_lowquality");
+    player.clips[3]->begin();
+    player.clips[3]->end();
     ASSERT_TRUE(game.Await([&] { return Console() == "Test Finish"; })) << Console();
-    EXPECT_EQ(player.clips.size(), 3u) << "no clip is played twice";
-    const std::string results = Results();
-    EXPECT_TRUE(results.starts_with("3\n")) << results;
-    EXPECT_NE(results.find("audio/played_lowquality#" + Panel().GetAudioItems()[0].md5), std::string::npos);
-    std::vector<std::string> states;
-    for (const std::string_view line : Split(results, '\n')) {
-        if (const auto at = line.rfind('#'); at != std::string_view::npos) states.emplace_back(line.substr(at + 1));
-    }
-    EXPECT_EQ(states, (std::vector<std::string>{"Playing", "PlayError", "PlaySucc"}));
+    EXPECT_EQ(player.clips.size(), 4u);
+    EXPECT_TRUE(Results().starts_with("3\n")) << Results();
+    EXPECT_NE(Results().find("audio/played_lowquality#" + Panel().GetAudioItems()[0].md5), std::string::npos);
+    EXPECT_EQ(states(), (std::vector<std::string>{"Playing", "PlaySucc", "PlaySucc"}));
 }
 
 TEST_F(AudioPanelTest, ABeginThatComesAfterItsClipEndedLeavesTheNextClipToBeTested) {

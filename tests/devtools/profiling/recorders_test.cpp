@@ -78,11 +78,26 @@ TEST(ErrorLogRecorder, StoresLinesAsTheSummaryWantsThem) {
     errors.OnLogCallback("info only", "", Type::Log);
     errors.OnLogCallback("[Lua报错] boom\nline\nstack traceback:\n\tat x", "", Type::Error);
     errors.ConsoleErrorLog("page broke");
-    ASSERT_EQ(errors.GetNewRecords().size(), 3u);
+    errors.OnLogCallback("\v\f \tlate", "", Type::Warning);
+    ASSERT_EQ(errors.GetNewRecords().size(), 4u);
     EXPECT_EQ(errors.GetNewRecords()[0].logMsg, "a，b");
     EXPECT_EQ(errors.GetNewRecords()[1].logMsg, "[Lua报错] boomline");
     EXPECT_EQ(errors.GetNewRecords()[1].stackTrace, "\n\tat x");
     EXPECT_EQ(errors.GetNewRecords()[2].stackTrace, "[Console.JS]");
+    EXPECT_EQ(errors.GetNewRecords()[3].logMsg, "late") << "leading white space of every kind goes";
+}
+
+// Started again while it listens, it still takes each line of the host's log once.
+TEST(ErrorLogRecorder, ASecondStartKeepsOneListener) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& errors = WebGLProfiles::GetProfile<WebGLErrorLogProfile>();
+    errors.Start();
+    errors.Start();
+    Log::Error("the rope frays");
+    Log::DeliverPending();
+    ASSERT_EQ(errors.GetNewRecords().size(), 1u);
+    EXPECT_EQ(errors.GetNewRecords()[0].logMsg, "the rope frays");
 }
 
 TEST(ErrorLogRecorder, ReadsTheSharedSummaryAsItIsWritten) {

@@ -151,8 +151,8 @@ void WebGLAudioProfile::Update() {
             testingState = TestingState::WaitUpload;
             item.state = AudioState::PlayError;
             StopClip();
-            // Past it at once: left where it is, the next step would take the failed clip for a crash and replay it.
-            ++curIndex;
+            // The index stays: the next step marks the clip as the one under test, uploads and plays it again, since
+            // a clip that hung once may only have been slow to come.
             return;
         }
         case TestingState::Playing: {

@@ -24,7 +24,7 @@ std::string UploadName(std::string_view kind) {
 }
 
 std::string TrimStart(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t first = text.find_first_not_of(" \t\r\n\v\f");
     return std::string(first == std::string_view::npos ? std::string_view() : text.substr(first));
 }
 
