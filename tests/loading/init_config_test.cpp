@@ -295,6 +295,37 @@ TEST_F(InitConfig, KeepsItsTablesAcrossARestartUntilTheVersionChanges) {
     EXPECT_EQ(StringPool::IdToLuaString(luaId), "");
 }
 
+TEST_F(InitConfig, AFileThatCountsNoSectionsLogsItsCountAndReadsNone) {
+    Start();
+    for (const int headCount : {0, -1}) {
+        Bytes payload = LaySections({{0, LayStrings({"", "other"})},
+                                     {1, pack::ByteWriter().Int(1).Int(1).Int(1).Int(10).Int(1).Int(0).Take()}});
+        std::memcpy(payload.data(), &headCount, sizeof headCount);
+        ASSERT_TRUE(Read(payload, true)) << headCount;
+        EXPECT_TRUE(log.Has(Format("headCount数量不对，{0}", headCount))) << headCount;
+        EXPECT_NE(StringPool::GetString(1), "other") << headCount;
+        EXPECT_FALSE(Manifest::IsExists("other")) << headCount;
+    }
+}
+
+/// Each read of the string pool starts the ring again; it then hands out slot after slot and wraps to the first.
+TEST_F(InitConfig, TheScriptsRingOfStringsWrapsAfterItsLastSlot) {
+    Start();
+    ASSERT_TRUE(Read(LaySections({{0, LayStrings({"", "a"})}}), true));
+    for (int slot = 0; slot < StringPool::maxLuaStrCount; ++slot)
+        ASSERT_EQ(StringPool::LuaStringToId("s" + std::to_string(slot)), slot);
+    EXPECT_EQ(StringPool::LuaStringToId("again"), 0);
+    EXPECT_EQ(StringPool::IdToLuaString(0), "again");
+    EXPECT_EQ(StringPool::IdToLuaString(1), "s1");
+    EXPECT_EQ(StringPool::IdToLuaString(StringPool::maxLuaStrCount - 1), "s1999");
+    EXPECT_EQ(StringPool::LuaStringToId("next"), 1);
+    for (const int outside : {-1, StringPool::maxLuaStrCount}) EXPECT_EQ(StringPool::IdToLuaString(outside), "");
+
+    ASSERT_TRUE(Read(LaySections({{0, LayStrings({"", "b"})}}), true));
+    EXPECT_EQ(StringPool::IdToLuaString(0), "");
+    EXPECT_EQ(StringPool::LuaStringToId("first"), 0);
+}
+
 TEST_F(InitConfig, NoDamagedWordInItsOwnSectionsCrashesTheReader) {
     pack::SectionTable table = WithStrings({"", "a", "b"});
     using Writer = pack::ByteWriter;

@@ -12,6 +12,7 @@
 #include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/format.h"
 #include "host/base/text.h"
+#include "object/view_contracts.h"
 #include "report_server.h"
 #include "support/frames.h"
 
@@ -378,6 +379,58 @@ TEST(CombinedReport, RunsByItselfThreeTimesInAnInsideNetworkBundleBuild) {
     EXPECT_EQ(server.CountUploads("t_reports.txt"), 3);
     EXPECT_EQ(WebGLGenerateReports::GetAutoGenerateCounts(), 3);
     SystemInfos::s_isInsideNetWork = false;
+}
+
+TEST(CombinedReport, RunsByItselfOnlyInABuildBothInsideTheNetworkAndOfBundles) {
+    for (const auto& [isInside, isBundle] : {std::pair{true, false}, {false, true}, {false, false}}) {
+        ReportServer server;
+        SystemInfos::s_isInsideNetWork = isInside;
+        SystemInfos::s_isAssetBundle = isBundle;
+        WebGLProfiles::OpenProfile();
+        test::NextFrame();
+        WebGLProfiles::OnEnterGameScene();
+        for (int second = 0; second < 700; ++second) {
+            test::NextFrame(1);
+            WebGLProfiles::Update();
+            server.AnswerAll();
+        }
+        EXPECT_EQ(server.CountUploads("t_reports.txt"), 0) << isInside << isBundle;
+        WebGLProfiles::OnGameStop();
+    }
+    SystemInfos::s_isInsideNetWork = false;
+}
+
+/// The window's report button and console line, as a run labels them.
+struct ReportView final : IButton, IText {
+    std::vector<std::string> buttonTexts, consoleLines;
+    std::function<void()> click;
+
+    void SetButtonText(std::string_view text) override { buttonTexts.emplace_back(text); }
+    host::GameObject* GetGameObject() const override { return nullptr; }
+    host::Transform* GetTransform() const override { return nullptr; }
+    void AddClickListener(std::function<void()> action) override { click = std::move(action); }
+    void SetText(std::string_view text) override { consoleLines.emplace_back(text); }
+};
+
+TEST(CombinedReport, TheConsoleCountsTheRecordersFromTheLastKindToTheFirst) {
+    ReportServer server;
+    ReportView view;
+    WebGLProfiles::OpenProfile();
+    WebGLGenerateReports::SetView(&view, &view);
+    ASSERT_TRUE(view.click);
+    view.click();
+    for (int frame = 0; frame < 10 && WebGLGenerateReports::IsGenerating(); ++frame) {
+        server.AnswerAll();
+        WebGLProfiles::Update();
+    }
+    WebGLGenerateReports::SetView(nullptr, nullptr);
+    EXPECT_EQ(view.buttonTexts, (std::vector<std::string>{"生成分析报告", "正在分析...", "生成分析报告"}));
+    ASSERT_EQ(view.consoleLines.size(), 25u);
+    EXPECT_EQ(view.consoleLines.front(), "正在分析: WebGLShaderProfile,1/24");
+    EXPECT_EQ(view.consoleLines[23], "正在分析: WebGLLuaProfile,24/24");
+    for (std::size_t step = 0; step < 24; ++step)
+        EXPECT_TRUE(view.consoleLines[step].ends_with(Format(",{0}/24", step + 1))) << view.consoleLines[step];
+    EXPECT_EQ(view.consoleLines.back(), "分析完成");
 }
 
 TEST(CombinedReport, AnAnswerAfterAGameStopReachesNoDroppedRecorder) {
