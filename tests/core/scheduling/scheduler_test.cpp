@@ -199,6 +199,21 @@ TEST_F(Scheduling, FrameworkTimedTasksRunInQueueOrder) {
     EXPECT_EQ(Run(2), "21||");
 }
 
+TEST_F(Scheduling, WhatAFrameworkListenerQueuesRunsInTheSamePassAndWhatATaskQueuesInTheNext) {
+    Scheduler::AddFrameListener([&, isFirst = true]() mutable {
+        if (!std::exchange(isFirst, false)) return;
+        Scheduler::Delay(Note('t'), 0);
+        Scheduler::Delay(Note('n'));
+        Scheduler::PostTask(Note('p'));
+        Scheduler::Delay([&] {
+            Scheduler::Delay(Note('T'), 0);
+            Scheduler::PostTask(Note('P'));
+        });
+        trace += 'L';
+    });
+    EXPECT_EQ(Run(3), "Lpnt|PT||");
+}
+
 TEST_F(Scheduling, FrameworkPassSurvivesClearAndTheLossOfItsObject) {
     Scheduler::AddFrameListener(Note('a'));
     Scheduler::AddFrameListener(&Scheduler::Clear);

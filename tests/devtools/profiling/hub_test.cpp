@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/game_engine_state.h"
+#include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
 #include "devtools/profiling/generate_reports.h"
 #include "devtools/profiling/profiles.h"
@@ -232,6 +233,27 @@ TEST(FpsRecorder, RecordsTheLongestFrameAndLuaTimeOfEachSecond) {
     EXPECT_EQ(report.substr(0, report.find('\n') + 1), "AvgFPS, FrameTime(ms), LuaTime(ms), Event\n");
     EXPECT_NE(report.find("55.6,40,5,"), std::string::npos) << report;
     EXPECT_NE(report.find("Show{AvgFps:"), std::string::npos);
+}
+
+TEST(FpsRecorder, WritesTheEventsOfASecondOnThatSecondsRow) {
+    ReportServer server;
+    host::Clock::UseManual(0);
+    host::Clock::Advance(5);
+    // No engine steps the frame time base here: a new frame number makes it read the clock again.
+    ++SRPTime::frameCount;
+    WebGLProfiles::OpenProfile();
+    auto& fps = WebGLProfiles::GetProfile<WebGLFpsProfile>();
+    fps.Start();
+    // Events are kept under the whole second of the frame time, and a row names those of the second it was made at.
+    const int second = static_cast<int>(SRPTime::GetFrameTime());
+    ASSERT_GE(second, 2);
+    fps.StepFrame(0.02f, 1.0f);
+    WebGLProfiles::OnOtherEvent("a,b");
+    WebGLProfiles::OnOtherEvent("c");
+    fps.StepFrame(0.02f, static_cast<float>(second));
+    ASSERT_EQ(fps.GetRecords().size(), 1u);
+    const std::string report = fps.BuildReport();
+    EXPECT_EQ(report.substr(report.find('\n') + 1), "50.0,20,0,a b;c;Show{AvgFps:50 1%Low:-1}\n");
 }
 
 TEST(FpsRecorder, KeepsItsRingAtAnHourOfFramesAndFindsTheOnePercentLow) {
