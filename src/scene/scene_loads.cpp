@@ -27,13 +27,17 @@ State state;
 
 void StartHead();
 
-/// Takes the item out, if it is still the head, and tells its caller; then the next load starts.
-void Finish(const Ref<LoadSceneItem>& item, LoadState end, bool isSucc) {
+/// Takes the item out of the queue, if it is still the head, before anyone hears of its end.
+void TakeOut(const Ref<LoadSceneItem>& item) {
     if (state.loadSingleModeQueue.empty()) {
         Log::Error("[RSceneLoads] BigBug!!!!  loadSingleModeQueue队列为空: {0}", item->sceneName);
     } else if (state.loadSingleModeQueue.front() == item) {
         state.loadSingleModeQueue.pop_front();
     }
+}
+
+/// Tells the caller of an item already taken out; then the next load starts.
+void Finish(const Ref<LoadSceneItem>& item, LoadState end, bool isSucc) {
     item->loadState = end;
     if (RSceneLoads::Completion complete = std::exchange(item->loadComplete, {})) {
         try {
@@ -52,6 +56,7 @@ void Finish(const Ref<LoadSceneItem>& item, LoadState end, bool isSucc) {
 }
 
 void OnEntered(const Ref<LoadSceneItem>& item, const RSceneDataRef& data, bool isSucc) {
+    TakeOut(item);
     if (!isSucc) {
         Log::Error("[RSceneLoads] BigBug!!!! 场景初始化失败, {0}, {1}", item->sceneName,
                    data ? data->sceneName : "null");
@@ -78,6 +83,7 @@ void OnDownloaded(const Ref<LoadSceneItem>& item, int epoch, bool isSucc) {
     if (!state.isInitialized || epoch != state.epoch) return;
     if (!isSucc) {
         Log::Error("[RSceneLoads] DownloadScene, 场景基础资源下载失败, {0}, {1}", item->sceneName, false);
+        TakeOut(item);
         return Finish(item, LoadState::LoadFail, false);
     }
     if (RSceneEngine::isLog) {

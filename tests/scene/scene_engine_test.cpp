@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 
 #include "assets/load_packages.h"
+#include "core/scheduling/frame_time.h"
 #include "core/scheduling/scheduler.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/scene_profile.h"
 #include "gameplay/world/minimap_camera.h"
 #include "host/base/numeric.h"
 #include "host/gfx/image.h"
@@ -266,6 +269,33 @@ TEST_F(SceneEngine, FailsEveryWaiterOfASceneFileThatDoesNotComeAndFetchesItAgain
     Load("isle_main");
     ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
     EXPECT_EQ(Done(), "isle_main=false,isle_main=true");
+}
+
+/// The profiler's scene visits follow the queue: a load is begun as it starts, and ended only once its scene is
+/// entered, so a load whose download fails never counts as entered.
+TEST_F(SceneEngine, TellsTheProfilerOfALoadsEndOnlyOnceItsSceneIsEntered) {
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "scenes/map/isle_main", .status = 404});
+    game.Boot();
+    WebGLProfiles::OpenProfile();
+    auto& visits = WebGLProfiles::GetProfile<WebGLSceneProfile>();
+    visits.Start();
+    const auto loadAndLinger = [&](std::string_view name) {
+        Load(name);
+        ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+        const float from = SRPTime::GetFrameTime();
+        ASSERT_TRUE(game.Await([&] { return SRPTime::GetFrameTime() > from + 1.5f; }));
+    };
+    loadAndLinger("isle_main");
+    game.GetServer().ClearFaults();
+    loadAndLinger("harbour_main");
+    loadAndLinger("isle_main");
+    EXPECT_EQ(Done(), "isle_main=false,harbour_main=true,isle_main=true");
+    const std::string report = visits.BuildReport();
+    WebGLProfiles::OnGameStop();
+    // A visit's second figure is its time in the scene, which only an entered scene has.
+    EXPECT_NE(report.find("isle_main,1,0,"), std::string::npos) << report;
+    EXPECT_NE(report.find("harbour_main,1,"), std::string::npos) << report;
+    EXPECT_EQ(report.find("harbour_main,1,0,"), std::string::npos) << report;
 }
 
 /// A switch completes true whatever became of its base assets: one that lacks them, or gets them only in a later

@@ -7,6 +7,7 @@
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/format.h"
+#include "host/base/numeric.h"
 #include "host/math/lanes.h"
 #include "host/render/camera.h"
 #include "render/batch/batch_core.h"
@@ -56,6 +57,9 @@ constexpr uint32_t kInViewUntilTestedBit = 1u << 15;
 constexpr int kVisitCost = 1;
 constexpr int kBoundsVisitCost = 3;
 constexpr int kPlaneTestCost = 3;
+/// The host's cull modes that a mirrored renderer exchanges; Off is 0.
+constexpr int kCullFront = 1;
+constexpr int kCullBack = 2;
 /// Shaders that the scene export marks as drawn by their renderers of their own.
 constexpr std::string_view kOwnRendererShaders[] = {"ZQSRP/Standard/ZQEffect", "Srp/Standard/SrpWaterSimple"};
 
@@ -420,9 +424,13 @@ MaterialItem* RSceneBatchDraw::GetOrCreateMaterialItem(RMaterial* sharedMaterial
     item.data = MakeFloat4s(RBatchShaders::GetShaderPropertyCount(shader));
     RBatchShaders::GetMaterialData(*sharedMaterial, shader, item.data.AsSpan());
     const bool hasCullSwitch = clone->HasFloat(RBatchCore::cullModeID);
-    item.cullMode = hasCullSwitch ? static_cast<int>(clone->GetFloat(RBatchCore::cullModeID)) : 2;
-    // A mirrored renderer's triangles wind the other way round, so it culls the other face.
-    if (isOddNegativeScaling && item.cullMode != 0) item.cullMode = 3 - item.cullMode;
+    // The switch is a float of a material file, so any number may come: it is taken as a whole number, and one out of
+    // range of an int as the least.
+    item.cullMode = hasCullSwitch ? ToInt32(clone->GetFloat(RBatchCore::cullModeID)) : kCullBack;
+    // A mirrored renderer's triangles wind the other way round, so it culls the other face. Off, and a value that is
+    // no face, are kept.
+    if (isOddNegativeScaling && (item.cullMode == kCullFront || item.cullMode == kCullBack))
+        item.cullMode = kCullFront + kCullBack - item.cullMode;
     if (hasCullSwitch) clone->SetFloat(RBatchCore::cullModeID, static_cast<float>(item.cullMode));
     dic[sharedMaterial] = &item;
     return &item;

@@ -415,6 +415,44 @@ TEST_F(BatchDraw, AMirroredCopyOfAMaterialWithoutACullSwitchStillCullsTheFrontFa
     EXPECT_EQ(items[1].materialItem->cullMode, 1);
 }
 
+TEST_F(BatchDraw, AMirroredCopyExchangesOnlyTheFrontAndBackFacesOfItsCullSwitch) {
+    // A cull switch read from a material file: Off stays Off, and a value that is no face is left alone, as a whole
+    // number (one out of range of an int reads as the least).
+    game.Write("shaders/cullswitch.shader",
+               OneColorShader("Test/CullSwitch", "DYNAMIC_VECTOR", "Main") + "\n@property _CullMode float 2\n");
+    const struct {
+        std::string_view value;
+        int ordinary, mirrored;
+    } cases[] = {{"0", 0, 0},
+                 {"1", 1, 2},
+                 {"2", 2, 1},
+                 {"1.9", 1, 2},
+                 {"4", 4, 4},
+                 {"-1", -1, -1},
+                 {"1e20", INT32_MIN, INT32_MIN}};
+    std::vector<Renderer> renderers = Grid(2 * static_cast<int>(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string material = Format("cull{0}.mat", i);
+        game.Write(Format("materials/{0}.json", material),
+                   Format(R"({{"shader": "Test/CullSwitch", "properties": {{"_Color": "#ff0000", "_CullMode": {0}}}}})",
+                          cases[i].value));
+        renderers[2 * i].material = renderers[2 * i + 1].material = material;
+        renderers[2 * i + 1].scale = {-1, 1, 1};
+    }
+    Show(renderers);
+    const auto items = Draw().GetDrawItems();
+    ASSERT_EQ(items.size(), renderers.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        for (const auto& [item, expected] :
+             {std::pair(&items[2 * i], cases[i].ordinary), std::pair(&items[2 * i + 1], cases[i].mirrored)}) {
+            const RSceneBatchDraw::MaterialItem& material = *item->materialItem;
+            EXPECT_EQ(material.cullMode, expected) << cases[i].value;
+            EXPECT_EQ(material.batchMaterial.material->GetFloat(RBatchCore::cullModeID), static_cast<float>(expected))
+                << cases[i].value << ": the clone culls as its item says";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, LeftAlone,
                          testing::Values(SceneDrawTest::Road::Forward, SceneDrawTest::Road::BatchOpen,
                                          SceneDrawTest::Road::BatchFrames));
