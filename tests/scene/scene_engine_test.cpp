@@ -15,6 +15,7 @@
 #include "host/scene/transform.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory_pressure.h"
+#include "loading/download/download_queue.h"
 #include "loading/string_pool.h"
 #include "pack/byte_writer.h"
 #include "pack/package.h"
@@ -705,6 +706,36 @@ TEST_F(SceneEngine, ADownloaderAnswersItsWaitersTogetherThenAtOnceAndKeepsItsSta
     EXPECT_EQ(downloader->GetLoadState(), RSceneDownloader::LoadState::LoadSucc);
     EXPECT_TRUE(downloader->IsDownloaded());
     EXPECT_EQ(downloader->GetSceneName(), "harbour_main");
+}
+
+/// A base bundle that does not come still counts as answered, but the downloader holds nothing of it: a reference given
+/// back on its name at release could only be the one of whoever fetches that bundle later.
+TEST_F(SceneEngine, ADownloaderHoldsOnlyTheBaseBundlesThatCame) {
+    constexpr std::string_view kHighMesh = "scenes/mesh/isle/high";
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = std::string(kHighMesh), .status = 404});
+    game.Boot();
+    const Ref<RSceneDownloader> downloader(&RSceneEngine::GetOrCreateSceneDownloader("isle_main"));
+    std::optional<bool> answer;
+    downloader->DownloadScene("isle_main", [&](bool isSucc) { answer = isSucc; });
+    ASSERT_TRUE(game.Await([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer) << "the scene's own loading meets the missing assets later";
+    EXPECT_TRUE(downloader->GetAbNameSet().contains(std::string(kHighMesh)));
+    EXPECT_THAT(downloader->GetCachedBundles(), ElementsAre("scenes/lm"));
+
+    game.GetServer().ClearFaults();
+    bool isFetched = false;
+    WebGLLoadUtility::DownloadAssetBundle(
+        kHighMesh,
+        [&](ILoadItem*, RGUIAssetBundle* bundle, LoadResult) {
+            if (bundle) WebGLBundleCache::IncAssetBundleRef(kHighMesh);
+            isFetched = bundle != nullptr;
+        },
+        LoadPriority::High, LoadRequester::Unknown);
+    ASSERT_TRUE(game.Await([&] { return isFetched; }));
+    downloader->Release();
+    StepSeconds(3);
+    EXPECT_TRUE(WebGLBundleCache::IsExistsBundle(kHighMesh)) << "its new holder keeps it";
+    EXPECT_FALSE(game.log.Has("IncAssetBundleRef") || game.log.Has("DecAssetBundleRef"));
 }
 
 TEST_F(SceneEngine, HoldsTheServersSceneChangeBackUntilThePreloadEnds) {
