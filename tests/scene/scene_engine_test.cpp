@@ -248,6 +248,16 @@ TEST_F(SceneEngine, PreDownloadFetchesASceneFileThatItsListNamesByPath) {
     EXPECT_FALSE(game.log.Has("不存在该场景"));
 }
 
+TEST_F(SceneEngine, PreDownloadTakesTheFolderOutOfAScenePathInOnePass) {
+    game.Write("game.json",
+               R"({"preDownload": [{"entries": [{"name": "scenes/scenes/map/map/isle_main", "type": "RScene"}]}]})");
+    game.Boot();
+    ASSERT_EQ(game.Run("WebGLGameEngineEvent.OnSetNowRole(1, 1, 0) GameRoot.Instance:PreDownloadGameScene(0, '')"), "");
+    EXPECT_TRUE(game.Await([&] { return game.log.Has("不存在该场景：scenes/map/isle_main"); }))
+        << "what is left once the folder is taken out is not looked at again";
+    EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 0);
+}
+
 TEST_F(SceneEngine, FailsEveryWaiterOfASceneFileThatDoesNotComeAndFetchesItAgainNextTime) {
     game.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = "scenes/map/isle_main", .status = 404});
     game.Boot();
