@@ -18,6 +18,7 @@
 #include "host/scene/transform.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory_pressure.h"
+#include "loading/download/download_queue.h"
 #include "loading/string_pool.h"
 #include "pack/byte_writer.h"
 #include "pack/package.h"
@@ -248,6 +249,16 @@ TEST_F(SceneEngine, PreDownloadFetchesASceneFileThatItsListNamesByPath) {
     ASSERT_EQ(game.Run("WebGLGameEngineEvent.OnSetNowRole(1, 1, 0) GameRoot.Instance:PreDownloadGameScene(0, '')"), "");
     EXPECT_TRUE(game.Await([&] { return game.GetServer().CountRequests("scenes/map/isle_main") == 1; }));
     EXPECT_FALSE(game.log.Has("不存在该场景"));
+}
+
+TEST_F(SceneEngine, PreDownloadTakesTheFolderOutOfAScenePathInOnePass) {
+    game.Write("game.json",
+               R"({"preDownload": [{"entries": [{"name": "scenes/scenes/map/map/isle_main", "type": "RScene"}]}]})");
+    game.Boot();
+    ASSERT_EQ(game.Run("WebGLGameEngineEvent.OnSetNowRole(1, 1, 0) GameRoot.Instance:PreDownloadGameScene(0, '')"), "");
+    EXPECT_TRUE(game.Await([&] { return game.log.Has("不存在该场景：scenes/map/isle_main"); }))
+        << "what is left once the folder is taken out is not looked at again";
+    EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 0);
 }
 
 TEST_F(SceneEngine, FailsEveryWaiterOfASceneFileThatDoesNotComeAndFetchesItAgainNextTime) {
@@ -735,6 +746,36 @@ TEST_F(SceneEngine, ADownloaderAnswersItsWaitersTogetherThenAtOnceAndKeepsItsSta
     EXPECT_EQ(downloader->GetLoadState(), RSceneDownloader::LoadState::LoadSucc);
     EXPECT_TRUE(downloader->IsDownloaded());
     EXPECT_EQ(downloader->GetSceneName(), "harbour_main");
+}
+
+/// A base bundle that does not come still counts as answered, but the downloader holds nothing of it: a reference given
+/// back on its name at release could only be the one of whoever fetches that bundle later.
+TEST_F(SceneEngine, ADownloaderHoldsOnlyTheBaseBundlesThatCame) {
+    constexpr std::string_view kHighMesh = "scenes/mesh/isle/high";
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Reply, .match = std::string(kHighMesh), .status = 404});
+    game.Boot();
+    const Ref<RSceneDownloader> downloader(&RSceneEngine::GetOrCreateSceneDownloader("isle_main"));
+    std::optional<bool> answer;
+    downloader->DownloadScene("isle_main", [&](bool isSucc) { answer = isSucc; });
+    ASSERT_TRUE(game.Await([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer) << "the scene's own loading meets the missing assets later";
+    EXPECT_TRUE(downloader->GetAbNameSet().contains(std::string(kHighMesh)));
+    EXPECT_THAT(downloader->GetCachedBundles(), ElementsAre("scenes/lm"));
+
+    game.GetServer().ClearFaults();
+    bool isFetched = false;
+    WebGLLoadUtility::DownloadAssetBundle(
+        kHighMesh,
+        [&](ILoadItem*, RGUIAssetBundle* bundle, LoadResult) {
+            if (bundle) WebGLBundleCache::IncAssetBundleRef(kHighMesh);
+            isFetched = bundle != nullptr;
+        },
+        LoadPriority::High, LoadRequester::Unknown);
+    ASSERT_TRUE(game.Await([&] { return isFetched; }));
+    downloader->Release();
+    StepSeconds(3);
+    EXPECT_TRUE(WebGLBundleCache::IsExistsBundle(kHighMesh)) << "its new holder keeps it";
+    EXPECT_FALSE(game.log.Has("IncAssetBundleRef") || game.log.Has("DecAssetBundleRef"));
 }
 
 TEST_F(SceneEngine, HoldsTheServersSceneChangeBackUntilThePreloadEnds) {

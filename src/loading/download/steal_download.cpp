@@ -45,7 +45,8 @@ void OnDownloaded(const std::string& name, bool isSucc) {
 
 std::string SceneNameOf(std::string_view path) {
     std::string name(path);
-    for (std::size_t at; (at = name.find(kScenePath)) != std::string::npos;) name.erase(at, kScenePath.size());
+    // One pass from left to right: what the removal joins together is not taken out again.
+    for (std::size_t at = 0; (at = name.find(kScenePath, at)) != std::string::npos;) name.erase(at, kScenePath.size());
     return name;
 }
 

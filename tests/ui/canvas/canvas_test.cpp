@@ -1242,6 +1242,22 @@ TEST(CanvasRecords, ClearingForgetsTheLastBuildAndLeavesRecordsOfOtherCanvasesAl
     EXPECT_EQ(RGUIRendererData{}.instruction.inheritedAlpha, 0) << "a new one draws nothing until then";
 }
 
+TEST(CanvasRecords, AnInstructionIsValidWithAMaterialAndTheMeshVersionItWasSyncedAt) {
+    RGUIGraphicMesh mesh;
+    UIInstruction instruction;
+    instruction.meshData = &mesh;
+    instruction.meshID = mesh.meshID;
+    EXPECT_FALSE(instruction.IsValid()) << "no material";
+    const Ref<RMaterial> material = MakeRef<RMaterial>(static_cast<RShader*>(nullptr));
+    instruction.material = material;
+    EXPECT_TRUE(instruction.IsValid());
+    mesh.Clear();
+    EXPECT_FALSE(instruction.IsValid()) << "the mesh was cleared for another user since";
+    instruction.meshID = mesh.meshID;
+    material->Destroy();
+    EXPECT_FALSE(instruction.IsValid()) << "a destroyed material counts as none";
+}
+
 TEST(UIMath, ComparesToAMillionthOrWithinAToleranceAndConvertsGammaPastOne) {
     EXPECT_TRUE(RGUIMathEx::Approximately(Vector2(1000000, 1), Vector2(1000000.9f, 1)));
     EXPECT_FALSE(RGUIMathEx::Approximately(Vector3(1, 0, 0), Vector3(1, 0, 1.0001f)));
