@@ -42,6 +42,7 @@
 namespace skiff::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
@@ -706,8 +707,8 @@ TEST_F(SceneEngine, KeepsBundleReferencesPerDownloaderAndEvictsTheLeastRecentlyU
     const Ref<RSceneDownloader> held(&RSceneEngine::GetOrCreateSceneDownloader("harbour_main"));
     RSceneDownloader& harbour = *held;
     EXPECT_EQ(harbour.GetLoadState(), RSceneDownloader::LoadState::LoadSucc);
-    EXPECT_TRUE(harbour.GetAbNameSet().contains("scenes/lm"));
-    EXPECT_TRUE(harbour.GetAbNameSet().contains("scenes/mesh/harbour/high")) << "even without such a bundle";
+    EXPECT_THAT(harbour.GetAbNameSet(), Contains("scenes/lm"));
+    EXPECT_THAT(harbour.GetAbNameSet(), Contains("scenes/mesh/harbour/high")) << "even without such a bundle";
     EXPECT_THAT(harbour.GetCachedBundles(), UnorderedElementsAre("scenes/lm", "scenes/mesh/harbour/high"));
 
     for (int i = 0; i < 4; ++i) RSceneEngine::GetOrCreateSceneDownloader(Format("other{0}_main", i));
@@ -759,7 +760,7 @@ TEST_F(SceneEngine, ADownloaderHoldsOnlyTheBaseBundlesThatCame) {
     downloader->DownloadScene("isle_main", [&](bool isSucc) { answer = isSucc; });
     ASSERT_TRUE(game.Await([&] { return answer.has_value(); }));
     EXPECT_TRUE(*answer) << "the scene's own loading meets the missing assets later";
-    EXPECT_TRUE(downloader->GetAbNameSet().contains(std::string(kHighMesh)));
+    EXPECT_THAT(downloader->GetAbNameSet(), Contains(std::string(kHighMesh)));
     EXPECT_THAT(downloader->GetCachedBundles(), ElementsAre("scenes/lm"));
 
     game.GetServer().ClearFaults();

@@ -1,5 +1,8 @@
 #include "scene/index/scene_downloader.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "host/base/format.h"
 #include "host/base/text.h"
 #include "loading/cache/bundle_cache.h"
@@ -43,7 +46,7 @@ void RSceneDownloader::OnSceneData(bool isSucc, const RSceneDataRef& data) {
     if (abNameSet.empty()) return OnDownloadComplete(true);
     waitBundleCount = static_cast<int>(abNameSet.size());
     // Answers may come inside the request, so the names are copied first.
-    const std::vector<std::string> names(abNameSet.begin(), abNameSet.end());
+    const std::vector<std::string> names = abNameSet;
     for (const std::string& name : names) {
         WebGLLoadUtility::DownloadAssetBundle(
             name,
@@ -56,14 +59,18 @@ void RSceneDownloader::OnSceneData(bool isSucc, const RSceneDataRef& data) {
 
 void RSceneDownloader::CollectBaseBundles(const RSceneData& data) {
     const auto addGuid = [&](int guidStrId) {
-        if (const auto path = WebGLDatabase::GuidToPath(guidStrId)) abNameSet.emplace(path->abName);
+        if (const auto path = WebGLDatabase::GuidToPath(guidStrId)) AddAbName(path->abName);
     };
     addGuid(data.skyboxMeshGuidStrId);
     addGuid(data.skyboxTextureGuidStrIdLod);
     for (const int guid : data.lightmapGuidStrIdsLod) addGuid(guid);
     if (data.characterLight.probeTexGuidStrID > 0) addGuid(data.characterLight.probeTexGuidStrID);
-    std::set<int> materials;
-    for (const SceneRendererItem& renderer : data.renderers) materials.insert(renderer.materialId);
+    // Each material once, in the order the renderers first name it.
+    std::unordered_set<int> seenMaterials;
+    std::vector<int> materials;
+    for (const SceneRendererItem& renderer : data.renderers) {
+        if (seenMaterials.insert(renderer.materialId).second) materials.push_back(renderer.materialId);
+    }
     for (const int materialId : materials) {
         for (const MaterialTextureReference& texture : MaterialDatas::GetSharedMaterialAttachTextures(materialId)) {
             if (texture.assetGuidStrIdLod1 > 0) {
@@ -73,7 +80,11 @@ void RSceneDownloader::CollectBaseBundles(const RSceneData& data) {
             }
         }
     }
-    abNameSet.insert(HighMeshBundle(sceneName));
+    AddAbName(HighMeshBundle(sceneName));
+}
+
+void RSceneDownloader::AddAbName(std::string_view name) {
+    if (std::ranges::find(abNameSet, name) == abNameSet.end()) abNameSet.emplace_back(name);
 }
 
 void RSceneDownloader::OnBundleAnswered(std::string_view bundleName, bool hasArrived) {

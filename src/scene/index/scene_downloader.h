@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,19 +33,21 @@ public:
     bool IsDownloaded() const { return loadState == LoadState::LoadFail || loadState == LoadState::LoadSucc; }
     bool IsLoading() const { return loadState == LoadState::Loading; }
     LoadState GetLoadState() const { return loadState; }
-    const std::set<std::string>& GetAbNameSet() const { return abNameSet; }
+    /// In the order the names were collected, which is the order they are asked for.
+    const std::vector<std::string>& GetAbNameSet() const { return abNameSet; }
     const std::vector<std::string>& GetCachedBundles() const { return cacheAssetBundleNameList; }
 
 private:
     void OnSceneData(bool isSucc, const RSceneDataRef& data);
     void CollectBaseBundles(const RSceneData& data);
+    void AddAbName(std::string_view name);
     void OnBundleAnswered(std::string_view bundleName, bool hasArrived);
     void OnDownloadComplete(bool isSucc);
 
     LoadState loadState = LoadState::None;
     std::string sceneName;
     RSceneDataRef sceneData;
-    std::set<std::string> abNameSet;
+    std::vector<std::string> abNameSet;
     std::vector<Completion> completes;
     std::vector<std::string> cacheAssetBundleNameList;
     int waitBundleCount = 0;

@@ -74,9 +74,10 @@ TEST_F(Sky, TheScenesDownloaderHoldsItsSkyAndTheReducedTexturesOfItsMaterials) {
         {"mesh": "skymesh/dome.mesh", "material": "small.mat"}, {"mesh": "skymesh/dome.mesh", "material": "small.mat"}]})");
     Load("bay_main");
     const RSceneDownloader& downloader = RSceneEngine::GetOrCreateSceneDownloader("bay_main");
-    EXPECT_THAT(downloader.GetAbNameSet(),
-                testing::UnorderedElementsAre("skymesh", "sky", "texsmall", "scenes/mesh/bay/high"))
-        << "neither the full sky nor the full texture of a material";
+    EXPECT_THAT(downloader.GetAbNameSet(), testing::ElementsAre("skymesh", "sky", "texsmall", "scenes/mesh/bay/high"))
+        << "neither the full sky nor the full texture of a material, and in the order they were collected, which is "
+           "the "
+           "order they are asked for";
 }
 
 TEST_F(Sky, KeepsTheReducedTextureWhenTheFullOneFails) {
