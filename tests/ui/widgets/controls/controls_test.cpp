@@ -110,6 +110,20 @@ TEST_F(Controls, OnlyShrinkingAsksTheWidgetAndOnlyTheSoundFileNeedsBundles) {
     EXPECT_EQ(Heard() + played, "click audio/tap ") << "loose files have no sound file to play";
 }
 
+// Without a graphic the feedback blocks the pointer itself, so the release still reaches it; with no widget it never
+// shrinks.
+TEST_F(Controls, FeedbackOnABareNodeCatchesThePointerButOnlyGrowsBack) {
+    RGUINode* node = ui.Show(
+        R"({"RectTransform": {"sizeDelta": [100, 100]}, "ButtonClickScale": {"clickUpScale": 2, "clickDownScale": 0.5}})");
+    ASSERT_NE(node->GetCom(ComType::UIBlock), nullptr);
+    PressMouse(ui.PointOf(""));
+    StepSeconds(0.1);
+    EXPECT_EQ(node->transform->GetLocalScale().x, 1);
+    ReleaseMouse(ui.PointOf(""));
+    StepSeconds(0.1);
+    EXPECT_EQ(node->transform->GetLocalScale(), Vector3::One() * 2);
+}
+
 TEST_F(Controls, InAGroupTheOldToggleHearsFalseBeforeTheNewOneHearsTrue) {
     ui.Show(R"({"RectTransform": {"sizeDelta": [300, 100]}, "ToggleGroup": {}, "GridLayoutGroup": {}, "children": [
         {"name": "A", "Image": {"color": "#0000ff"}, "Toggle": {"group": "..", "graphic": "Mark"},
