@@ -242,6 +242,25 @@ TEST_F(Models, AnInstanceWritesThroughTheSharedSlotOnlyWhileItIsTheOneThatTookIt
     RGUIMaterialPropertyBlocks::OnGameStop();
 }
 
+/// More renderers holding blocks than any scene needs points at a leak: said once a run, and nothing is refused.
+TEST_F(Models, TheRendererBlockPastTenThousandIsReportedOnceARun) {
+    Boot();
+    std::vector<RGUIRenderer> renderers(10002);
+    LogCapture log;
+    const auto writeTo = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(&renderers[i], 1, 1);
+        return log.Count("数量超过预期值10000，可能已经泄漏！");
+    };
+    EXPECT_EQ(writeTo(10000), 0);
+    EXPECT_EQ(writeTo(10001), 1);
+    EXPECT_TRUE(log.Has("可能已经泄漏！10001"));
+    EXPECT_EQ(writeTo(10002), 1);
+
+    RGUIMaterialPropertyBlocks::OnGameStop();
+    EXPECT_EQ(writeTo(10001), 2);
+    RGUIMaterialPropertyBlocks::OnGameStop();
+}
+
 TEST_F(Models, WhatAnInactiveModelTookGoesBackWhenItIsDestroyed) {
     WriteModel("hero", "DynamicEnable", "[]");
     Boot();

@@ -314,6 +314,31 @@ TEST_F(Animators, ATransitionStartsItsDestinationAfterAnExitListenerPlayedAnothe
     EXPECT_EQ(State(), "B");
 }
 
+// A cross-fade on every layer starts the state on each layer that has it, and hands the skinned figure its normalised
+// time in seconds of the state's clip; a cross-fade on one layer hands it no time.
+TEST_F(Animators, ACrossFadeOnEveryLayerHandsTheClipsSecondsAndOnOneLayerNone) {
+    ui.Write("assets/anims/ui/tick.anim.json", SlideClip(0.5f, 10));
+    ui.Write("assets/anims/ui/slow.anim.json", SlideClip(2, 100));
+    const std::string states = R"("states": [{"name": "A", "clip": "anims/ui/tick.anim"},
+        {"name": "B", "clip": "anims/ui/slow.anim"}])";
+    Show(Format(R"({{"layers": [{{"name": "Base", {0}}}, {{"name": "Top", "weight": 1, {0}}}]}})", states));
+    StepFrames(1);
+    ASSERT_EQ(State(1), "A");
+    static std::string told;
+    told.clear();
+    RGUIGPUSkinStateMachineBehaviours::SetHooks(
+        [](RGUIAnimator&, int, int layer, float crossFade, float) { told += Format("{0}:{1} ", layer, crossFade); },
+        nullptr);
+
+    ASSERT_EQ(ui.Run("animator:CrossFade('B', 0.5)"), "");
+    EXPECT_EQ(std::pair(State(0), State(1)), std::pair(std::string("B"), std::string("B")));
+    EXPECT_EQ(std::exchange(told, {}), "0:1 1:1 ") << "half of the 2 s clip";
+    ASSERT_EQ(ui.Run("animator:CrossFade('A', 0.5, 1)"), "");
+    EXPECT_EQ(std::pair(State(0), State(1)), std::pair(std::string("B"), std::string("A")));
+    EXPECT_EQ(told, "1:0 ");
+    RGUIGPUSkinStateMachineBehaviours::SetHooks(nullptr, nullptr);
+}
+
 TEST_F(Animators, TheFacadeChecksLayersAndStatesByStringIds) {
     ui.Write("assets/anims/ui/tick.anim.json", SlideClip(0.5f, 10));
     Show(R"({"layers": [{"name": "Base", "states": [{"name": "A", "clip": "anims/ui/tick.anim"},
