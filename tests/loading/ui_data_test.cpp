@@ -180,13 +180,15 @@ TEST_F(UiData, AFileAskedForBeforeTheIndexOfTheSameVersionIsReadIsFetchedAfterIt
     Connect();
     // Another download holds the only room there is, so the file still waits when the index is read.
     WebGLLoadUtility::SetMaxDownloadCount(1);
+    struct Restore {
+        ~Restore() { WebGLLoadUtility::SetMaxDownloadCount(10); }
+    } restore;
     const std::optional<LimitCountGroup> other = WebGLLoadUtility::TryTakeSlot(LoadPriority::Low);
     ASSERT_TRUE(other);
     RGUIDatas::LoadRGUIDataInRGUIDataId(kBagFile, LoadPriority::Low);
     ASSERT_TRUE(LoadInitConfig());
     ASSERT_EQ(StateOf(kBagFile), LoadState::None);
     WebGLLoadUtility::ReleaseSlot(*other);
-    WebGLLoadUtility::SetMaxDownloadCount(10);
     EXPECT_TRUE(AwaitFrames([] { return StateOf(kBagFile) == LoadState::LoadSucc; }));
     EXPECT_EQ(Server().CountRequests("rguis/rgui_uis_bag"), 1);
 }
