@@ -173,6 +173,26 @@ TEST_F(UiData, ARestartKeepsLoadedFilesUnlessTheVersionChanged) {
     EXPECT_EQ(RGUIGameObjects::Instantiate(Await("uis/bag", "bag.prefab"), nullptr)->GetName(), "NewBag");
 }
 
+TEST_F(UiData, AFileAskedForBeforeTheIndexOfTheSameVersionIsReadIsFetchedAfterIt) {
+    Stop();
+    world.Restart();
+    Server().ClearRequests();
+    Connect();
+    // Another download holds the only room there is, so the file still waits when the index is read.
+    WebGLLoadUtility::SetMaxDownloadCount(1);
+    struct Restore {
+        ~Restore() { WebGLLoadUtility::SetMaxDownloadCount(10); }
+    } restore;
+    const std::optional<LimitCountGroup> other = WebGLLoadUtility::TryTakeSlot(LoadPriority::Low);
+    ASSERT_TRUE(other);
+    RGUIDatas::LoadRGUIDataInRGUIDataId(kBagFile, LoadPriority::Low);
+    ASSERT_TRUE(LoadInitConfig());
+    ASSERT_EQ(StateOf(kBagFile), LoadState::None);
+    WebGLLoadUtility::ReleaseSlot(*other);
+    EXPECT_TRUE(AwaitFrames([] { return StateOf(kBagFile) == LoadState::LoadSucc; }));
+    EXPECT_EQ(Server().CountRequests("rguis/rgui_uis_bag"), 1);
+}
+
 // Each start sets how long an unused file is kept by its device. One with memory to spare counts files only if a start
 // before did, and then keeps an unused one for 900 s.
 TEST_F(UiData, ABigDeviceKeepsAnUnusedFileFifteenMinutesOnceAStartBeforeCountedFiles) {

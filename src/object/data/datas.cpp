@@ -58,10 +58,9 @@ int FindId(std::string_view abName) {
     return entry != state.abNameRguiDataIdDic.end() ? entry->second : -1;
 }
 
-/// Forgets the downloads that wait or run.
+/// Forgets the downloads that run. What waits in the queues stays there and is fetched when its turn comes.
 void TryClearLastData() {
     ++state.epoch;
-    state.waitLoadPriorityQueues = {};
     for (RGUIDataItem& item : state.rguiDatas) {
         if (item.loadState == LoadState::WaitLoad || item.loadState == LoadState::Loading)
             item.loadState = LoadState::None;
@@ -143,6 +142,8 @@ void RGUIDatas::ReadDataInBuffer(MemStream& stream, int offset, int size) {
     if (!files[resourceDataId].data) throw ReadError("the UI data index holds a damaged file");
 
     TryClearLastData();
+    // The queues hold positions in the old table.
+    state.waitLoadPriorityQueues = {};
     state.rguiDatas = std::move(files);
     state.abNameRguiDataIdDic = std::move(idOfBundle);
 }
