@@ -142,6 +142,28 @@ TEST_F(LegacyAnimations, CutScenePlayersSampleWrappedTimesAndKeepAClipRuntimeFor
     // Back to the first state, whose clip runtime is kept.
     player->PlayState("right.anim", 1);
     EXPECT_FLOAT_EQ(PanelX(view), 110);
+
+    // Each state's clip is held once, and both are given back with the player.
+    const auto references = [] {
+        auto& pools = RGUIAnimationClipPools::Instance().pools;
+        return std::pair(pools.GetRefCount("anims/ui", "right.anim"), pools.GetRefCount("anims/ui", "left.anim"));
+    };
+    EXPECT_EQ(references(), std::pair(1, 1));
+    RGUIGameObjects::Destroy(view->GetGameObject());
+    StepFrames();
+    EXPECT_EQ(references(), std::pair(0, 0));
+}
+
+TEST_F(LegacyAnimations, ARecordsClipThatWasNotLoadedAtSetUpLeavesPlayToTheFirstAddedClip) {
+    RGUINode* view = ui.Show(Format(R"({{"Animation": {{"clip": "anims/ui/right.anim", "playAutomatically": false}},
+        "children": [{0}]}})",
+                                    kPanel));
+    auto* animation = view->GetCom<RGUIAnimation>();
+    ASSERT_NE(animation, nullptr);
+    animation->AddClip(Load("left.anim"), "left");
+    animation->AddClip(Load("right.anim"), "right");
+    animation->Play();
+    EXPECT_FLOAT_EQ(PanelX(view), -10);
 }
 
 // The clip is shared through its pool: a player without one of its nodes leaves that curve to the others.

@@ -356,6 +356,34 @@ TEST(SkeletonRecord, ReadsHandLaidRecords) {
     plain->Destroy();
 }
 
+TEST(SkeletonRecord, MixesWithoutAFromOrToNameAreLeftOutOfTheTable) {
+    const Bytes strings = LayStrings({"", "right", "up"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, static_cast<int>(strings.size()));
+    // An animation of no name, so that a mix that names none would be found.
+    const Bytes skeleton =
+        host::skeletal::SkeletonData{.bones = {{"root"}}, .animations = {{""}, {"right"}, {"up"}}}.Serialize();
+    pack::ByteWriter out;
+    out.Float(1).Float(0.1f).Byte(3);
+    out.Int(1).Int(0).Int(2).Int(2).Int(2).Int(0).Float(0.5f).Float(0.3f).Float(0.2f);
+    out.Byte(0).Int(static_cast<int>(skeleton.size())).Raw(skeleton);
+    const Ref<RGUISkeletonDataAsset> asset =
+        RGUISkeletonDataAssets::CreateSkeletonData(out.View(), 0, "uis/skeletons", "mixes");
+    ASSERT_TRUE(asset);
+    const std::shared_ptr<const host::skeletal::AnimationStateData> mixes = asset->GetAnimationStateData();
+    ASSERT_NE(mixes, nullptr);
+    const host::skeletal::SkeletonData& data = mixes->GetSkeletonData();
+    const auto* unnamed = data.FindAnimation("");
+    const auto* right = data.FindAnimation("right");
+    const auto* up = data.FindAnimation("up");
+    ASSERT_TRUE(unnamed && right && up);
+    EXPECT_FLOAT_EQ(mixes->GetMix(right, up), 0.5f);
+    EXPECT_FLOAT_EQ(mixes->GetMix(unnamed, up), 0.1f) << "the default";
+    EXPECT_FLOAT_EQ(mixes->GetMix(up, unnamed), 0.1f);
+    EXPECT_FLOAT_EQ(mixes->GetMix(up, right), 0.1f);
+    asset->Destroy();
+}
+
 TEST_F(Skeletons, BadRecordsAreLoggedAndABrokenSkeletonIsTriedAgain) {
     const auto record = [](int atlasCount, ByteSpan skeleton) {
         pack::ByteWriter out;

@@ -6,6 +6,7 @@
 
 #include "host/animation/controller.h"
 #include "host/scene/transform.h"
+#include "host/timeline/director.h"
 #include "object/entity.h"
 #include "object/node_objects.h"
 #include "render/batch/batch_engine.h"
@@ -19,6 +20,7 @@
 #include "world/animation/gpuskin/skin_stage.h"
 #include "world/animation/gpuskin/ui_player.h"
 #include "world/animation/timeline/timeline_asset_attach.h"
+#include "world/animation/timeline/timeline_tracks.h"
 
 namespace skiff::test {
 namespace {
@@ -655,6 +657,38 @@ TEST_F(Player, TwoReplaceTracksOfACutSceneDriveTwoActors) {
     const std::array<Vector3, 2> hands{ui.Find("A/Hand")->transform->GetLocalPosition(),
                                        ui.Find("B/Hand")->transform->GetLocalPosition()};
     EXPECT_GT(Distance(hands[0], hands[1]), 0.05f);
+}
+
+TEST_F(Player, TwoCurveClipEntriesFillTheFirstTwoOfThreeReplaceClipsAndTheTextureFillsAll) {
+    ui.Write("assets/cg/trio.timeline.json", R"({"tracks": [{"name": "A", "type": "GPUSkinReplaceAnimTrack", "clips": [
+        {"start": 0, "duration": 1}, {"start": 1, "duration": 1}, {"start": 2, "duration": 1}]}]})");
+    std::string character(kCharacter);
+    character.replace(character.find("\"Bar\""), 5, "\"A\"");
+    Boot(Format(R"({{"name": "Trio", "CGController": {{}},
+        "TimelineAssetAttach": {{"timeline": "cg/trio.timeline", "tracks": [{{"type": "GPUSkinReplaceTrack", "assets": [
+            {{"type": "GPUSkinAnimClip", "asset": "skins/bar_clips/swing"}},
+            {{"type": "GPUSkinAnimClip", "asset": "skins/bar_clips/back"}},
+            {{"type": "GPUSkinAnimTex", "asset": "skins/bar_textures/bar_0_simple"}}]}}], "bindings": ["A"]}},
+        "children": [{{"name": "Director", "PlayableDirector": {{}}}}, {0}]}})",
+                character));
+    auto* attach = ui.Get<RGUITimelineAssetAttach>();
+    ASSERT_NE(attach, nullptr);
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    auto* director = ui.Find("Director")->GetGameObject()->GetComponent<host::PlayableDirector>();
+    ASSERT_TRUE(director && director->GetPlayableAsset());
+    const std::span<const host::TimelineClip> clips =
+        std::as_const(*director->GetPlayableAsset()->GetOutputs()[0].sourceObject).GetClips();
+    ASSERT_EQ(clips.size(), 3u);
+    std::array<const GPUSkinReplaceClipAssets*, 3> assets{};
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        assets[i] = RGUITimelineTracks::FindReplaceAssets(clips[i]);
+        ASSERT_NE(assets[i], nullptr) << i;
+        EXPECT_TRUE(assets[i]->animTex) << i;
+        EXPECT_EQ(assets[i]->animTex, assets[0]->animTex) << i;
+    }
+    EXPECT_TRUE(assets[0]->animClip && assets[1]->animClip);
+    EXPECT_NE(assets[0]->animClip, assets[1]->animClip);
+    EXPECT_EQ(assets[2]->animClip, nullptr) << "no third curve clip";
 }
 
 TEST_F(Player, TheAnimatorsStatesReachThePlayerWithTheirFades) {
