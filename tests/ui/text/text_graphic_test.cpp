@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <functional>
+
 #include "core/game_engine_state.h"
 #include "core/player_prefs_hooks.h"
 #include "core/streams/mem_stream.h"
@@ -18,6 +21,7 @@
 #include "ui/text/emoji/emoji_text.h"
 #include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/font_names.h"
+#include "ui/text/fonts/font_update_tracker.h"
 #include "ui/text/fonts/fonts.h"
 #include "ui/text/sdf/sdf_font.h"
 #include "ui/text/text_mesh.h"
@@ -298,6 +302,42 @@ TEST(Text, ADestroyedTextGivesItsSharedMaterialBack) {
     RGUIGameObjects::Destroy(ui.Find("Tinted")->GetGameObject());
     StepFrames(2);
     EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), held - 1);
+}
+
+// A rebuilt atlas redraws its font's texts canvas by canvas, each canvas's texts in the order they took the font.
+TEST(Text, ARebuiltAtlasRedrawsItsTextsCanvasByCanvasInTheOrderTheyTookTheFont) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "A", "Text": {"text": "a", "fontSize": 20}},
+        {"name": "Nested", "Canvas": {}, "children": [
+            {"name": "B", "Text": {"text": "b", "fontSize": 20}}, {"name": "C", "Text": {"text": "c", "fontSize": 20}}]},
+        {"name": "D", "Text": {"text": "d", "fontSize": 20}}]})");
+    StepFrames(2);
+    std::vector<RGUIText*> texts;
+    for (const char* name : {"A", "Nested/B", "Nested/C", "D"}) texts.push_back(ui.Get<RGUIText>(name));
+    host::Font* font = texts[0]->GetFont();
+    ASSERT_TRUE(font);
+    ASSERT_NE(texts[0]->node->GetCanvas(), texts[1]->node->GetCanvas());
+    ASSERT_EQ(texts[1]->node->GetCanvas(), texts[2]->node->GetCanvas());
+    // They take the font again from the last in memory to the first, so that neither order stands in for the other.
+    std::ranges::sort(texts, std::greater<>());
+    for (RGUIText* text : texts) RGUIFontUpdateTracker::UntrackFontRebuild(font, text);
+    for (RGUIText* text : texts) RGUIFontUpdateTracker::TrackFontRebuild(font, text);
+    std::vector<RGUIText*> expected;
+    for (RGUIText* text : texts) {
+        if (text->node->GetCanvas() == texts[0]->node->GetCanvas()) expected.push_back(text);
+    }
+    for (RGUIText* text : texts) {
+        if (text->node->GetCanvas() != texts[0]->node->GetCanvas()) expected.push_back(text);
+    }
+
+    std::vector<RGUIText*> redrawn;
+    for (RGUIText* text : texts) {
+        ASSERT_EQ(text->GetFont(), font);
+        text->RegisterDirtyMaterialCallback(ListenerKey(&redrawn), [&redrawn, text] { redrawn.push_back(text); });
+    }
+    font->RebuildAtlas();
+    EXPECT_EQ(redrawn, expected);
 }
 
 // Laid out by hand: length, text, font, colour, material, the three mask bytes, the override byte, the order only
