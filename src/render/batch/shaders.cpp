@@ -28,6 +28,8 @@ struct State {
     StringMap<std::shared_ptr<RBatchShaderItem>> nameShaderDic;
     /// By property id, 0 for none. It outlasts a stop.
     std::vector<int> materialDynamicBufferPropertyIDs;
+    /// The record's uniforms are resolved at the first read of the layouts, and outlast a stop.
+    bool hasBatchBufferPropertyIds = false;
 };
 State state;
 
@@ -131,6 +133,7 @@ void RBatchShaders::ReadDataInBuffer(MemStream& stream, int offset, int /*size*/
     }
     state.nameShaderDic = std::move(layouts);
     state.materialDynamicBufferPropertyIDs = std::move(uniformIds);
+    state.hasBatchBufferPropertyIds = true;
     state.isDataInitialized = true;
 }
 
@@ -184,9 +187,6 @@ void RBatchShaders::SyncMaterialData(const RMaterial& srcMaterial, RMaterial& de
                           srcMaterial.GetName(), NameOf(shader), NameOf(destShader));
     }
     destMaterial.SetRenderQueue(srcMaterial.GetRenderQueue());
-    const host::Material *from = srcMaterial.GetHostMaterial(), *to = destMaterial.GetHostMaterial();
-    if (from && to && from->GetKeywordMask() != to->GetKeywordMask())
-        destMaterial.SetShaderKeywords(srcMaterial.GetShaderKeywords());
     for (const PropertyItem& property : layout->propertys) CopyProperty(srcMaterial, destMaterial, property);
     if (!layout->textureNameIds) layout->textureNameIds = srcMaterial.GetTexturePropertyNameIDs();
     for (const int id : *layout->textureNameIds) destMaterial.SetTexture(id, srcMaterial.GetTexture(id));
@@ -199,6 +199,9 @@ std::optional<int> RBatchShaders::TryGetDynamicPropertyID(int propertyId) {
 }
 
 std::span<const RBatchShaders::RecordProperty> RBatchShaders::GetBatchBufferPropertyIds() {
+    // Until then, one empty pair for each row of the record.
+    static const RecordProperty unread[13] = {};
+    if (!state.hasBatchBufferPropertyIds) return unread;
     static const RecordProperty properties[] = {
         {8, PropertyToId("custom_LightmapST")}, {9, PropertyToId("batchBufferParam9")},
         {8, PropertyToId("batchBufferParam8")}, {9, PropertyToId("gpuSkinInfo1")},

@@ -210,8 +210,7 @@ bool RGUIText::MayUseSdf() const {
     if (!enableSdf) return false;
     const bool isCustom =
         material && material.Get() != RGUIEmojiTexts::TryGetEmojiMat() && material != RGUICore::defaultRGUIMaterial;
-    // Those two go by the generator's lines.
-    return !isCustom && !GetCom(ComType::LetterSpacing) && !GetCom(ComType::VerticalText);
+    return !isCustom;
 }
 
 void RGUIText::TryCreateSdfText() {

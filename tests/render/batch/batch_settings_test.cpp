@@ -11,6 +11,7 @@
 #include "render/objects/shader_object.h"
 #include "support/kept_values.h"
 #include "support/log_capture.h"
+#include "support/own_process.h"
 #include "support/section_table.h"
 
 namespace skiff {
@@ -187,6 +188,32 @@ TEST(BatchShaders, ReadHandLaidLayouts) {
     EXPECT_EQ(RBatchShaders::GetShaderDynamicPropertySlotIndex(nullptr, host::PropertyToId("_Cutoff")), -1);
     EXPECT_EQ(RBatchShaders::GetShaderPropertyCount(nullptr), 0);
     RBatchShaders::OnGameStop();
+}
+
+/// The uniforms that stand for the record's rows are empty pairs until the first layouts are read; the seven are then
+/// resolved once and live through a stop.
+TEST(BatchShaders, TheRecordsUniformsAreResolvedByTheFirstReadAndOutliveAStop) {
+    test::InAProcessOfItsOwn([] {
+        const std::span<const RBatchShaders::RecordProperty> unread = RBatchShaders::GetBatchBufferPropertyIds();
+        ASSERT_EQ(unread.size(), 13u);
+        for (const auto& [row, id] : unread) EXPECT_EQ(std::pair(row, id), std::pair(0, 0));
+
+        const Bytes section = pack::ByteWriter().Int(0).Take();
+        RBatchShaders::Initialize();
+        MemStream stream(section);
+        RBatchShaders::ReadDataInBuffer(stream, 0, std::ssize(section));
+        RBatchShaders::OnGameStop();
+        std::vector<std::pair<int, int>> read;
+        for (const auto& [row, id] : RBatchShaders::GetBatchBufferPropertyIds()) read.emplace_back(row, id);
+        using host::PropertyToId;
+        EXPECT_EQ(read, (std::vector<std::pair<int, int>>{{8, PropertyToId("custom_LightmapST")},
+                                                          {9, PropertyToId("batchBufferParam9")},
+                                                          {8, PropertyToId("batchBufferParam8")},
+                                                          {9, PropertyToId("gpuSkinInfo1")},
+                                                          {10, PropertyToId("gpuSkinInfo2")},
+                                                          {11, PropertyToId("gpuSkinInfo3")},
+                                                          {12, PropertyToId("gpuSkinInfo4")}}));
+    });
 }
 
 /// The "_Dynamic" ids live through a stop, but the next run's layouts replace them: a name that is no longer dynamic

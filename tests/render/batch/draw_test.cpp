@@ -692,8 +692,8 @@ TEST_F(BatchStage, AUiBatchSharesItsDrawWithNoOtherRenderer) {
     }
 }
 
-// The UI's material copies take their source's queue, batch properties and textures; a material of another shader
-// takes nothing.
+// The UI's material copies take their source's queue, batch properties and textures, and keep their own keywords; a
+// material of another shader takes nothing.
 TEST_F(BatchStage, OnlyAMaterialOfTheSameShaderTakesTheBatchValuesOfAnother) {
     Boot();
     const Ref<RTexture2D> blue = MakeTexture(kBlue);
@@ -702,8 +702,11 @@ TEST_F(BatchStage, OnlyAMaterialOfTheSameShaderTakesTheBatchValuesOfAnother) {
     source->SetRenderQueue(2345);
     source->SetColor(kColorId, Color(0.25f, 0.5f, 0.75f, 1));
     source->SetMainTexture(blue.Get());
+    source->EnableKeyword("FOG_LINEAR");
     const Ref<RMaterial> copy = MakeRef<RMaterial>(Material("b"));
     RBatchShaders::SyncMaterialData(*source, *copy);
+    ASSERT_TRUE(source->IsKeywordEnabled("FOG_LINEAR"));
+    EXPECT_FALSE(copy->IsKeywordEnabled("FOG_LINEAR"));
     EXPECT_EQ(copy->GetRenderQueue(), 2345);
     EXPECT_EQ(copy->GetColor(kColorId), Color(0.25f, 0.5f, 0.75f, 1));
     EXPECT_EQ(copy->GetMainTexture(), blue.Get());

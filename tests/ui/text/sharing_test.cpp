@@ -41,7 +41,7 @@ TEST(TextSharing, EqualMarkupKeepsItsOwnScaleAndItsOwnLinks) {
     EXPECT_EQ(ui.Eval("clicks"), "1");
 }
 
-TEST(TextSharing, DistanceFieldTextsMeasureAgainKeepWideCharactersAndLeaveSpacedTextsAlone) {
+TEST(TextSharing, DistanceFieldTextsMeasureAgainKeepWideCharactersAndTakeSpacedTextsToo) {
     Ui ui;
     ui.Write("game.json", R"({"sdfFont": {"characters": "你好"}})");
     ui.Set("isUseSdfText", "true");
@@ -53,8 +53,8 @@ TEST(TextSharing, DistanceFieldTextsMeasureAgainKeepWideCharactersAndLeaveSpaced
     RGUIFonts::OnEnterGameScene();
     ASSERT_TRUE(ui.Await([&] { return narrow->GetUseSdfText(); }));
     StepFrames(2);
-    EXPECT_FALSE(ui.Get<RGUIText>("Spaced")->GetUseSdfText());
-    EXPECT_FALSE(ui.Get<RGUIText>("Column")->GetUseSdfText());
+    EXPECT_TRUE(ui.Get<RGUIText>("Spaced")->GetUseSdfText());
+    EXPECT_TRUE(ui.Get<RGUIText>("Column")->GetUseSdfText());
     ASSERT_EQ(narrow->graphicMesh->vertexCount, 8);
     EXPECT_GT(CenterOfQuad(narrow, 0).y, CenterOfQuad(narrow, 1).y + 15);
 

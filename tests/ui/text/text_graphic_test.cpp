@@ -679,6 +679,31 @@ TEST(VerticalText, PutsEachGlyphsCentreOnItsPlaceInTheColumnAndFlattensIt) {
     }
 }
 
+// Columns and letter spacing do not keep a text off the distance-field path: it takes it like any other, and they still
+// place its glyphs.
+TEST(VerticalText, AndLetterSpacingTakeTheDistanceFieldPathLikeAnyText) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你好世界"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"children": [
+        {"name": "Column", "RectTransform": {"sizeDelta": [100, 100]}, "VerticalText": {},
+         "Text": {"text": "你好世界", "fontSize": 20}},
+        {"name": "Wide", "RectTransform": {"sizeDelta": [300, 200]}, "LetterSpacing": {"spacing": 0.5},
+         "Text": {"text": "你好", "fontSize": 20, "alignment": "LowerLeft"}},
+        {"name": "Plain", "RectTransform": {"sizeDelta": [300, 200]},
+         "Text": {"text": "你好", "fontSize": 20, "alignment": "LowerLeft"}}]})");
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Plain")->GetUseSdfText(); }));
+    StepFrames(2);
+    EXPECT_TRUE(ui.Get<RGUIText>("Column")->GetUseSdfText());
+    EXPECT_TRUE(ui.Get<RGUIText>("Wide")->GetUseSdfText());
+    const auto step = [&](std::string_view name, int quad) {
+        return CenterOfQuad(ui.Get<RGUIText>(name), quad) - CenterOfQuad(ui.Get<RGUIText>(name), 0);
+    };
+    EXPECT_EQ(step("Column", 3), Vector2(0, -60));
+    EXPECT_NEAR(step("Wide", 1).x - step("Plain", 1).x, 10, 1e-3) << "half the font size between glyphs";
+}
+
 // Five to a column: a line feed after a full column starts no empty one, two in a row do, and a tab keeps a place.
 TEST(VerticalText, LineFeedsStartColumnsAndATabKeepsItsPlace) {
     const struct {
