@@ -77,6 +77,21 @@ TEST_F(Instances, WithoutTheBudgetAQueueIsEmptiedButTheTotalHoldsBackTheLowerOne
     ASSERT_TRUE(game.AwaitLua("NoteCount() == 17"));
 }
 
+// A spread instantiation started by a pass is asked after in the same pass, so the one priority whose job finishes as
+// it starts hands its instance over before the request returns; the one below it waits for a later pass.
+TEST_F(Instances, AnInstanceThatIsReadyAsItsJobStartsIsHandedOverInThatPass) {
+    Start();
+    const KeptValues keep(GameObjects::isUseGoPool);
+    GameObjects::isUseGoPool = false;
+    Run(R"(
+        local sooner = Make(LoadPriority.UIRenderSync)
+        assert(made[sooner], "not handed over in the pass that started it")
+        local later = Make(LoadPriority.RenderSync)
+        assert(not made[later], "handed over before its job ran")
+        waiting = later)");
+    EXPECT_TRUE(StepUntil([&] { return game.Eval("made[waiting] ~= nil") == "true"; }));
+}
+
 TEST_F(Instances, ReleasedOnesAreReusedUpToAHundredAndExpire) {
     Start();
     UseCapacity(MemoryCapacity::Lowest);
