@@ -322,6 +322,34 @@ TEST_F(Instances, RefusalsFailuresAndLostObjects) {
     EXPECT_TRUE(game.log.Has("GameObject已被业务层非法释放"));
 }
 
+// A request still waiting on the creation list when its parent goes takes an instance parked meanwhile, as the creation
+// pass would, rather than failing as its own creation would under a destroyed parent.
+TEST_F(Instances, ARequestWhoseParentWentTakesAnInstanceParkedWhileItWaited) {
+    Start();
+    RGUINode* parent = RGUIGameObjects::CreateTransformNode("Parent", nullptr);
+    int callsA = 0;
+    int callsB = 0;
+    host::GameObject* gotB = nullptr;
+    GameObjects::Create(
+        "views", "cell.prefab", true,
+        [&](int id, host::GameObject*) {
+            ++callsA;
+            GameObjects::Release(id);
+            RGUIGameObjects::Destroy(parent->GetGameObject());
+        },
+        LoadPriority::Steal, nullptr);
+    const int b = GameObjects::Create(
+        "views", "cell.prefab", true, [&](int, host::GameObject* go) { ++callsB, gotB = go; }, LoadPriority::Steal,
+        parent->transform);
+    ASSERT_TRUE(StepUntil([&] { return callsA > 0; }));
+    ASSERT_EQ(Stats().goCountInPool, 1);
+    StepFrames(5);
+    EXPECT_EQ(callsB, 1);
+    EXPECT_NE(gotB, nullptr);
+    EXPECT_TRUE(GameObjects::IsLoadComplete(b));
+    EXPECT_EQ(Stats().goCountInPool, 0);
+}
+
 TEST_F(Instances, AMoveableObjectIsNotReusedWhileSomethingHangsUnderIt) {
     Start();
     const auto get = [] {
