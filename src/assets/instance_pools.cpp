@@ -437,8 +437,9 @@ enum class AsyncProgress { Pending, Done, Failed };
 
 AsyncProgress StepAsyncCreate(const Handle<GoItem>& item) {
     if (item->state == State::LoadSuccAndCreating) {
-        if (item->parent.IsGone()) return AsyncProgress::Failed;
         if (TryGetGoInPool(*item)) return AsyncProgress::Done;
+        // A creation under a destroyed parent fails, so do not start one.
+        if (item->parent.IsGone()) return AsyncProgress::Failed;
         item->state = State::LoadSuccAndAsyncCreating;
         item->rguiAsyncCreaterId =
             RGUIGameObjects::AsyncInstantiate(item->GetPrefab(), item->parent.Get(), item->loadPriority);

@@ -77,6 +77,21 @@ TEST_F(Instances, WithoutTheBudgetAQueueIsEmptiedButTheTotalHoldsBackTheLowerOne
     ASSERT_TRUE(game.AwaitLua("NoteCount() == 17"));
 }
 
+// A spread instantiation started by a pass is asked after in the same pass, so the one priority whose job finishes as
+// it starts hands its instance over before the request returns; the one below it waits for a later pass.
+TEST_F(Instances, AnInstanceThatIsReadyAsItsJobStartsIsHandedOverInThatPass) {
+    Start();
+    const KeptValues keep(GameObjects::isUseGoPool);
+    GameObjects::isUseGoPool = false;
+    Run(R"(
+        local sooner = Make(LoadPriority.UIRenderSync)
+        assert(made[sooner], "not handed over in the pass that started it")
+        local later = Make(LoadPriority.RenderSync)
+        assert(not made[later], "handed over before its job ran")
+        waiting = later)");
+    EXPECT_TRUE(StepUntil([&] { return game.Eval("made[waiting] ~= nil") == "true"; }));
+}
+
 TEST_F(Instances, ReleasedOnesAreReusedUpToAHundredAndExpire) {
     Start();
     UseCapacity(MemoryCapacity::Lowest);
@@ -305,6 +320,34 @@ TEST_F(Instances, RefusalsFailuresAndLostObjects) {
     RGUIGameObjects::Destroy(parked);
     EXPECT_NE(GameObjects::TryGetOrCreate("views", "cell.prefab", true, nullptr), parked);
     EXPECT_TRUE(game.log.Has("GameObject已被业务层非法释放"));
+}
+
+// A request still waiting on the creation list when its parent goes takes an instance parked meanwhile, as the creation
+// pass would, rather than failing as its own creation would under a destroyed parent.
+TEST_F(Instances, ARequestWhoseParentWentTakesAnInstanceParkedWhileItWaited) {
+    Start();
+    RGUINode* parent = RGUIGameObjects::CreateTransformNode("Parent", nullptr);
+    int callsA = 0;
+    int callsB = 0;
+    host::GameObject* gotB = nullptr;
+    GameObjects::Create(
+        "views", "cell.prefab", true,
+        [&](int id, host::GameObject*) {
+            ++callsA;
+            GameObjects::Release(id);
+            RGUIGameObjects::Destroy(parent->GetGameObject());
+        },
+        LoadPriority::Steal, nullptr);
+    const int b = GameObjects::Create(
+        "views", "cell.prefab", true, [&](int, host::GameObject* go) { ++callsB, gotB = go; }, LoadPriority::Steal,
+        parent->transform);
+    ASSERT_TRUE(StepUntil([&] { return callsA > 0; }));
+    ASSERT_EQ(Stats().goCountInPool, 1);
+    StepFrames(5);
+    EXPECT_EQ(callsB, 1);
+    EXPECT_NE(gotB, nullptr);
+    EXPECT_TRUE(GameObjects::IsLoadComplete(b));
+    EXPECT_EQ(Stats().goCountInPool, 0);
 }
 
 TEST_F(Instances, AMoveableObjectIsNotReusedWhileSomethingHangsUnderIt) {
