@@ -14,9 +14,12 @@
 #include "host/gfx/texture.h"
 #include "host/particles/particle_system.h"
 #include "host/render/skinned_mesh_renderer.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
 #include "object/com_core.h"
 #include "object/com_kinds.h"
 #include "pack/package.h"
+#include "render/components/camera.h"
 #include "render/components/mesh_renderer.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
@@ -40,6 +43,10 @@
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 #include "ui/widgets/scroll/scrollbar.h"
+#include "world/actors/attach/attach_object.h"
+#include "world/actors/attach/game_object_attach.h"
+#include "world/actors/cameras/tap_picking.h"
+#include "world/actors/follow/ui_followers.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
 #include "world/effects/srp_effect.h"
 #include "world/physics/colliders.h"
@@ -725,7 +732,14 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
         {"name": "List", "RecyclingScroller": {"spacing": 7, "padding": [1, 2, 3, 4]},
          "ListViewSimpleDelegate": {"cellAsset": "ui/cells/row.prefab"}},
         {"name": "FontAttach", "FontAttach": {"fontType": "ArtFont"}}, {"name": "Label", "TextMesh": {"text": "a"}},
-        {"name": "Cell", "ListViewCell": {}}]})");
+        {"name": "Cell", "ListViewCell": {}}, {"name": "Light", "Light": {}}, {"name": "Cam", "Camera": {}, "active": false},
+        {"name": "Follow", "UIFollowTarget": {"canvas": "/"}},
+        {"name": "Name", "UIAttachName": {"target": "/Light", "parent": "/Cam"}, "Text": {}},
+        {"name": "Glue", "AttachTransform": {"target": "/Light", "offset": [0, 1, 2, 0], "rotation": [0, 90, 0, 0]}},
+        {"name": "Fight", "UIFightSceneFollow": {"target": "/Light", "gameCamera": "/Cam", "canvas": "/"}},
+        {"name": "Effect", "GameObjectAttach": {"bundleName": "fx/hit", "assetName": "spark.prefab", "delayTime": 0.25}},
+        {"name": "Hang", "AttachObject": {"presets": [{"prof": 3, "position": [1, 2, 3]}]}},
+        {"name": "Owner", "ClickableObject": {}}, {"name": "Part", "Clickable": {"owner": "/Owner"}}]})");
     StepFrames();
 
     RGUILayoutElement::InspectorInfo element;
@@ -800,6 +814,48 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     cell->GetInspectorInfo(cellInfo);
     EXPECT_EQ(std::tuple(cellInfo.cellIdentifier, cellInfo.cellIndex, cellInfo.dataIndex, cellInfo.active),
               std::tuple("row", 7, 2, true));
+
+    const auto transformOf = [&](std::string_view name) { return ui.Find(name)->GetGameObject()->GetTransform(); };
+    host::Transform* light = transformOf("Light");
+    host::Camera* camera = ui.Find("Cam")->GetCom<RGUICamera>()->GetCamera();
+    RGUICanvas* canvas = ui.Find("Follow")->GetCanvas();
+    auto* follow = ui.Find("Follow")->GetCom<RGUIUIFollowTarget>();
+    follow->SetTarget(light);
+    follow->SetCamera(camera);
+    RGUIUIFollowTarget::InspectorInfo followInfo;
+    follow->GetInspectorInfo(followInfo);
+    EXPECT_EQ(std::tuple(followInfo.target, followInfo.gameCamera, followInfo.canvas),
+              std::tuple(light, camera, canvas));
+    RGUIUIAttachName::InspectorInfo name;
+    ui.Find("Name")->GetCom<RGUIUIAttachName>()->GetInspectorInfo(name);
+    EXPECT_EQ(std::tuple(name.target, name.parent), std::tuple(light, transformOf("Cam")));
+    RGUIAttachTransform::InspectorInfo glue;
+    ui.Find("Glue")->GetCom<RGUIAttachTransform>()->GetInspectorInfo(glue);
+    EXPECT_EQ(std::tuple(glue.target, glue.offset, glue.rotation),
+              std::tuple(light, Vector3(0, 1, 2), Vector3(0, 90, 0)));
+    RGUIUIFightSceneFollow::InspectorInfo fight;
+    ui.Find("Fight")->GetCom<RGUIUIFightSceneFollow>()->GetInspectorInfo(fight);
+    EXPECT_EQ(std::tuple(fight.target, fight.camera, fight.canvas), std::tuple(light, camera, canvas));
+
+    auto* effect = ui.Find("Effect")->GetCom<RGUIGameObjecAttach>();
+    effect->SetIsForceRenderingOff(true);
+    RGUIGameObjecAttach::InspectorInfo effectInfo;
+    effect->GetInspectorInfo(effectInfo);
+    EXPECT_EQ(std::tuple(effectInfo.abNameStr, effectInfo.assetNameStr, effectInfo.delay, effectInfo.isDisableEffect,
+                         effectInfo.isForceRendereringOff),
+              std::tuple("fx/hit", "spark.prefab", 0.25f, false, true));
+    auto* hang = ui.Find("Hang")->GetCom<RGUIAttachObject>();
+    hang->SetAttached(light);
+    RGUIAttachObject::InspectorInfo hangInfo;
+    hang->GetInspectorInfo(hangInfo);
+    EXPECT_EQ(hangInfo.attached, light);
+    ASSERT_EQ(hangInfo.physiqueConfigs.size(), 1u);
+    EXPECT_EQ(std::tuple(hangInfo.physiqueConfigs[0].Prof, hangInfo.physiqueConfigs[0].Position),
+              std::tuple(3, Vector3(1, 2, 3)));
+    // A clickable part shows the transform of its owner's node.
+    RGUIClickable::InspectorInfo part;
+    ui.Find("Part")->GetCom<RGUIClickable>()->GetInspectorInfo(part);
+    EXPECT_EQ(part.ownerTrans, transformOf("Owner"));
 }
 
 TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {
