@@ -20,6 +20,7 @@
 #include "object/com_kinds.h"
 #include "pack/package.h"
 #include "render/components/camera.h"
+#include "render/components/mesh_attach.h"
 #include "render/components/mesh_renderer.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
@@ -45,6 +46,7 @@
 #include "ui/widgets/scroll/scrollbar.h"
 #include "world/actors/attach/attach_object.h"
 #include "world/actors/attach/game_object_attach.h"
+#include "world/actors/attach/shape_mesh_attach.h"
 #include "world/actors/cameras/tap_picking.h"
 #include "world/actors/follow/ui_followers.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
@@ -721,6 +723,7 @@ TEST_F(FieldPanels, AKindsRowMakesAPanelOfItsSwitchAndAFieldARowAfterTheTablesPa
 // What each component hands the inspector is its record's values as they stand, with the nodes and names it resolved.
 TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     Ui ui{kScreen};
+    ui.Write("assets/meshes/card.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nf 1 2 3");
     ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
         {"name": "Element", "LayoutElement": {"ignoreLayout": true, "minWidth": 12, "flexibleHeight": 3}},
         {"name": "Button", "Image": {}, "Button": {}}, {"name": "Bar", "Scrollbar": {}},
@@ -739,7 +742,11 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
         {"name": "Fight", "UIFightSceneFollow": {"target": "/Light", "gameCamera": "/Cam", "canvas": "/"}},
         {"name": "Effect", "GameObjectAttach": {"bundleName": "fx/hit", "assetName": "spark.prefab", "delayTime": 0.25}},
         {"name": "Hang", "AttachObject": {"presets": [{"prof": 3, "position": [1, 2, 3]}]}},
-        {"name": "Owner", "ClickableObject": {}}, {"name": "Part", "Clickable": {"owner": "/Owner"}}]})");
+        {"name": "Owner", "ClickableObject": {}}, {"name": "Part", "Clickable": {"owner": "/Owner"}},
+        {"name": "Model", "MeshAttach": {"lodEnableMethod": "DynamicEnable", "meshes": [{"mesh": "meshes/card.obj"}]},
+         "MeshFilter": {}, "MeshRenderer": {}},
+        {"name": "Spray", "ShapeMeshAttach": {"meshes": [{"mesh": "meshes/card.obj", "particleSystem": "Emitter"}]},
+         "children": [{"name": "Emitter", "ParticleSystem": {"renderer": {}}}]}]})");
     StepFrames();
 
     RGUILayoutElement::InspectorInfo element;
@@ -856,6 +863,21 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     RGUIClickable::InspectorInfo part;
     ui.Find("Part")->GetCom<RGUIClickable>()->GetInspectorInfo(part);
     EXPECT_EQ(part.ownerTrans, transformOf("Owner"));
+
+    // Both mesh attachments hand over their own items, with the guid that the record named.
+    const auto* model = ui.Find("Model")->GetCom<RGUIMeshAttach>();
+    RGUIMeshAttach::InspectorInfo modelInfo;
+    model->GetInspectorInfo(modelInfo);
+    EXPECT_EQ(modelInfo.lodEnableMethod, RGUILodEnableMethod::DynamicEnable);
+    ASSERT_EQ(modelInfo.meshs.size(), 1u);
+    EXPECT_GT(modelInfo.meshs[0].guidStrId, 0);
+    EXPECT_EQ(modelInfo.meshs[0].renderer.Get(), ui.Find("Model")->GetCom<RGUIMeshRenderer>());
+    RGUIShapeMeshAttach::InspectorInfo spray;
+    ui.Find("Spray")->GetCom<RGUIShapeMeshAttach>()->GetInspectorInfo(spray);
+    ASSERT_EQ(spray.meshs.size(), 1u);
+    EXPECT_EQ(spray.meshs[0].guidStrId, modelInfo.meshs[0].guidStrId);
+    EXPECT_EQ(spray.meshs[0].particleSystem.Get(),
+              ui.Find("Spray/Emitter")->GetGameObject()->GetComponent<host::ParticleSystem>());
 }
 
 TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {

@@ -243,7 +243,9 @@ void RGUIRuntimeEntityEdtior::ShapeMeshAttachGUI() {
     Panel<RGUIShapeMeshAttach>(RGUIEntityPanel::ShapeMeshAttach, ComType::ShapeMeshAttach, "ShapeMeshAttach",
                                [](RGUIShapeMeshAttach& attach) {
                                    EnabledRow(attach);
-                                   for (const RGUIShapeMeshAttach::ShapeMeshItem& item : attach.GetMeshs()) {
+                                   RGUIShapeMeshAttach::InspectorInfo info;
+                                   attach.GetInspectorInfo(info);
+                                   for (const RGUIShapeMeshAttach::ShapeMeshItem& item : info.meshs) {
                                        EditorGUILayout::ObjectField("particleSystem", item.particleSystem.Get());
                                        EditorGUILayout::IntField("guidStrId", item.guidStrId);
                                    }
