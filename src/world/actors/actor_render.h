@@ -138,6 +138,13 @@ public:
     std::span<const uint16_t> GetBonesID() const { return bonesID; }
     std::span<const Ref<host::GameObject>> GetNodeArray() const { return nodeArray; }
 
+    struct InspectorInfo {
+        std::span<const RenderItem> renderList;
+        std::span<const Ref<host::GameObject>> nodeArray;
+    };
+    /// What the inspector shows; the lists stay this component's.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {renderList, nodeArray}; }
+
 private:
     /// Each render item's renderer that is still alive, in list order.
     template <class F>

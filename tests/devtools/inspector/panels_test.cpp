@@ -44,6 +44,7 @@
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 #include "ui/widgets/scroll/scrollbar.h"
+#include "world/actors/actor_render.h"
 #include "world/actors/attach/attach_object.h"
 #include "world/actors/attach/game_object_attach.h"
 #include "world/actors/attach/shape_mesh_attach.h"
@@ -746,7 +747,9 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
         {"name": "Model", "MeshAttach": {"lodEnableMethod": "DynamicEnable", "meshes": [{"mesh": "meshes/card.obj"}]},
          "MeshFilter": {}, "MeshRenderer": {}},
         {"name": "Spray", "ShapeMeshAttach": {"meshes": [{"mesh": "meshes/card.obj", "particleSystem": "Emitter"}]},
-         "children": [{"name": "Emitter", "ParticleSystem": {"renderer": {}}}]}]})");
+         "children": [{"name": "Emitter", "ParticleSystem": {"renderer": {}}}]},
+        {"name": "Actor", "ActorRender": {"renderers": [{"renderer": "Body"}], "nodes": ["Saddle"]},
+         "children": [{"name": "Body", "MeshFilter": {}, "MeshRenderer": {}}, {"name": "Saddle"}]}]})");
     StepFrames();
 
     RGUILayoutElement::InspectorInfo element;
@@ -878,6 +881,12 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     EXPECT_EQ(spray.meshs[0].guidStrId, modelInfo.meshs[0].guidStrId);
     EXPECT_EQ(spray.meshs[0].particleSystem.Get(),
               ui.Find("Spray/Emitter")->GetGameObject()->GetComponent<host::ParticleSystem>());
+    RGUIActorRender::InspectorInfo actor;
+    ui.Find("Actor")->GetCom<RGUIActorRender>()->GetInspectorInfo(actor);
+    ASSERT_EQ(actor.renderList.size(), 1u);
+    EXPECT_EQ(actor.renderList[0].renderer.Get(), ui.Find("Actor/Body")->GetCom<RGUIMeshRenderer>());
+    ASSERT_EQ(actor.nodeArray.size(), 1u);
+    EXPECT_EQ(actor.nodeArray[0].Get(), ui.Find("Actor/Saddle")->GetGameObject());
 }
 
 TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {

@@ -216,13 +216,15 @@ void RGUIRuntimeEntityEdtior::ActorRenderGUI() {
                            [](RGUIActorRender& actor) {
                                EnabledRow(actor);
                                // The renderers and materials are render objects, whose fields draw nothing.
+                               RGUIActorRender::InspectorInfo info;
+                               actor.GetInspectorInfo(info);
                                EditorGUILayout::LabelField("RenderList");
-                               for (const RGUIActorRender::RenderItem& item : actor.GetRenderList()) {
+                               for (const RGUIActorRender::RenderItem& item : info.renderList) {
                                    EditorGUILayout::IntField("pbrMaterialID", item.pbrMaterialId);
                                    EditorGUILayout::IntField("uiMaterialId", item.uiMaterialId);
                                }
                                EditorGUILayout::LabelField("NodeArray");
-                               for (const Ref<host::GameObject>& object : actor.GetNodeArray())
+                               for (const Ref<host::GameObject>& object : info.nodeArray)
                                    EditorGUILayout::ObjectField("GameObject", object.Get());
                            });
 }

@@ -234,10 +234,11 @@ void RGUIRuntimeEntityEdtior::GPUSkinRendererGUI() {
     Panel<RGUIGPUSkinRenderers>(RGUIEntityPanel::GPUSkinRenderers, ComType::GPUSkinRenderers, "GPUSkinRenderers",
                                 [](RGUIGPUSkinRenderers& renderers) {
                                     EnabledRow(renderers);
-                                    const std::array<Vector4, 4>& skinInfo = renderers.GetSkinInfo();
-                                    EditorGUILayout::Vector4Field("skinInfo1", skinInfo[0]);
-                                    EditorGUILayout::Vector4Field("skinInfo2", skinInfo[1]);
-                                    EditorGUILayout::Vector4Field("skinInfo3", skinInfo[2]);
+                                    RGUIGPUSkinRenderers::InspectorInfo info;
+                                    renderers.GetInspectorInfo(info);
+                                    EditorGUILayout::Vector4Field("skinInfo1", info.skinInfo1);
+                                    EditorGUILayout::Vector4Field("skinInfo2", info.skinInfo2);
+                                    EditorGUILayout::Vector4Field("skinInfo3", info.skinInfo3);
                                     // The mesh renderers are render objects, whose fields draw nothing.
                                     EditorGUILayout::LabelField("RenderList");
                                     const Indented in;
