@@ -38,6 +38,7 @@
 #include "ui/widgets/effects/block_polygon.h"
 #include "ui/widgets/effects/fps_sampler.h"
 #include "ui/widgets/images/image_graphic.h"
+#include "ui/widgets/input/input_field.h"
 #include "ui/widgets/layout/layout_element.h"
 #include "ui/widgets/scroll/cell_view.h"
 #include "ui/widgets/scroll/list_simple_delegate.h"
@@ -749,7 +750,9 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
         {"name": "Spray", "ShapeMeshAttach": {"meshes": [{"mesh": "meshes/card.obj", "particleSystem": "Emitter"}]},
          "children": [{"name": "Emitter", "ParticleSystem": {"renderer": {}}}]},
         {"name": "Actor", "ActorRender": {"renderers": [{"renderer": "Body"}], "nodes": ["Saddle"]},
-         "children": [{"name": "Body", "MeshFilter": {}, "MeshRenderer": {}}, {"name": "Saddle"}]}]})");
+         "children": [{"name": "Body", "MeshFilter": {}, "MeshRenderer": {}}, {"name": "Saddle"}]},
+        {"name": "Input", "Image": {}, "InputField": {"text": "Text", "value": "ab", "characterLimit": 4},
+         "children": [{"name": "Text", "Text": {}}]}]})");
     StepFrames();
 
     RGUILayoutElement::InspectorInfo element;
@@ -887,6 +890,12 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     EXPECT_EQ(actor.renderList[0].renderer.Get(), ui.Find("Actor/Body")->GetCom<RGUIMeshRenderer>());
     ASSERT_EQ(actor.nodeArray.size(), 1u);
     EXPECT_EQ(actor.nodeArray[0].Get(), ui.Find("Actor/Saddle")->GetGameObject());
+
+    // An input field without a placeholder hands over none for it.
+    RGUIInputField::InspectorInfo input;
+    ui.Find("Input")->GetCom<RGUIInputField>()->GetInspectorInfo(input);
+    EXPECT_EQ(std::tuple(input.textNode, input.placeholderNode, input.text, input.characterLimit),
+              std::tuple(ui.Find("Input/Text"), nullptr, "ab", 4));
 }
 
 TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {
