@@ -50,6 +50,7 @@
 #include "world/actors/attach/game_object_attach.h"
 #include "world/actors/attach/shape_mesh_attach.h"
 #include "world/actors/cameras/tap_picking.h"
+#include "world/actors/follow/look_at.h"
 #include "world/actors/follow/ui_followers.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
 #include "world/effects/srp_effect.h"
@@ -752,7 +753,8 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
         {"name": "Actor", "ActorRender": {"renderers": [{"renderer": "Body"}], "nodes": ["Saddle"]},
          "children": [{"name": "Body", "MeshFilter": {}, "MeshRenderer": {}}, {"name": "Saddle"}]},
         {"name": "Input", "Image": {}, "InputField": {"text": "Text", "value": "ab", "characterLimit": 4},
-         "children": [{"name": "Text", "Text": {}}]}]})");
+         "children": [{"name": "Text", "Text": {}}]},
+        {"name": "Aim", "LookAtConstraint": {"target": "/Light"}}, {"name": "Loose", "LookAtConstraint": {}}]})");
     StepFrames();
 
     RGUILayoutElement::InspectorInfo element;
@@ -891,6 +893,12 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     ASSERT_EQ(actor.nodeArray.size(), 1u);
     EXPECT_EQ(actor.nodeArray[0].Get(), ui.Find("Actor/Saddle")->GetGameObject());
 
+    // A look-at constraint shows its target's scene object, and none without a target.
+    RGUILookAtConstraint::InspectorInfo aim;
+    ui.Find("Aim")->GetCom<RGUILookAtConstraint>()->GetInspectorInfo(aim);
+    EXPECT_EQ(aim.target, ui.Find("Light")->GetGameObject());
+    ui.Find("Loose")->GetCom<RGUILookAtConstraint>()->GetInspectorInfo(aim);
+    EXPECT_EQ(aim.target, nullptr);
     // An input field without a placeholder hands over none for it.
     RGUIInputField::InspectorInfo input;
     ui.Find("Input")->GetCom<RGUIInputField>()->GetInspectorInfo(input);

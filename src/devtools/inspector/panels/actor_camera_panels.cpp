@@ -260,7 +260,7 @@ void RGUIRuntimeEntityEdtior::LookAtConstraintGUI() {
                                     EnabledRow(constraint);
                                     RGUILookAtConstraint::InspectorInfo info;
                                     constraint.GetInspectorInfo(info);
-                                    EditorGUILayout::ObjectField("target", ObjectOf(info.target));
+                                    EditorGUILayout::ObjectField("target", info.target);
                                 });
 }
 
