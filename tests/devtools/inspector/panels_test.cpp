@@ -53,6 +53,7 @@
 #include "world/actors/follow/look_at.h"
 #include "world/actors/follow/ui_followers.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
+#include "world/animation/timeline/cg_controller.h"
 #include "world/effects/srp_effect.h"
 #include "world/physics/colliders.h"
 
@@ -754,7 +755,10 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
          "children": [{"name": "Body", "MeshFilter": {}, "MeshRenderer": {}}, {"name": "Saddle"}]},
         {"name": "Input", "Image": {}, "InputField": {"text": "Text", "value": "ab", "characterLimit": 4},
          "children": [{"name": "Text", "Text": {}}]},
-        {"name": "Aim", "LookAtConstraint": {"target": "/Light"}}, {"name": "Loose", "LookAtConstraint": {}}]})");
+        {"name": "Aim", "LookAtConstraint": {"target": "/Light"}}, {"name": "Loose", "LookAtConstraint": {}},
+        {"name": "CG", "CGController": {"skipButton": "Skip", "operaButtons": ["Choice"], "roleEffects": ["Effect"]},
+         "children": [{"name": "Skip", "Image": {}, "Button": {}}, {"name": "Choice", "Image": {}, "Button": {}},
+                      {"name": "Effect", "AttachTransform": {}}]}]})");
     StepFrames();
 
     RGUILayoutElement::InspectorInfo element;
@@ -899,6 +903,12 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     EXPECT_EQ(aim.target, ui.Find("Light")->GetGameObject());
     ui.Find("Loose")->GetCom<RGUILookAtConstraint>()->GetInspectorInfo(aim);
     EXPECT_EQ(aim.target, nullptr);
+    // A cut-scene controller shows its skip button as a scene object, and its buttons and effects themselves.
+    RGUICGController::InspectorInfo cg;
+    ui.Find("CG")->GetCom<RGUICGController>()->GetInspectorInfo(cg);
+    EXPECT_EQ(cg.skinBtn, ui.Find("CG/Skip")->GetGameObject());
+    EXPECT_THAT(cg.operaBtns, testing::ElementsAre(ui.Find("CG/Choice")->GetCom<RGUIButton>()));
+    EXPECT_THAT(cg.roleEffcts, testing::ElementsAre(ui.Find("CG/Effect")->GetCom<RGUIAttachTransform>()));
     // An input field without a placeholder hands over none for it.
     RGUIInputField::InspectorInfo input;
     ui.Find("Input")->GetCom<RGUIInputField>()->GetInspectorInfo(input);

@@ -2,6 +2,8 @@
 #include "devtools/inspector/panels/panel_rows.h"
 #include "devtools/inspector/particle_volume_panels.h"
 #include "host/animation/animator.h"
+#include "ui/widgets/controls/button.h"
+#include "world/actors/follow/ui_followers.h"
 #include "world/animation/animator/animator.h"
 #include "world/animation/gpuskin/player.h"
 #include "world/animation/gpuskin/skin_renderers.h"
@@ -37,11 +39,13 @@ public:
     Indented& operator=(const Indented&) = delete;
 };
 
-/// A count as decimal text under its label, then one object row per node, one level in.
-void NodeCountRows(std::string_view label, std::span<RGUINode* const> nodes) {
-    EditorGUILayout::TextField(label, std::to_string(nodes.size()));
+/// A count as decimal text under its label, then one row per component with the scene object of its node, one level
+/// in.
+template <class Com>
+void CountedObjectRows(std::string_view label, std::span<Com* const> coms) {
+    EditorGUILayout::TextField(label, std::to_string(coms.size()));
     const Indented in;
-    for (const RGUINode* node : nodes) EditorGUILayout::ObjectField(ObjectOf(node));
+    for (const Com* com : coms) EditorGUILayout::ObjectField(ObjectOf(com));
 }
 
 /// A particle renderer's own rows inside the panel's group, which they end; then its module sections follow as
@@ -218,9 +222,9 @@ void RGUIRuntimeEntityEdtior::CGControllerGUI() {
                                 EnabledRow(controller);
                                 RGUICGController::InspectorInfo info;
                                 controller.GetInspectorInfo(info);
-                                EditorGUILayout::ObjectField("skinBtn", ObjectOf(info.skinBtn));
-                                NodeCountRows("operaBtns", info.operaBtns);
-                                NodeCountRows("roleEffcts", info.roleEffcts);
+                                EditorGUILayout::ObjectField("skinBtn", info.skinBtn);
+                                CountedObjectRows<RGUIButton>("operaBtns", info.operaBtns);
+                                CountedObjectRows<RGUIAttachTransform>("roleEffcts", info.roleEffcts);
                             });
 }
 
