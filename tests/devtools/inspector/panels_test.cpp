@@ -730,11 +730,12 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     ui.Write("assets/meshes/card.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nf 1 2 3");
     ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
         {"name": "Element", "LayoutElement": {"ignoreLayout": true, "minWidth": 12, "flexibleHeight": 3}},
-        {"name": "Button", "Image": {}, "Button": {}}, {"name": "Bar", "Scrollbar": {}},
+        {"name": "Button", "Image": {}, "Button": {}}, {"name": "Bar", "Scrollbar": {"handle": "Handle"}, "children": [{"name": "Handle"}]},
         {"name": "Sound", "ButtonClickSound": {"audioPath": "ui/click"}},
         {"name": "Accordion", "Accordion": {"transition": "Tween", "duration": -1}},
         {"name": "Sampler", "FPSSampler": {"samplePeriod": 2, "thresholdDeltaTime": 0.5}},
-        {"name": "DropDownEx", "DropDownEx": {"options": ["low", "high"], "value": 1}},
+        {"name": "DropDownEx", "DropDownEx": {"options": ["low", "high"], "value": 1, "activeWhileOpen": ["Open"]},
+         "children": [{"name": "Open"}]},
         {"name": "Scroll", "ScrollRect": {"content": "Content", "horizontal": false}, "children": [{"name": "Content"}]},
         {"name": "List", "RecyclingScroller": {"spacing": 7, "padding": [1, 2, 3, 4]},
          "ListViewSimpleDelegate": {"cellAsset": "ui/cells/row.prefab"}},
@@ -777,6 +778,7 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     RGUIScrollbar::InspectorInfo barInfo;
     bar->GetInspectorInfo(barInfo);
     EXPECT_FALSE(barInfo.interactable);
+    EXPECT_EQ(barInfo.handleRect, ui.Find("Bar/Handle")->GetGameObject());
 
     RGUIButtonClickSound::InspectorInfo sound;
     ui.Find("Sound")->GetCom<RGUIButtonClickSound>()->GetInspectorInfo(sound);
@@ -797,6 +799,8 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     ui.Find("DropDownEx")->GetCom<RGUIDropdownEx>()->GetInspectorInfo(dropdown);
     EXPECT_THAT(dropdown.optionTexts, testing::ElementsAre("low", "high"));
     EXPECT_EQ(dropdown.selected, 1);
+    EXPECT_THAT(dropdown.activeGameObjects, testing::ElementsAre(ui.Find("DropDownEx/Open")->GetGameObject()));
+    EXPECT_THAT(dropdown.inactiveGameObjects, testing::IsEmpty());
 
     RGUIScrollRect::InspectorInfo scroll;
     ui.Find("Scroll")->GetCom<RGUIScrollRect>()->GetInspectorInfo(scroll);
