@@ -92,6 +92,13 @@ public:
 
     RGUILodEnableMethod GetLodEnableMethod() const { return lodEnableMethod; }
 
+    struct InspectorInfo {
+        std::span<const RGUIMeshItem> meshs;
+        RGUILodEnableMethod lodEnableMethod = RGUILodEnableMethod::AutoEnableLevel0;
+    };
+    /// What the inspector shows; the items stay this component's.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {meshs, lodEnableMethod}; }
+
 private:
     enum class LoadState { None, Loading, Loaded, UnNeedLoad };
 

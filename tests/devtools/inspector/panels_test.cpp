@@ -14,9 +14,13 @@
 #include "host/gfx/texture.h"
 #include "host/particles/particle_system.h"
 #include "host/render/skinned_mesh_renderer.h"
+#include "host/scene/game_object.h"
+#include "host/scene/transform.h"
 #include "object/com_core.h"
 #include "object/com_kinds.h"
 #include "pack/package.h"
+#include "render/components/camera.h"
+#include "render/components/mesh_attach.h"
 #include "render/components/mesh_renderer.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
@@ -34,13 +38,22 @@
 #include "ui/widgets/effects/block_polygon.h"
 #include "ui/widgets/effects/fps_sampler.h"
 #include "ui/widgets/images/image_graphic.h"
+#include "ui/widgets/input/input_field.h"
 #include "ui/widgets/layout/layout_element.h"
 #include "ui/widgets/scroll/cell_view.h"
 #include "ui/widgets/scroll/list_simple_delegate.h"
 #include "ui/widgets/scroll/recycling_scroller.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 #include "ui/widgets/scroll/scrollbar.h"
+#include "world/actors/actor_render.h"
+#include "world/actors/attach/attach_object.h"
+#include "world/actors/attach/game_object_attach.h"
+#include "world/actors/attach/shape_mesh_attach.h"
+#include "world/actors/cameras/tap_picking.h"
+#include "world/actors/follow/look_at.h"
+#include "world/actors/follow/ui_followers.h"
 #include "world/animation/skeleton/skeleton_graphic.h"
+#include "world/animation/timeline/cg_controller.h"
 #include "world/effects/srp_effect.h"
 #include "world/physics/colliders.h"
 
@@ -722,18 +735,39 @@ TEST_F(FieldPanels, AKindsRowMakesAPanelOfItsSwitchAndAFieldARowAfterTheTablesPa
 // What each component hands the inspector is its record's values as they stand, with the nodes and names it resolved.
 TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     Ui ui{kScreen};
+    ui.Write("assets/meshes/card.obj", "v -1 -1 0\nv -1 1 0\nv 1 1 0\nf 1 2 3");
     ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
         {"name": "Element", "LayoutElement": {"ignoreLayout": true, "minWidth": 12, "flexibleHeight": 3}},
-        {"name": "Button", "Image": {}, "Button": {}}, {"name": "Bar", "Scrollbar": {}},
+        {"name": "Button", "Image": {}, "Button": {}}, {"name": "Bar", "Scrollbar": {"handle": "Handle"}, "children": [{"name": "Handle"}]},
         {"name": "Sound", "ButtonClickSound": {"audioPath": "ui/click"}},
         {"name": "Accordion", "Accordion": {"transition": "Tween", "duration": -1}},
         {"name": "Sampler", "FPSSampler": {"samplePeriod": 2, "thresholdDeltaTime": 0.5}},
-        {"name": "DropDownEx", "DropDownEx": {"options": ["low", "high"], "value": 1}},
+        {"name": "DropDownEx", "DropDownEx": {"options": ["low", "high"], "value": 1, "activeWhileOpen": ["Open"]},
+         "children": [{"name": "Open"}]},
         {"name": "Scroll", "ScrollRect": {"content": "Content", "horizontal": false}, "children": [{"name": "Content"}]},
         {"name": "List", "RecyclingScroller": {"spacing": 7, "padding": [1, 2, 3, 4]},
          "ListViewSimpleDelegate": {"cellAsset": "ui/cells/row.prefab"}},
         {"name": "FontAttach", "FontAttach": {"fontType": "ArtFont"}}, {"name": "Label", "TextMesh": {"text": "a"}},
-        {"name": "Cell", "ListViewCell": {}}]})");
+        {"name": "Cell", "ListViewCell": {}}, {"name": "Light", "Light": {}}, {"name": "Cam", "Camera": {}, "active": false},
+        {"name": "Follow", "UIFollowTarget": {"canvas": "/"}},
+        {"name": "Name", "UIAttachName": {"target": "/Light", "parent": "/Cam"}, "Text": {}},
+        {"name": "Glue", "AttachTransform": {"target": "/Light", "offset": [0, 1, 2, 0], "rotation": [0, 90, 0, 0]}},
+        {"name": "Fight", "UIFightSceneFollow": {"target": "/Light", "gameCamera": "/Cam", "canvas": "/"}},
+        {"name": "Effect", "GameObjectAttach": {"bundleName": "fx/hit", "assetName": "spark.prefab", "delayTime": 0.25}},
+        {"name": "Hang", "AttachObject": {"presets": [{"prof": 3, "position": [1, 2, 3]}]}},
+        {"name": "Owner", "ClickableObject": {}}, {"name": "Part", "Clickable": {"owner": "/Owner"}},
+        {"name": "Model", "MeshAttach": {"lodEnableMethod": "DynamicEnable", "meshes": [{"mesh": "meshes/card.obj"}]},
+         "MeshFilter": {}, "MeshRenderer": {}},
+        {"name": "Spray", "ShapeMeshAttach": {"meshes": [{"mesh": "meshes/card.obj", "particleSystem": "Emitter"}]},
+         "children": [{"name": "Emitter", "ParticleSystem": {"renderer": {}}}]},
+        {"name": "Actor", "ActorRender": {"renderers": [{"renderer": "Body"}], "nodes": ["Saddle"]},
+         "children": [{"name": "Body", "MeshFilter": {}, "MeshRenderer": {}}, {"name": "Saddle"}]},
+        {"name": "Input", "Image": {}, "InputField": {"text": "Text", "value": "ab", "characterLimit": 4},
+         "children": [{"name": "Text", "Text": {}}]},
+        {"name": "Aim", "LookAtConstraint": {"target": "/Light"}}, {"name": "Loose", "LookAtConstraint": {}},
+        {"name": "CG", "CGController": {"skipButton": "Skip", "operaButtons": ["Choice"], "roleEffects": ["Effect"]},
+         "children": [{"name": "Skip", "Image": {}, "Button": {}}, {"name": "Choice", "Image": {}, "Button": {}},
+                      {"name": "Effect", "AttachTransform": {}}]}]})");
     StepFrames();
 
     RGUILayoutElement::InspectorInfo element;
@@ -752,6 +786,7 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     RGUIScrollbar::InspectorInfo barInfo;
     bar->GetInspectorInfo(barInfo);
     EXPECT_FALSE(barInfo.interactable);
+    EXPECT_EQ(barInfo.handleRect, ui.Find("Bar/Handle")->GetGameObject());
 
     RGUIButtonClickSound::InspectorInfo sound;
     ui.Find("Sound")->GetCom<RGUIButtonClickSound>()->GetInspectorInfo(sound);
@@ -772,6 +807,8 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     ui.Find("DropDownEx")->GetCom<RGUIDropdownEx>()->GetInspectorInfo(dropdown);
     EXPECT_THAT(dropdown.optionTexts, testing::ElementsAre("low", "high"));
     EXPECT_EQ(dropdown.selected, 1);
+    EXPECT_THAT(dropdown.activeGameObjects, testing::ElementsAre(ui.Find("DropDownEx/Open")->GetGameObject()));
+    EXPECT_THAT(dropdown.inactiveGameObjects, testing::IsEmpty());
 
     RGUIScrollRect::InspectorInfo scroll;
     ui.Find("Scroll")->GetCom<RGUIScrollRect>()->GetInspectorInfo(scroll);
@@ -808,6 +845,88 @@ TEST(InspectorInfo, EachComponentHandsOverItsRecordsValues) {
     cell->GetInspectorInfo(cellInfo);
     EXPECT_EQ(std::tuple(cellInfo.cellIdentifier, cellInfo.cellIndex, cellInfo.dataIndex, cellInfo.active),
               std::tuple("row", 7, 2, true));
+
+    const auto transformOf = [&](std::string_view name) { return ui.Find(name)->GetGameObject()->GetTransform(); };
+    host::Transform* light = transformOf("Light");
+    host::Camera* camera = ui.Find("Cam")->GetCom<RGUICamera>()->GetCamera();
+    RGUICanvas* canvas = ui.Find("Follow")->GetCanvas();
+    auto* follow = ui.Find("Follow")->GetCom<RGUIUIFollowTarget>();
+    follow->SetTarget(light);
+    follow->SetCamera(camera);
+    RGUIUIFollowTarget::InspectorInfo followInfo;
+    follow->GetInspectorInfo(followInfo);
+    EXPECT_EQ(std::tuple(followInfo.target, followInfo.gameCamera, followInfo.canvas),
+              std::tuple(light, camera, canvas));
+    RGUIUIAttachName::InspectorInfo name;
+    ui.Find("Name")->GetCom<RGUIUIAttachName>()->GetInspectorInfo(name);
+    EXPECT_EQ(std::tuple(name.target, name.parent), std::tuple(light, transformOf("Cam")));
+    RGUIAttachTransform::InspectorInfo glue;
+    ui.Find("Glue")->GetCom<RGUIAttachTransform>()->GetInspectorInfo(glue);
+    EXPECT_EQ(std::tuple(glue.target, glue.offset, glue.rotation),
+              std::tuple(light, Vector3(0, 1, 2), Vector3(0, 90, 0)));
+    RGUIUIFightSceneFollow::InspectorInfo fight;
+    ui.Find("Fight")->GetCom<RGUIUIFightSceneFollow>()->GetInspectorInfo(fight);
+    EXPECT_EQ(std::tuple(fight.target, fight.camera, fight.canvas), std::tuple(light, camera, canvas));
+
+    auto* effect = ui.Find("Effect")->GetCom<RGUIGameObjecAttach>();
+    effect->SetIsForceRenderingOff(true);
+    RGUIGameObjecAttach::InspectorInfo effectInfo;
+    effect->GetInspectorInfo(effectInfo);
+    EXPECT_EQ(std::tuple(effectInfo.abNameStr, effectInfo.assetNameStr, effectInfo.delay, effectInfo.isDisableEffect,
+                         effectInfo.isForceRendereringOff),
+              std::tuple("fx/hit", "spark.prefab", 0.25f, false, true));
+    auto* hang = ui.Find("Hang")->GetCom<RGUIAttachObject>();
+    hang->SetAttached(light);
+    RGUIAttachObject::InspectorInfo hangInfo;
+    hang->GetInspectorInfo(hangInfo);
+    EXPECT_EQ(hangInfo.attached, light);
+    ASSERT_EQ(hangInfo.physiqueConfigs.size(), 1u);
+    EXPECT_EQ(std::tuple(hangInfo.physiqueConfigs[0].Prof, hangInfo.physiqueConfigs[0].Position),
+              std::tuple(3, Vector3(1, 2, 3)));
+    // A clickable part shows the transform of its owner's node.
+    RGUIClickable::InspectorInfo part;
+    ui.Find("Part")->GetCom<RGUIClickable>()->GetInspectorInfo(part);
+    EXPECT_EQ(part.ownerTrans, transformOf("Owner"));
+
+    // Both mesh attachments hand over their own items, with the guid that the record named.
+    const auto* model = ui.Find("Model")->GetCom<RGUIMeshAttach>();
+    RGUIMeshAttach::InspectorInfo modelInfo;
+    model->GetInspectorInfo(modelInfo);
+    EXPECT_EQ(modelInfo.lodEnableMethod, RGUILodEnableMethod::DynamicEnable);
+    ASSERT_EQ(modelInfo.meshs.size(), 1u);
+    EXPECT_GT(modelInfo.meshs[0].guidStrId, 0);
+    EXPECT_EQ(modelInfo.meshs[0].renderer.Get(), ui.Find("Model")->GetCom<RGUIMeshRenderer>());
+    RGUIShapeMeshAttach::InspectorInfo spray;
+    ui.Find("Spray")->GetCom<RGUIShapeMeshAttach>()->GetInspectorInfo(spray);
+    ASSERT_EQ(spray.meshs.size(), 1u);
+    EXPECT_EQ(spray.meshs[0].guidStrId, modelInfo.meshs[0].guidStrId);
+    EXPECT_EQ(spray.meshs[0].particleSystem.Get(),
+              ui.Find("Spray/Emitter")->GetGameObject()->GetComponent<host::ParticleSystem>());
+    std::span<const RGUIActorRender::RenderItem> renderList;
+    std::span<const Ref<host::GameObject>> nodeArray;
+    ui.Find("Actor")->GetCom<RGUIActorRender>()->GetInspectorInfo(renderList, nodeArray);
+    ASSERT_EQ(renderList.size(), 1u);
+    EXPECT_EQ(renderList[0].renderer.Get(), ui.Find("Actor/Body")->GetCom<RGUIMeshRenderer>());
+    ASSERT_EQ(nodeArray.size(), 1u);
+    EXPECT_EQ(nodeArray[0].Get(), ui.Find("Actor/Saddle")->GetGameObject());
+
+    // A look-at constraint shows its target's scene object, and none without a target.
+    RGUILookAtConstraint::InspectorInfo aim;
+    ui.Find("Aim")->GetCom<RGUILookAtConstraint>()->GetInspectorInfo(aim);
+    EXPECT_EQ(aim.target, ui.Find("Light")->GetGameObject());
+    ui.Find("Loose")->GetCom<RGUILookAtConstraint>()->GetInspectorInfo(aim);
+    EXPECT_EQ(aim.target, nullptr);
+    // A cut-scene controller shows its skip button as a scene object, and its buttons and effects themselves.
+    RGUICGController::InspectorInfo cg;
+    ui.Find("CG")->GetCom<RGUICGController>()->GetInspectorInfo(cg);
+    EXPECT_EQ(cg.skinBtn, ui.Find("CG/Skip")->GetGameObject());
+    EXPECT_THAT(cg.operaBtns, testing::ElementsAre(ui.Find("CG/Choice")->GetCom<RGUIButton>()));
+    EXPECT_THAT(cg.roleEffcts, testing::ElementsAre(ui.Find("CG/Effect")->GetCom<RGUIAttachTransform>()));
+    // An input field without a placeholder hands over none for it.
+    RGUIInputField::InspectorInfo input;
+    ui.Find("Input")->GetCom<RGUIInputField>()->GetInspectorInfo(input);
+    EXPECT_EQ(std::tuple(input.textNode, input.placeholderNode, input.text, input.characterLimit),
+              std::tuple(ui.Find("Input/Text"), nullptr, "ab", 4));
 }
 
 TEST_F(EntityPanels, ADropdownShowsItsSelectedOption) {

@@ -61,9 +61,11 @@ void RGUIRuntimeEntityEdtior::UIFollowTargetGUI() {
     Panel<RGUIUIFollowTarget>(RGUIEntityPanel::UIFollowTarget, ComType::UIFollowTarget, "UIFollowTarget",
                               [](RGUIUIFollowTarget& follow) {
                                   EnabledRow(follow);
-                                  EditorGUILayout::ObjectField("target", follow.GetTarget());
-                                  EditorGUILayout::ObjectField("Camera", follow.GetCamera());
-                                  EditorGUILayout::ObjectField("parent", TransformOf(follow.GetCanvas()));
+                                  RGUIUIFollowTarget::InspectorInfo info;
+                                  follow.GetInspectorInfo(info);
+                                  EditorGUILayout::ObjectField("target", info.target);
+                                  EditorGUILayout::ObjectField("Camera", info.gameCamera);
+                                  EditorGUILayout::ObjectField("parent", TransformOf(info.canvas));
                               });
 }
 
@@ -71,8 +73,10 @@ void RGUIRuntimeEntityEdtior::UIAttachNameGUI() {
     Panel<RGUIUIAttachName>(RGUIEntityPanel::UIAttachName, ComType::UIAttachName, "UIAttachName",
                             [](RGUIUIAttachName& attach) {
                                 EnabledRow(attach);
-                                EditorGUILayout::ObjectField("target", attach.GetTarget());
-                                EditorGUILayout::ObjectField("parent", attach.GetParent());
+                                RGUIUIAttachName::InspectorInfo info;
+                                attach.GetInspectorInfo(info);
+                                EditorGUILayout::ObjectField("target", info.target);
+                                EditorGUILayout::ObjectField("parent", info.parent);
                             });
 }
 
@@ -80,9 +84,11 @@ void RGUIRuntimeEntityEdtior::UIAttachTransformGUI() {
     Panel<RGUIAttachTransform>(RGUIEntityPanel::UIAttachTransform, ComType::AttachTransform, "UIAttachTransform",
                                [](RGUIAttachTransform& attach) {
                                    EnabledRow(attach);
-                                   EditorGUILayout::ObjectField("target", attach.GetTarget());
-                                   EditorGUILayout::Vector3Field("offset", attach.GetOffset());
-                                   EditorGUILayout::Vector3Field("rotation", attach.GetRotation());
+                                   RGUIAttachTransform::InspectorInfo info;
+                                   attach.GetInspectorInfo(info);
+                                   EditorGUILayout::ObjectField("target", info.target);
+                                   EditorGUILayout::Vector3Field("offset", info.offset);
+                                   EditorGUILayout::Vector3Field("rotation", info.rotation);
                                });
 }
 
@@ -179,12 +185,13 @@ void RGUIRuntimeEntityEdtior::GameObjectAttachGUI() {
     Panel<RGUIGameObjecAttach>(RGUIEntityPanel::GameObjectAttach, ComType::GameObjectAttach, "GameObjectAttach",
                                [](RGUIGameObjecAttach& attach) {
                                    EnabledRow(attach);
-                                   EditorGUILayout::TextField("abName", attach.GetBundleName());
-                                   EditorGUILayout::TextField("assetName", attach.GetAssetName());
-                                   EditorGUILayout::FloatField("delay", attach.GetDelayTime());
-                                   EditorGUILayout::ToggleLeft("isDisableEffect", attach.GetIsDisableEffect());
-                                   EditorGUILayout::ToggleLeft("isForceRendereringOff",
-                                                               attach.GetIsForceRenderingOff());
+                                   RGUIGameObjecAttach::InspectorInfo info;
+                                   attach.GetInspectorInfo(info);
+                                   EditorGUILayout::TextField("abName", info.abNameStr);
+                                   EditorGUILayout::TextField("assetName", info.assetNameStr);
+                                   EditorGUILayout::FloatField("delay", info.delay);
+                                   EditorGUILayout::ToggleLeft("isDisableEffect", info.isDisableEffect);
+                                   EditorGUILayout::ToggleLeft("isForceRendereringOff", info.isForceRendereringOff);
                                });
 }
 
@@ -192,8 +199,10 @@ void RGUIRuntimeEntityEdtior::AttachObjectGUI() {
     Panel<RGUIAttachObject>(RGUIEntityPanel::AttachObject, ComType::AttachObject, "AttachObject",
                             [](RGUIAttachObject& attach) {
                                 EnabledRow(attach);
-                                EditorGUILayout::ObjectField("attached", attach.GetAttached());
-                                for (const RGUIAttachObject::PhysiqueConfig& config : attach.GetPhysiqueConfig()) {
+                                RGUIAttachObject::InspectorInfo info;
+                                attach.GetInspectorInfo(info);
+                                EditorGUILayout::ObjectField("attached", info.attached);
+                                for (const RGUIAttachObject::PhysiqueConfig& config : info.physiqueConfigs) {
                                     EditorGUILayout::IntField("Prof", config.Prof);
                                     EditorGUILayout::Vector3Field("Position", config.Position);
                                     EditorGUILayout::Vector3Field("Rotation", config.Rotation);
@@ -237,7 +246,9 @@ void RGUIRuntimeEntityEdtior::ShapeMeshAttachGUI() {
     Panel<RGUIShapeMeshAttach>(RGUIEntityPanel::ShapeMeshAttach, ComType::ShapeMeshAttach, "ShapeMeshAttach",
                                [](RGUIShapeMeshAttach& attach) {
                                    EnabledRow(attach);
-                                   for (const RGUIShapeMeshAttach::ShapeMeshItem& item : attach.GetMeshs()) {
+                                   RGUIShapeMeshAttach::InspectorInfo info;
+                                   attach.GetInspectorInfo(info);
+                                   for (const RGUIShapeMeshAttach::ShapeMeshItem& item : info.meshs) {
                                        EditorGUILayout::ObjectField("particleSystem", item.particleSystem.Get());
                                        EditorGUILayout::IntField("guidStrId", item.guidStrId);
                                    }
@@ -250,7 +261,7 @@ void RGUIRuntimeEntityEdtior::LookAtConstraintGUI() {
                                     EnabledRow(constraint);
                                     RGUILookAtConstraint::InspectorInfo info;
                                     constraint.GetInspectorInfo(info);
-                                    EditorGUILayout::ObjectField("target", ObjectOf(info.target));
+                                    EditorGUILayout::ObjectField("target", info.target);
                                 });
 }
 
@@ -258,9 +269,11 @@ void RGUIRuntimeEntityEdtior::UIFightSceneFollowGUI() {
     Panel<RGUIUIFightSceneFollow>(RGUIEntityPanel::UIFightSceneFollow, ComType::UIFightSceneFollow,
                                   "UIFightSceneFollow", [](RGUIUIFightSceneFollow& follow) {
                                       EnabledRow(follow);
-                                      EditorGUILayout::ObjectField("Target", follow.GetTarget());
-                                      EditorGUILayout::ObjectField("Camera", follow.GetCamera());
-                                      EditorGUILayout::ObjectField("Canvas", TransformOf(follow.GetCanvas()));
+                                      RGUIUIFightSceneFollow::InspectorInfo info;
+                                      follow.GetInspectorInfo(info);
+                                      EditorGUILayout::ObjectField("Target", info.target);
+                                      EditorGUILayout::ObjectField("Camera", info.camera);
+                                      EditorGUILayout::ObjectField("Canvas", TransformOf(info.canvas));
                                   });
 }
 
@@ -286,7 +299,9 @@ void RGUIRuntimeEntityEdtior::UISceneCameraFollowGUI() {
 void RGUIRuntimeEntityEdtior::ClickableGUI() {
     Panel<RGUIClickable>(RGUIEntityPanel::Clickable, ComType::Clickable, "Clickable", [](RGUIClickable& clickable) {
         EnabledRow(clickable);
-        EditorGUILayout::ObjectField("Owner", TransformOf(clickable.GetOwner()));
+        RGUIClickable::InspectorInfo info;
+        clickable.GetInspectorInfo(info);
+        EditorGUILayout::ObjectField("Owner", info.ownerTrans);
     });
 }
 

@@ -2,6 +2,8 @@
 #include "devtools/inspector/panels/panel_rows.h"
 #include "devtools/inspector/particle_volume_panels.h"
 #include "host/animation/animator.h"
+#include "ui/widgets/controls/button.h"
+#include "world/actors/follow/ui_followers.h"
 #include "world/animation/animator/animator.h"
 #include "world/animation/gpuskin/player.h"
 #include "world/animation/gpuskin/skin_renderers.h"
@@ -37,11 +39,13 @@ public:
     Indented& operator=(const Indented&) = delete;
 };
 
-/// A count as decimal text under its label, then one object row per node, one level in.
-void NodeCountRows(std::string_view label, std::span<RGUINode* const> nodes) {
-    EditorGUILayout::TextField(label, std::to_string(nodes.size()));
+/// A count as decimal text under its label, then one row per component with the scene object of its node, one level
+/// in.
+template <class Com>
+void CountedObjectRows(std::string_view label, std::span<Com* const> coms) {
+    EditorGUILayout::TextField(label, std::to_string(coms.size()));
     const Indented in;
-    for (const RGUINode* node : nodes) EditorGUILayout::ObjectField(ObjectOf(node));
+    for (const Com* com : coms) EditorGUILayout::ObjectField(ObjectOf(com));
 }
 
 /// A particle renderer's own rows inside the panel's group, which they end; then its module sections follow as
@@ -218,9 +222,9 @@ void RGUIRuntimeEntityEdtior::CGControllerGUI() {
                                 EnabledRow(controller);
                                 RGUICGController::InspectorInfo info;
                                 controller.GetInspectorInfo(info);
-                                EditorGUILayout::ObjectField("skinBtn", ObjectOf(info.skinBtn));
-                                NodeCountRows("operaBtns", info.operaBtns);
-                                NodeCountRows("roleEffcts", info.roleEffcts);
+                                EditorGUILayout::ObjectField("skinBtn", info.skinBtn);
+                                CountedObjectRows<RGUIButton>("operaBtns", info.operaBtns);
+                                CountedObjectRows<RGUIAttachTransform>("roleEffcts", info.roleEffcts);
                             });
 }
 
@@ -234,10 +238,11 @@ void RGUIRuntimeEntityEdtior::GPUSkinRendererGUI() {
     Panel<RGUIGPUSkinRenderers>(RGUIEntityPanel::GPUSkinRenderers, ComType::GPUSkinRenderers, "GPUSkinRenderers",
                                 [](RGUIGPUSkinRenderers& renderers) {
                                     EnabledRow(renderers);
-                                    const std::array<Vector4, 4>& skinInfo = renderers.GetSkinInfo();
-                                    EditorGUILayout::Vector4Field("skinInfo1", skinInfo[0]);
-                                    EditorGUILayout::Vector4Field("skinInfo2", skinInfo[1]);
-                                    EditorGUILayout::Vector4Field("skinInfo3", skinInfo[2]);
+                                    RGUIGPUSkinRenderers::InspectorInfo info;
+                                    renderers.GetInspectorInfo(info);
+                                    EditorGUILayout::Vector4Field("skinInfo1", info.skinInfo1);
+                                    EditorGUILayout::Vector4Field("skinInfo2", info.skinInfo2);
+                                    EditorGUILayout::Vector4Field("skinInfo3", info.skinInfo3);
                                     // The mesh renderers are render objects, whose fields draw nothing.
                                     EditorGUILayout::LabelField("RenderList");
                                     const Indented in;

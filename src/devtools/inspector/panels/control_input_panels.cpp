@@ -59,12 +59,13 @@ void RGUIRuntimeEntityEdtior::InputFieldGUI() {
     if (!input) return;
     if (BeginPanel(RGUIEntityPanel::InputField, "InputField")) {
         EditorGUILayout::ToggleLeft("enabled", input->IsEnabled());
-        const RGUIText* text = input->GetTextComponent();
-        EditorGUILayout::ObjectField("textNode", ObjectOf(text));
-        EditorGUILayout::ObjectField("placeholderNode", ObjectOf(input->GetPlaceholder()));
-        input->SetText(EditorGUILayout::TextField("text", input->GetText()));
+        RGUIInputField::InspectorInfo info;
+        input->GetInspectorInfo(info);
+        EditorGUILayout::ObjectField("textNode", ObjectOf(info.textNode));
+        EditorGUILayout::ObjectField("placeholderNode", ObjectOf(info.placeholderNode));
+        input->SetText(EditorGUILayout::TextField("text", info.text));
         if (IsNodeGone()) return EditorGUILayout::EndFoldoutHeaderGroup();
-        EditorGUILayout::IntField("characterLimit", input->GetCharacterLimit());
+        EditorGUILayout::IntField("characterLimit", info.characterLimit);
     }
     EditorGUILayout::EndFoldoutHeaderGroup();
 }

@@ -267,9 +267,11 @@ void RGUIRuntimeEntityEdtior::GuidStrIdGUI(std::string_view name, int guidStrId)
 void RGUIRuntimeEntityEdtior::MeshAttachGUI() {
     Panel<RGUIMeshAttach>(RGUIEntityPanel::MeshAttach, ComType::MeshAttach, "MeshAttach", [](RGUIMeshAttach& attach) {
         EnabledRow(attach);
-        EditorGUILayout::EnumPopup("LodEnableMethod", attach.GetLodEnableMethod());
-        EditorGUILayout::IntField("MeshItems", static_cast<int>(attach.GetMeshs().size()));
-        for (const RGUIMeshAttach::RGUIMeshItem& item : attach.GetMeshs()) {
+        RGUIMeshAttach::InspectorInfo info;
+        attach.GetInspectorInfo(info);
+        EditorGUILayout::EnumPopup("LodEnableMethod", info.lodEnableMethod);
+        EditorGUILayout::IntField("MeshItems", static_cast<int>(info.meshs.size()));
+        for (const RGUIMeshAttach::RGUIMeshItem& item : info.meshs) {
             EditorGUILayout::ObjectField(ObjectOf(item.renderer.Get()));
             GuidStrIdGUI("guidStrId", item.guidStrId);
             GuidStrIdGUI("guidStrIdLod1", item.guidStrIdLod1);

@@ -60,4 +60,10 @@ void NodeListRows(std::string_view label, std::span<Node* const> nodes) {
     for (const Node* node : nodes) EditorGUILayout::ObjectField(ObjectOf(node));
 }
 
+/// A count under its label, then one unlabelled row per scene object (empty for none).
+inline void ObjectListRows(std::string_view label, std::span<host::GameObject* const> objects) {
+    EditorGUILayout::IntField(label, static_cast<int>(objects.size()));
+    for (const host::GameObject* object : objects) EditorGUILayout::ObjectField(object);
+}
+
 }  // namespace skiff::inspector_rows

@@ -587,8 +587,8 @@ void RGUIRuntimeEntityEdtior::DropdownExGUI() {
         RGUIDropdownEx::InspectorInfo info;
         dropdown.GetInspectorInfo(info);
         DropdownRows(info);
-        NodeListRows<RGUINode>("activeGameObjects", info.activeGameObjects);
-        NodeListRows<RGUINode>("inactiveGameObjects", info.inactiveGameObjects);
+        ObjectListRows("activeGameObjects", info.activeGameObjects);
+        ObjectListRows("inactiveGameObjects", info.inactiveGameObjects);
     });
 }
 
@@ -599,7 +599,7 @@ void RGUIRuntimeEntityEdtior::DropdownScrollbar() {
         scrollbar.GetInspectorInfo(info);
         EditorGUILayout::ToggleLeft("interactable", info.interactable);
         EditorGUILayout::EnumPopup("Direction", info.direction);
-        EditorGUILayout::ObjectField("handleRect", ObjectOf(info.handleRect));
+        EditorGUILayout::ObjectField("handleRect", info.handleRect);
         EditorGUILayout::FloatField("value", info.value);
         EditorGUILayout::FloatField("size", info.size);
         EditorGUILayout::FloatField("numOfSteps", static_cast<float>(info.numberOfSteps));

@@ -39,8 +39,10 @@ void RGUIDropdownEx::DestroyDropdownList(RGUINode* list) {
 void RGUIDropdownEx::GetInspectorInfo(InspectorInfo& info) const {
     info = {};
     RGUIDropdown::GetInspectorInfo(info);
-    for (const Handle<RGUINode>& node : switchedNodes.GetActives()) info.activeGameObjects.push_back(node.Get());
-    for (const Handle<RGUINode>& node : switchedNodes.GetDeactives()) info.inactiveGameObjects.push_back(node.Get());
+    const auto objectOf = [](const Handle<RGUINode>& node) { return node ? node.Get()->GetGameObject() : nullptr; };
+    for (const Handle<RGUINode>& node : switchedNodes.GetActives()) info.activeGameObjects.push_back(objectOf(node));
+    for (const Handle<RGUINode>& node : switchedNodes.GetDeactives())
+        info.inactiveGameObjects.push_back(objectOf(node));
 }
 
 }  // namespace skiff

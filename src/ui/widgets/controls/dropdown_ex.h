@@ -30,10 +30,10 @@ public:
 
     void SetShowStatus(bool status);
 
-    /// The objects shown while the list is open, and those shown while it is closed; a node gone is null.
+    /// The scene objects shown while the list is open, and those shown while it is closed; a node gone is none.
     struct InspectorInfo : RGUIDropdown::InspectorInfo {
-        std::vector<RGUINode*> activeGameObjects;
-        std::vector<RGUINode*> inactiveGameObjects;
+        std::vector<host::GameObject*> activeGameObjects;
+        std::vector<host::GameObject*> inactiveGameObjects;
     };
     void GetInspectorInfo(InspectorInfo& info) const;
 

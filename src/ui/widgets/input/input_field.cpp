@@ -93,6 +93,12 @@ RGUIText* RGUIInputField::GetPlaceholder() const {
     return m_Placeholder.Get();
 }
 
+void RGUIInputField::GetInspectorInfo(InspectorInfo& info) const {
+    const RGUIText* text = GetTextComponent();
+    const RGUIText* placeholder = GetPlaceholder();
+    info = {text ? text->node : nullptr, placeholder ? placeholder->node : nullptr, GetText(), GetCharacterLimit()};
+}
+
 void RGUIInputField::EnforceContentType() {
     using Layout = host::KeyboardLayout;
     using Check = CharacterValidation;

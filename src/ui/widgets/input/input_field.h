@@ -123,6 +123,16 @@ public:
     RGUIText* GetTextComponent() const;
     RGUIText* GetPlaceholder() const;
 
+    struct InspectorInfo {
+        RGUINode* textNode = nullptr;
+        RGUINode* placeholderNode = nullptr;
+        std::string text;
+        int characterLimit = 0;
+    };
+    /// What the inspector shows: the nodes of the text and placeholder components (null without one), the text and
+    /// the limit.
+    void GetInspectorInfo(InspectorInfo& info) const;
+
     bool IsFocused() const { return focus.allowInput; }
     bool IsPointerDown() const { return focus.isPointerDown; }
     /// Takes the focus in the next late update.

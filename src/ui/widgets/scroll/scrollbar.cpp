@@ -147,7 +147,7 @@ void RGUIScrollbar::GetInspectorInfo(InspectorInfo& info) const {
     static_cast<Item&>(info) = settings;
     info.interactable = IsInteractable();
     const RGUIRectTransform* handle = handleRect.Get();
-    info.handleRect = handle ? handle->node : nullptr;
+    info.handleRect = handle && handle->node ? handle->node->GetGameObject() : nullptr;
 }
 
 }  // namespace skiff

@@ -71,9 +71,9 @@ public:
 
     struct InspectorInfo : Item {
         bool interactable = true;
-        RGUINode* handleRect = nullptr;
+        host::GameObject* handleRect = nullptr;
     };
-    /// A copy of what the inspector shows; a handle gone is null.
+    /// A copy of what the inspector shows, the handle as the scene object of its node; a handle gone is none.
     void GetInspectorInfo(InspectorInfo& info) const;
 
 private:

@@ -66,6 +66,13 @@ public:
     bool CheckHasProf(int prof) const;
     std::span<const PhysiqueConfig> GetPhysiqueConfig() const { return physiqueConfig; }
 
+    struct InspectorInfo {
+        host::Transform* attached = nullptr;
+        std::span<const PhysiqueConfig> physiqueConfigs;
+    };
+    /// What the inspector shows; the presets stay this component's.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {attached.Get(), physiqueConfig}; }
+
 private:
     const PhysiqueConfig* FindPreset(int prof) const;
 

@@ -60,6 +60,18 @@ public:
     bool GetIsForceRenderingOff() const { return isForceRendereringOff; }
     int GetEffectOverrideQualityLevel() const { return effectOverrideQualityLevel; }
 
+    struct InspectorInfo {
+        std::string abNameStr;
+        std::string assetNameStr;
+        float delay = 0;
+        bool isDisableEffect = false;
+        bool isForceRendereringOff = false;
+    };
+    /// What the inspector shows: the wanted template, not the one held.
+    void GetInspectorInfo(InspectorInfo& info) const {
+        info = {bundleName, assetName, delayTime, isDisableEffect, isForceRendereringOff};
+    }
+
 private:
     void ReleaseHeld(bool isDelayDestroy);
 

@@ -61,6 +61,12 @@ public:
     void SetLoadPriority(LoadPriority priority);
     std::span<const ShapeMeshItem> GetMeshs() const { return meshs; }
 
+    struct InspectorInfo {
+        std::span<const ShapeMeshItem> meshs;
+    };
+    /// What the inspector shows; the items stay this component's.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {meshs}; }
+
     struct MeshLoadedItem {
         Ref<host::ParticleSystem> particleSystem;
         std::string abName;

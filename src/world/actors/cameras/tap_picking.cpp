@@ -67,6 +67,12 @@ void RGUIClickable::Release() {
     owenerLinkId = 0;
 }
 
+void RGUIClickable::GetInspectorInfo(InspectorInfo& info) const {
+    const RGUIClickableObject* object = owner.Get();
+    host::GameObject* gameObject = object && object->node ? object->node->GetGameObject() : nullptr;
+    info.ownerTrans = gameObject ? gameObject->GetTransform() : nullptr;
+}
+
 void RGUIClickable::OnLinkInNodeTree() {
     const RGUINode* linked = node->GetLinkEntityNode(owenerLinkId);
     owner = linked ? linked->GetCom<RGUIClickableObject>() : nullptr;

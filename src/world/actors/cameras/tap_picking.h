@@ -12,7 +12,8 @@ namespace skiff {
 
 namespace host {
 class Camera;
-}
+class Transform;
+}  // namespace host
 
 class RGUIClickable;
 
@@ -65,6 +66,12 @@ public:
 
     RGUIClickableObject* GetOwner() const { return owner.Get(); }
     void SetClickable(bool enabled);
+
+    struct InspectorInfo {
+        host::Transform* ownerTrans = nullptr;
+    };
+    /// What the inspector shows: the host transform of the owner's node, or none.
+    void GetInspectorInfo(InspectorInfo& info) const;
 
 private:
     int16_t owenerLinkId = 0;

@@ -39,6 +39,11 @@ void RGUILookAt::Face() {
     if (const RGUINode* facing = target.Get()) GetTransform()->LookAt(facing->transform->GetPosition());
 }
 
+void RGUILookAtConstraint::GetInspectorInfo(InspectorInfo& info) const {
+    const RGUINode* held = target.Get();
+    info.target = held ? held->GetGameObject() : nullptr;
+}
+
 void RGUILookAtConstraint::OnLinkInNodeTree() {
     Link();
     Face();

@@ -10,6 +10,7 @@ namespace skiff {
 namespace host {
 class Animator;
 class Camera;
+class GameObject;
 }  // namespace host
 
 struct LookAtConstraintItem {
@@ -36,12 +37,6 @@ public:
     void OnDisableInNodeTree() override;
     void OnLateUpdate() override { Face(); }
 
-    struct InspectorInfo {
-        RGUINode* target = nullptr;
-    };
-    /// A copy of what the inspector shows; a target gone is null.
-    void GetInspectorInfo(InspectorInfo& info) const { info = {target.Get()}; }
-
 protected:
     void Link();
     void Face();
@@ -57,6 +52,12 @@ public:
 
     void ReadInPool(int index) override { targetID = RGUILookAtConstraintComDataPool::GetItem(*this, index).targetID; }
     void OnLinkInNodeTree() override;
+
+    struct InspectorInfo {
+        host::GameObject* target = nullptr;
+    };
+    /// What the inspector shows: the host scene object of the target, none without one.
+    void GetInspectorInfo(InspectorInfo& info) const;
 };
 
 /// Faces its target from its first late update.

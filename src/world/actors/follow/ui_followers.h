@@ -58,6 +58,14 @@ public:
     void SetCanvas(RGUICanvas* value);
     void SetIsFixVisible(bool isFix) { isFixVis = isFix; }
 
+    struct InspectorInfo {
+        host::Transform* target = nullptr;
+        host::Camera* gameCamera = nullptr;
+        RGUICanvas* canvas = nullptr;
+    };
+    /// What the inspector shows: the target, the camera and the canvas as they stand.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {GetTarget(), GetCamera(), GetCanvas()}; }
+
 private:
     bool IsVisible() const;
     void Place();
@@ -169,6 +177,13 @@ public:
     host::Transform* GetParent() const;
     void SetParent(host::Transform* value);
 
+    struct InspectorInfo {
+        host::Transform* target = nullptr;
+        host::Transform* parent = nullptr;
+    };
+    /// What the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {GetTarget(), GetParent()}; }
+
 private:
     void Place();
 
@@ -214,6 +229,14 @@ public:
     Vector3 GetRotation() const { return rotation; }
     void SetRotation(Vector3 value) { rotation = value; }
 
+    struct InspectorInfo {
+        host::Transform* target = nullptr;
+        Vector3 offset;
+        Vector3 rotation;
+    };
+    /// What the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {GetTarget(), offset, rotation}; }
+
 private:
     int16_t targetLinkId = -1;
     Held<host::Transform> target;
@@ -250,6 +273,14 @@ public:
     host::Transform* GetTarget() const;
 
     RGUICanvas* GetCanvas() const;
+
+    struct InspectorInfo {
+        host::Transform* target = nullptr;
+        host::Camera* camera = nullptr;
+        RGUICanvas* canvas = nullptr;
+    };
+    /// What the inspector shows.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {GetTarget(), GetCamera(), GetCanvas()}; }
 
 private:
     UIFightSceneFollowItem item;

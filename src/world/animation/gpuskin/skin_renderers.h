@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "host/base/handle.h"
@@ -114,6 +115,15 @@ public:
     bool IsAllRendererNotVisible() const;
     GPUSkinAnimMode AnimMode() const { return animMode; }
     const std::array<Vector4, 4>& GetSkinInfo() const { return skinInfo; }
+
+    struct InspectorInfo {
+        std::span<const Handle<RGUIMeshRenderer>> meshRenderers;
+        Vector4 skinInfo1;
+        Vector4 skinInfo2;
+        Vector4 skinInfo3;
+    };
+    /// What the inspector shows: the linked renderers, a missing one none, and the first three skin vectors.
+    void GetInspectorInfo(InspectorInfo& info) const { info = {meshRenderers, skinInfo[0], skinInfo[1], skinInfo[2]}; }
     /// The renderers that resolved.
     int GetRendererCount() const;
     RGUIMeshRenderer* GetRenderer(int index) const;

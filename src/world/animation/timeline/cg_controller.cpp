@@ -230,10 +230,10 @@ void RGUICGController::Release() {
 }
 
 void RGUICGController::GetInspectorInfo(InspectorInfo& info) const {
-    const auto nodeOf = [](const RGUICom* com) { return com ? com->node : nullptr; };
-    info = {nodeOf(skipBtn.Get()), {}, {}};
-    for (const Handle<RGUIButton>& button : operaBtns) info.operaBtns.push_back(nodeOf(button.Get()));
-    for (const Handle<RGUIAttachTransform>& effect : roleEffcts) info.roleEffcts.push_back(nodeOf(effect.Get()));
+    const RGUIButton* skip = skipBtn.Get();
+    info = {skip && skip->node ? skip->node->GetGameObject() : nullptr, {}, {}};
+    for (const Handle<RGUIButton>& button : operaBtns) info.operaBtns.push_back(button.Get());
+    for (const Handle<RGUIAttachTransform>& effect : roleEffcts) info.roleEffcts.push_back(effect.Get());
 }
 
 }  // namespace skiff

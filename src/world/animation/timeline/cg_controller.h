@@ -62,11 +62,11 @@ public:
     int GetOperaButtonCount() const { return static_cast<int>(operaBtns.size()); }
     std::span<const Ref<host::GameObject>> GetAddedActors() const { return newActorList; }
 
-    /// The nodes of the buttons and effects; null for one gone.
+    /// The skip button's scene object, and the buttons and effects themselves; null for one gone.
     struct InspectorInfo {
-        RGUINode* skinBtn = nullptr;
-        std::vector<RGUINode*> operaBtns;
-        std::vector<RGUINode*> roleEffcts;
+        host::GameObject* skinBtn = nullptr;
+        std::vector<RGUIButton*> operaBtns;
+        std::vector<RGUIAttachTransform*> roleEffcts;
     };
     /// A copy of what the inspector shows.
     void GetInspectorInfo(InspectorInfo& info) const;
