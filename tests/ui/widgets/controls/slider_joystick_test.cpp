@@ -232,6 +232,26 @@ TEST_F(Joystick, ADynamicOneShowsAtTheTouchAndGoesHome) {
     EXPECT_THAT(ui.PointOf("Root"), IsNear(home, 0.5f));
 }
 
+TEST_F(Joystick, ACancelLetsGoWhereItIsWithoutADragEnd) {
+    Show(R"(, "mode": "Dynamic", "isAutoFade": true)");
+    const Vector2 touch(500, 400), other(100, 500);
+    Finger(1, touch, TouchPhase::Began);
+    Finger(2, other, TouchPhase::Began);
+    Finger(1, touch + Vector2(30, 40), TouchPhase::Moved);
+    // The window losing focus cancels both fingers, and each cancel says it is let go.
+    PushFocusLost();
+    StepFrames(1);
+    EXPECT_EQ(ui.Eval("heard"), "true false false ");
+    EXPECT_TRUE(ui.Find("Root")->IsActive()) << "shown";
+    EXPECT_THAT(ui.PointOf("Root"), IsNear(touch, 1)) << "where it was placed";
+    EXPECT_THAT(ui.PointOf("Root/Thumb"), IsNear(touch, 1)) << "the thumb back at the middle";
+
+    // The next touch takes it again.
+    Finger(3, touch, TouchPhase::Began);
+    Finger(3, touch, TouchPhase::Ended);
+    EXPECT_EQ(ui.Eval("heard"), "true false false true false end 0 0 ");
+}
+
 TEST_F(Joystick, ALocalDynamicOneJumpsOnlyToTouchesInsideItsZone) {
     // The zone runs from 120 (outside) to 320 (inside) across and from 220 (outside) to 320 (inside) up.
     Show(
