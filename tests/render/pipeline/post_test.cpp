@@ -212,6 +212,44 @@ TEST_F(PostTest, TheRenderedTableIsDrawnOnceAndItsMaterialFollowsTheGrading) {
     Features::Instance().RemoveFeature(&reader);
 }
 
+TEST_F(PostTest, TheTableMaterialKeepsTheValuesOfAGradeThatWentOff) {
+    Start();
+    AddBox(Unlit({160, 100, 40}), {});
+    auto& profile = *AddVolume(*camera)->sharedProfile;
+    auto& balance = profile.Get<WhiteBalance>();
+    auto& adjustments = profile.Get<ColorAdjustments>();
+    auto& tone = profile.Get<Tonemapping>();
+    balance.temperature.Override(50);
+    adjustments.hueShift.Override(120);
+    tone.mode.Override(TonemappingMode::Neutral);
+    tone.factorA.Override(0.3f);
+    const std::array names{"_ColorBalance", "_HueSatCon", "_ColorFilter", "_TonemapParams1"};
+    std::array<Vector4, names.size()> values;
+    Probe reader([&](PipelineContext& context) {
+        const host::Material* material = context.TryGetSharedMaterial(context.resources.postShaders.colorLut);
+        ASSERT_NE(material, nullptr);
+        for (std::size_t i = 0; i < names.size(); ++i) values[i] = material->GetVector(host::PropertyToId(names[i]));
+    });
+    reader.Register(PassEvent::AfterRenderingPostProcessing);
+    Shoot();
+    const auto graded = values;
+    EXPECT_NE(graded[0], Vector4(1, 1, 1, 0));
+
+    // Each grade writes its values only while it is on; the shader ignores them once it is off.
+    balance.temperature.Override(0);
+    adjustments.hueShift.Override(0);
+    adjustments.colorFilter.Override(Color(1, 0, 0, 1));
+    tone.mode.Override(TonemappingMode::None);
+    tone.factorA.Override(0.9f);
+    adjustments.postExposure.Override(0.5f);
+    Shoot();
+    EXPECT_EQ(values[0], graded[0]) << names[0];
+    EXPECT_EQ(values[3], graded[3]) << names[3];
+    EXPECT_EQ(values[2], Vector4(1, 0, 0, 1)) << "the adjustments are still on";
+    EXPECT_EQ(values[1], Vector4(0, 1, 1, 0));
+    Features::Instance().RemoveFeature(&reader);
+}
+
 struct Grade {
     const char* name;
     const char* profile;

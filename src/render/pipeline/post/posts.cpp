@@ -59,18 +59,24 @@ void SetGrading(host::Material& material, host::VolumeStack& stack) {
     };
     set("_Lut_Params", {kLutSize, 0.5f / kLutWidth, 0.5f / kLutSize, kLutSize / (kLutSize - 1)});
 
+    // A grade that is off keeps the values it last wrote; its keyword tells the shader to ignore them.
     const auto& balance = stack.Get<WhiteBalance>();
     material.SetKeyword(PropertyToId("_WHITE_BALANCE"), balance.IsActive());
-    set("_ColorBalance", Vector4(ColorLutPost::GetColorBalance(balance.temperature.Get(), balance.tint.Get())));
+    if (balance.IsActive())
+        set("_ColorBalance", Vector4(ColorLutPost::GetColorBalance(balance.temperature.Get(), balance.tint.Get())));
 
     const auto& adjustments = stack.Get<ColorAdjustments>();
     material.SetKeyword(PropertyToId("_COLOR_ADJUSTMENT"), adjustments.IsActive());
-    set("_HueSatCon", {adjustments.hueShift.Get() / 360, adjustments.saturation.Get() / 100 + 1,
-                       adjustments.contrast.Get() / 100 + 1, 0});
-    set("_ColorFilter", adjustments.colorFilter.Get().Linear().ToVector4());
+    if (adjustments.IsActive()) {
+        set("_HueSatCon", {adjustments.hueShift.Get() / 360, adjustments.saturation.Get() / 100 + 1,
+                           adjustments.contrast.Get() / 100 + 1, 0});
+        set("_ColorFilter", adjustments.colorFilter.Get().Linear().ToVector4());
+    }
 
     const auto& tone = stack.Get<Tonemapping>();
-    material.SetKeyword(PropertyToId("_TONEMAP_NEUTRAL"), tone.mode.Get() == TonemappingMode::Neutral);
+    const bool isNeutral = tone.mode.Get() == TonemappingMode::Neutral;
+    material.SetKeyword(PropertyToId("_TONEMAP_NEUTRAL"), isNeutral);
+    if (!isNeutral) return;
     set("_TonemapParams1", {tone.factorA.Get(), tone.factorB.Get(), tone.factorC.Get(), tone.factorD.Get()});
     set("_TonemapParams2", {tone.factorE.Get(), tone.factorF.Get(), tone.whiteLevel.Get(), tone.whiteClip.Get()});
 }

@@ -93,7 +93,10 @@ void RGUIMulMeshParticle::CreateGameObject() {
         renderer->SetLightProbeUsage(host::LightProbeUsage::Off);
         renderer->SetReflectionProbeUsage(host::ReflectionProbeUsage::Off);
     }
-    ResetBlockCache();
+    // A fresh block holds nothing: values at rest are left to the material, and the first colour always goes out.
+    blockSheetData = {};
+    blockUV0_ZW = {};
+    blockVertColor = kUnsentColor;
 }
 
 void RGUIMulMeshParticle::ResetBlockCache() {

@@ -891,6 +891,28 @@ TEST_F(ParticleStage, AMeshObjectWritesOnlyWhatChangedAndItsShaderValuesWaitWhil
     MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(object);
 }
 
+TEST_F(ParticleStage, AFreshMeshObjectSendsOnlyTheShaderValuesThatLeaveTheirRest) {
+    RGUIMeshRenderer* source = PlayOneMeshParticle();
+    RGUIMulMeshParticle object;
+    const auto block = [&]() -> const host::PropertyBlock& {
+        StepFrames();
+        return object.GetNode()->GetGameObject()->GetComponent<host::MeshRenderer>()->GetPropertyBlock();
+    };
+    const int sheetId = host::PropertyToId("_UVAnimationSheet"), uvId = host::PropertyToId("_UV0_ZW");
+    object.Init(source, 0, 1, 0, nullptr, 0);
+    object.SetParticleData({}, Quaternion::Identity(), {1, 1, 1}, Color(1, 1, 1, 1), {}, {});
+    EXPECT_TRUE(block().HasProperty(host::PropertyToId("_VertColor")));
+    EXPECT_FALSE(block().HasProperty(sheetId)) << "a zero cell is what a fresh object last sent";
+    EXPECT_FALSE(block().HasProperty(uvId));
+
+    // Unseen (it has no mesh), so only a binding lets the new values out.
+    object.Init(source, 0, 1, 0, nullptr, 0);
+    object.SetParticleData({}, Quaternion::Identity(), {1, 1, 1}, Color(1, 1, 1, 1), {1, 1, 0, 0}, {0.5f, 0, 0, 0});
+    EXPECT_EQ(block().GetVector(sheetId), Vector4(1, 1, 0, 0));
+    EXPECT_EQ(block().GetVector(uvId), Vector4(0.5f, 0, 0, 0));
+    object.Clear();
+}
+
 TEST_F(ParticleStage, AWarmReplayAllocatesNothingAndTwoSystemsOfOneMeshShareItsData) {
     WriteSystem("fx", "MulParticleRendererCPU", R"({
         "main": {"renderMode": "Billboard", "rateOverTime": 30, "startColor": [1, 1, 1, 1],
