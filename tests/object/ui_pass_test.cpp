@@ -5,6 +5,7 @@
 #include "host/render/renderer.h"
 #include "host/scene/transform.h"
 #include "object/com_core.h"
+#include "object/com_kinds.h"
 #include "object/entity.h"
 #include "object/execute_event.h"
 #include "object/probe.h"
@@ -235,6 +236,10 @@ TEST(ComponentGroups, HostTypesConvertToTheirKindsUnlessExcluded) {
     EXPECT_EQ(RGUICore::TryConvertOrvelComToRGUICom(typeid(host::Transform), true), ComType::Transform);
     EXPECT_TRUE(RGUICore::IsOrvelComponentType(typeid(host::MeshFilter)));
     EXPECT_EQ(RGUICore::GetComponentTypes(97, false).size(), 4u) << "the entity, the transform and the two meshes";
+
+    EXPECT_EQ(RGUICore::CalcComponentGroupId(std::span<const HostComponentType>{}), 1);
+    const HostComponentType made[] = {HostComponentType::Of<RGUIEntity>(), HostComponentType::Of<host::MeshRenderer>()};
+    EXPECT_EQ(RGUICore::CalcComponentGroupId(made), 1 | 64);
 
     RGUICore::MarkExcludeComponentTypes(true, true);
     EXPECT_FALSE(RGUICore::IsOrvelComponentType(typeid(host::MeshFilter)));
