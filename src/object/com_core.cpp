@@ -82,6 +82,15 @@ int RGUICore::CalcComponentGroupId(const host::GameObject& object) {
     return groupId;
 }
 
+int RGUICore::CalcComponentGroupId(std::span<const HostComponentType> types) {
+    int groupId = kTransformGroup;
+    for (const HostComponentType& type : types) {
+        if (!type.type) continue;
+        groupId |= skiff::ComponentTypeMask(TryConvertOrvelComToRGUICom(*type.type, false).value_or(ComType::Max));
+    }
+    return groupId;
+}
+
 int RGUICore::CalcComponentGroupId(std::span<const ComType> kinds) {
     int groupId = 0;
     for (const ComType kind : kinds) groupId |= skiff::ComponentTypeMask(kind);

@@ -76,6 +76,8 @@ public:
 
     /// The group of the host components that an object carries.
     static int CalcComponentGroupId(const host::GameObject& object);
+    /// The group that objects made with these host types have: the transform is always one of them.
+    static int CalcComponentGroupId(std::span<const HostComponentType> types);
     /// Kinds that are not host-backed are ignored, and the transform is not implied.
     static int CalcComponentGroupId(std::span<const ComType> kinds);
     /// What is left of a group as far as the host can tell: the key of the scene-object pool.

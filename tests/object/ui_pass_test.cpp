@@ -2,11 +2,16 @@
 #include <tuple>
 
 #include "host/input/event_system.h"
+#include "host/render/renderer.h"
+#include "host/scene/transform.h"
 #include "object/com_core.h"
+#include "object/com_kinds.h"
+#include "object/entity.h"
 #include "object/execute_event.h"
 #include "object/probe.h"
 #include "object/signal.h"
 #include "support/kept_values.h"
+#include "support/log_capture.h"
 #include "ui/canvas/rect_transform.h"
 
 namespace skiff::test {
@@ -218,6 +223,34 @@ TEST(ComponentGroups, ExcludedKindsLeaveThePoolKey) {
     RGUICore::MarkExcludeComponentTypes(true, true);
     EXPECT_EQ(RGUICore::CalcComponentGroupIdExcludeUI(96), 1);
     EXPECT_EQ(RGUICore::GetComponentTypes(97, true).size(), 1u);
+}
+
+// Host types convert back to their kinds, and only those that objects are made with count as host components.
+TEST(ComponentGroups, HostTypesConvertToTheirKindsUnlessExcluded) {
+    KeptValues keep(RGUICore::isUseRAnimator);
+    EXPECT_TRUE(RGUICore::GetComTypes(0).empty());
+    EXPECT_THAT(RGUICore::GetComTypes(7),
+                testing::ElementsAre(ComType::Transform, ComType::RectTransform, ComType::CanvasRenderer));
+
+    RGUICore::MarkExcludeComponentTypes(false, false);
+    EXPECT_EQ(RGUICore::TryConvertOrvelComToRGUICom(typeid(host::Transform), true), ComType::Transform);
+    EXPECT_TRUE(RGUICore::IsOrvelComponentType(typeid(host::MeshFilter)));
+    EXPECT_EQ(RGUICore::GetComponentTypes(97, false).size(), 4u) << "the entity, the transform and the two meshes";
+
+    EXPECT_EQ(RGUICore::CalcComponentGroupId(std::span<const HostComponentType>{}), 1);
+    const HostComponentType made[] = {HostComponentType::Of<RGUIEntity>(), HostComponentType::Of<host::MeshRenderer>()};
+    EXPECT_EQ(RGUICore::CalcComponentGroupId(made), 1 | 64);
+
+    RGUICore::MarkExcludeComponentTypes(true, true);
+    EXPECT_FALSE(RGUICore::IsOrvelComponentType(typeid(host::MeshFilter)));
+    EXPECT_EQ(RGUICore::TryConvertOrvelComToRGUICom(typeid(host::MeshFilter), true), std::nullopt);
+    EXPECT_EQ(RGUICore::TryConvertOrvelComToRGUICom(typeid(host::MeshFilter), false), ComType::MeshFilter);
+    EXPECT_EQ(RGUICore::TryConvertOrvelComToRGUICom(typeid(RGUIEntity), false), std::nullopt);
+    RGUICore::MarkExcludeComponentTypes(false, false);
+
+    LogCapture log;
+    EXPECT_EQ(RGUICore::GetComponentGroupId(-5, 2), 0);
+    EXPECT_TRUE(log.Has("[RGUICore] GetComponentGroupId, rguiData不存在, BigBug!!! -5, 2"));
 }
 
 // A start takes the host's colour space anew, whatever a run before it used.
