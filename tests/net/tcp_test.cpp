@@ -176,6 +176,11 @@ TEST_F(Tcp, ASendWhileItConnectsAbandonsTheAttemptAndSaysSo) {
 /// With every descriptor taken, no socket can be made for the address: the attempt fails before it begins.
 TEST_F(Tcp, SaysWhenItGetsNoSocketToConnectWith) {
     const int port = Serve([](serve::Player&) {});
+    // The socket thread and the resolver's thread each take descriptors when the process makes its first connection:
+    // one is made first, and kept, so that what lacks a descriptor later is only the new socket.
+    Run("connect({0})", port);
+    ASSERT_TRUE(Await("events == 'up '"));
+    Run("first = client");
     int firstFree = 0;
     while (fcntl(firstFree, F_GETFD) != -1) ++firstFree;
     rlimit limit{};
