@@ -4,6 +4,9 @@
 
 #include "host/render/trail_renderer.h"
 #include "host/scene/transform.h"
+#include "object/entity.h"
+#include "render/components/material_attach.h"
+#include "render/components/renderer.h"
 #include "support/frames.h"
 #include "support/graphics.h"
 #include "world/effects/effect_stage.h"
@@ -76,6 +79,32 @@ TEST_F(HostTrails, TheRecordReachesTheHostTrailWhichAJumpOfTenUnitsKeepsAndALong
     WakeOf(model).SetPosition({12.5f + 10.5f, 0, 0});
     StepFrames();
     EXPECT_EQ(trail.GetPositionCount(), 1);
+}
+
+// Items linked to one node: the first takes its renderer (the particle system, added last), the next the first other
+// renderer kind, its trail; on a node without a trail the next one gets none, though the node has a particle system.
+TEST_F(HostTrails, AMaterialItemOnTheSameNodeAsTheOneBeforeTakesItsTrail) {
+    WriteModel("sparks", R"({
+        "MaterialAttach": {"materials": [{"renderer": "Both", "material": "effect.mat"},
+            {"renderer": "Both", "material": "effect.mat"}, {"renderer": "Lone", "material": "effect.mat"},
+            {"renderer": "Lone", "material": "effect.mat"}]},
+        "children": [
+            {"name": "Both", "TrailRenderer": {}, "ParticleSystem": {"renderer": {}}},
+            {"name": "Lone", "ParticleSystem": {"renderer": {}}}]})");
+    Boot();
+    RGUINode* model = Spawn("sparks");
+    ASSERT_NE(model, nullptr);
+    RGUIMaterialAttach::InspectorInfo info;
+    model->GetCom<RGUIMaterialAttach>()->GetInspectorInfo(info);
+    ASSERT_EQ(info.renderers.size(), 4u);
+    const RGUINode* both = model->FindChildNodeByPath("Both");
+    const RGUINode* lone = model->FindChildNodeByPath("Lone");
+    EXPECT_EQ(info.renderers[0].renderer, both->GetCom(ComType::ParticleSystem));
+    EXPECT_EQ(info.renderers[1].renderer, both->GetCom(ComType::TrailRenderer));
+    EXPECT_EQ(info.renderers[2].renderer, lone->GetCom(ComType::ParticleSystem));
+    EXPECT_EQ(info.renderers[3].renderer, nullptr);
+    EXPECT_NE(info.renderers[1].renderer, nullptr);
+    EXPECT_NE(info.renderers[1].renderer->GetSharedMaterial(), nullptr) << "the trail got its material";
 }
 
 }  // namespace
