@@ -278,6 +278,8 @@ bool RScenePlantsInstance::UpdateLoadMaterial() {
                                          : -1;
                 }
             }
+            // Whether it can render is first asked at the next call.
+            continue;
         }
         if (kind.loadStatesMaterail == LoadState::Loading) {
             // A material that never becomes renderable keeps all of the scene's plants off.

@@ -134,9 +134,10 @@ TEST_F(Plants, MeshesAreAskedForOnlyOnceEveryMaterialWasReadyAtTheCallBefore) {
     plants.Initialize(Shown());
     ASSERT_EQ(plants.GetKinds().size(), 1u);
     const RScenePlantsKind& kind = plants.GetKinds()[0];
-    EXPECT_EQ(kind.loadStatesMaterail, RScenePlantsKind::LoadState::Finish);
+    EXPECT_EQ(kind.loadStatesMaterail, RScenePlantsKind::LoadState::Loading) << "its readiness is asked next call";
     EXPECT_EQ(kind.loadStatesMesh, RScenePlantsKind::LoadState::None) << "a material that started here holds them";
     plants.Update();
+    EXPECT_EQ(kind.loadStatesMaterail, RScenePlantsKind::LoadState::Finish);
     EXPECT_EQ(kind.loadStatesMesh, RScenePlantsKind::LoadState::Finish);
     EXPECT_FALSE(plants.IsEnable()) << "a mesh asked for here holds the plants";
     plants.Update();
