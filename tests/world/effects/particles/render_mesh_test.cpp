@@ -501,6 +501,15 @@ TEST_F(ParticleRenderMesh, LimitRadialAndClosedFormMath) {
     Vector3 none;
     ParticleCalcUtil::Normalize(none);
     EXPECT_TRUE(std::isnan(none.x)) << "no guard against a zero length";
+    // A flattened axis (a particle drawn at scale 0) keeps the rotation that the other two axes show.
+    const Quaternion roll = ParticleCalcUtil::EulerToQuaternion({0, 0, 30});
+    const Matrix4x4 flat = Matrix4x4::TRS(pos, roll, {2, 3, 0});
+    Vector3 at, size;
+    Quaternion rotation;
+    ParticleCalcUtil::Decompose(flat, at, rotation, size);
+    EXPECT_TRUE(at.Equals(pos) && size.Equals({2, 3, 0}));
+    EXPECT_TRUE(std::isfinite(rotation.x) && std::isfinite(rotation.y) && std::isfinite(rotation.w));
+    EXPECT_TRUE(rotation == roll);
     EXPECT_TRUE(ParticleCalcUtil::IDENTITY_FLOAT4X4 == Matrix4x4::Identity());
     EXPECT_TRUE(ParticleCalcUtil::QUATERNION_IDENTITY == Quaternion::Identity());
     EXPECT_EQ(ParticleCalcUtil::QUATERNION_ZERO.w, 0);
