@@ -281,12 +281,14 @@ void State::OpenExtensions() {
     };
     open("struct", OpenStruct);
     open("bit", luaopen_bit);
-    open("cjson", luaopen_cjson);
-    open("cjson.safe", luaopen_cjson_safe);
 
     lua_getfield(L, LUA_REGISTRYINDEX, "_PRELOAD");
     lua_pushcfunction(L, luaopen_mime_core);
     lua_setfield(L, -2, "mime.core");
+    lua_settop(L, top);
+
+    open("cjson", luaopen_cjson);
+    open("cjson.safe", luaopen_cjson_safe);
     lua_settop(L, top);
 }
 
