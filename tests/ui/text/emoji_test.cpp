@@ -216,6 +216,36 @@ TEST(EmojiMarkup, LeavesTheContentAsItIsUntilThereIsATableAndThenParsesAgainWith
     EXPECT_EQ(markup.characters.size(), 17);
 }
 
+// The emoji atlas redraws the emoji texts in the order they awoke, not in memory order.
+TEST(EmojiText, TheAtlasRedrawsTheTextsInTheOrderTheyAwoke) {
+    Ui ui;
+    ui.Write("emoji/dot.png", MakeStrip({kGreen}));
+    ui.Define("plain", R"({"EmojiText": {"fontSize": 20, "text": "国"}})")
+        .Define("emoji", R"({"EmojiText": {"fontSize": 20, "text": "[dot]国"}})")
+        .Show("{}");
+    // Freed texts go back to their pool, and the later of the two to awake sits lower in memory.
+    std::vector<RGUINode*> fillers;
+    for (int i = 0; i < 2; ++i) fillers.push_back(ui.Instantiate("plain", ui.GetStage()));
+    for (RGUINode* filler : fillers) RGUIGameObjects::Destroy(filler->GetGameObject());
+    StepFrames(2);
+    std::vector<RGUIText*> awoken;
+    for (int i = 0; i < 2; ++i) awoken.push_back(ui.Instantiate("plain", ui.GetStage())->GetCom<RGUIEmojiText>());
+    ASSERT_GT(awoken[0], awoken[1]);
+    StepFrames(2);
+
+    std::vector<RGUIText*> redrawn;
+    for (RGUIText* text : awoken) {
+        text->RegisterDirtyVerticesCallback(ListenerKey(&redrawn), [&redrawn, text] { redrawn.push_back(text); });
+    }
+    // A text with an emoji in it sends for the atlas.
+    ui.Instantiate("emoji", ui.GetStage());
+    ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+    StepFrames(2);
+    // The last pass is the atlas's.
+    ASSERT_GE(redrawn.size(), 2);
+    EXPECT_EQ(std::vector(redrawn.end() - 2, redrawn.end()), awoken);
+}
+
 TEST(EmojiText, PlacesUnderlinesWidensLinksShiftsQuadsAndSizesItsRect) {
     Ui ui;
     ui.Write("emoji/dot.png", MakeStrip({kGreen}));

@@ -420,6 +420,34 @@ TEST(Fonts, OneDownloadServesAllWhoWait) {
     for (const char* name : {"A", "B"}) EXPECT_EQ(ui.Get<RGUIText>(name)->GetFont(), RGUICore::defaultFont.Get());
 }
 
+// A bundle serves those who wait for it in the order they asked, which decides the order their font redraws them in.
+TEST(Fonts, ADownloadServesItsTextsInTheOrderTheyAsked) {
+    Ui ui;
+    ui.Define("plain", R"({"Text": {"text": "a"}})")
+        .Define("title", R"({"Text": {"font": "title_ttf.ttf"}})")
+        .Show("{}");
+    // Freed texts go back to their pool, and the later of the two that ask sits lower in memory.
+    std::vector<RGUINode*> fillers;
+    for (int i = 0; i < 2; ++i) fillers.push_back(ui.Instantiate("plain", ui.GetStage()));
+    for (RGUINode* filler : fillers) RGUIGameObjects::Destroy(filler->GetGameObject());
+    StepFrames(2);
+    std::vector<RGUIText*> asked;
+    for (int i = 0; i < 2; ++i) asked.push_back(ui.Instantiate("title", ui.GetStage())->GetCom<RGUIText>());
+    ASSERT_GT(asked[0], asked[1]);
+    ASSERT_EQ(asked[0]->GetFont(), nullptr);
+    ASSERT_TRUE(ui.Await([] { return !RGUIFonts::IsLoading(); }));
+    host::Font* font = asked[0]->GetFont();
+    ASSERT_TRUE(font);
+
+    std::vector<RGUIText*> redrawn;
+    for (RGUIText* text : asked) {
+        ASSERT_EQ(text->GetFont(), font);
+        text->RegisterDirtyMaterialCallback(ListenerKey(&redrawn), [&redrawn, text] { redrawn.push_back(text); });
+    }
+    font->RebuildAtlas();
+    EXPECT_EQ(redrawn, asked);
+}
+
 /// The developer overlays that the boot UI makes before the loading view.
 bool IsInDeveloperOverlay(const RGUINode* node) {
     for (; node; node = node->parent) {

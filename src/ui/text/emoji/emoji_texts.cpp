@@ -1,9 +1,8 @@
 #include "ui/text/emoji/emoji_texts.h"
 
-#include <set>
-
 #include "core/system_infos.h"
 #include "host/base/log.h"
+#include "host/base/ordered_map.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/download/download_queue.h"
 #include "render/objects/material_object.h"
@@ -29,7 +28,8 @@ struct State {
     LoadState loadState = LoadState::None;
     Ref<RMaterial> emojiMat;
     std::vector<Ref<RTexture>> textures;
-    std::set<RGUIEmojiText*> allEmojiTextSet;
+    /// In the order they awoke.
+    OrderedMap<RGUIEmojiText*, bool> allEmojiTextSet;
 } state;
 
 void OnAtlasArrived(ILoadItem*, RGUIAssetBundle* bundle, LoadResult) {
@@ -42,7 +42,7 @@ void OnAtlasArrived(ILoadItem*, RGUIAssetBundle* bundle, LoadResult) {
         state.emojiMat->SetTexture(RShader::PropertyToID(property), state.textures.back().Get());
     }
     RGUIFonts::SyncSdfEmojiMaterialProperties(*state.emojiMat);
-    for (RGUIEmojiText* text : state.allEmojiTextSet) {
+    for (const auto& [text, awake] : state.allEmojiTextSet) {
         text->ForceSetAllDirty();
         RGUICanvasRenderer* renderer = text->GetCanvasRenderer();
         if (!renderer || !renderer->GetMaterial()) continue;
@@ -93,7 +93,7 @@ void RGUIEmojiTexts::CopyEmojiProperties(const RMaterial& from, RMaterial& to) {
 }
 
 void RGUIEmojiTexts::AddEmojiText(RGUIEmojiText* text) {
-    state.allEmojiTextSet.insert(text);
+    state.allEmojiTextSet.try_emplace(text, true);
 }
 
 void RGUIEmojiTexts::RemoveEmojiText(RGUIEmojiText* text) {

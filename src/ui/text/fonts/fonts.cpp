@@ -4,6 +4,7 @@
 
 #include "core/scheduling/frame_time.h"
 #include "host/base/log.h"
+#include "host/base/ordered_map.h"
 #include "host/bundle/resources.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/bundle_cache.h"
@@ -31,8 +32,11 @@ enum class LoadState { None, Loading, Loaded };
 template <class Com>
 class Waiters {
 public:
+    /// One that asks again keeps its place; a pooled component that took a dead one's slot goes last.
     void Add(Com* com, std::string_view fontName) {
-        if (com) entries[com] = {com, std::string(fontName)};
+        if (!com) return;
+        if (const auto* const waiting = entries.Find(com); waiting && !waiting->first) entries.erase(com);
+        entries[com] = {com, std::string(fontName)};
     }
 
     /// Empties the list, and visits those that are still alive and still want that font.
@@ -46,8 +50,8 @@ public:
     }
 
 private:
-    // Components are pooled, so dead entries are overwritten rather than piled up.
-    std::map<Com*, std::pair<Handle<Com>, std::string>> entries;
+    // Served in the order they asked. Components are pooled, so dead entries are replaced rather than piled up.
+    OrderedMap<Com*, std::pair<Handle<Com>, std::string>> entries;
 };
 
 struct AssetBundleItem {
