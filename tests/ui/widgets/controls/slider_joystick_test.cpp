@@ -233,6 +233,9 @@ TEST_F(Joystick, ADynamicOneShowsAtTheTouchAndGoesHome) {
 }
 
 TEST_F(Joystick, ACancelLetsGoWhereItIsWithoutADragEnd) {
+    // A touch or press that an earlier test of the program left down would be cancelled below too.
+    PushFocusLost();
+    StepFrames(1);
     Show(R"(, "mode": "Dynamic", "isAutoFade": true)");
     const Vector2 touch(500, 400), other(100, 500);
     Finger(1, touch, TouchPhase::Began);
