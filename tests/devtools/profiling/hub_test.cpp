@@ -386,18 +386,23 @@ TEST(CombinedReport, OpensWithThePlayPeriodAndGoesOnPastRefusedUploads) {
     EXPECT_EQ(lines[1], "功耗:1.0格电，0.5格电/分钟");
 }
 
-TEST(CombinedReport, RunsByItselfThreeTimesInAnInsideNetworkBundleBuild) {
-    ReportServer server;
-    SystemInfos::s_isInsideNetWork = true;
-    SystemInfos::s_isAssetBundle = true;
+/// Opens the profiles in a build of that kind, enters the game scene and plays that many seconds, answering uploads.
+void PlaySecondsInBuild(ReportServer& server, bool isInsideNetWork, bool isAssetBundle, int seconds) {
+    SystemInfos::s_isInsideNetWork = isInsideNetWork;
+    SystemInfos::s_isAssetBundle = isAssetBundle;
     WebGLProfiles::OpenProfile();
     test::NextFrame();
     WebGLProfiles::OnEnterGameScene();
-    for (int second = 0; second < 2500; ++second) {
+    for (int second = 0; second < seconds; ++second) {
         test::NextFrame(1);
         WebGLProfiles::Update();
         server.AnswerAll();
     }
+}
+
+TEST(CombinedReport, RunsByItselfThreeTimesInAnInsideNetworkBundleBuild) {
+    ReportServer server;
+    PlaySecondsInBuild(server, true, true, 2500);
     EXPECT_EQ(server.CountUploads("t_reports.txt"), 3);
     EXPECT_EQ(WebGLGenerateReports::GetAutoGenerateCounts(), 3);
     SystemInfos::s_isInsideNetWork = false;
@@ -406,16 +411,7 @@ TEST(CombinedReport, RunsByItselfThreeTimesInAnInsideNetworkBundleBuild) {
 TEST(CombinedReport, RunsByItselfOnlyInABuildBothInsideTheNetworkAndOfBundles) {
     for (const auto& [isInside, isBundle] : {std::pair{true, false}, {false, true}, {false, false}}) {
         ReportServer server;
-        SystemInfos::s_isInsideNetWork = isInside;
-        SystemInfos::s_isAssetBundle = isBundle;
-        WebGLProfiles::OpenProfile();
-        test::NextFrame();
-        WebGLProfiles::OnEnterGameScene();
-        for (int second = 0; second < 700; ++second) {
-            test::NextFrame(1);
-            WebGLProfiles::Update();
-            server.AnswerAll();
-        }
+        PlaySecondsInBuild(server, isInside, isBundle, 700);
         EXPECT_EQ(server.CountUploads("t_reports.txt"), 0) << isInside << isBundle;
         WebGLProfiles::OnGameStop();
     }
