@@ -32,6 +32,8 @@ constexpr uintptr_t kHugePageSize = 2 << 20;
 
 /// Where the heap's huge pages begin, once it has them.
 uintptr_t hugeStart = 0;
+/// Which huge pages of the heap, counted from `hugeStart`, keep small pages for good.
+std::vector<bool> smallRanges;
 
 }  // namespace
 
@@ -52,20 +54,31 @@ void UseHugeHeapPages() {
 
 void GiveBackFreeHeapPages() {
     // A pad larger than any top leaves the top and its reserve as they are.
-    malloc_trim(SIZE_MAX);
-    if (!hugeStart) return;
-    // The system would soon fill a huge page's holes again and make all of it resident: a huge page that has lost
-    // pages keeps small ones from now on.
+    if (!hugeStart) {
+        malloc_trim(SIZE_MAX);
+        return;
+    }
     const uintptr_t top = reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
+    const size_t count = top > hugeStart ? (top - hugeStart) / kHugePageSize : 0;
+    // The system fills a huge page's holes again in the background, and can do so between the trim and the look at
+    // what it left: until that look, every huge page below the top keeps small pages.
+    if (count) madvise(reinterpret_cast<void*>(hugeStart), count * kHugePageSize, MADV_NOHUGEPAGE);
+    malloc_trim(SIZE_MAX);
+    if (smallRanges.size() < count) smallRanges.resize(count);
     const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     std::vector<unsigned char> pages(kHugePageSize / pageSize);
-    for (uintptr_t range = hugeStart; range + kHugePageSize <= top; range += kHugePageSize) {
-        if (mincore(reinterpret_cast<void*>(range), kHugePageSize, pages.data()) != 0) return;
+    for (size_t i = 0; i < count; ++i) {
+        if (smallRanges[i]) continue;
+        auto* const range = reinterpret_cast<void*>(hugeStart + i * kHugePageSize);
+        if (mincore(range, kHugePageSize, pages.data()) != 0) continue;
         const auto resident = std::ranges::count_if(pages, [](unsigned char page) { return (page & 1) != 0; });
-        // A range with nothing resident stays as it is: the system leaves it empty, and it takes a huge page again
-        // when it is next touched.
-        if (resident == 0 || resident == std::ssize(pages)) continue;
-        madvise(reinterpret_cast<void*>(range), kHugePageSize, MADV_NOHUGEPAGE);
+        // A huge page that lost some of its pages keeps small ones from now on, or the system would fill it again. One
+        // with nothing resident is left empty, and takes a huge page again when it is next touched.
+        if (resident == 0 || resident == std::ssize(pages)) {
+            madvise(range, kHugePageSize, MADV_HUGEPAGE);
+        } else {
+            smallRanges[i] = true;
+        }
     }
 }
 
