@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -118,6 +119,10 @@ private:
     void Flush(host::CommandBuffer& cmd, const PlantsData& kind, int count);
 
     const PlantsBrushData* plantsBrushData;
+    /// Room for the six planes of a view, as normals and points on them. The drawing takes its planes from the
+    /// pipeline and leaves these as they were made.
+    std::array<Vector3, 6> normals{};
+    std::array<Vector3, 6> planePosArray{};
     std::vector<const PlantsAreaData*> collectAreas;
     std::vector<Vector4> batchTRSArray;
     std::vector<Ref<host::GpuBuffer>> bufferPool;

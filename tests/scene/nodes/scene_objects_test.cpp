@@ -17,6 +17,7 @@
 #include "loading/cache/bundle_cache.h"
 #include "object/engine_layers.h"
 #include "object/entity.h"
+#include "render/batch/global_buffers.h"
 #include "render/components/mesh_filter.h"
 #include "render/components/mesh_renderer.h"
 #include "render/objects/material_object.h"
@@ -64,7 +65,7 @@ constexpr std::string_view kTown = R"({
         {"prefab": "effects/lantern/lantern.prefab", "position": [0, 0, 900], "cullingDistance": "CullNone"}
     ],
     "reflectionProbes": [{"cubemap": "scenes/tex/probe.png", "position": [0, 0, 0]},
-                         {"cubemap": "scenes/tex/probe2.png", "position": [0, 0, 50]}],
+                         {"cubemap": "scenes/tex/probe2.png", "position": [0, 0, 50], "intensity": 0.5}],
     "emptys": [{"link": "focus"}]
 })";
 
@@ -501,6 +502,8 @@ TEST_F(SceneObjects, GivesTheProbeItsCubeAndTheSceneItsSpecularCube) {
     ASSERT_EQ(probes.GetLoadProbeList().size(), 2u);
     EXPECT_EQ(probes.GetSpecCubeTexture(), probes.GetLoadProbeList()[1]->texture.Get()) << "the last probe's";
     EXPECT_NE(dynamic_cast<RCubemap*>(probes.GetSpecCubeTexture()), nullptr);
+    // Batch frames light with that one cube, at the strength that forward frames give its probe.
+    EXPECT_EQ(RBatchGlobalBuffers::GetRow(RBatchGlobalBuffers::SpecCube0HDR), Vector4(0.5f, 1, 0, 0));
     EXPECT_EQ(game.Eval("RSceneEngine.GetReflectionProbe() ~= nil"), "true");
     const host::ReflectionProbe* probe = RSceneEngine::GetReflectionProbe();
     ASSERT_NE(probe, nullptr);
@@ -509,6 +512,8 @@ TEST_F(SceneObjects, GivesTheProbeItsCubeAndTheSceneItsSpecularCube) {
 
     // A scene without probes, in the same scene object later on, has none.
     Load("empty_main");
+    EXPECT_EQ(RBatchGlobalBuffers::GetRow(RBatchGlobalBuffers::SpecCube0HDR), Vector4(1, 1, 0, 0))
+        << "the strength of no probe";
     Load("town_main");
     Load("empty_main");
     RSceneReflectionProbes& none = Get<RSceneReflectionProbes>(Slot::ReflectionProbes);

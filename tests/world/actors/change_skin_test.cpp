@@ -85,6 +85,12 @@ protected:
             "children": [{{"name": "Body", "MeshFilter": {{}}, "MeshRenderer": {{}}}},
                 {{"name": "FigureBody", "SkinnedMeshRenderer": {{"extent": [1, 1, 1]}}}}{1}]}})",
                                   bonePaths, boneNodes));
+        // Two skinned renderers whose names end in "Body": the first that the child search finds is the body.
+        ui.Define("twobodies", Format(R"({{"name": "Actor", "ChangeSkin": {{"bones": [{0}]}},
+            "ActorRender": {{"renderers": [{{"renderer": "Body"}}, {{"renderer": "UnderBody"}}]}},
+            "children": [{{"name": "Body", "SkinnedMeshRenderer": {{"extent": [1, 1, 1]}}}},
+                {{"name": "UnderBody", "SkinnedMeshRenderer": {{"extent": [1, 1, 1]}}}}{1}]}})",
+                                      bonePaths, boneNodes));
         ui.Define("twincoat", R"({"name": "Coat", "ActorRender": {"bones": [3, 1],
             "renderers": [{"renderer": "CoatBody", "pbrMaterial": "blue.mat"},
                 {"renderer": "CoatFigureBody", "pbrMaterial": "green.mat"}]},
@@ -251,6 +257,21 @@ TEST_P(BothBodies, TheCoatGoesOnTheBodyThatIsDrawnWithTheMaterialOfItsKind) {
 
 INSTANTIATE_TEST_SUITE_P(FrameKinds, BothBodies, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Batch" : "Forward"; });
+
+TEST_F(ChangeSkinTest, OfTwoBodiesThePartGoesOnTheFirstThatTheChildSearchFinds) {
+    RGUINode* actor = Spawn("twobodies");
+    RGUINode* coat = Spawn("coat");
+    auto* body = static_cast<RGUISkinnedMeshRenderer*>(RendererOf(actor, "Body"));
+    auto* under = static_cast<RGUISkinnedMeshRenderer*>(RendererOf(actor, "UnderBody"));
+    const std::vector<host::Transform*> underBones = under->GetBones();
+    actor->GetCom<RGUIChangeSkin>()->ChangeBody(coat->GetCom<RGUIActorRender>(), 4);
+    test::StepFrames(1);
+    ASSERT_EQ(body->GetBones().size(), RGUIChangeSkin::kPooledBones);
+    EXPECT_EQ(body->GetBones()[0], actor->FindChildNodeByPath("B3")->GetGameObject()->GetTransform());
+    EXPECT_TRUE(IsHiddenForMesh(body));
+    EXPECT_EQ(under->GetBones(), underBones) << "the second body keeps its bones";
+    EXPECT_FALSE(IsHiddenForMesh(under));
+}
 
 TEST(ChangeSkinParts, TheNameOfANodeGivesItsPart) {
     EXPECT_EQ(RGUIChangeSkin::SkinTypeOfName("HeroBody"), 0);
