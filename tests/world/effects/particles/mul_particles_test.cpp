@@ -730,9 +730,22 @@ TEST_F(MulMeshParticles, ARecordGoesBackToItsPoolWithItsObject) {
     const int inUse = MulParticleMeshDataPool::GetMulMeshParticleInUseCount();
     SubParticleData* record = MulParticleMeshDataPool::GetSubParticleData();
     record->rguiMulMeshParticle = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    const ParticleModuleSwitches switches{};
+    record->enableFuncs = &switches;
+    record->pos = {1, 2, 3};
+    record->particleID = 7;
     MulParticleMeshDataPool::ReleaseSubParticleData(record);
     EXPECT_EQ(record->rguiMulMeshParticle, nullptr);
     EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticleInUseCount(), inUse) << "the object went back with it";
+
+    // The next record handed out is the one released, without its switches and with the rest as it was, for the
+    // start step to write over.
+    SubParticleData* again = MulParticleMeshDataPool::GetSubParticleData();
+    EXPECT_EQ(again, record);
+    EXPECT_EQ(again->enableFuncs, nullptr);
+    EXPECT_EQ(again->pos, Vector3(1, 2, 3));
+    EXPECT_EQ(again->particleID, 7);
+    MulParticleMeshDataPool::ReleaseSubParticleData(again);
 }
 
 TEST_F(MulMeshParticles, OnALayerThatNoCameraRendersParticlesDoNotAgeButTheRendererStateStillReachesThem) {
