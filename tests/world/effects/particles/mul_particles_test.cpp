@@ -374,6 +374,49 @@ TEST_F(MulParticleClocks, AStopNamesTheTemplateOfASubEmitterWithoutASystemAndSto
     EXPECT_TRUE(system.GetMeshRenderer()->GetForceRenderingOff());
 }
 
+TEST_F(MulParticleClocks, ADyingParticleMakesItsDeathLinksEmitTheFirstBurstsCountOnlyWhereThereAreBursts) {
+    const std::string system = R"("MeshFilter": {{}}, "MeshRenderer": {{}}, "MulParticleRendererCPU": {{
+        "main": {{"renderMode": "Billboard", "startColor": [1, 1, 1, 1], "rateOverTime": {0},
+                 "runTimeBounds": {{"center": [0, 0, 0], "size": [40, 40, 40]}}}},
+        "startSpeed": {{"minMaxCurveValue": 0}}, "startLife": {{"minMaxCurveValue": {1}}}{2}}})";
+    const std::string links = R"(, "subEmitters": [
+        {"event": "Death", "node": "/Sparks", "inherit": 0, "probability": 0},
+        {"event": "Death", "node": "/Embers", "inherit": 0, "probability": 0}])";
+    // The sparks' own bursts wait far longer than the test runs, so whatever they emit comes from the deaths.
+    const std::string bursts = R"(, "bursts": [{"isLoop": false, "emitCount": 3, "delayTime": 1000},
+                                             {"isLoop": false, "emitCount": 5, "delayTime": 1000}])";
+    std::string meshes, materials, children;
+    for (const std::string_view name : {"Fx", "Sparks", "Embers"}) {
+        meshes += Format(R"({0}{{"renderer": "{1}", "mesh": "meshes/fx/quad.mesh"}})", meshes.empty() ? "" : ",", name);
+        materials +=
+            Format(R"({0}{{"renderer": "{1}", "material": "particle.mat"}})", materials.empty() ? "" : ",", name);
+    }
+    children = Format(R"({{"name": "Fx", {0}}}, {{"name": "Sparks", {1}}}, {{"name": "Embers", {2}}})",
+                      Format(system, 10, 0.25f, links), Format(system, 0, 100, bursts), Format(system, 0, 100, ""));
+    WriteModel("fx", Format(R"({{"MeshAttach": {{"meshes": [{0}]}}, "MaterialAttach": {{"materials": [{1}]}},
+                                "children": [{2}]}})",
+                            meshes, materials, children));
+    RGUIMulParticleRendererCPU& main = Play();
+    RGUINode* model = main.GetNode()->parent;
+    const auto systemOf = [&](std::string_view name) {
+        return model->FindChildNodeByPath(name)->GetCom<RGUIMulParticleRendererCPU>();
+    };
+    RGUIMulParticleRendererCPU &sparks = *systemOf("Sparks"), &embers = *systemOf("Embers");
+    ASSERT_TRUE(StepUntil([&] { return sparks.IsPlaying() && embers.IsPlaying(); }));
+    ASSERT_EQ(sparks.PlayingParticleCount(), 0);
+    host::Clock::UseManual(1.0 / 30);
+    // One main particle each 0.1 s, each living 0.25 s; every death gives the sparks a whole first burst, until
+    // they are full.
+    ASSERT_EQ(sparks.GetMaxParticleCount(), 8);
+    std::vector<int> counts{0};
+    for (int frame = 0; frame < 30 && counts.back() < 8; ++frame) {
+        StepFrames();
+        if (sparks.PlayingParticleCount() != counts.back()) counts.push_back(sparks.PlayingParticleCount());
+        EXPECT_EQ(embers.PlayingParticleCount(), 0) << "frame " << frame;
+    }
+    EXPECT_EQ(counts, (std::vector<int>{0, 3, 6, 8})) << "the probability plays no part in a death";
+}
+
 TEST_F(MulParticleClocks, ABurstOfFiveWithTwoFreeRecordsEmitsTwo) {
     WriteBillboards(R"("rateOverTime": 0)", R"(, "bursts": [{"isLoop": false, "emitCount": 5, "delayTime": 0.5}])");
     RGUIMulParticleRendererCPU& system = Play();
