@@ -417,6 +417,45 @@ TEST_F(MulParticleClocks, ADyingParticleMakesItsDeathLinksEmitTheFirstBurstsCoun
     EXPECT_EQ(counts, (std::vector<int>{0, 3, 6, 8})) << "the probability plays no part in a death";
 }
 
+TEST_F(MulParticleClocks, ABornParticleDrivesItsBirthLinksBurstsWithoutTheirDelayAndAStopStopsTheLinkedSystem) {
+    const std::string system = R"("MeshFilter": {{}}, "MeshRenderer": {{}}, "MulParticleRendererCPU": {{
+        "main": {{"renderMode": "Billboard", "startColor": [1, 1, 1, 1], "rateOverTime": 0,
+                 "runTimeBounds": {{"center": [0, 0, 0], "size": [40, 40, 40]}}}},
+        "startSpeed": {{"minMaxCurveValue": 0}}, "startLife": {{"minMaxCurveValue": 100}}, "bursts": [{0}]{1}}})";
+    // One main particle; the linked system's own burst waits far longer than the test runs.
+    const std::string main =
+        Format(system, R"({"isLoop": false, "emitCount": 1})",
+               R"(, "subEmitters": [{"event": "Birth", "node": "/Trail", "inherit": 0, "probability": 0}])");
+    const std::string trail =
+        Format(system, R"({"isLoop": true, "interval": 0.1, "emitCount": 2, "delayTime": 1000})", "");
+    WriteModel("fx", Format(R"({{
+        "MeshAttach": {{"meshes": [{{"renderer": "Fx", "mesh": "meshes/fx/quad.mesh"}},
+                                   {{"renderer": "Trail", "mesh": "meshes/fx/quad.mesh"}}]}},
+        "MaterialAttach": {{"materials": [{{"renderer": "Fx", "material": "particle.mat"}},
+                                          {{"renderer": "Trail", "material": "particle.mat"}}]}},
+        "children": [{{"name": "Fx", {0}}}, {{"name": "Trail", {1}}}]}})",
+                            main, trail));
+    RGUIMulParticleRendererCPU& fx = Play();
+    RGUIMulParticleRendererCPU& linked =
+        *fx.GetNode()->parent->FindChildNodeByPath("Trail")->GetCom<RGUIMulParticleRendererCPU>();
+    ASSERT_TRUE(StepUntil([&] { return linked.IsPlaying() && fx.PlayingParticleCount() == 1; }));
+    host::Clock::UseManual(0.05);
+    // Bursts take no probability draw, and the particle's own burst state starts without the delay: two particles
+    // every 0.1 s of the particle's life.
+    std::vector<int> counts;
+    for (int frame = 0; frame < 8; ++frame) {
+        StepFrames();
+        counts.push_back(linked.PlayingParticleCount());
+    }
+    EXPECT_EQ(counts.back(), 8);
+    for (const int count : counts) EXPECT_EQ(count % 2, 0);
+    EXPECT_EQ(fx.PlayingParticleCount(), 1);
+
+    fx.StopParticle();
+    EXPECT_FALSE(linked.IsPlaying());
+    EXPECT_EQ(linked.PlayingParticleCount(), 0);
+}
+
 TEST_F(MulParticleClocks, ABurstOfFiveWithTwoFreeRecordsEmitsTwo) {
     WriteBillboards(R"("rateOverTime": 0)", R"(, "bursts": [{"isLoop": false, "emitCount": 5, "delayTime": 0.5}])");
     RGUIMulParticleRendererCPU& system = Play();
