@@ -344,23 +344,46 @@ void MulParticleRenderMesh::SetIndexBufferData() {
     bakeMesh->SetSubMesh(0, {.indexStart = 0, .indexCount = count}, UpdateFlags());
 }
 
+bool MulParticleRenderMesh::IsSlotWritable(int32_t index) const {
+    return index >= 0 && index < maxParticleCount && meshData && dataPosPtr;
+}
+
 void MulParticleRenderMesh::TryInit(int32_t index) {
-    if (index < 0 || index >= maxParticleCount || isInitUVs[index] || !meshData || !dataPosPtr) return;
+    if (!IsSlotWritable(index) || isInitUVs[index]) return;
+    if (meshData->HasColor()) {
+        InitUVColor(index);
+    } else {
+        InitUVDefaultColor(index);
+    }
+    if (meshData->HasNormal()) InitNormal(index);
+    isInitUVs[index] = true;
+}
+
+void MulParticleRenderMesh::InitUVColor(int32_t index) {
+    if (!IsSlotWritable(index) || !meshData->colorPtr) return InitUVDefaultColor(index);
     const MulParticleMeshData& source = *meshData;
     for (int32_t v = 0; v < vertexCount; ++v) {
-        float* target = vertices.data() + (index * vertexCount + v) * dataStride;
-        float* color = target + (dataColorPtr - dataPosPtr);
-        float* uv = target + (dataUV0Ptr - dataPosPtr);
-        const int32_t from = v * source.stride;
-        if (source.colorPtr) {
-            std::copy_n(source.colorPtr + from, 4, color);
-        } else {
-            std::fill_n(color, 4, 1.0f);
-        }
-        if (source.uv0Ptr) std::copy_n(source.uv0Ptr + from, 2, uv);
-        if (dataNormalPtr && source.normalPtr) std::copy_n(source.normalPtr + from, 3, target + kRenderPositionFloats);
+        const int32_t to = (index * vertexCount + v) * dataStride, from = v * source.stride;
+        std::copy_n(source.colorPtr + from, 4, dataColorPtr + to);
+        if (source.uv0Ptr) std::copy_n(source.uv0Ptr + from, 2, dataUV0Ptr + to);
     }
-    isInitUVs[index] = true;
+}
+
+void MulParticleRenderMesh::InitUVDefaultColor(int32_t index) {
+    if (!IsSlotWritable(index)) return;
+    const MulParticleMeshData& source = *meshData;
+    for (int32_t v = 0; v < vertexCount; ++v) {
+        const int32_t to = (index * vertexCount + v) * dataStride, from = v * source.stride;
+        std::fill_n(dataColorPtr + to, 4, 1.0f);
+        if (source.uv0Ptr) std::copy_n(source.uv0Ptr + from, 2, dataUV0Ptr + to);
+    }
+}
+
+void MulParticleRenderMesh::InitNormal(int32_t index) {
+    if (!IsSlotWritable(index) || !dataNormalPtr || !meshData->normalPtr) return;
+    const MulParticleMeshData& source = *meshData;
+    for (int32_t v = 0; v < vertexCount; ++v)
+        std::copy_n(source.normalPtr + v * source.stride, 3, dataNormalPtr + (index * vertexCount + v) * dataStride);
 }
 
 void MulParticleRenderMesh::SetSubParticleHide(int32_t particleID) {

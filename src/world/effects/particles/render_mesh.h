@@ -92,8 +92,13 @@ public:
     /// 16-bit indices is cut to what fits, logged once per asset.
     void SetMeshData(MulParticleMeshData* meshData, const Bounds& bounds, int32_t maxParticleCount, bool isUVFloat4);
     std::span<const host::VertexAttributeDescriptor> GetVertexBufferParams() const;
-    /// First use of a slot: its colours, uv0 and normals from the particle mesh.
+    /// First use of a slot: its colours, uv0 and normals from the particle mesh, once.
     void TryInit(int32_t index);
+    /// The parts of a slot's first use, each writing whatever its state: the mesh's colours (white where it has
+    /// none) and uv0, white and uv0, the mesh's normals (where both layouts have them).
+    void InitUVColor(int32_t index);
+    void InitUVDefaultColor(int32_t index);
+    void InitNormal(int32_t index);
     /// Puts the slot's vertices on the emitter's origin.
     void SetSubParticleHide(int32_t particleID);
     /// After a frame's particles were written: uploads them, or leaves that to the batch renderer when it draws.
@@ -131,6 +136,7 @@ public:
     bool isNeedUpdateMeshDataInRBatch = false;
 
 private:
+    bool IsSlotWritable(int32_t index) const;
     void SetVertexBufferData();
     void SetIndexBufferData();
     void UploadFront(bool throughGL);

@@ -147,6 +147,101 @@ TEST_F(Sections, ReadsTheBakeSectionsOfAHandLaidFile) {
     player.Release();
 }
 
+/// Section 15 laid out byte by byte: a transition, a texture group, a state of layer 1 with two override names and
+/// that transition, a state of layer 0 with neither, and a player entry whose controller takes them all.
+TEST_F(Sections, APlayerSectionsPoolsAreReadInTheirOrderAndLinkedIntoTheController) {
+    using W = pack::ByteWriter;
+    const Bytes strings = test::LayStrings({"", "skins/deckhand", "tex", "tex_s", "run", "angry", "sad"});
+    W values;
+    values.Int(2).Byte(0).Byte(1).Int(0);
+    values.Int(10);
+    for (const int value : {0, 1, 2, 777, 30, 5, 256, 128, 555, 9}) values.Int(value);
+    values.Int(4).Float(0.25f).Float(0.5f).Float(0.75f).Float(0.9f);
+
+    W section;
+    // Hash, destination time, duration, offset, ordered, exit time, has exit time, fixed, to itself, conditions.
+    section.Int(1);
+    for (const int id : {8, 0, 1, 2, 1, 3, 0, 1, 0, 1}) section.Int(id);
+    // Group, bundle, asset, size, simple bundle, simple asset, simple size.
+    section.Int(1);
+    for (const int id : {0, 1, 2, 6, 7, 1, 3, 7, 6}) section.Int(id);
+    // 60 frames, looping, layer, hash, frames, first texel, group, simple texel, name; clip, overrides, transitions.
+    section.Int(2);
+    for (const int id : {1, 0, 1, 3, 4, 5, 0, 9, 4}) section.Int(id);
+    section.Int(0).Int(2).Int(5).Int(6).Int(1).Int(0);
+    for (const int id : {0, 1, 0, 8, 4, 0, 0, 0, 4}) section.Int(id);
+    section.Int(0).Int(0).Int(0);
+    // A controller of 2 layers, the group, both states and a node id that is read past; then the links.
+    section.Int(2).Byte(0).Byte(5);
+    section.Byte(3).Int(2).Byte(2).Int(0).Byte(5).Int(1).Byte(5).Int(0).Byte(6).Int(9);
+    section.Byte(1).Byte(2).Byte(0).Int(5).Byte(1).Int(9);
+    section.Int(1).Byte(2).Int(0).Int(1);
+
+    GPUSkinPool::Initialize();
+    const Bytes bytes = test::LaySections({{ToUnderlying(SerializeID::StringPool), strings},
+                                           {ToUnderlying(SerializeID::ValuePool), values.Take()},
+                                           {ToUnderlying(SerializeID::GPUSkinPlayerPool), section.Take()}});
+    MemStream stream(bytes);
+    const Ref<RGUIData> read = RGUIData::ReadDataInBuffer(4, "deck", stream);
+    GPUSkinPool::OnGameStop();
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(log.Has("反序列化失败"));
+    EXPECT_FALSE(log.Has("no entry"));
+    const auto* pool = read->GetSectionData<RGUIGPUSkinPlayerDataPool>(SerializeID::GPUSkinPlayerPool);
+    ASSERT_TRUE(pool);
+
+    ASSERT_EQ(pool->transitionPool.size(), 1u);
+    ASSERT_TRUE(pool->transitionPool[0]);
+    const RGUIAnimClipTransitionData& transition = *pool->transitionPool[0];
+    const auto* const linked = &transition;
+    EXPECT_EQ(std::tuple(transition.destNameHash, transition.destStateTime, transition.duration, transition.offset,
+                         transition.exitTime),
+              std::tuple(555, 0.25f, 0.5f, 0.75f, 0.9f));
+    EXPECT_EQ(std::tuple(transition.orderedInterruption, transition.hasExitTime, transition.hasFixedDuration,
+                         transition.canTransitionToSelf, transition.hasComditions),
+              std::tuple(true, false, true, false, true));
+    ASSERT_EQ(pool->statePool.size(), 2u);
+    ASSERT_TRUE(pool->statePool[0] && pool->statePool[1]);
+    const RGUIAnimatorClipData& run = *pool->statePool[0];
+    EXPECT_EQ(std::tuple(run.isFrameRate60, run.isLooping, run.layer, run.nameHash, run.frameLength, run.animPosIndex,
+                         run.animGroupID, run.animPosIndexSimple, run.stateName),
+              std::tuple(true, false, 1, 777, 30, 5, 0, 9, "run"));
+    EXPECT_EQ(run.overrideClipNames, (std::vector<std::string>{"angry", "sad"}));
+    ASSERT_EQ(run.transitionDatas.size(), 1u);
+    EXPECT_EQ(run.transitionDatas[0], linked);
+    const RGUIAnimatorClipData& idle = *pool->statePool[1];
+    EXPECT_EQ(std::tuple(idle.isLooping, idle.layer, idle.nameHash), std::tuple(true, 0, 555));
+    EXPECT_TRUE(idle.overrideClipNames.empty());
+    EXPECT_TRUE(idle.transitionDatas.empty());
+
+    NodeTreeItem tree{.rguiDataId = 4, .treeId = 8, .abName = "skins/deck"};
+    const Ref<host::GameObject> object = host::GameObject::Create("Deckhand");
+    RGUIEntity* entity = object->AddComponent<RGUIEntity>();
+    entity->treeInfo = &tree;
+    RGUINode node;
+    node.entity = entity;
+    RGUIGPUSkinPlayer player;
+    player.node = &node;
+    player.rguiData = read;
+    pool->SetGPUSkinPlayerData(player, 0);
+    RGUIGPUSkinAnimController* controller = player.GetController();
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->prefabID, 400008);
+    ASSERT_EQ(controller->animTexDatas.size(), 1u);
+    const RGUIAnimTexData& group = *controller->animTexDatas[0];
+    EXPECT_EQ(
+        std::tuple(group.abName, group.assetName, group.texSize, group.abNameSimple, group.assetNameSimple,
+                   group.texSizeSimple),
+        std::tuple("skins/deckhand", "tex", std::array{256, 128}, "skins/deckhand", "tex_s", std::array{128, 256}));
+    ASSERT_EQ(controller->layerControllers.size(), 2u);
+    EXPECT_EQ(controller->layerControllers[0]->animClipDatas, std::vector<const RGUIAnimatorClipData*>{&idle});
+    EXPECT_EQ(controller->layerControllers[1]->animClipDatas, std::vector<const RGUIAnimatorClipData*>{&run});
+    EXPECT_EQ(std::tuple(player.renderersLinkID, player.animatorLinkID), std::tuple(5, 9));
+    controller->IncRef();
+    controller->DecRef();
+    player.Release();
+}
+
 TEST_F(Sections, IndicesThatLeaveTheirPoolsAreLoggedAndSkipped) {
     file->intPool = {5, 2};
     // Renderers: no bounds; one struct of renderer links whose count lies at int 0 (5) and whose link lies past the

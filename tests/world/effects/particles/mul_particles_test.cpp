@@ -374,6 +374,88 @@ TEST_F(MulParticleClocks, AStopNamesTheTemplateOfASubEmitterWithoutASystemAndSto
     EXPECT_TRUE(system.GetMeshRenderer()->GetForceRenderingOff());
 }
 
+TEST_F(MulParticleClocks, ADyingParticleMakesItsDeathLinksEmitTheFirstBurstsCountOnlyWhereThereAreBursts) {
+    const std::string system = R"("MeshFilter": {{}}, "MeshRenderer": {{}}, "MulParticleRendererCPU": {{
+        "main": {{"renderMode": "Billboard", "startColor": [1, 1, 1, 1], "rateOverTime": {0},
+                 "runTimeBounds": {{"center": [0, 0, 0], "size": [40, 40, 40]}}}},
+        "startSpeed": {{"minMaxCurveValue": 0}}, "startLife": {{"minMaxCurveValue": {1}}}{2}}})";
+    const std::string links = R"(, "subEmitters": [
+        {"event": "Death", "node": "/Sparks", "inherit": 0, "probability": 0},
+        {"event": "Death", "node": "/Embers", "inherit": 0, "probability": 0}])";
+    // The sparks' own bursts wait far longer than the test runs, so whatever they emit comes from the deaths.
+    const std::string bursts = R"(, "bursts": [{"isLoop": false, "emitCount": 3, "delayTime": 1000},
+                                             {"isLoop": false, "emitCount": 5, "delayTime": 1000}])";
+    std::string meshes, materials, children;
+    for (const std::string_view name : {"Fx", "Sparks", "Embers"}) {
+        meshes += Format(R"({0}{{"renderer": "{1}", "mesh": "meshes/fx/quad.mesh"}})", meshes.empty() ? "" : ",", name);
+        materials +=
+            Format(R"({0}{{"renderer": "{1}", "material": "particle.mat"}})", materials.empty() ? "" : ",", name);
+    }
+    children = Format(R"({{"name": "Fx", {0}}}, {{"name": "Sparks", {1}}}, {{"name": "Embers", {2}}})",
+                      Format(system, 10, 0.25f, links), Format(system, 0, 100, bursts), Format(system, 0, 100, ""));
+    WriteModel("fx", Format(R"({{"MeshAttach": {{"meshes": [{0}]}}, "MaterialAttach": {{"materials": [{1}]}},
+                                "children": [{2}]}})",
+                            meshes, materials, children));
+    RGUIMulParticleRendererCPU& main = Play();
+    RGUINode* model = main.GetNode()->parent;
+    const auto systemOf = [&](std::string_view name) {
+        return model->FindChildNodeByPath(name)->GetCom<RGUIMulParticleRendererCPU>();
+    };
+    RGUIMulParticleRendererCPU &sparks = *systemOf("Sparks"), &embers = *systemOf("Embers");
+    ASSERT_TRUE(StepUntil([&] { return sparks.IsPlaying() && embers.IsPlaying(); }));
+    ASSERT_EQ(sparks.PlayingParticleCount(), 0);
+    host::Clock::UseManual(1.0 / 30);
+    // One main particle each 0.1 s, each living 0.25 s; every death gives the sparks a whole first burst, until
+    // they are full.
+    ASSERT_EQ(sparks.GetMaxParticleCount(), 8);
+    std::vector<int> counts{0};
+    for (int frame = 0; frame < 30 && counts.back() < 8; ++frame) {
+        StepFrames();
+        if (sparks.PlayingParticleCount() != counts.back()) counts.push_back(sparks.PlayingParticleCount());
+        EXPECT_EQ(embers.PlayingParticleCount(), 0) << "frame " << frame;
+    }
+    EXPECT_EQ(counts, (std::vector<int>{0, 3, 6, 8})) << "the probability plays no part in a death";
+}
+
+TEST_F(MulParticleClocks, ABornParticleDrivesItsBirthLinksBurstsWithoutTheirDelayAndAStopStopsTheLinkedSystem) {
+    const std::string system = R"("MeshFilter": {{}}, "MeshRenderer": {{}}, "MulParticleRendererCPU": {{
+        "main": {{"renderMode": "Billboard", "startColor": [1, 1, 1, 1], "rateOverTime": 0,
+                 "runTimeBounds": {{"center": [0, 0, 0], "size": [40, 40, 40]}}}},
+        "startSpeed": {{"minMaxCurveValue": 0}}, "startLife": {{"minMaxCurveValue": 100}}, "bursts": [{0}]{1}}})";
+    // One main particle; the linked system's own burst waits far longer than the test runs.
+    const std::string main =
+        Format(system, R"({"isLoop": false, "emitCount": 1})",
+               R"(, "subEmitters": [{"event": "Birth", "node": "/Trail", "inherit": 0, "probability": 0}])");
+    const std::string trail =
+        Format(system, R"({"isLoop": true, "interval": 0.1, "emitCount": 2, "delayTime": 1000})", "");
+    WriteModel("fx", Format(R"({{
+        "MeshAttach": {{"meshes": [{{"renderer": "Fx", "mesh": "meshes/fx/quad.mesh"}},
+                                   {{"renderer": "Trail", "mesh": "meshes/fx/quad.mesh"}}]}},
+        "MaterialAttach": {{"materials": [{{"renderer": "Fx", "material": "particle.mat"}},
+                                          {{"renderer": "Trail", "material": "particle.mat"}}]}},
+        "children": [{{"name": "Fx", {0}}}, {{"name": "Trail", {1}}}]}})",
+                            main, trail));
+    RGUIMulParticleRendererCPU& fx = Play();
+    RGUIMulParticleRendererCPU& linked =
+        *fx.GetNode()->parent->FindChildNodeByPath("Trail")->GetCom<RGUIMulParticleRendererCPU>();
+    ASSERT_TRUE(StepUntil([&] { return linked.IsPlaying() && fx.PlayingParticleCount() == 1; }));
+    host::Clock::UseManual(0.05);
+    // Bursts take no probability draw, and the particle's own burst state starts without the delay: two particles
+    // every 0.1 s of the particle's life.
+    std::vector<int> counts;
+    for (int frame = 0; frame < 8; ++frame) {
+        StepFrames();
+        counts.push_back(linked.PlayingParticleCount());
+    }
+    EXPECT_EQ(counts.back(), 8);
+    for (const int count : counts) EXPECT_EQ(count % 2, 0);
+    EXPECT_EQ(fx.PlayingParticleCount(), 1);
+
+    fx.StopParticle();
+    EXPECT_FALSE(linked.IsPlaying());
+    EXPECT_EQ(linked.PlayingParticleCount(), 0);
+}
+
 TEST_F(MulParticleClocks, ABurstOfFiveWithTwoFreeRecordsEmitsTwo) {
     WriteBillboards(R"("rateOverTime": 0)", R"(, "bursts": [{"isLoop": false, "emitCount": 5, "delayTime": 0.5}])");
     RGUIMulParticleRendererCPU& system = Play();
@@ -730,9 +812,22 @@ TEST_F(MulMeshParticles, ARecordGoesBackToItsPoolWithItsObject) {
     const int inUse = MulParticleMeshDataPool::GetMulMeshParticleInUseCount();
     SubParticleData* record = MulParticleMeshDataPool::GetSubParticleData();
     record->rguiMulMeshParticle = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    const ParticleModuleSwitches switches{};
+    record->enableFuncs = &switches;
+    record->pos = {1, 2, 3};
+    record->particleID = 7;
     MulParticleMeshDataPool::ReleaseSubParticleData(record);
     EXPECT_EQ(record->rguiMulMeshParticle, nullptr);
     EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticleInUseCount(), inUse) << "the object went back with it";
+
+    // The next record handed out is the one released, without its switches and with the rest as it was, for the
+    // start step to write over.
+    SubParticleData* again = MulParticleMeshDataPool::GetSubParticleData();
+    EXPECT_EQ(again, record);
+    EXPECT_EQ(again->enableFuncs, nullptr);
+    EXPECT_EQ(again->pos, Vector3(1, 2, 3));
+    EXPECT_EQ(again->particleID, 7);
+    MulParticleMeshDataPool::ReleaseSubParticleData(again);
 }
 
 TEST_F(MulMeshParticles, OnALayerThatNoCameraRendersParticlesDoNotAgeButTheRendererStateStillReachesThem) {

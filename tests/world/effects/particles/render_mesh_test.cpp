@@ -86,6 +86,61 @@ TEST_F(ParticleRenderMesh, SlotsRepeatTheParticleMeshOverTheCapacity) {
     MulParticleMeshDataPool::Release(data);
 }
 
+TEST_F(ParticleRenderMesh, ASlotTakesTheMeshsColoursAndNormalsOnceAtItsFirstUse) {
+    // Position, normal, colour and uv0: a render layout with normals.
+    const std::vector<host::VertexAttributeDescriptor> layout{{VertexAttribute::Position, VertexFormat::Float32, 3},
+                                                              {VertexAttribute::Normal, VertexFormat::Float32, 3},
+                                                              {VertexAttribute::Color, VertexFormat::Float32, 4},
+                                                              {VertexAttribute::TexCoord0, VertexFormat::Float32, 2}};
+    const std::vector<float> vertices{0, 0, 0, 0, 0, -1, 0.2f, 0.4f, 0.6f, 0.8f, 0,    0.25f,  //
+                                      0, 1, 0, 0, 1, 0,  0.3f, 0.5f, 0.7f, 0.9f, 0.5f, 1,      //
+                                      1, 1, 0, 1, 0, 0,  0.1f, 0.2f, 0.3f, 0.4f, 1,    0.75f};
+    const auto triangle = MakeRef<RMesh>();
+    triangle->SetName("lit");
+    triangle->SetVertexBufferParams(3, layout);
+    triangle->SetVertexBufferData(vertices);
+    triangle->SetIndexBufferParams(3, host::IndexFormat::UInt16);
+    triangle->SetIndexBufferData(std::vector<uint16_t>{0, 1, 2});
+    triangle->SetSubMesh(0, {.indexStart = 0, .indexCount = 3});
+    MulParticleMeshData* data = MulParticleMeshDataPool::GetMeshData(triangle, "fx", "lit");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->structType, MulParticleMeshData::VertexStructType::MeshVertex_POS_NORMAL_COLOR_UV0);
+    MulParticleRenderMesh mesh;
+    mesh.SetMeshData(data, {}, 4, true);
+    ASSERT_EQ(mesh.structType, MulParticleRenderMesh::MulVertexStructType::MulMeshVertex_POS_NORMAL_COLOR_UV0FLOAT4);
+
+    const auto slotVertex = [&](int v) { return (2 * 3 + v) * mesh.dataStride; };
+    const auto expectSource = [&](int v, const char* when) {
+        const float* from = &vertices[v * 12];
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(mesh.dataNormalPtr[slotVertex(v) + k], from[3 + k]) << when << v;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(mesh.dataColorPtr[slotVertex(v) + k], from[6 + k]) << when << v;
+        EXPECT_EQ(mesh.dataUV0Ptr[slotVertex(v)], from[10]) << when << v;
+        EXPECT_EQ(mesh.dataUV0Ptr[slotVertex(v) + 1], from[11]) << when << v;
+        EXPECT_EQ(mesh.dataUV0Ptr[slotVertex(v) + 2], 0) << "zw wait for the simulation";
+    };
+    mesh.TryInit(2);
+    for (int v = 0; v < 3; ++v) expectSource(v, "first use ");
+    EXPECT_EQ(mesh.dataColorPtr[(1 * 3) * mesh.dataStride], 0) << "another slot is left alone";
+
+    // A slot is initialised once: what the frame wrote over it stays.
+    mesh.dataColorPtr[slotVertex(1)] = 0.05f;
+    mesh.TryInit(2);
+    EXPECT_EQ(mesh.dataColorPtr[slotVertex(1)], 0.05f);
+
+    // The parts one by one: white and the uv0, then the mesh's colours and normals back.
+    mesh.dataNormalPtr[slotVertex(0)] = 9;
+    mesh.InitUVDefaultColor(2);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(mesh.dataColorPtr[slotVertex(1) + k], 1);
+    EXPECT_EQ(mesh.dataUV0Ptr[slotVertex(1) + 1], 1);
+    mesh.InitUVColor(2);
+    mesh.InitNormal(2);
+    for (int v = 0; v < 3; ++v) expectSource(v, "rewritten ");
+    mesh.InitNormal(4);
+    mesh.InitUVColor(-1);
+    mesh.Clear();
+    MulParticleMeshDataPool::Release(data);
+}
+
 TEST_F(ParticleRenderMesh, ASlotIsItsParticleMeshTurnedScaledMovedAndTintedToTheBit) {
     // A mesh with depth and colours of its own, so that every product and sum of the formula counts.
     const std::vector<host::VertexAttributeDescriptor> layout{{VertexAttribute::Position, VertexFormat::Float32, 3},
