@@ -40,6 +40,7 @@ void RGUIUICameraSnapshotK7::OnDestroyInNodeTree() {
 void RGUIUICameraSnapshotK7::Release() {
     OnDestroyInNodeTree();
     item = {};
+    nextStopRender = 0;
     camera = nullptr;
     tryCloseMainCamera = {};
     uiBloom = sceneVolume = nullptr;
@@ -94,7 +95,10 @@ void RGUIUICameraSnapshotK7::TryRemoveBlurK7() {
 void RGUIUICameraSnapshotK7::OnPreWillRenderCanvases() {
     // A frame has been rendered between the first of these steps and the second.
     const bool isDone = enableBlur && camera && ++nextStopRender > 1;
-    if (isDone) TryRemoveBlurK7();
+    if (isDone) {
+        TryRemoveBlurK7();
+        nextStopRender = 0;
+    }
     if (!enableBlur && !IsActiveAndEnabled()) RGUIRunners::RemovePreRenderCanvasesUpdate(this);
     if (!isDone) return;
 

@@ -9,6 +9,7 @@
 #include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/pipeline/features.h"
+#include "render/pipeline/render_textures.h"
 #include "support/game/ui.h"
 #include "support/own_process.h"
 #include "ui/canvas/canvas.h"
@@ -87,6 +88,11 @@ TEST_F(ClientTest, ASnapshotBlursOneFrameAndThenClosesTheCamera) {
     EXPECT_EQ(ui.Eval("closed"), "1");
     EXPECT_NEAR(ReadPixel(90, 60, texture->GetHostRenderTexture()).r, 110, 30) << "the square's edge, blurred";
     EXPECT_EQ(snapshot.TakeSnapshot(25)->GetWidth(), 80);
+    // A size of its own always takes a texture afresh, and gives the one before back for it to take.
+    EXPECT_EQ(snapshot.TakeSnapshot(50)->GetWidth(), 160);
+    const int temporaries = RenderTextures::GetTotalRtCount();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(snapshot.TakeSnapshot(50)->GetWidth(), 160);
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), temporaries);
 }
 
 // Until its node wakes the component has no blur of its own to aim at a texture, so it makes none.

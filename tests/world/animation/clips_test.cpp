@@ -22,10 +22,12 @@ void UseStrings(std::initializer_list<std::string_view> texts) {
 }
 
 /// A clip record: name id 0, one Float curve of path id 1 with the keys given as (time, value).
-Bytes ClipRecord(int wrapMode, std::initializer_list<std::pair<float, float>> keys, uint8_t curveType = 8) {
+Bytes ClipRecord(int wrapMode, std::initializer_list<std::pair<float, float>> keys, uint8_t curveType = 8,
+                 uint8_t outerWrapMode = 8) {
     pack::ByteWriter out;
     out.Int(0).Byte(wrapMode).Byte(1);
-    out.Int(1).Int(77).Byte(curveType).Byte(6).Byte(1).Byte(8).Byte(8).Byte(static_cast<int>(keys.size()));
+    out.Int(1).Int(77).Byte(curveType).Byte(6).Byte(1).Byte(outerWrapMode).Byte(outerWrapMode);
+    out.Byte(static_cast<int>(keys.size()));
     for (const auto& [time, value] : keys) out.Byte(1 | 2).Float(time).Float(value);
     return Bytes(out.View().begin(), out.View().end());
 }
@@ -54,6 +56,22 @@ TEST_F(Clips, ReadsRecordsAndHoldsTheEndKeysUnlessLooping) {
     EXPECT_FLOAT_EQ(curve.EvaluateFloat(runtime, 0.9f), 9);
     EXPECT_FLOAT_EQ(clip->GetBeginTime(), 0.2f);
     EXPECT_FLOAT_EQ(clip->GetEndTime(), 0.8f);
+
+    // Looping, past the clip's length the keys' own wrap answers, here a loop over them; so it does before 0.
+    const Ref<RGUIAnimationClip> looped =
+        RGUIAnimationClips::CreateAnimationClip(ClipRecord(2, {{0.2f, 5}, {0.8f, 9}}, 8, 2), 0, "ui", "round");
+    ASSERT_TRUE(looped);
+    const RGUIAnimationCurve& round = looped->GetCurves()[0];
+    RGUIAnimationClipRuntime loop;
+    loop.Initialize(looped);
+    loop.SetOverrideLength(1);
+    EXPECT_FLOAT_EQ(round.EvaluateFloat(loop, 0.9f), 9);
+    for (const float time : {1.2f, -0.3f}) {
+        const float own = round.items[0].curve.Evaluate(time);
+        EXPECT_GT(own, 5.1f) << time;
+        EXPECT_LT(own, 8.9f) << time;
+        EXPECT_FLOAT_EQ(round.EvaluateFloat(loop, time), own) << time;
+    }
 }
 
 TEST_F(Clips, DamagedRecordsGiveNoClip) {

@@ -60,8 +60,9 @@ using RGUICameraShakeComDataPool = ComDataPool<CameraShakeItem>;
 /// The view is made from the camera's pose when a shake steps, and made again from its pose once the late pass has
 /// moved it, so that a camera that a rig follows with is shaken where it is drawn from.
 ///
-/// A camera destroyed or put away mid-shake is left alone from then on, but for giving it its own view back. Disabling
-/// or destroying the component ends whatever it runs as `CancelShake()` does, so that no camera keeps a frozen view.
+/// A camera destroyed mid-shake is left alone from then on; one put away goes on shaking, and shows it when back.
+/// Disabling or destroying the component ends whatever it runs as `CancelShake()` does, so that no camera keeps a
+/// frozen view.
 class RGUICameraShake final : public RGUICom {
 public:
     static constexpr ComType kComType = ComType::CameraShake;
