@@ -256,6 +256,26 @@ TEST_F(SRPEffects, ARendererStaysHiddenUntilItsTexturesArrive) {
     EXPECT_THAT(Shown("srp_effect_textures_arrived"), ElementsAre(true, true, true, true));
 }
 
+TEST_F(SRPEffects, ARendererWhoseTexturesFailStaysHiddenAndIsLoggedOnce) {
+    Boot();
+    game.GetServer().AddFault({.kind = Fault::Kind::Reply, .match = "textures", .status = 404});
+    LogCapture logs;
+    RGUISRPEffect& effect = SpawnFx();
+    ASSERT_TRUE(game.Await([&] {
+        const auto states = effect.GetInspectorInfo().materialActiveStates;
+        return states.size() >= kSquares.size() &&
+               std::ranges::all_of(states.first(kSquares.size()), [](RGUISRPEffect::MaterialActiveState state) {
+                   return state == RGUISRPEffect::MaterialActiveState::Failed;
+               });
+    }));
+    StepFrames(5);
+    EXPECT_THAT(Seen("srp_effect_textures_failed"), ElementsAre(false, false, false, false));
+    // Told under the material's name, once for the four materials of one shader, naming the first renderer; the
+    // failed items are not visited again.
+    EXPECT_EQ(logs.Count("材质球贴图加载失败"), 1);
+    EXPECT_EQ(logs.Count("材质球贴图加载失败 Test/Dot rendererName:Perfect"), 1);
+}
+
 TEST_F(SRPEffects, TheRegistryRaisesEachTemplatesOrdersByItsOwnOffsetAndWrapsAt30000) {
     Boot();
     Asset().modulesSetting.effect.useOrder = true;
