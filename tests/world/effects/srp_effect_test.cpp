@@ -17,6 +17,7 @@
 #include "support/log_capture.h"
 #include "world/effects/effect_registry.h"
 #include "world/effects/effect_stage.h"
+#include "world/effects/mesh_particle_renderer.h"
 #include "world/effects/srp_effect.h"
 
 namespace skiff::test {
@@ -75,6 +76,9 @@ protected:
         }
         WriteModel("fx", kFx);
         WriteModel("copy", kFx);
+        // A mesh particle, which takes the effect's speed as its own instead of a host system's.
+        WriteModel("coinfx", R"({"SRPEffect": {"renderers": [{"renderer": "Coin"}]}, "children": [{"name": "Coin",
+            "MeshFilter": {}, "MeshRenderer": {}, "MeshParticleRenderer": {"main": {"duration": 2, "isLoop": true}}}]})");
     }
 
     void TearDown() override {
@@ -222,13 +226,17 @@ TEST_F(SRPEffects, WithoutAMainCameraASceneEffectSlowsItsParticlesUntilScriptsSw
     Asset().quality.qualityLevel = SRPQualityLevel::Good;
     Asset().modulesSetting.webGLEffect.useDynaimcSimulationSpeed = true;
     RGUISRPEffect& effect = SpawnFx();
+    const RGUIMeshParticleRenderer& coin =
+        *Spawn("coinfx")->FindChildNodeByPath("Coin")->GetCom<RGUIMeshParticleRenderer>();
     StepFrames(2);
     EXPECT_EQ(effect.GetSimulationSpeed(), 1);
     EXPECT_EQ(Spray().main.simulationSpeed, 1);
+    EXPECT_EQ(coin.simulationSpeed, 1);
 
     ASSERT_EQ(game.Run("eye:SetActive(false)"), "");
     StepFrames(3);
     EXPECT_FLOAT_EQ(Spray().main.simulationSpeed, RGUISRPEffect::kUnwatchedSimulationSpeed);
+    EXPECT_FLOAT_EQ(coin.simulationSpeed, RGUISRPEffect::kUnwatchedSimulationSpeed);
     ASSERT_EQ(game.Run("LuaCall.SetIsDynamicSimulationSpeedOff(true)"), "");
     StepFrames();
     EXPECT_EQ(Spray().main.simulationSpeed, 1);
