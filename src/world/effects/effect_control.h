@@ -80,6 +80,8 @@ public:
     float GetTimer() const { return timer; }
     /// Looked up at the first use.
     std::span<const Ref<host::ParticleSystem>> GetParticleSystems() { return GetTargets().particleSystems; }
+    std::span<const Ref<host::Animator>> GetAnimators() { return GetTargets().animators; }
+    std::span<const Ref<host::Animation>> GetAnimations() { return GetTargets().animations; }
     const EffectControlItem& GetInspectorInfo() const { return settings; }
 
 private:

@@ -167,6 +167,9 @@ TEST_F(EffectControl, ItRestartsAnimatorsAndLegacyAnimationsAndPausesThemThrough
     ASSERT_EQ(game.Run("ctl:Play()"), "");
     StepSeconds(0.6);
     ASSERT_EQ(control.GetState(), State::Playing);
+    ASSERT_EQ(control.GetAnimators().size(), 1u);
+    EXPECT_EQ(control.GetAnimators()[0].Get(), &animator);
+    EXPECT_EQ(control.GetAnimations().size(), 2u);
     EXPECT_TRUE(animator.GetEnabled());
     EXPECT_TRUE(automatic.GetEnabled());
     EXPECT_TRUE(played.IsPlaying());

@@ -17,6 +17,7 @@
 #include "support/log_capture.h"
 #include "world/effects/effect_registry.h"
 #include "world/effects/effect_stage.h"
+#include "world/effects/mesh_particle_renderer.h"
 #include "world/effects/srp_effect.h"
 
 namespace skiff::test {
@@ -75,6 +76,9 @@ protected:
         }
         WriteModel("fx", kFx);
         WriteModel("copy", kFx);
+        // A mesh particle, which takes the effect's speed as its own instead of a host system's.
+        WriteModel("coinfx", R"({"SRPEffect": {"renderers": [{"renderer": "Coin"}]}, "children": [{"name": "Coin",
+            "MeshFilter": {}, "MeshRenderer": {}, "MeshParticleRenderer": {"main": {"duration": 2, "isLoop": true}}}]})");
     }
 
     void TearDown() override {
@@ -222,13 +226,17 @@ TEST_F(SRPEffects, WithoutAMainCameraASceneEffectSlowsItsParticlesUntilScriptsSw
     Asset().quality.qualityLevel = SRPQualityLevel::Good;
     Asset().modulesSetting.webGLEffect.useDynaimcSimulationSpeed = true;
     RGUISRPEffect& effect = SpawnFx();
+    const RGUIMeshParticleRenderer& coin =
+        *Spawn("coinfx")->FindChildNodeByPath("Coin")->GetCom<RGUIMeshParticleRenderer>();
     StepFrames(2);
     EXPECT_EQ(effect.GetSimulationSpeed(), 1);
     EXPECT_EQ(Spray().main.simulationSpeed, 1);
+    EXPECT_EQ(coin.simulationSpeed, 1);
 
     ASSERT_EQ(game.Run("eye:SetActive(false)"), "");
     StepFrames(3);
     EXPECT_FLOAT_EQ(Spray().main.simulationSpeed, RGUISRPEffect::kUnwatchedSimulationSpeed);
+    EXPECT_FLOAT_EQ(coin.simulationSpeed, RGUISRPEffect::kUnwatchedSimulationSpeed);
     ASSERT_EQ(game.Run("LuaCall.SetIsDynamicSimulationSpeedOff(true)"), "");
     StepFrames();
     EXPECT_EQ(Spray().main.simulationSpeed, 1);
@@ -254,6 +262,26 @@ TEST_F(SRPEffects, ARendererStaysHiddenUntilItsTexturesArrive) {
         return effect.GetInspectorInfo().materialActiveStates[3] == RGUISRPEffect::MaterialActiveState::EnableAndLoaded;
     }));
     EXPECT_THAT(Shown("srp_effect_textures_arrived"), ElementsAre(true, true, true, true));
+}
+
+TEST_F(SRPEffects, ARendererWhoseTexturesFailStaysHiddenAndIsLoggedOnce) {
+    Boot();
+    game.GetServer().AddFault({.kind = Fault::Kind::Reply, .match = "textures", .status = 404});
+    LogCapture logs;
+    RGUISRPEffect& effect = SpawnFx();
+    ASSERT_TRUE(game.Await([&] {
+        const auto states = effect.GetInspectorInfo().materialActiveStates;
+        return states.size() >= kSquares.size() &&
+               std::ranges::all_of(states.first(kSquares.size()), [](RGUISRPEffect::MaterialActiveState state) {
+                   return state == RGUISRPEffect::MaterialActiveState::Failed;
+               });
+    }));
+    StepFrames(5);
+    EXPECT_THAT(Seen("srp_effect_textures_failed"), ElementsAre(false, false, false, false));
+    // Told under the material's name, once for the four materials of one shader, naming the first renderer; the
+    // failed items are not visited again.
+    EXPECT_EQ(logs.Count("材质球贴图加载失败"), 1);
+    EXPECT_EQ(logs.Count("材质球贴图加载失败 Test/Dot rendererName:Perfect"), 1);
 }
 
 TEST_F(SRPEffects, TheRegistryRaisesEachTemplatesOrdersByItsOwnOffsetAndWrapsAt30000) {
