@@ -44,13 +44,18 @@ void AudioManager::Awake() {
 }
 
 void AudioManager::Update() {
-    // Silent ones leave first, each finished as it goes; then the rest step, in the order they began.
-    std::erase_if(controllers, [](const Ref<IAudioController>& controller) {
-        if (controller->IsPlaying()) return false;
-        controller->FinshAudio();
-        return true;
-    });
-    for (const Ref<IAudioController>& controller : controllers) controller->Update();
+    // One pass in the order they began: a silent one is finished and leaves, a sounding one steps.
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < controllers.size(); ++at) {
+        const Ref<IAudioController> controller = controllers[at];
+        if (controller->IsPlaying()) {
+            controller->Update();
+            controllers[kept++] = controller;
+        } else {
+            controller->FinshAudio();
+        }
+    }
+    controllers.erase(controllers.begin() + static_cast<std::ptrdiff_t>(kept), controllers.end());
 }
 
 void AudioManager::OnDestroy() {

@@ -265,6 +265,33 @@ TEST_F(FrameworkAudio, AFadeInCountsItsDelayAndASubItemWithoutGroupTakesTheItems
     EXPECT_FALSE(player->IsPlaying());
 }
 
+TEST_F(FrameworkAudio, ASoundStaysWhereItWasPlayedOrFollowsItsTransformUntilThatIsDestroyed) {
+    const Ref<AudioItem> item = Item(AudioItem::AudioPlayMode::SequencePick, {Sub("a", 2)});
+    item->spatialBlend = 1;
+    AudioManager::Play(item.Get(), Vector3(1, 2, 3));
+    host::GameObject* walker = host::GameObject::Create("walker");
+    walker->GetTransform()->SetPosition({5, 0, -2});
+    walker->GetTransform()->SetLocalScale({2, 2, 2});
+    AudioManager::Play(item.Get(), walker->GetTransform());
+    ASSERT_EQ(SourcesInUse().size(), 2u);
+    host::AudioSource& placed = *SourcesInUse()[0];
+    host::AudioSource& following = *SourcesInUse()[1];
+    EXPECT_EQ(placed.GetSpatialBlend(), 1);
+
+    test::StepFrames();
+    EXPECT_EQ(placed.GetTransform()->GetPosition(), Vector3(1, 2, 3));
+    EXPECT_EQ(following.GetTransform()->GetPosition(), Vector3(5, 0, -2));
+    EXPECT_EQ(following.GetTransform()->GetLocalScale(), Vector3(2, 2, 2));
+    walker->GetTransform()->SetPosition({6, 0, -2});
+    test::StepFrames();
+    EXPECT_EQ(following.GetTransform()->GetPosition(), Vector3(6, 0, -2));
+
+    walker->Destroy();
+    test::StepFrames();
+    EXPECT_EQ(following.GetTransform()->GetPosition(), Vector3(6, 0, -2));
+    EXPECT_TRUE(following.IsPlaying());
+}
+
 TEST_F(FrameworkAudio, TheManagerIsMadeOnFirstUseAndHangsFreedSourcesUnderItsPool) {
     ASSERT_FALSE(AudioManager::InstanceExisted());
     AudioManager::StopAll();
