@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "core/scheduling/frame_time.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/error_log_profile.h"
 #include "devtools/profiling/recorders/frame_debug_profile.h"
 #include "devtools/profiling/recorders/login_profile.h"
 #include "devtools/profiling/recorders/render_info_profile.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
-#include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "report_server.h"
 
@@ -270,11 +270,13 @@ TEST(ClickPathRecorder, KeepsClicksOnlyWhileOpenAndSkipsRepeatsAndTheProfileWind
     EXPECT_TRUE(Recorder::recordList.empty());
 
     Recorder::isOpen = true;
-    Recorder::startRecordTime = host::Time::GetTime() - 2;
+    test::NextFrame();
+    Recorder::startRecordTime = SRPTime::GetFrameTime() - 2;
     for (host::GameObject* clicked : {button, button, own, static_cast<host::GameObject*>(nullptr)}) {
         Recorder::TrackClick(clicked);
     }
-    Recorder::startRecordTime -= 1;
+    // A second later, the same object makes a record of its own.
+    test::NextFrame(1);
     Recorder::TrackClick(button);
     ASSERT_EQ(Recorder::recordList.size(), 2u);
     EXPECT_EQ(Recorder::recordList[0].path, path);

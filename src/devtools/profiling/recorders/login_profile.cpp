@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "core/scheduling/frame_time.h"
 #include "host/base/format.h"
-#include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "loading/login_log.h"
 
@@ -36,7 +36,7 @@ void WebGLAutomatedProfile::TrackClick(host::GameObject* clickedObject) {
     if (!isOpen || !clickedObject) return;
     std::string path = GetTransformPath(clickedObject);
     if (path.find("ProfileWindow") != std::string::npos) return;
-    const float time = host::Time::GetTime() - startRecordTime;
+    const float time = SRPTime::GetFrameTime() - startRecordTime;
     if (!recordList.empty() && recordList.back().path == path && recordList.back().time == time) return;
     recordList.push_back({std::move(path), time});
 }
