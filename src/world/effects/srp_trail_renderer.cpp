@@ -10,7 +10,6 @@
 #include "host/base/format.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
-#include "host/loop/time.h"
 #include "host/math/lanes.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -19,6 +18,7 @@
 #include "render/components/mesh_renderer.h"
 #include "render/pipeline/particle_calc.h"
 #include "world/effects/particles/library_pools.h"
+#include "world/effects/particles/particle_simulation.h"
 
 namespace skiff {
 namespace {
@@ -26,9 +26,9 @@ namespace {
 /// After the node's other late work, so that the trail starts from where the node ends the frame.
 constexpr int kLateUpdatePriority = 2;
 
-/// The particle clock: the game's time, the same all through a frame.
+/// The particle clock, so that a trail ages on the same time as the particles that carry it.
 float GetParticleTime() {
-    return host::Time::GetTime();
+    return ParticleCalcUtil::GetTime();
 }
 
 float Fraction(float value) {
