@@ -265,6 +265,9 @@ void RSceneNodeTree::CreateRendererNodes() {
             PopOrMake(pool, rendererNodes, *root, "renderer", static_cast<int>(i), kRendererTypes, isNeedHostGo);
         node.sceneIndex = static_cast<int>(i);
         UpdateNodeTransform(node, record.transform);
+        // The batch draw reads every node's world matrix as it builds its list. Worked out here, while the pose just
+        // written is in the cache, the matrix is made from it without fetching the node's pose a second time.
+        if (sceneBatchDraw) node.GetTransform().GetLocalToWorldMatrix();
         node.SetNodeActive(true);
 
         RMeshRenderer& renderer = node.GetMeshRenderer();
