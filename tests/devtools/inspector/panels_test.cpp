@@ -26,6 +26,7 @@
 #include "support/graphics.h"
 #include "support/log_capture.h"
 #include "ui/canvas/canvas_renderer.h"
+#include "ui/canvas/mask.h"
 #include "ui/canvas/property_id.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/fonts/font_attach.h"
@@ -108,7 +109,10 @@ constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "chil
     {"name": "CanvasScaler", "CanvasScaler": {}}, {"name": "UIOverrideOrder", "UIOverrideOrder": {"orderOffset": 3}},
     {"name": "UIGrey", "Image": {}, "UIGrey": {}},
     {"name": "NameTable", "NameTable": {"entries": {"scaler": "/CanvasScaler", "grey": "/UIGrey"}}},
-    {"name": "TwoGraphics", "Image": {}, "UIBlockRPolygon": {"points": [[0, 0], [10, 0], [0, 10]]}}]})";
+    {"name": "TwoGraphics", "Image": {}, "UIBlockRPolygon": {"points": [[0, 0], [10, 0], [0, 10]]}},
+    {"name": "Mask", "Image": {}, "Mask": {}}, {"name": "RectMask2D", "RectMask2D": {}},
+    {"name": "CanvasGroup", "CanvasGroup": {"alpha": 0.5}}, {"name": "GraphicRaycaster", "GraphicRaycaster": {}},
+    {"name": "EventTriggerListener", "EventTriggerListener": {}}, {"name": "NodePrefabList", "NodePrefabList": {}}]})";
 
 using P = RGUIEntityPanel;
 
@@ -272,6 +276,20 @@ const PanelCase kCases[] = {
     {"UIOverrideOrder", P::OverrideOrder, "UIOverrideOrder", {"enabled", "incOrder", "orderOffset", "forceOrder"}},
     {"UIGrey", P::UIGrey, "UIGrey", {"enabled", "isGrey"}},
     {"NameTable", P::NameTable, "NameTable", {"enabled", "scaler", "grey"}},
+    {"Mask", P::Transform, "RGUITransform", {"transform"}},
+    {"Mask",
+     P::RectTransform,
+     "RGUIRectTransform",
+     {"anchoredPosition", "sizeDelta", "anchorMin", "anchorMax", "pivot", "rect"}},
+    {"Mask", P::Mask, "Mask", {"enabled", "showMaskGraphic"}},
+    {"RectMask2D", P::RectMask2D, "RectMask2D", {"enabled"}},
+    {"CanvasGroup",
+     P::CanvasGroup,
+     "CanvasGroup",
+     {"enabled", "alpha", "interactable", "blocksRaycasts", "ignoreParentGroups"}},
+    {"GraphicRaycaster", P::GraphicRaycaster, "GraphicRaycaster", {"enabled"}},
+    {"EventTriggerListener", P::EventTriggerListener, "EventTriggerListener", {"enabled"}},
+    {"NodePrefabList", P::NodePrefabList, "NodePrefabList", {"enabled"}},
     // Without mesh data, no vertex rows.
     {"TwoGraphics",
      P::CanvasRenderer,
@@ -514,6 +532,17 @@ void Retype(const host::GuiItem& field, std::string_view text) {
     PressKey(host::KeyCode::End);
     for (std::size_t i = 0; i < length; ++i) PressKey(host::KeyCode::Backspace);
     Type(text);
+    StepFrames(2);
+}
+
+/// Taps the toggle that a row draws before its label.
+void ClickToggleOf(std::string_view rowLabel) {
+    const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+    const auto row = std::ranges::find_if(
+        record, [&](const host::GuiItem& item) { return item.kind == GuiItemKind::Label && item.label == rowLabel; });
+    ASSERT_TRUE(row != record.end() && row != record.begin() && std::prev(row)->kind == GuiItemKind::Toggle);
+    const Rect toggle = std::prev(row)->rect;
+    Click({toggle.x + toggle.width / 2, static_cast<float>(kScreen.y) - (toggle.y + toggle.height / 2)});
     StepFrames(2);
 }
 
@@ -947,16 +976,18 @@ TEST_F(EntityPanels, SwitchingTheCanvasesTextOrderOptimizeReordersItsRenderersAt
     label.SetIsText(true);
     Open("Canvas", {P::Canvas});
     ASSERT_LT(label.GetAbsoluteDepth(), picture.GetAbsoluteDepth());
-
-    const std::span<const host::GuiItem> record = host::Gui::GetRecord();
-    const auto row = std::ranges::find_if(record, [](const host::GuiItem& item) {
-        return item.kind == GuiItemKind::Label && item.label == "useTextOrderOptimize";
-    });
-    ASSERT_TRUE(row != record.end() && row != record.begin() && std::prev(row)->kind == GuiItemKind::Toggle);
-    const Rect toggle = std::prev(row)->rect;
-    Click({toggle.x + toggle.width / 2, static_cast<float>(kScreen.y) - (toggle.y + toggle.height / 2)});
-    StepFrames(2);
+    ClickToggleOf("useTextOrderOptimize");
     EXPECT_GT(label.GetAbsoluteDepth(), picture.GetAbsoluteDepth()) << "the text goes last without another change";
+}
+
+TEST_F(EntityPanels, TheMasksEnabledRowSwitchesTheMaskOffAndOnAgain) {
+    const RGUICom& mask = *ui.Find("Mask")->GetCom<RGUIMask>();
+    Open("Mask", {P::Mask});
+    ASSERT_TRUE(mask.IsEnabled());
+    ClickToggleOf("enabled");
+    EXPECT_FALSE(mask.IsEnabled());
+    ClickToggleOf("enabled");
+    EXPECT_TRUE(mask.IsEnabled());
 }
 
 TEST_F(EntityPanels, AResolutionAdapterWithoutAScalerShowsOnlyItsSwitch) {
