@@ -12,6 +12,8 @@ local kCallCount = 1000000
 local kWidth, kHeight = 1280 * 1280 / 720, 1280
 -- The object pool fills in the background after a start, which is no part of any phase.
 local kSettleFrames = 100
+-- A rate that no frame keeps up with, so that none waits for the next.
+local kUnpacedFrameRate = 1000000
 
 local rects, labels, homeX, homeY = {}, {}, {}, {}
 
@@ -92,6 +94,10 @@ local function Play()
     -- skiff-bench sets this while the loader is still at work, when it counts allocations: on a busy machine the later
     -- bundles may still be arriving, and a phase is timed and counted on a board at rest.
     while isLoaderBusy do WaitFrames() end
+    -- The timed frames follow each other without a sleep, as they do in skiff-bench's uncapped client. A frame that
+    -- starts after the sleep of a paced one finds its caches cold and its core handed to others: on a shared machine
+    -- that swings a phase's median by half or more from one play to the next.
+    OrvelEngine.Application.targetFrameRate = kUnpacedFrameRate
 
     if kGrowth then
         for size in kGrowth:gmatch("%d+") do
