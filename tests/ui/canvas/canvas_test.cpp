@@ -181,7 +181,12 @@ TEST_P(Canvases, GroupsFadeWhatIsBelowThem) {
     EXPECT_THAT(ui.ColorAt("Inner"), IsColor({64, 0, 0}));
     EXPECT_THAT(ui.ColorAt("Own"), IsColor(kGreen));
 
-    ASSERT_EQ(ui.Run("group = Find('', 'CanvasGroup'); group:DoAlpha(1, -3, 0.1)"), "");
+    // The fade starts where the script says, not where the group stands.
+    ASSERT_EQ(ui.Run("group = Find('', 'CanvasGroup'); group.alpha = 0.3; group:DoAlpha(1, 0.9, 1)"), "");
+    StepSeconds(0.5);
+    EXPECT_GT(std::stof(ui.Eval("group.alpha")), 0.9f);
+    StepSeconds(0.6);
+    ASSERT_EQ(ui.Run("group:DoAlpha(1, -3, 0.1)"), "");
     StepSeconds(0.2);
     EXPECT_EQ(ui.Eval("group.alpha"), "0");
     EXPECT_TRUE(ui.Find("Inner")->GetCanvas()->GetBatches().GetItems().empty());

@@ -44,9 +44,10 @@ Tweener* TweenAnchoredPosition(host::Transform& target, Vector2 end, host::Tween
     const RGUINode* node = RGUINodeTree::GetNodeInGo(target.GetGameObject());
     if (!node || !node->rectTransform) return nullptr;
     const auto set = [](RGUIRectTransform& rect, Vector2 value) { rect.SetAnchoredPosition(value); };
+    // The node's rect is the tween's target, as for any tween of a rect, so that a kill by the rect reaches it.
     Tweener* tween = RGUITweens::TweenProperty(*node->rectTransform, &RGUIRectTransform::GetAnchoredPosition, set, end,
                                                duration, snapping);
-    tween->SetAxes(axes)->SetTarget(&target);
+    tween->SetAxes(axes);
     return tween;
 }
 

@@ -241,6 +241,13 @@ TEST(Tweener, AnchoredPositionTweensMoveANodesRectOnTheirOwnAxisAndNothingWithou
     StepSeconds(0.3);
     EXPECT_EQ(a->rectTransform->GetAnchoredPosition(), Vector2(1, 3));
 
+    // A kill by the node's rect stops the tween; one by the transform it was asked of reaches nothing.
+    ASSERT_NE(TransformExtensions::DOAnchorPos(*a->transform, 101, 3, 0.2f, false), nullptr);
+    EXPECT_EQ(host::Tweens::Kill(a->transform), 0);
+    EXPECT_EQ(host::Tweens::Kill(a->rectTransform), 1);
+    StepSeconds(0.3);
+    EXPECT_EQ(a->rectTransform->GetAnchoredPosition(), Vector2(1, 3));
+
     host::GameObject* plain = RGUIGameObjects::CreateSimpleGo("plain", a->transform);
     const Vector3 before = plain->GetTransform()->GetLocalPosition();
     EXPECT_EQ(TransformExtensions::DOAnchorPos(*plain->GetTransform(), 5, 5, 0.2f, false), nullptr);
