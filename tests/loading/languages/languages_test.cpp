@@ -1,5 +1,6 @@
 #include "loading/languages/languages.h"
 
+#include <filesystem>
 #include <tuple>
 
 #include "app/game_root.h"
@@ -115,6 +116,12 @@ TEST_F(Languages, ADamagedPackageFailsItsStepAndIsNotKept) {
     // The language's entry holds what its step loaded.
     EXPECT_NE(WebGLLanguages::GetLangPackage(1), nullptr);
     EXPECT_EQ(WebGLLanguages::GetLangPackage(0), nullptr);
+
+    // This start's tables were read afresh and nothing changed them, so the last start's names no longer hold.
+    std::filesystem::remove(CachePathOf("langpackages"));
+    Server().AddFault({.match = "langpackages", .status = 404});
+    EXPECT_FALSE(StartIn(1));
+    EXPECT_EQ(WebGLLanguages::TryConvertToLangAssetName("both", "name.txt"), "name.txt");
 }
 
 TEST_F(Languages, APackageThatArrivesAfterAStopIsDroppedUnanswered) {
