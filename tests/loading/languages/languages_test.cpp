@@ -1,5 +1,6 @@
 #include "loading/languages/languages.h"
 
+#include <filesystem>
 #include <tuple>
 
 #include "app/game_root.h"
@@ -9,6 +10,7 @@
 #include "host/bundle/asset_bundle.h"
 #include "host/bundle/resources.h"
 #include "host/bundle/text_asset.h"
+#include "loading/download/download_queue.h"
 #include "loading/fixture.h"
 #include "loading/languages/language_loading_setting.h"
 #include "loading/languages/language_package.h"
@@ -114,6 +116,28 @@ TEST_F(Languages, ADamagedPackageFailsItsStepAndIsNotKept) {
     // The language's entry holds what its step loaded.
     EXPECT_NE(WebGLLanguages::GetLangPackage(1), nullptr);
     EXPECT_EQ(WebGLLanguages::GetLangPackage(0), nullptr);
+
+    // This start's tables were read afresh and nothing changed them, so the last start's names no longer hold.
+    std::filesystem::remove(CachePathOf("langpackages"));
+    Server().AddFault({.match = "langpackages", .status = 404});
+    EXPECT_FALSE(StartIn(1));
+    EXPECT_EQ(WebGLLanguages::TryConvertToLangAssetName("both", "name.txt"), "name.txt");
+}
+
+TEST_F(Languages, APackageThatArrivesAfterAStopIsDroppedUnanswered) {
+    stored = 1;
+    Restart();
+    WebGLLanguages::SetLangTypeOnGameStart(0);
+    bool isAnswered = false;
+    WebGLLanguages::LoadLanguagePackage([&](bool) { isAnswered = true; });
+    WebGLLanguages::OnGameStop();
+    ASSERT_TRUE(AwaitFrames([&] {
+        return Server().CountRequests("langpackages/en_") == 1 && WebGLLoadUtility::GetDownloadingCount() == 0;
+    }));
+    StepFrames(2);
+    EXPECT_FALSE(isAnswered);
+    EXPECT_EQ(WebGLLanguages::GetLangPackage(1), nullptr);
+    EXPECT_EQ(WebGLLanguages::TryConvertToLangAssetName("both", "name.txt"), "name.txt");
 }
 
 TEST_F(Languages, EntriesOutsideTheTableAreIgnored) {

@@ -94,6 +94,45 @@ TEST_F(RegistryTest, TheAccountHoldsATextureAndItsMemoryUntilASecondAfterItWasGi
     EXPECT_EQ(RenderTextures::GetTotalRtSize(), 0);
 }
 
+TEST_F(RegistryTest, ATextureTakenBackWithinASecondKeepsItsEntryAndTexturesGivenBackTogetherLeaveOneAFrame) {
+    const auto frameAfter = [](double seconds) {
+        host::Clock::Advance(seconds);
+        SRPTime::Update();
+        RenderTextures::Update();
+    };
+    RenderTextures::Dispose();
+    // Released wrappers are handed out oldest first: once a probe given back last comes out again, none are left.
+    std::vector<Ref<RRenderTexture>> held;
+    Ref<RRenderTexture> probe = RenderTextures::GetTemporary(16, 16, 0);
+    const RRenderTexture* lastReleased = probe.Get();
+    RenderTextures::Release(probe);
+    do held.push_back(RenderTextures::GetTemporary(16, 16, 0));
+    while (held.back().Get() != lastReleased);
+    RenderTextures::Initialize();
+
+    Ref<RRenderTexture> first = RenderTextures::GetTemporary(48, 40, 0);
+    Ref<RRenderTexture> second = RenderTextures::GetTemporary(64, 32, 0);
+    const int memory = first->GetGraphicMem() + second->GetGraphicMem();
+    const RRenderTexture* firstWrapper = first.Get();
+    frameAfter(0);
+    RenderTextures::Release(first);
+    frameAfter(0.5);
+    first = RenderTextures::GetTemporary(48, 40, 0);
+    ASSERT_EQ(first.Get(), firstWrapper);
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), 2);
+    EXPECT_EQ(RenderTextures::GetTotalRtSize(), memory);
+
+    frameAfter(0.5);
+    RenderTextures::Release(first);
+    RenderTextures::Release(second);
+    frameAfter(1.1);
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), 1);
+    frameAfter(1.0 / 60);
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), 0);
+    EXPECT_EQ(RenderTextures::GetTotalRtSize(), 0);
+    for (Ref<RRenderTexture>& rt : held) RenderTextures::Release(rt);
+}
+
 TEST_F(RegistryTest, AMobileDeviceKeepsItsSizeUntilThePixelRatioChanges) {
     SystemInfos::SetIsMobileDevice(true);
     MakeCurrentAt({800, 600});
