@@ -15,6 +15,9 @@ class Object;
 /// Remembers the names of the objects that were asked about lately. It forgets them all whenever it has filled up.
 class ObjectNames : public Singleton<ObjectNames> {
 public:
+    // Room for a full set of slots, so that filling it never rehashes.
+    ObjectNames() { slotIndexDic.reserve(kSlotCount); }
+
     /// The reference lasts until the next call.
     const std::string& GetObjectName(const host::Object& obj);
     /// Renames the object, and keeps what is remembered in step.

@@ -1,6 +1,7 @@
 #include "scene/draw/scene_draw.h"
 
 #include "assets/host_components.h"
+#include "render/pipeline/scene/markers.h"
 #include "scene/draw/batch_draw.h"
 #include "scene/draw/brush_plants.h"
 #include "scene/draw/character_light.h"
@@ -36,6 +37,13 @@ void RSceneDraw::Register() {
     HostComponents::Register<PlantsRenderer>("PlantsRenderer");
     HostComponents::Register<BillboardAutoBatch>("BillboardAutoBatch");
     HostComponents::Register<BillboardDynamicBatchStop>("BillboardDynamicBatchStop");
+    HostComponents::Register<ShadowProjector>("ShadowProjector");
+    HostComponents::Register<RotateThis>("RotateThis");
+    HostComponents::Register<SceneBatchRenderer>("SceneBatchRenderer");
+    HostComponents::Register<SceneStaticBatchRenderer>("SceneStaticBatchRenderer");
+    HostComponents::Register<ToonEdgeMeshNormalMount>("ToonEdgeMeshNormalMount");
+    HostComponents::Register<ToonEdgeToolMount>("ToonEdgeToolMount");
+    HostComponents::Register<SceneOptimize>("SceneOptimize");
 }
 
 }  // namespace skiff

@@ -15,6 +15,9 @@ class RGUIRenderer;
 
 struct UIEffectItem {
     static constexpr std::string_view kPoolName = "RGUIEffectComDataPool";
+    /// The reader steps to each record's end before it checks the section's, so the last record may hold bytes past
+    /// its fields.
+    static constexpr bool kIsEndAtNextRecord = true;
     template <class Fields>
     void Describe(Fields& f) {
         f.Bool("isIgnoreTimeScale", isIgnoreTimeScale);

@@ -707,6 +707,34 @@ TEST_F(FeaturesTest, ADomeEnabledAgainPutsItsValuesIntoAMaterialMadeWhileItWasOf
     EXPECT_TRUE(material->IsKeywordEnabled("ENABLE_TOON_COLOR"));
 }
 
+TEST_F(FeaturesTest, ADomeWithoutAMeshFilterDrawsNothingAndTheAtmosphereOnlyRecordsTheSky) {
+    Start();
+    camera->SetOrthographic(false);
+    camera->SetClearFlags(host::CameraClearFlags::SolidColor);
+    host::GameObject* object = host::GameObject::Create("Sky");
+    object->SetActive(false);
+    auto* dome = object->AddComponent<BackgroundDome>();
+    const auto shown = MakeRef<host::Texture2D>(1, 1);
+    const auto chosen = MakeRef<host::Texture2D>(1, 1);
+    dome->texture = shown;
+    dome->preTexture = chosen;
+    dome->enableToonSky = true;
+    dome->colorTop = dome->colorMid = dome->colorBot = {1, 0, 0};
+    dome->SkyDome = host::GameObject::Create("Bare");
+    object->SetActive(true);
+    EXPECT_THAT(Shoot().GetPixel(64, 0), IsColor(kBlack));
+
+    dome->RecoverSceneAtmosphere();
+    EXPECT_EQ(dome->GetCurTexture(), nullptr) << "nothing was changed";
+    dome->ChangeSceneAtmosphere({1, 1, 1}, 10, 20, false);
+    EXPECT_EQ(dome->GetCurTexture(), nullptr);
+    dome->ChangeSceneAtmosphere({1, 1, 1}, 10, 20, true);
+    EXPECT_EQ(dome->GetCurTexture(), chosen.Get());
+    dome->RecoverSceneAtmosphere();
+    EXPECT_EQ(dome->GetCurTexture(), shown.Get()) << "the texture it woke with";
+    EXPECT_EQ(dome->texture, shown);
+}
+
 TEST_F(FeaturesTest, SceneFeaturesSetTheirGlobalsUnlessTheProfileClosesThem) {
     Start(R"({"srpFeaturesSetting": {"components": [{"feature": "SrpCurvedSurfaceFeature"},
                                                     {"feature": "CharacterLightFeature", "active": false}]}})");

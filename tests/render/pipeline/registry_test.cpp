@@ -551,6 +551,13 @@ TEST(ObjectNamesTest, RemembersANameUntilItHasFilledUp) {
     EXPECT_EQ(names.GetObjectName(*object), "second");
     for (int i = 0; i < 1023; ++i) names.GetObjectName(*host::GameObject::Create("filler"));
     EXPECT_EQ(names.GetObjectName(*object), "third");
+
+    // Renaming an object never asked about renames it and remembers nothing for it.
+    host::GameObject* unasked = host::GameObject::Create("unasked");
+    names.SetObjectName(*unasked, "renamed");
+    EXPECT_EQ(unasked->GetName(), "renamed");
+    unasked->SetName("by the host");
+    EXPECT_EQ(names.GetObjectName(*unasked), "by the host");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "object/entity.h"
 #include "object/object_engine.h"
 #include "pack/error.h"
+#include "render/pipeline/scene/markers.h"
 #include "scene/draw/brush_plants.h"
 #include "support/game/game.h"
 
@@ -93,6 +94,30 @@ TEST_F(HostTemplates, WithTheObjectEngineOpenABundleWithoutUIDataGivesItsHostTem
     GameObjects::OnGameStop();
     EXPECT_TRUE(game.Await([&] { return !pier; }));
     GameObjects::Initialize();
+}
+
+TEST_F(HostTemplates, TheSceneMarkersAreCarriedByTemplatesAndTheirInstances) {
+    game.Write("assets/props/pier.object.json", R"({
+        "components": [{"type": "SceneOptimize"}, {"type": "SceneBatchRenderer"},
+            {"type": "SceneStaticBatchRenderer"}],
+        "children": [{"name": "Posts", "components": [{"type": "ShadowProjector"}, {"type": "RotateThis"},
+            {"type": "ToonEdgeMeshNormalMount"}, {"type": "ToonEdgeToolMount"}]}]
+    })");
+    const Ref<host::GameObject> pier = Instantiate();
+    ASSERT_TRUE(pier);
+    EXPECT_NE(pier->GetComponent<SceneBatchRenderer>(), nullptr);
+    EXPECT_NE(pier->GetComponent<SceneStaticBatchRenderer>(), nullptr);
+    host::GameObject* posts = pier->GetTransform()->Find("Posts")->GetGameObject();
+    EXPECT_NE(posts->GetComponent<ShadowProjector>(), nullptr);
+    EXPECT_NE(posts->GetComponent<RotateThis>(), nullptr);
+    EXPECT_NE(posts->GetComponent<ToonEdgeMeshNormalMount>(), nullptr);
+    EXPECT_NE(posts->GetComponent<ToonEdgeToolMount>(), nullptr);
+    // What looks for the scene's optimisation root above an object finds it, and it answers nothing.
+    const SceneOptimize* optimize = posts->GetComponentInParent<SceneOptimize>();
+    ASSERT_NE(optimize, nullptr);
+    EXPECT_EQ(optimize->GetSceneDriverPos(), Vector3());
+    EXPECT_EQ(optimize->GetSceneBundleName(), "");
+    EXPECT_FALSE(game.log.Has("no component is registered"));
 }
 
 TEST_F(HostTemplates, ANameThatTheClientDoesNotKnowIsPassedOver) {

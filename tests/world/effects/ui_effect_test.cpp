@@ -131,6 +131,16 @@ TEST_P(UIEffects, EqualOrdersShareOneOrderEachFurtherOrderTakesTheNextAndTheWind
     SystemInfos::s_isInsideNetWork = false;
 }
 
+TEST_P(UIEffects, ANodeWithoutASceneEffectLinksNoRenderersAndTakesNoOrders) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "Bare", "RectTransform": {}, "UIEffect": {}}]})");
+    RGUIEffect& bare = EffectAt("Bare");
+    EXPECT_EQ(bare.GetRendererCount(), 0u);
+    const int before = bare.GetLogicSortingOrder();
+    EXPECT_EQ(bare.SetOverrideOrder(100, 60, 200), 0);
+    EXPECT_EQ(bare.GetLogicSortingOrder(), before);
+    EXPECT_EQ(bare.SetRenderOrderOffset(1000), 0);
+}
+
 TEST_P(UIEffects, ItsRecordSwitchesTheDepthTestOffAndLiftsEveryOrderByItsOffset) {
     ui.Show(Format(R"({{"RectTransform": {{}}, "children": [{0}, {1}]}})",
                    EffectNode("Fx", {5, 7}, "", R"("needOffZTest": true, "orderOffset": 3)"),

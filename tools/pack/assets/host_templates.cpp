@@ -12,6 +12,7 @@
 #include "pack/assets/field_assets.h"
 #include "pack/assets/stages.h"
 #include "platform/audio/audio_source_com.h"
+#include "render/pipeline/scene/markers.h"
 #include "scene/draw/brush_plants.h"
 #include "world/effects/particles/gpu_particle.h"
 
@@ -83,6 +84,13 @@ constexpr ComponentRow kComponents[] = {
     {"GPUParticle", WriteComponent<GPUParticle>},
     {"TimelineEffectPlayer", WriteComponent<TimelineEffectPlayer>},
     {"WebGLWXAudioSource", WriteComponent<WebGLWXAudioSource>},
+    {"ShadowProjector", WriteComponent<ShadowProjector>},
+    {"RotateThis", WriteComponent<RotateThis>},
+    {"SceneBatchRenderer", WriteComponent<SceneBatchRenderer>},
+    {"SceneStaticBatchRenderer", WriteComponent<SceneStaticBatchRenderer>},
+    {"ToonEdgeMeshNormalMount", WriteComponent<ToonEdgeMeshNormalMount>},
+    {"ToonEdgeToolMount", WriteComponent<ToonEdgeToolMount>},
+    {"SceneOptimize", WriteComponent<SceneOptimize>},
 };
 
 void WriteComponents(Package& package, std::string_view bundle, ByteWriter& out, const Source& root,

@@ -4,18 +4,26 @@
 
 #include "host/math/geometry.h"
 #include "host/scene/component.h"
+#include "host/scene/game_object.h"
 
 // Components by which scenes and templates mark objects for tools. None does anything at run time.
 namespace skiff {
 
-class ShadowProjector final : public host::Behaviour {};
-class RotateThis final : public host::Behaviour {};
-class SceneBatchRenderer final : public host::Behaviour {};
-class SceneStaticBatchRenderer final : public host::Behaviour {};
+/// A marker that templates carry, and so the instances made from them.
+template <class Self>
+class TemplateMarker : public host::Behaviour {
+protected:
+    void CopyOnto(host::GameObject& copy) const override { copy.AddComponent<Self>(); }
+};
+
+class ShadowProjector final : public TemplateMarker<ShadowProjector> {};
+class RotateThis final : public TemplateMarker<RotateThis> {};
+class SceneBatchRenderer final : public TemplateMarker<SceneBatchRenderer> {};
+class SceneStaticBatchRenderer final : public TemplateMarker<SceneStaticBatchRenderer> {};
 class StaticBatchStatistics final : public host::Behaviour {};
 class SRPBatcherProfiler final : public host::Behaviour {};
-class ToonEdgeMeshNormalMount final : public host::Behaviour {};
-class ToonEdgeToolMount final : public host::Behaviour {};
+class ToonEdgeMeshNormalMount final : public TemplateMarker<ToonEdgeMeshNormalMount> {};
+class ToonEdgeToolMount final : public TemplateMarker<ToonEdgeToolMount> {};
 
 class TerrainDebugDraw final : public host::Behaviour {
 public:
@@ -34,7 +42,7 @@ public:
 };
 
 /// The root of a scene's models.
-class SceneOptimize final : public host::Behaviour {
+class SceneOptimize final : public TemplateMarker<SceneOptimize> {
 public:
     Vector3 GetSceneDriverPos() const { return {}; }
     std::string GetSceneBundleName() const { return {}; }
