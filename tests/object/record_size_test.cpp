@@ -137,10 +137,13 @@ TEST(RecordSize, ARecordThatItsFieldsDoNotFillOrThatTheyOverrunIsReportedUnderIt
             // The fields that were read stay in use, so the file loads.
             EXPECT_TRUE(Read(file.With(kind, Resized(entry.records, change)))) << EnumName(kind) << change;
             // A first record longer than its fields is sound, unless it is the last, whose fields must end the
-            // section; the trail and UI effect readers step to the end of each record before they check, so theirs
-            // need not.
-            const bool isJudgedByLengths =
-                kind == ComType::TrailRenderer || kind == ComType::SRPTrailRenderer || kind == ComType::UIEffect;
+            // section; the readers of trails, effects and projectors step to the end of each record before they
+            // check, so theirs need not.
+            constexpr ComType kJudgedByLengths[] = {
+                ComType::TrailRenderer, ComType::SRPTrailRenderer, ComType::UIEffect,        ComType::EffectControl,
+                ComType::SRPEffect,     ComType::Projector,        ComType::ShadowProjector, ComType::ProjectileSingle,
+            };
+            const bool isJudgedByLengths = std::ranges::find(kJudgedByLengths, kind) != std::end(kJudgedByLengths);
             if (change > 0 && (entry.count > 1 || isJudgedByLengths)) {
                 EXPECT_THAT(log.GetLines(), IsEmpty()) << EnumName(kind);
             } else {

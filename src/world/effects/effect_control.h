@@ -20,6 +20,9 @@ class Animator;
 
 struct EffectControlItem {
     static constexpr std::string_view kPoolName = "RGUIEffectControlComDataPool";
+    /// The reader steps to each record's end before it checks the section's, so the last record may hold bytes past
+    /// its fields.
+    static constexpr bool kIsEndAtNextRecord = true;
     template <class Fields>
     void Describe(Fields& f) {
         f.Bool("looping", looping);

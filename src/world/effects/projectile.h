@@ -10,6 +10,9 @@ namespace skiff {
 
 struct ProjectileSingleItem {
     static constexpr std::string_view kPoolName = "RGUIProjectileSingleComDataPool";
+    /// The reader steps to each record's end before it checks the section's, so the last record may hold bytes past
+    /// its fields.
+    static constexpr bool kIsEndAtNextRecord = true;
     template <class Fields>
     void Describe(Fields& f) {
         f.Float("speed", speed, kDefaultSpeed);

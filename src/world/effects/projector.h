@@ -10,6 +10,9 @@ class RMaterial;
 
 struct ProjectorItem {
     static constexpr std::string_view kPoolName = "RGUIProjectorComDataPool";
+    /// The reader steps to each record's end before it checks the section's, so the last record may hold bytes past
+    /// its fields.
+    static constexpr bool kIsEndAtNextRecord = true;
     template <class Fields>
     void Describe(Fields& f) {
         f.Int("ignoreLayers", ignoreLayers);

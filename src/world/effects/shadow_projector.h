@@ -13,6 +13,9 @@ class ZQShadowProject;
 
 struct ShadowProjectorItem {
     static constexpr std::string_view kPoolName = "RGUIShadowProjectorComDataPool";
+    /// The reader steps to each record's end before it checks the section's, so the last record may hold bytes past
+    /// its fields.
+    static constexpr bool kIsEndAtNextRecord = true;
     template <class Fields>
     void Describe(Fields& f) {
         f.Float("offset", offset);

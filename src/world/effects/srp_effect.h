@@ -25,6 +25,9 @@ struct SRPEffectItem {
     };
 
     static constexpr std::string_view kPoolName = "RGUISRPEffectComDataPool";
+    /// The reader steps to each record's end before it checks the section's, so the last record may hold bytes past
+    /// its fields.
+    static constexpr bool kIsEndAtNextRecord = true;
     template <class Fields>
     void Describe(Fields& f) {
         f.Byte("assetMask", assetMask, ToUnderlying(AssetMaskFlag::Default));
