@@ -161,9 +161,11 @@ Routine DownloadInWeb(Ref<LoadItem> item, std::string url) {
         EndAttempt(*item, url, nullptr, ReportWebFailure(*item, *request, static_cast<bool>(handler->GetBundle())));
 }
 
-/// Only brings the file into the host's own download cache.
+/// Only brings the file into the host's own download cache. A host bundle is still fetched as a bundle, so that a file
+/// the engine cannot take counts as failed.
 Routine DownloadOnly(Ref<LoadItem> item, std::string url) {
-    const Ref<HttpRequest> request = HttpRequest::Get(url, nullptr);
+    const Ref<HttpRequest> request =
+        HttpRequest::Get(url, item->isNativeData ? nullptr : MakeRef<host::BundleDownloadHandler>());
     const int timeout = item->isNativeData ? kNoTimeout : item->timeout;
     co_await Fetch(request, timeout);
     ReleaseSlot(*item);

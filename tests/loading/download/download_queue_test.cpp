@@ -432,7 +432,7 @@ protected:
 TEST_F(WebPath, DownloadsEveryKindAndWritesNothing) {
     InAProcessOfItsOwn([&] {
         content.Write("game.json", R"({"containers": {"lzmas/set": ["member"]}})");
-        for (const char* name : {"plain", "member", "later"}) AddBundle(name);
+        for (const char* name : {"plain", "member", "later", "damaged"}) AddBundle(name);
         AddNativeBundle("native", "native");
         Start();
         for (const char* name : {"plain", "member", "native"}) EXPECT_EQ(GetText(name), name);
@@ -440,6 +440,11 @@ TEST_F(WebPath, DownloadsEveryKindAndWritesNothing) {
         const Download downloadOnly = Get("later", LoadPriority::StealLow);
         EXPECT_EQ(downloadOnly.result, LoadResult::Succ);
         EXPECT_FALSE(downloadOnly.bundle);
+        // Fetched only for the host's own cache, but as a bundle: bytes that the engine cannot take are no file to
+        // keep.
+        Server().AddFault(
+            {.match = "damaged", .status = 200, .body = std::string(ReadPublished("damaged").size(), 'x')});
+        EXPECT_EQ(Get("damaged", LoadPriority::StealLow).result, LoadResult::ErrorFile);
         EXPECT_FALSE(host::FolderExists(content.GetDataFolder()));
     });
 }
