@@ -441,14 +441,16 @@ TEST_P(SampleDeckhand, ATapOnItChangesItsCoatOnTheBodyThatIsDrawnAndAnotherGives
     // From the skiff the deckhand stands small behind the quay's grass: the camera follows it as it does on a walk.
     ASSERT_NO_FATAL_FAILURE(FollowDeckhand());
     RGUIRenderer& body = *DrawnBody();
-    const RMaterial* own = body.GetSharedMaterial();
+    // The coat's shared material: a GPU-skinned body draws its own clone of it, and the clone that one coat gives
+    // back may be handed out again for the next, so the material in use can stay the same object.
+    const RMaterial* own = body.GetOrignalSharedMaterial();
     const BodyPixels tan = CountBodyPixels();
     ASSERT_GT(tan.count, 150) << "the deckhand's body";
     EXPECT_LT(tan.BlueToRed(), 0.7) << "its own tan coat";
 
     const Vector3 chest = deckhand->transform->TransformPoint(Vector3(0, 0.9f, 0));
     Tap(chest);
-    ASSERT_TRUE(game.Await([&] { return body.GetSharedMaterial() != own && !IsHiddenForMesh(body); }));
+    ASSERT_TRUE(game.Await([&] { return body.GetOrignalSharedMaterial() != own && !IsHiddenForMesh(body); }));
     StepFrames();
     game.Screenshot(GetParam() ? "sample_deckhand_coat_batch" : "sample_deckhand_coat_forward");
     const BodyPixels navy = CountBodyPixels();
@@ -456,9 +458,9 @@ TEST_P(SampleDeckhand, ATapOnItChangesItsCoatOnTheBodyThatIsDrawnAndAnotherGives
     EXPECT_GT(navy.BlueToRed(), 1.5 * tan.BlueToRed()) << "the navy coat";
     EXPECT_EQ(game.Eval("package.loaded.harbour.path == nil"), "true") << "a tap on the deckhand does not walk it";
 
-    const RMaterial* navyMaterial = body.GetSharedMaterial();
+    const RMaterial* navyMaterial = body.GetOrignalSharedMaterial();
     Tap(chest);
-    ASSERT_TRUE(game.Await([&] { return body.GetSharedMaterial() != navyMaterial && !IsHiddenForMesh(body); }));
+    ASSERT_TRUE(game.Await([&] { return body.GetOrignalSharedMaterial() != navyMaterial && !IsHiddenForMesh(body); }));
     StepFrames();
     const BodyPixels back = CountBodyPixels();
     EXPECT_LT(back.BlueToRed(), 0.7) << "tan again";

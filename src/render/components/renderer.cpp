@@ -180,6 +180,7 @@ RMaterial* RGUIRenderer::GetOrignalSharedMaterial() const {
 }
 
 void RGUIRenderer::UseMaterial(RMaterial* value) {
+    if (batchData.IsGPUSkinRenderer()) ++skinMaterialChanges;
     batchData.batchMaterial.SetMaterial(value, this, false);
 }
 

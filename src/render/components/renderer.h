@@ -86,6 +86,9 @@ public:
     void SetMaterial(RMaterial* value);
     void EnsureUseClonedMaterial();
     void ResumeUseSharedMaterial();
+    /// Moves whenever a GPU-skinned renderer is given a material to draw with, which may lack the keywords of its
+    /// skinning mode until they are set on it again.
+    static uint64_t GetSkinMaterialChanges() { return skinMaterialChanges; }
 
     /// A change of material withdraws the permission.
     void SetMaterialCanKeywordCombined(bool isAllowed);
@@ -100,6 +103,8 @@ public:
     void SetRendererScreenSize(float size);
 
 private:
+    static inline uint64_t skinMaterialChanges = 0;
+
     /// Bit i stands for reason i. Every camera reads it, so it lies beside the base and the batch data's first fields.
     int forceRendererOffFlag = 0;
 

@@ -222,9 +222,12 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData, ui
     // The clock is the shader's, so a state that is not fading gives the same vectors frame after frame.
     const bool isBatch = RBatchEngine::IsUseRBatchDraw();
     const bool isInfoChanged = StoreSkinInfo(materialData, skinInfo);
+    // A renderer that was given another material since draws it without the keywords: each takes them again.
+    const bool isMaterialKept = seenMaterialChanges == RGUIRenderer::GetSkinMaterialChanges();
     // The renderers' materials carry this mode's keywords, as written with this texture: a fade, whose vectors change
     // every frame, rewrites the vectors only.
-    const bool isModeSet = isBatch && writtenBoneTex == materialData.boneTex.Get() && animMode == materialData.animMode;
+    const bool isModeSet =
+        isBatch && isMaterialKept && writtenBoneTex == materialData.boneTex.Get() && animMode == materialData.animMode;
     const bool isWritten = isModeSet && !isInfoChanged;
     animMode = materialData.animMode;
     heldTicket = ticket;
@@ -234,7 +237,7 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData, ui
     for (const Handle<RGUIMeshRenderer>& each : meshRenderers) {
         RGUIMeshRenderer* renderer = each.Get();
         if (!renderer) continue;
-        if (!isModeSet) isEveryMaterialSet = UpdateAnimMode(*renderer) && isEveryMaterialSet;
+        if (!isModeSet) isEveryMaterialSet = UpdateAnimMode(*renderer, isMaterialKept) && isEveryMaterialSet;
         if (isBatch) {
             renderer->batchData.SetSkinRows(materialData.boneTex.Get(), skinInfo);
             continue;
@@ -247,13 +250,17 @@ void RGUIGPUSkinRenderers::PlayState(const GPUSkinMaterialData& materialData, ui
     }
     // Forward frames keep no record of it, and a renderer still without a material takes its keywords later.
     writtenBoneTex = isBatch && isEveryMaterialSet ? materialData.boneTex.Get() : nullptr;
+    // Counted after the renderers' own clones were put in use.
+    seenMaterialChanges = isEveryMaterialSet ? RGUIRenderer::GetSkinMaterialChanges() : kNoMaterialSeen;
 }
 
-bool RGUIGPUSkinRenderers::UpdateAnimMode(RGUIMeshRenderer& renderer) const {
+bool RGUIGPUSkinRenderers::UpdateAnimMode(RGUIMeshRenderer& renderer, bool isMaterialKept) const {
     const int mode = ToUnderlying(animMode);
-    // The keywords change with the mode only, so a frame of the same mode touches no material. A renderer's data
-    // holds None before its first state too, when its material is still the shared one.
-    if (animMode != GPUSkinAnimMode::None && renderer.batchData.GetGPUSkinAnimMode() == mode && renderer.GetMaterial())
+    // The keywords change with the mode and the material only, so a frame of the same mode on the same materials
+    // touches none. A renderer's data holds None before its first state too, when its material is still the shared
+    // one.
+    if (isMaterialKept && animMode != GPUSkinAnimMode::None && renderer.batchData.GetGPUSkinAnimMode() == mode &&
+        renderer.GetMaterial())
         return true;
     renderer.batchData.SetGPUSkinAnimMode(mode);
     renderer.EnsureUseClonedMaterial();

@@ -9,6 +9,7 @@
 #include "host/math/geometry.h"
 #include "object/com.h"
 #include "object/data/data_pool.h"
+#include "render/components/renderer.h"
 #include "world/animation/gpuskin/anim_controller.h"
 #include "world/animation/gpuskin/section_pools.h"
 
@@ -129,13 +130,15 @@ public:
     /// Bone nodes whose link resolved; the player that uses them gives them back to the pool.
     const std::vector<BoneNode*>& GetBoneNodes() const { return boneNodes; }
     /// The last `PlayState` came with `ticket` and left its texture and vectors in the renderers' batch data, and
-    /// nothing has touched them or switched them off since: a player that would hand the same data again need not.
+    /// nothing has touched them, switched them off or given them another material since: a player that would hand
+    /// the same data again need not.
     bool Holds(uint64_t ticket) const {
-        return ticket != 0 && heldTicket == ticket && writtenBoneTex && !isRenderingOff;
+        return ticket != 0 && heldTicket == ticket && writtenBoneTex && !isRenderingOff &&
+               seenMaterialChanges == RGUIRenderer::GetSkinMaterialChanges();
     }
     /// Moves whenever what `Holds` answers may have changed for any renderers component, so that a giver that found
     /// its components holding its data need not ask them again while it stays put. Never 0.
-    static uint64_t GetHoldingChanges() { return holdingChanges; }
+    static uint64_t GetHoldingChanges() { return holdingChanges + RGUIRenderer::GetSkinMaterialChanges(); }
 
 private:
     // What `Holds` reads sits on the line of the pool's generation, which the player's handle reads first; then what
@@ -147,6 +150,9 @@ private:
     /// nothing, and one that changes only its vectors writes only those. Null whenever the renderers may have lost
     /// them, or some renderer had no material to take the keywords.
     const RTexture* writtenBoneTex = nullptr;
+    /// The renderers' count of material changes when the last `PlayState` had set the mode's keywords on every
+    /// material in use: once it moves, some renderer may draw a material without them.
+    uint64_t seenMaterialChanges = kNoMaterialSeen;
     GPUSkinAnimMode animMode = GPUSkinAnimMode::None;
     bool isRenderingOff = false;
     /// The record gave stored bounds, though perhaps none, and linking gave a renderer list, though perhaps empty:
@@ -165,12 +171,16 @@ public:
 private:
     friend class RGUIGPUSkinRenderersDataPool;
 
-    /// False when the renderer has no material to take the mode's keywords yet.
-    bool UpdateAnimMode(RGUIMeshRenderer& renderer) const;
+    static constexpr uint64_t kNoMaterialSeen = ~uint64_t{0};
+
+    /// False when the renderer has no material to take the mode's keywords yet. `isMaterialKept`: no renderer has been
+    /// given a material since the keywords were last set.
+    bool UpdateAnimMode(RGUIMeshRenderer& renderer, bool isMaterialKept) const;
     /// Forgets the data that the renderers were last handed.
     void DropHeld() {
         writtenBoneTex = nullptr;
         heldTicket = 0;
+        seenMaterialChanges = kNoMaterialSeen;
         ++holdingChanges;
     }
 

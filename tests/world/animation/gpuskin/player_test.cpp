@@ -9,6 +9,9 @@
 #include "host/timeline/director.h"
 #include "object/entity.h"
 #include "object/node_objects.h"
+#include "render/batch/batch_engine.h"
+#include "render/components/mesh_renderer.h"
+#include "render/objects/material_object.h"
 #include "render/objects/texture_object.h"
 #include "support/frames.h"
 #include "world/animation/animator/animator.h"
@@ -459,6 +462,28 @@ TEST_F(Player, TheFirstStateOfARendererDrawsWithItsOwnMaterialWhateverTheMode) {
     EXPECT_TRUE(renderer->GetSharedMaterial()->isCloned);
     EXPECT_FALSE(renderer->GetSharedMaterial()->IsKeywordEnabled("ENABLE_SKIN_GPU_SIMPLE"));
     EXPECT_TRUE(renderer->GetOrignalSharedMaterial()->IsKeywordEnabled("ENABLE_SKIN_GPU_SIMPLE"));
+}
+
+// A renderer that was given a shared material again, as a change of material quality or of clothes does, draws with
+// a clone of it that carries the mode's keywords from the next state on, though the state itself did not change.
+TEST_F(Player, ARendererGivenASharedMaterialAgainTakesACloneWithTheModesKeywordsAtTheNextState) {
+    auto [node, bar, skin] = AddSwingingBar();
+    RGUIMeshRenderer* renderer = skin.GetRenderer(0);
+    GPUSkinMaterialData material;
+    material.boneTex = renderer->batchData.GetBoneTexture();
+    material.animMode = GPUSkinAnimMode::OneBone;
+    const bool wasBatch = RBatchEngine::isUseRBatchDraw;
+    for (const bool isBatch : {true, false}) {
+        RBatchEngine::isUseRBatchDraw = isBatch;
+        skin.PlayState(material);
+        ASSERT_TRUE(renderer->GetSharedMaterial()->isCloned) << isBatch;
+        renderer->SetSharedMaterial(renderer->GetOrignalSharedMaterial());
+        ASSERT_FALSE(renderer->GetSharedMaterial()->isCloned);
+        skin.PlayState(material);
+        EXPECT_TRUE(renderer->GetSharedMaterial()->isCloned) << isBatch;
+        EXPECT_TRUE(renderer->GetSharedMaterial()->IsKeywordEnabled("ENABLE_SKIN_GPU_ONE_RUNTIME")) << isBatch;
+    }
+    RBatchEngine::isUseRBatchDraw = wasBatch;
 }
 
 TEST_F(Player, ARecordWithoutStoredBoundsStillDraws) {
