@@ -208,6 +208,18 @@ TEST_F(Phases, WithoutAReportAddressNothingIsSentOrCalledBack) {
     EXPECT_TRUE(game.log.Has("[GameRoot] DownLoadFile失败，没有指点上报地址, probe.txt"));
 }
 
+TEST_F(Phases, AReportThatCannotBeFetchedReachesItsCallbackAsAFailure) {
+    game.Boot();
+    std::optional<std::pair<bool, std::string>> heard;
+    game.GetRoot().DownLoadFile("never_uploaded.txt",
+                                [&](bool isSucc, std::string_view text) { heard.emplace(isSucc, text); });
+    ASSERT_TRUE(game.Await([&] { return heard.has_value(); }));
+    EXPECT_FALSE(heard->first);
+    EXPECT_FALSE(heard->second.empty()) << "the transport's error text";
+    EXPECT_EQ(server.CountRequests("/json/never_uploaded.txt"), 1);
+    EXPECT_EQ(server.CountRequests("/profile/report/json"), 0);
+}
+
 TEST_F(Phases, OnlyAStepNamedExactlyMovesTheLoginAndTheLoadingViewSwitchesEveryBudget) {
     using Hub = WebGLGameEngineEvent;
     WebGLLoginLog::Open();

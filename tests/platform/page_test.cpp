@@ -130,7 +130,9 @@ TEST_F(WebPage, TheSdkConfigIsReadOnceUntilDroppedAndAnEmptyOneIsNone) {
 
 TEST_F(WebPage, TouchMessagesBecomeTouches) {
     std::vector<std::string> events;
-    for (auto [event, name] : {std::pair{&WebGLBridge::On_TouchStart, "start"}, {&WebGLBridge::On_TouchUp, "up"}}) {
+    for (auto [event, name] : {std::pair{&WebGLBridge::On_TouchStart, "start"},
+                               {&WebGLBridge::On_TouchUp, "up"},
+                               {&WebGLBridge::On_TouchCancel, "cancel"}}) {
         event->Add(&events, [&events, name](int id, Vector2 at) {
             events.push_back(Format("{0} {1} {2},{3}", name, id, at.x, at.y));
         });
@@ -140,6 +142,7 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
         ~Unlisten() {
             WebGLBridge::On_TouchStart.RemoveAll(owner);
             WebGLBridge::On_TouchUp.RemoveAll(owner);
+            WebGLBridge::On_TouchCancel.RemoveAll(owner);
         }
         const void* owner;
     } unlisten{&events};
@@ -179,6 +182,17 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     EXPECT_EQ(source.GetTouch(0).phase, TouchPhase::Began);
     EXPECT_EQ(source.GetTouch(0).deltaPosition, Vector2(0, 0));
     EXPECT_EQ(source.GetTouch(0).rawPosition, Vector2(70, 95));
+
+    // A cancelled finger can still be read as cancelled until the late step; one never heard of is still announced.
+    events.clear();
+    SendMessage("JsToEngine", "OnTouchCancel", "5,71,96,8,1,2");
+    ASSERT_EQ(source.GetTouchCount(), 1);
+    EXPECT_EQ(WebGLBridge::GetWebGLGetTouchPhase(0), TouchPhase::Canceled);
+    EXPECT_EQ(source.GetTouch(0).deltaPosition, Vector2(1, 1));
+    EXPECT_EQ(WebGLBridge::GetWebGLGetTouchPhase(1), TouchPhase::Stationary);
+    StepFrames();
+    EXPECT_EQ(source.GetTouchCount(), 0);
+    EXPECT_THAT(events, ElementsAre("cancel 5 71,96", "cancel 8 1,2"));
 }
 
 TEST_F(WebPage, APageOnAPhoneStaysBehindWhileItHasNoFocus) {

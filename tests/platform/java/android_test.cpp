@@ -118,6 +118,14 @@ TEST_F(Java, TheNetworkStateIsRecordedWhileTheListenerIsFromAClosedLuaState) {
     StepFrames();
     EXPECT_EQ(game.Eval("heard"), "2蜂窝;3off;");
     EXPECT_EQ(game.log.Count("an answer"), 1);
+
+    // Without a listener a report is only kept, for the next one to hear at once.
+    ASSERT_EQ(game.Run("NetWorkState.SetNetWorkStateListener(nil)"), "");
+    network.CallStatic("report", {4, "lost"});
+    StepFrames();
+    EXPECT_EQ(game.Eval("heard"), "2蜂窝;3off;");
+    ASSERT_EQ(game.Run("Listen()"), "");
+    EXPECT_EQ(game.Eval("heard"), "2蜂窝;3off;4lost;");
 }
 
 TEST_F(Java, TheSdkSuppliesTheQueryAndAnUpdateTakesOverTheStart) {
