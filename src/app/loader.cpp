@@ -140,13 +140,15 @@ void WebGLLoader::UpdateLoadStep() {
 
 void WebGLLoader::OnLoadStepStart(LoadStepType step) {
     loadStepDic[ToUnderlying(step)] = State::Loading;
-    WebGLLoginLog::LogStep(Format("[WebGLLoader] OnLoadStepStart: {0}", step));
+    if (WebGLLoginLog::isOpenLog) WebGLLoginLog::LogStep(Format("[WebGLLoader] OnLoadStepStart: {0}", step));
     Report(step, &ReportCodes::start);
 }
 
 void WebGLLoader::OnLoadStepSuccess(LoadStepType step, float progress) {
     if (!loadResult.isLoading) return;
-    WebGLLoginLog::LogStep(Format("[WebGLLoader] OnLoadStepSuccess: {0}, {1}", step, progress));
+    if (WebGLLoginLog::isOpenLog) {
+        WebGLLoginLog::LogStep(Format("[WebGLLoader] OnLoadStepSuccess: {0}, {1}", step, progress));
+    }
     if (progress >= 1) {
         const size_t index = ToUnderlying(step);
         loadStepDic[index] = State::LoadSucc;

@@ -75,7 +75,8 @@ std::string FindSdkPicture() {
     if (list.find(kSdkPicture) == std::string::npos) return "";
     const std::string path =
         isEncrypted ? EncryptMgr::DecryptAgentAssets(packaged(kSdkPicture)) : packaged(kSdkPicture);
-    return path.empty() ? "" : "file://" + path;
+    if (path.empty() || path.find("file://") != std::string::npos) return path;
+    return "file://" + path;
 }
 
 /// Null unless the host keeps a copy of the picture, and it can be decoded.
@@ -119,13 +120,14 @@ void RGUIWebGLLoaderView::OnLoadProgress(WebGLLoader::LoadStepType loadStepType,
     const float target = static_cast<float>(sum) * kTotalCostPercent;
     StopAnimation();
     if (sum >= kWholeBudget) {
-        ShowPercent(target);
+        // The number names the start-up load's part of the bar, whatever the reports added up to.
+        ShowPercent(target, kTotalCostPercent * kWholeBudget);
     } else {
         // The status text carries the animation: without one, the bar waits for the last step.
         const auto show = [this](float percent) {
             if (!progressTxt) return;
             lastProgress = percent;
-            ShowPercent(percent);
+            ShowPercent(percent, percent);
         };
         sliderTweener =
             host::Tweens::FromTo<float>(show, lastProgress, target, kAnimationSeconds)->SetEase(host::Ease::OutCirc);
@@ -227,10 +229,10 @@ void RGUIWebGLLoaderView::TryLoadLangFont() {
     }
 }
 
-void RGUIWebGLLoaderView::ShowPercent(float percent) {
+void RGUIWebGLLoaderView::ShowPercent(float barPercent, float shownPercent) {
     SetText(progressTxt, ToLang("正在加载资源，请稍等"));
-    SetText(progressTxt2, Format("{0}%", std::round(percent)));
-    if (slider) slider->SetValue(percent / kWholeBudget, true);
+    SetText(progressTxt2, Format("{0}%", std::round(shownPercent)));
+    if (slider) slider->SetValue(barPercent / kWholeBudget, true);
 }
 
 void RGUIWebGLLoaderView::ShowMessageBox(std::string_view reason) {

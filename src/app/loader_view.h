@@ -64,7 +64,7 @@ private:
     void FlushBg();
     void ShowSdkBg(RTexture* texture);
     void TryLoadLangFont();
-    void ShowPercent(float percent);
+    void ShowPercent(float barPercent, float shownPercent);
     void ShowMessageBox(std::string_view reason);
     void FlushPanel();
     void StopAnimation();

@@ -81,6 +81,21 @@ TEST(LoaderView, WithoutAStatusTextTheBarStandsStillUntilTheLoadIsComplete) {
     EXPECT_EQ(view.GetDisplay().percent, "70%");
 }
 
+// The bar follows the reports, but once every share is reached the number reads the start-up load's whole part of it.
+TEST(LoaderView, OnceEveryShareIsReachedThePercentTextReadsTheLoadsWholePart) {
+    Game game({360, 640});
+    game.Boot();
+    RGUINode* root = RGUINodeTree::GetNodeInGo(host::GameObject::Find("GameRoot/UILayer/LoadingView"));
+    ASSERT_TRUE(root);
+
+    using Step = WebGLLoader::LoadStepType;
+    RGUIWebGLLoaderView view(root);
+    for (int step = 0; step < ToUnderlying(Step::LoginLuaLzma); ++step) view.OnLoadProgress(static_cast<Step>(step), 1);
+    view.OnLoadProgress(Step::LoginLuaLzma, 2);
+    EXPECT_FLOAT_EQ(view.GetDisplay().bar, 0.84f);
+    EXPECT_EQ(view.GetDisplay().percent, "70%");
+}
+
 // A template may show the channel's picture from the start; it stays shown while the picture is fetched, and empty
 // over the built-in background when the picture cannot be read.
 TEST(LoaderView, AChannelPictureThatCannotBeReadLeavesItsImageAsTheTemplateHasIt) {

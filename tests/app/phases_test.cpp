@@ -8,6 +8,7 @@
 #include "host/loop/time.h"
 #include "loading/cache/base_res.h"
 #include "loading/cache/bundle_cache.h"
+#include "loading/download/download_queue.h"
 #include "loading/login_log.h"
 #include "loading/string_pool.h"
 #include "net/base_client.h"
@@ -266,6 +267,25 @@ TEST_F(Phases, TheRoleAndTheDebugDigitsComeFromLuaAndARestartForgetsThem) {
     EXPECT_EQ(gameEngineState.roleProf, -1);
     EXPECT_EQ(gameEngineState.roleSex, -1);
     EXPECT_EQ(gameEngineState.debugPassword, "");
+}
+
+TEST_F(Phases, AFullScreenViewSwitchesTheUisHighPriorityOnlyWhenItChanges) {
+    game.Boot();
+    ASSERT_EQ(game.Run("WebGLGameEngineEvent.SetIsInFullScreenView(true)"), "");
+    EXPECT_TRUE(gameEngineState.isInFullScreenView);
+    EXPECT_TRUE(WebGLLoadUtility::IsUseUIHighPriority());
+
+    // Only a change is passed on: the same flag again leaves alone what has been set since.
+    WebGLLoadUtility::SetIsUseUIHighPriority(false);
+    ASSERT_EQ(game.Run("WebGLGameEngineEvent.SetIsInFullScreenView(true)"), "");
+    EXPECT_FALSE(WebGLLoadUtility::IsUseUIHighPriority());
+    ASSERT_EQ(game.Run("WebGLGameEngineEvent.SetIsInFullScreenView(false)"), "");
+    EXPECT_FALSE(gameEngineState.isInFullScreenView);
+    EXPECT_FALSE(WebGLLoadUtility::IsUseUIHighPriority());
+    ASSERT_EQ(game.Run("WebGLGameEngineEvent.SetIsInFullScreenView(true)"), "");
+    EXPECT_TRUE(WebGLLoadUtility::IsUseUIHighPriority());
+    game.Restart();
+    EXPECT_FALSE(WebGLLoadUtility::IsUseUIHighPriority());
 }
 
 TEST_F(Phases, AShaderIsWarmedOnceForTheCompactVertexLayoutOfModels) {
