@@ -138,6 +138,17 @@ TEST_F(NativeData, ALargeCachedCopyIsMappedOutsideTheHeapAndOutlivesItsFile) {
     EXPECT_EQ(Server().CountRequests("some_file"), 2);
 }
 
+TEST_F(NativeData, AnArrayShorterThanTheLengthGivenIsTakenWithItsOwnBytesOnly) {
+    NativeArray<uint8_t> bytes = AllocateBytes(3, NativeMems::MemTag::NativeData);
+    std::ranges::fill(bytes.AsSpan(), 'x');
+    WebGLNativeData data = WebGLNativeData::Copy(pack::ToBytes("old"));
+    data.SetNativeArrary(std::move(bytes), 5);
+    EXPECT_TRUE(log.Has("[WebGLNativeData] SetNativeArrary, BigBug!!!, 长度超出: 5 > 3"));
+    EXPECT_EQ(AsText(data.GetNativeArray()), "xxx");
+    data.Dispose();
+    EXPECT_FALSE(data.IsVaild());
+}
+
 TEST_F(NativeData, RequestsForOneUrlShareATransferButNotTheBytes) {
     Start();
     std::vector<WebGLNativeData> received;
@@ -192,6 +203,8 @@ TEST_F(NativeData, AHitInTheHostsCacheCompletesAtOnce) {
 
 TEST_F(NativeData, TheDownloadRecorderSeesEveryLoadEnd) {
     Start();
+    const int largeSize = static_cast<int>(large.size());
+    ASSERT_EQ(LoadData("large/", largeSize).GetByteSize(), largeSize);
     WebGLProfiles::OpenProfile();
     auto& recorder = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
     recorder.Start();
@@ -203,7 +216,9 @@ TEST_F(NativeData, TheDownloadRecorderSeesEveryLoadEnd) {
         true);
     Server().AddFault({});
     EXPECT_EQ(Load(0), "failed");
-    // A hit in the host's cache is marked as one, and a load that failed ends its row too: each counted once.
+    ASSERT_EQ(LoadData("large/", largeSize).GetByteSize(), largeSize);
+    // A hit in the host's cache is marked as one, and a load that failed ends its row too: each counted once. A load
+    // that read the disk cache's copy downloaded nothing, so its row is never ended.
     const std::string report = recorder.BuildReport();
     const auto rowOf = [&](std::string_view name) {
         const std::size_t at = report.find(name);
@@ -214,7 +229,8 @@ TEST_F(NativeData, TheDownloadRecorderSeesEveryLoadEnd) {
         return row.substr(row.find(", ", row.find(", ", row.find(", ") + 2) + 2) + 2);
     };
     EXPECT_EQ(rowOf("kept.txt"), "0, True, 0.0, StealLow, Lv.-1, 1");
-    EXPECT_EQ(rowOf("some_file"), "0, False, 97.7, High, Lv.-1, 1");
+    EXPECT_EQ(rowOf("data/some_file"), "0, False, 97.7, High, Lv.-1, 1");
+    EXPECT_EQ(rowOf("large/some_file"), "0, False, 0.0, High, Lv.-1, 0");
 }
 
 TEST_F(NativeData, ARequestThatJoinsARunningLoadIsReportedToTheDownloadRecorder) {
