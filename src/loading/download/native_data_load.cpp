@@ -250,11 +250,11 @@ void WebGLNativeDataLoad::RequestGetNativeData(std::string_view url, std::string
                                                Ref<RefCounted> holder) {
     if (!state.isInitialized) return;
     if (const auto running = state.loadDic.find(url); running != state.loadDic.end()) {
-        // A join starts no transfer, but is logged and recorded as a request of its own.
+        // A join starts no transfer, but is logged and recorded as a request of its own, for what is being fetched.
         const LoadItem& load = *running->second;
         running->second->completes.push_back({std::move(complete), std::move(holder)});
-        WebGLLoginLog::LogReqDownload(load.UseUrl(), load.byteSize);
-        WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(load.UseUrl(), 0, loadPriority);
+        WebGLLoginLog::LogReqDownload(load.FetchedUrl(), load.byteSize);
+        WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(load.FetchedUrl(), 0, loadPriority);
         return;
     }
 

@@ -216,9 +216,14 @@ TEST_F(NativeData, TheDownloadRecorderSeesEveryLoadEnd) {
         true);
     Server().AddFault({});
     EXPECT_EQ(Load(0), "failed");
-    ASSERT_EQ(LoadData("large/", largeSize).GetByteSize(), largeSize);
+    int cachedAnswers = 0;
+    for (int i = 0; i < 2; ++i)
+        WebGLNativeDataLoad::RequestGetNativeData(GetUrl("large/"), "", largeSize, AllocatorType::Temp,
+                                                  [&](bool isSucc, WebGLNativeData) { cachedAnswers += isSucc; });
+    ASSERT_TRUE(AwaitFrames([&] { return cachedAnswers == 2; }));
     // A hit in the host's cache is marked as one, and a load that failed ends its row too: each counted once. A load
-    // that read the disk cache's copy downloaded nothing, so its row is never ended.
+    // that reads the disk cache's copy downloads nothing, so its row is never ended; a request that joins it while it
+    // reads asks for the copy, and that row ends.
     const std::string report = recorder.BuildReport();
     const auto rowOf = [&](std::string_view name) {
         const std::size_t at = report.find(name);
@@ -230,7 +235,8 @@ TEST_F(NativeData, TheDownloadRecorderSeesEveryLoadEnd) {
     };
     EXPECT_EQ(rowOf("kept.txt"), "0, True, 0.0, StealLow, Lv.-1, 1");
     EXPECT_EQ(rowOf("data/some_file"), "0, False, 97.7, High, Lv.-1, 1");
-    EXPECT_EQ(rowOf("large/some_file"), "0, False, 0.0, High, Lv.-1, 0");
+    EXPECT_EQ(rowOf("large/some_file"), "0, False, 0.0, StealLow, Lv.-1, 0");
+    EXPECT_EQ(rowOf("file://"), "0, False, 293.0, StealLow, Lv.-1, 1");
 }
 
 TEST_F(NativeData, ARequestThatJoinsARunningLoadIsReportedToTheDownloadRecorder) {
