@@ -191,13 +191,18 @@ TEST_F(NativeData, AHitInTheHostsCacheCompletesAtOnce) {
     Start();
     CachingHost cachingHost;
     cachingHost.files["kept.txt"] = pack::ToBytes("kept");
+    cachingHost.files["empty.txt"] = {};
     WebGLLoadUtility::SetWebGlLoadInterface(&cachingHost);
-    for (const auto& [size, expected] : {std::pair(0, "kept"), {4, "kept"}, {5, ""}}) {
-        const auto answer = std::make_shared<std::string>();
+    // A copy of the wrong length, or of none, is no hit: the load goes on to the network.
+    for (const auto& [name, size, expected] : {std::tuple("kept.txt", 0, "kept"),
+                                               {"kept.txt", 4, "kept"},
+                                               {"kept.txt", 5, "unanswered"},
+                                               {"empty.txt", 0, "unanswered"}}) {
+        const auto answer = std::make_shared<std::string>("unanswered");
         const auto take = [answer](bool, WebGLNativeData data) { *answer = AsText(data.GetNativeArray()); };
-        WebGLNativeDataLoad::RequestGetNativeData(Server().GetUrl("/StreamingAssets/kept.txt"), "", size,
+        WebGLNativeDataLoad::RequestGetNativeData(Server().GetUrl(std::string("/StreamingAssets/") + name), "", size,
                                                   AllocatorType::Temp, take, 0, 30, true);
-        EXPECT_EQ(*answer, expected);
+        EXPECT_EQ(*answer, expected) << name << " " << size;
     }
 }
 
