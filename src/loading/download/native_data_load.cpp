@@ -39,6 +39,9 @@ struct LoadItem final : RefCounted {
 
     /// What is asked of the CDN: `reqUrl`, or its Brotli variant, whose size `byteSize` then is.
     const std::string& UseUrl() const { return isUseCdnBr ? cdnBrUrl : reqUrl; }
+    /// What the attempt under way fetches, by which its end is logged and recorded: the local copy's URL when it reads
+    /// one, so that the download recorder, which leaves local files out, counts only what came over the network.
+    const std::string& FetchedUrl() const { return localUrl.empty() ? UseUrl() : localUrl; }
 
     std::string reqUrl;
     std::string cdnBrUrl;
@@ -53,12 +56,15 @@ struct LoadItem final : RefCounted {
     std::string attemptUpdateUrl;
     /// Where the disk cache's copy would be.
     std::string cachePath;
+    /// The URL of the local copy that the attempt under way reads, if it reads one.
+    std::string localUrl;
 
     /// Takes over the room of a completed item's strings, which nothing else holds any more.
     void TakeRoomOf(LoadItem& retired) {
         for (auto [mine, theirs] :
              {std::pair(&reqUrl, &retired.reqUrl), std::pair(&cdnBrUrl, &retired.cdnBrUrl),
-              std::pair(&attemptUpdateUrl, &retired.attemptUpdateUrl), std::pair(&cachePath, &retired.cachePath)}) {
+              std::pair(&attemptUpdateUrl, &retired.attemptUpdateUrl), std::pair(&cachePath, &retired.cachePath),
+              std::pair(&localUrl, &retired.localUrl)}) {
             theirs->clear();
             mine->swap(*theirs);
         }
@@ -99,16 +105,15 @@ std::optional<std::string_view> GetLocalCopyName(const LoadItem& item) {
     return WebGLLoadCache::IsUseCache() ? std::optional(GetDataCacheName(item.UseUrl())) : std::nullopt;
 }
 
-Ref<host::HttpRequest> MakeRequest(const LoadItem& item, const std::string& localCopy) {
-    Ref<host::HttpRequest> request =
-        host::HttpRequest::Get(localCopy.empty() ? item.UseUrl() : WebGLLoadCache::PathToLocalUrl(localCopy),
-                               WebGLDownloadHandlers::GetOrCreateHandler(item.byteSize, item.isUseHandlerRaw));
-    if (!localCopy.empty()) request->AllowLocalFiles();
+Ref<host::HttpRequest> MakeRequest(const LoadItem& item) {
+    Ref<host::HttpRequest> request = host::HttpRequest::Get(
+        item.FetchedUrl(), WebGLDownloadHandlers::GetOrCreateHandler(item.byteSize, item.isUseHandlerRaw));
+    if (!item.localUrl.empty()) request->AllowLocalFiles();
     return request;
 }
 
 WebGLNativeData LogDelivery(const LoadItem& item, WebGLNativeData data) {
-    WebGLLoginLog::LogDownloadComplete(item.UseUrl(), data.GetByteSize());
+    WebGLLoginLog::LogDownloadComplete(item.FetchedUrl(), data.GetByteSize());
     return data;
 }
 
@@ -125,10 +130,15 @@ std::optional<WebGLNativeData> ReadCachedCopy(LoadItem& item, std::string_view n
     std::string& path = item.cachePath;
     WebGLLoadCache::GetCacheFilePath(name, path);
     if (path.empty()) return std::nullopt;
+    item.localUrl = WebGLLoadCache::PathToLocalUrl(path);
+    const auto miss = [&item] {
+        item.localUrl.clear();
+        return std::nullopt;
+    };
     // Cache files are replaced by a rename and removed by unlinking, so a mapped copy never shrinks under its reader.
     if (item.IsSizeKnown() && item.byteSize >= kSmallestMappedCopy) {
         std::unique_ptr<host::MappedFile> file = host::MappedFile::Open(path);
-        if (!file || std::ssize(file->GetBytes()) != item.byteSize) return std::nullopt;
+        if (!file || std::ssize(file->GetBytes()) != item.byteSize) return miss();
         WebGLNativeData data;
         data.SetWWW(std::move(file));
         return LogDelivery(item, std::move(data));
@@ -141,7 +151,7 @@ std::optional<WebGLNativeData> ReadCachedCopy(LoadItem& item, std::string_view n
         handler = WebGLDownloadHandlers::GetOrCreateHandler(item.byteSize, item.isUseHandlerRaw);
         return handler->ReceiveInPlace(length);
     };
-    if (!host::ReadFileInPlace(path, prepare, item.IsSizeKnown() ? item.byteSize : -1) || !handler) return std::nullopt;
+    if (!host::ReadFileInPlace(path, prepare, item.IsSizeKnown() ? item.byteSize : -1) || !handler) return miss();
     return Deliver(item, *handler, true);
 }
 
@@ -173,7 +183,7 @@ bool Decode(const LoadItem& item, WebGLNativeData& data) {
 void Complete(LoadItem& item, bool isSucc, WebGLNativeData data, bool isFromHostCache = false) {
     // The recorder hears of every end, a failure too. A load of unknown size ends with the size that it brought.
     WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadComplete(
-        item.UseUrl(), item.IsSizeKnown() ? item.byteSize : data.GetByteSize(), isFromHostCache);
+        item.FetchedUrl(), item.IsSizeKnown() ? item.byteSize : data.GetByteSize(), isFromHostCache);
     Ref<LoadItem> erased = state.spareLoadNodes.Erase(state.loadDic, item.reqUrl);
     for (std::size_t i = 0; i < item.completes.size(); ++i) {
         // An earlier completion may have stopped the game.
@@ -193,20 +203,22 @@ Routine Load(Ref<LoadItem> item) {
     // A copy that failed once would fail again, so only the first attempt looks for one.
     for (bool isFirstAttempt = true;; isFirstAttempt = false) {
         item->attemptUpdateUrl = WebGLUpdateUrl::GetUpdateUrl();
+        item->localUrl.clear();
         std::optional<WebGLNativeData> data;
         if (isFirstAttempt && item->isTryUseSyncLoadFromWxCache) data = LoadFromHostCache(*item);
         const bool isFromHostCache = data.has_value();
         // A packaged copy is fetched as a local file; a cached one is read here, and answers in the next frame, as a
         // request for it would.
-        std::string packaged;
         if (const auto name = !data && isFirstAttempt ? GetLocalCopyName(*item) : std::nullopt) {
-            packaged = WebGLLoadCache::GetStreamingAssetPath(*name);
-            if (packaged.empty() && (data = ReadCachedCopy(*item, *name))) co_await Wait::NextFrame();
+            if (const std::string packaged = WebGLLoadCache::GetStreamingAssetPath(*name); !packaged.empty())
+                item->localUrl = WebGLLoadCache::PathToLocalUrl(packaged);
+            else if ((data = ReadCachedCopy(*item, *name)))
+                co_await Wait::NextFrame();
         }
         if (!data) {
-            const Ref<host::HttpRequest> request = MakeRequest(*item, packaged);
+            const Ref<host::HttpRequest> request = MakeRequest(*item);
             co_await Fetch(request, item->timeout);
-            data = TakeAnswer(*item, *request, !packaged.empty());
+            data = TakeAnswer(*item, *request, !item->localUrl.empty());
         }
         if (data && Decode(*item, *data)) co_return Complete(*item, true, std::move(*data), isFromHostCache);
 
@@ -215,7 +227,7 @@ Routine Load(Ref<LoadItem> item) {
             WebGLUpdateUrl::SwitchUpdateUrl(item->attemptUpdateUrl, false);
     }
     WebGLLogs::LogError(WebGLLogType::Error_One, Format("[WebGLNativeDatLoad]OnLoadFail，下载NativeData失败:{0}, {1}",
-                                                        item->UseUrl(), item->byteSize));
+                                                        item->FetchedUrl(), item->byteSize));
     Complete(*item, false, {});
 }
 
@@ -238,11 +250,11 @@ void WebGLNativeDataLoad::RequestGetNativeData(std::string_view url, std::string
                                                Ref<RefCounted> holder) {
     if (!state.isInitialized) return;
     if (const auto running = state.loadDic.find(url); running != state.loadDic.end()) {
-        // A join starts no transfer, but is logged and recorded as a request of its own.
+        // A join starts no transfer, but is logged and recorded as a request of its own, for what is being fetched.
         const LoadItem& load = *running->second;
         running->second->completes.push_back({std::move(complete), std::move(holder)});
-        WebGLLoginLog::LogReqDownload(load.UseUrl(), load.byteSize);
-        WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(load.UseUrl(), 0, loadPriority);
+        WebGLLoginLog::LogReqDownload(load.FetchedUrl(), load.byteSize);
+        WebGLProfiles::GetProfile<WebGLDownloadProfile>().OnDownloadStart(load.FetchedUrl(), 0, loadPriority);
         return;
     }
 

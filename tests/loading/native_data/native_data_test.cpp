@@ -138,6 +138,17 @@ TEST_F(NativeData, ALargeCachedCopyIsMappedOutsideTheHeapAndOutlivesItsFile) {
     EXPECT_EQ(Server().CountRequests("some_file"), 2);
 }
 
+TEST_F(NativeData, AnArrayShorterThanTheLengthGivenIsTakenWithItsOwnBytesOnly) {
+    NativeArray<uint8_t> bytes = AllocateBytes(3, NativeMems::MemTag::NativeData);
+    std::ranges::fill(bytes.AsSpan(), 'x');
+    WebGLNativeData data = WebGLNativeData::Copy(pack::ToBytes("old"));
+    data.SetNativeArrary(std::move(bytes), 5);
+    EXPECT_TRUE(log.Has("[WebGLNativeData] SetNativeArrary, BigBug!!!, 长度超出: 5 > 3"));
+    EXPECT_EQ(AsText(data.GetNativeArray()), "xxx");
+    data.Dispose();
+    EXPECT_FALSE(data.IsVaild());
+}
+
 TEST_F(NativeData, RequestsForOneUrlShareATransferButNotTheBytes) {
     Start();
     std::vector<WebGLNativeData> received;
@@ -180,18 +191,25 @@ TEST_F(NativeData, AHitInTheHostsCacheCompletesAtOnce) {
     Start();
     CachingHost cachingHost;
     cachingHost.files["kept.txt"] = pack::ToBytes("kept");
+    cachingHost.files["empty.txt"] = {};
     WebGLLoadUtility::SetWebGlLoadInterface(&cachingHost);
-    for (const auto& [size, expected] : {std::pair(0, "kept"), {4, "kept"}, {5, ""}}) {
-        const auto answer = std::make_shared<std::string>();
+    // A copy of the wrong length, or of none, is no hit: the load goes on to the network.
+    for (const auto& [name, size, expected] : {std::tuple("kept.txt", 0, "kept"),
+                                               {"kept.txt", 4, "kept"},
+                                               {"kept.txt", 5, "unanswered"},
+                                               {"empty.txt", 0, "unanswered"}}) {
+        const auto answer = std::make_shared<std::string>("unanswered");
         const auto take = [answer](bool, WebGLNativeData data) { *answer = AsText(data.GetNativeArray()); };
-        WebGLNativeDataLoad::RequestGetNativeData(Server().GetUrl("/StreamingAssets/kept.txt"), "", size,
+        WebGLNativeDataLoad::RequestGetNativeData(Server().GetUrl(std::string("/StreamingAssets/") + name), "", size,
                                                   AllocatorType::Temp, take, 0, 30, true);
-        EXPECT_EQ(*answer, expected);
+        EXPECT_EQ(*answer, expected) << name << " " << size;
     }
 }
 
 TEST_F(NativeData, TheDownloadRecorderSeesEveryLoadEnd) {
     Start();
+    const int largeSize = static_cast<int>(large.size());
+    ASSERT_EQ(LoadData("large/", largeSize).GetByteSize(), largeSize);
     WebGLProfiles::OpenProfile();
     auto& recorder = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
     recorder.Start();
@@ -203,7 +221,14 @@ TEST_F(NativeData, TheDownloadRecorderSeesEveryLoadEnd) {
         true);
     Server().AddFault({});
     EXPECT_EQ(Load(0), "failed");
-    // A hit in the host's cache is marked as one, and a load that failed ends its row too: each counted once.
+    int cachedAnswers = 0;
+    for (int i = 0; i < 2; ++i)
+        WebGLNativeDataLoad::RequestGetNativeData(GetUrl("large/"), "", largeSize, AllocatorType::Temp,
+                                                  [&](bool isSucc, WebGLNativeData) { cachedAnswers += isSucc; });
+    ASSERT_TRUE(AwaitFrames([&] { return cachedAnswers == 2; }));
+    // A hit in the host's cache is marked as one, and a load that failed ends its row too: each counted once. A load
+    // that reads the disk cache's copy downloads nothing, so its row is never ended; a request that joins it while it
+    // reads asks for the copy, and that row ends.
     const std::string report = recorder.BuildReport();
     const auto rowOf = [&](std::string_view name) {
         const std::size_t at = report.find(name);
@@ -214,7 +239,9 @@ TEST_F(NativeData, TheDownloadRecorderSeesEveryLoadEnd) {
         return row.substr(row.find(", ", row.find(", ", row.find(", ") + 2) + 2) + 2);
     };
     EXPECT_EQ(rowOf("kept.txt"), "0, True, 0.0, StealLow, Lv.-1, 1");
-    EXPECT_EQ(rowOf("some_file"), "0, False, 97.7, High, Lv.-1, 1");
+    EXPECT_EQ(rowOf("data/some_file"), "0, False, 97.7, High, Lv.-1, 1");
+    EXPECT_EQ(rowOf("large/some_file"), "0, False, 0.0, StealLow, Lv.-1, 0");
+    EXPECT_EQ(rowOf("file://"), "0, False, 293.0, StealLow, Lv.-1, 1");
 }
 
 TEST_F(NativeData, ARequestThatJoinsARunningLoadIsReportedToTheDownloadRecorder) {
