@@ -5,6 +5,7 @@
 #include "assets/animation_pools.h"
 #include "assets/pools/pool_base.h"
 #include "core/logs.h"
+#include "core/system_infos.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/cpu_profile.h"
 #include "devtools/profiling/recorders/error_log_profile.h"
@@ -469,6 +470,33 @@ TEST(FpsOverlay, TheAnimationRowCountsTheClipsOfTheAnimatorThatRuns) {
     StepFrames(1);
     EXPECT_THAT(fps->GetShownText(), ::testing::HasSubstr("\nanim:0/1,"));
     RGUICore::isUseRAnimator = false;
+    ShowFPS::OnClientStop();
+}
+
+// The third battery figure is how long the last step of the battery lasted, in whole seconds; a level that holds
+// leaves it alone.
+TEST(FpsOverlay, TheBatteryFigureIsTheTimeBetweenTwoDrops) {
+    test::Ui ui;
+    ui.Show("{}");
+    host::Clock::UseManual(1);
+    auto* fps = host::GameObject::Create("FPSControl")->AddComponent<ShowFPS>();
+    fps->SetSwich(true);
+    // This host answers a battery query with 0 at once, so wait for a query to start from a known moment: the
+    // next comes 30 seconds later.
+    SystemInfos::s_batteryLevel = 80;
+    ASSERT_TRUE(StepUntil([] { return std::exchange(SystemInfos::s_batteryLevel, 80) == 0; }, 40));
+    StepFrames(1);
+    const std::string first = fps->GetShownText();
+    const size_t at = first.find(", bl:80/80/");
+    ASSERT_NE(at, std::string::npos) << first;
+    const std::string steady = first.substr(at, first.find(", scene:") - at);
+    StepFrames(5);
+    EXPECT_THAT(fps->GetShownText(), ::testing::HasSubstr(steady)) << "the level held";
+    SystemInfos::s_batteryLevel = 79;
+    StepFrames(1);
+    EXPECT_THAT(fps->GetShownText(), ::testing::HasSubstr(", bl:79/80/6s, scene:"));
+    SystemInfos::s_batteryLevel = 0;
+    host::Clock::UseReal();
     ShowFPS::OnClientStop();
 }
 

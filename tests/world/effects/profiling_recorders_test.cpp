@@ -181,6 +181,22 @@ TEST_F(EffectRecorders, AParticleSystemsRecordsTakeEachSpanOnceAndWeighTimeAndTr
     });
 }
 
+// A copy's "(Clone)" joins the records of its plain name; a pooled object's "(pool)" is left out of the line only.
+TEST_F(EffectRecorders, ParticleReportsNameEffectsWithoutTheirCloneAndPoolMarks) {
+    Create("fx")->SetName("Fx");
+    Create("fx")->SetName("Fx(Clone)");
+    Create("big")->SetName("Fx(pool)");
+    Frame();
+    Wait(1);
+    const std::string report = WebGLProfiles::GetProfile<WebGLParticleSystemProfile>().BuildReport();
+    EXPECT_EQ(report.find("(Clone)"), std::string::npos) << report;
+    EXPECT_EQ(report.find("(pool)"), std::string::npos) << report;
+    const std::vector<std::string_view> lines = Split(report, '\n');
+    EXPECT_EQ(
+        std::ranges::count_if(lines, [](std::string_view line) { return line.find(", Fx, Spray, ") != line.npos; }), 2)
+        << report;
+}
+
 TEST_F(EffectRecorders, ReportsListEffectsInTheOrderInWhichTheirFirstRendererWasSeen) {
     // Shown first, but with its spray and its skinned part switched off through the first two reports.
     host::GameObject* late = Create("fx");

@@ -343,13 +343,7 @@ void WebGLSkinProfile::TryCalcAbAssetName(GoItem& item) {
     }
 }
 
-void WebGLSkinProfile::CalcSkins(GoItem& item) {
-    if (!item.go) return;
-    TryCalcAbAssetName(item);
-    const std::string key =
-        item.assetName.empty() ? item.go->GetName() : Format("{0}#{1}", item.abName, item.assetName);
-
-    std::vector<host::SkinnedMeshRenderer*> skins;
+void WebGLSkinProfile::GetSkinnedMeshRenderers(const GoItem& item, std::vector<host::SkinnedMeshRenderer*>& skins) {
     if (const RGUISRPEffect* effect = item.effect.Get(); effect && effect->node && effect->node->GetGameObject())
         CollectUnder(*effect->node->GetGameObject(), skins);
     if (RGUIActorRender* actorRender = item.actorRender.Get()) {
@@ -359,6 +353,16 @@ void WebGLSkinProfile::CalcSkins(GoItem& item) {
                 skins.push_back(skin);
         }
     }
+}
+
+void WebGLSkinProfile::CalcSkins(GoItem& item) {
+    if (!item.go) return;
+    TryCalcAbAssetName(item);
+    const std::string key =
+        item.assetName.empty() ? item.go->GetName() : Format("{0}#{1}", item.abName, item.assetName);
+
+    std::vector<host::SkinnedMeshRenderer*> skins;
+    GetSkinnedMeshRenderers(item, skins);
 
     // As for particle systems, a key gets its place in the report with its first renderer.
     if (skins.empty()) return;

@@ -12,7 +12,8 @@
 namespace skiff {
 namespace host {
 class GameObject;
-}
+class SkinnedMeshRenderer;
+}  // namespace host
 class RGUIActorRender;
 class RGUISRPEffect;
 
@@ -162,6 +163,8 @@ private:
     void DisableStep(host::GameObject* go);
     void DestroyStep(host::GameObject* go);
     static void TryCalcAbAssetName(GoItem& item);
+    /// The skinned renderers under the item's effect, then those of its actor's render list, in that order.
+    static void GetSkinnedMeshRenderers(const GoItem& item, std::vector<host::SkinnedMeshRenderer*>& skins);
     void CalcSkins(GoItem& item);
 
     bool isOpen = false;

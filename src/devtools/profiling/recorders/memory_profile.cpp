@@ -83,10 +83,14 @@ void WebGLMemoryProfile::StepReport() {
 
 void WebGLMemoryProfile::GenerateReport(std::string& builder, ReportCallback callback) {
     Report([this, &builder, callback = std::move(callback)](bool isSucc, std::string_view text) {
-        builder += Format("\n【Memory】\n内存峰值：Reserve:{0:.1f}, Managed:{1:.1f}, Graphic:{2:.1f}, Lua:{3:.1f}\n",
-                          generateData.reserve, generateData.managed, generateData.graphic, generateData.lua);
+        AnalyzeReport(builder);
         if (callback) callback(isSucc, text);
     });
+}
+
+void WebGLMemoryProfile::AnalyzeReport(std::string& builder) const {
+    builder += Format("\n【Memory】\n内存峰值：Reserve:{0:.1f}, Managed:{1:.1f}, Graphic:{2:.1f}, Lua:{3:.1f}\n",
+                      generateData.reserve, generateData.managed, generateData.graphic, generateData.lua);
 }
 
 }  // namespace skiff

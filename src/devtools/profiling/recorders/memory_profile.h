@@ -48,6 +48,8 @@ public:
 private:
     void Report(ReportCallback callback);
     void StepReport();
+    /// The peaks of the run, for the combined report's analysis.
+    void AnalyzeReport(std::string& builder) const;
 
     std::vector<MemItem> memList;
     std::map<int, std::vector<std::string>> eventDic;

@@ -11,17 +11,15 @@
 namespace skiff {
 namespace {
 
-struct Figure {
-    int average = 0;
-    int peak = 0;
-};
+/// The slowest hundredth of the frames.
+constexpr float kLowFpsFraction = 0.01f;
 
 /// Over the values of at least 1: zeros are frames that drew nothing of the group.
-Figure FigureOf(const std::vector<WebGLSceneProfile::GLRenderInfoItem>& items,
-                int WebGLSceneProfile::GLRenderInfoItem::*field) {
+WebGLSceneProfile::Figure FigureOf(const std::vector<WebGLSceneProfile::GLRenderInfoItem>& items,
+                                   int WebGLSceneProfile::GLRenderInfoItem::*field) {
     int64_t sum = 0;
     int count = 0;
-    Figure figure;
+    WebGLSceneProfile::Figure figure;
     for (const auto& item : items) {
         const int value = item.*field;
         if (value < 1) continue;
@@ -78,19 +76,43 @@ void WebGLSceneProfile::TryRecordScene() {
     ++record.enterCount;
     // A visit that ends while its scene still loads was never entered, so it adds no time.
     if (!sceneItem->isLoading) record.playTotalTime += SRPTime::GetFrameTime() - sceneItem->enterTime;
-    record.avgFps = std::max(record.avgFps, AverageFpsOf(totalFrameCost, frameList.size()));
-    record.lowFps = std::max(record.lowFps, LowFpsOf(frameList, 0.01f));
-    frameList.clear();
-    curFramePointer = 0;
-    totalFrameCost = 0;
-    const Figure dc = FigureOf(glRenderInfoList, &GLRenderInfoItem::dc);
-    const Figure triangle = FigureOf(glRenderInfoList, &GLRenderInfoItem::triangle);
+    record.avgFps = std::max(record.avgFps, GetAverageFps());
+    record.lowFps = std::max(record.lowFps, GetLowFps(kLowFpsFraction));
+    ClearFpsData();
+    const Figure dc = GetSceneDC();
+    const Figure triangle = GetSceneTriangle();
     record.avgDC = std::max(record.avgDC, dc.average);
     record.maxDC = std::max(record.maxDC, dc.peak);
     record.avgTriangle = std::max(record.avgTriangle, triangle.average);
     record.maxTriangle = std::max(record.maxTriangle, triangle.peak);
-    glRenderInfoList.clear();
+    ClearGLRenderData();
     sceneItem.reset();
+}
+
+float WebGLSceneProfile::GetAverageFps() const {
+    return AverageFpsOf(totalFrameCost, frameList.size());
+}
+
+float WebGLSceneProfile::GetLowFps(float fraction) const {
+    return LowFpsOf(frameList, fraction);
+}
+
+WebGLSceneProfile::Figure WebGLSceneProfile::GetSceneDC() const {
+    return FigureOf(glRenderInfoList, &GLRenderInfoItem::dc);
+}
+
+WebGLSceneProfile::Figure WebGLSceneProfile::GetSceneTriangle() const {
+    return FigureOf(glRenderInfoList, &GLRenderInfoItem::triangle);
+}
+
+void WebGLSceneProfile::ClearFpsData() {
+    frameList.clear();
+    curFramePointer = 0;
+    totalFrameCost = 0;
+}
+
+void WebGLSceneProfile::ClearGLRenderData() {
+    glRenderInfoList.clear();
 }
 
 std::string WebGLSceneProfile::BuildReport() const {

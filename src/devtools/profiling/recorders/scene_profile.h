@@ -38,6 +38,11 @@ public:
         int avgTriangle = 0;
         int maxTriangle = 0;
     };
+    /// A statistic of a visit over the lines that drew any of it: their integer mean and their largest value.
+    struct Figure {
+        int average = 0;
+        int peak = 0;
+    };
 
     void Start() override { isOpen = true; }
     void Stop(ReportCallback callback) override;
@@ -55,6 +60,13 @@ public:
 
 private:
     void TryRecordScene();
+    /// The current visit's frame rates; -1 where it has too few frames.
+    float GetAverageFps() const;
+    float GetLowFps(float fraction) const;
+    Figure GetSceneDC() const;
+    Figure GetSceneTriangle() const;
+    void ClearFpsData();
+    void ClearGLRenderData();
 
     bool isOpen = false;
     OrderedMap<std::string, RecordItem> recordDic;

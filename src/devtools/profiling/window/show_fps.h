@@ -51,12 +51,19 @@ private:
     float timePassed = 0;
     int m_FrameCount = 0;
     float m_FPS = 0;
+    // Nothing reads `s`, `isRecordering`, the draw-call, atlas and particle highs below: the text has no row for
+    // them.
+    std::string s;
     int maxBatteryLevel = 0;
     float lastGetBatteryTimeStamp = 0;
     int lastCalcBatteryCostTimeStamp = 0;
     int lastCaclBatteryLevel = 0;
     int caclBatteryCostTime = 0;
+    bool isRecordering = false;
     bool isProfiling = false;
+    int maxSetPass = 0;
+    int maxDC = 0;
+    int maxTriangle = 0;
     int64_t maxTotalMem = 0;
     int64_t maxTotalReserver = 0;
     int64_t maxUseManaged = 0;
@@ -67,10 +74,14 @@ private:
     float maxAudioSize = 0;
     int maxAnimClipCount = 0;
     int maxSkeletonCount = 0;
+    int maxSpriteAtlasCount = 0;
+    int maxSpriteAtlasMemSize = 0;
     int maxMeshCount = 0;
     int maxMeshSize = 0;
     int maxGoCount = 0;
     int maxOtherAssetCount = 0;
+    int maxTotalParticleCount = 0;
+    int maxActTotalParticleCount = 0;
     std::string shown;
 };
 
