@@ -92,6 +92,25 @@ TEST_F(UiPass, ASwitchedOffLogicRootParksItsNodes) {
     EXPECT_EQ(Pass(), "");
 }
 
+TEST_F(UiPass, NodesOutOfThePassAreNeitherQueuedNorVisited) {
+    d->SetFlag(RGUINodeFlag::IgnoreDirty);
+    RGUINodeTree::SetDirty(d);
+    EXPECT_FALSE(d->HasFlag(RGUINodeFlag::Dirty));
+    EXPECT_EQ(Pass(), "");
+
+    // An object made inactive is not awake, so the pass drops the mark of its making, and the one of a resume.
+    RGUINode* asleep = world.Build(Probed("asleep", {}, R"("active": false,)"));
+    ASSERT_EQ(asleep->activeState, ActiveState::UnAwake);
+    EXPECT_EQ(Pass(), "");
+    RGUINodeTree::SetDirty(asleep);
+    EXPECT_FALSE(asleep->HasFlag(RGUINodeFlag::Dirty));
+    asleep->SetFlag(RGUINodeFlag::ResumeUILogic);
+    RGUINodeTree::SetDirty(asleep);
+    EXPECT_TRUE(asleep->HasFlag(RGUINodeFlag::Dirty));
+    EXPECT_EQ(Pass(), "");
+    EXPECT_FALSE(asleep->HasFlag(RGUINodeFlag::Dirty)) << "it may be marked again";
+}
+
 TEST_F(UiPass, AForcedRebuildLeavesTheNodesQueued) {
     for (RGUINode* node : {a, b, d}) RGUINodeTree::SetDirty(node);
     RGUINodeTree::ForceRebuildLayoutImmediate(b->GetGameObject());

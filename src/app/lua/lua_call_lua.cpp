@@ -189,7 +189,8 @@ void BindOperations(lua::Library& table) {
 void LuaCall::Initialize(lua::State& luaState) {
     scripts.c2LuaGetSceneName = luaState.GetFunction("RsceneEngine_GetSceneName", true);
     RSceneEngine::SetGetSceneNameAction(C2LuaGetSceneName);
-    scripts.c2LuaInvokeFun_Param_Number_Object = luaState.GetFunction("LuaUtil_InvokeFun_Param_Number_Object", true);
+    // Only a missing scene-name function is worth a line: scripts that start no loads have no dispatcher.
+    scripts.c2LuaInvokeFun_Param_Number_Object = luaState.GetFunction("LuaUtil_InvokeFun_Param_Number_Object");
     WebGLBridge::C2LuaInvokeFun_Param_Int_Go = C2LuaInvokeFun<host::GameObject>;
     WebGLBridge::C2LuaInvokeFun_Param_Int_Object = C2LuaInvokeFun<host::Object>;
     WebGLBridge::C2LuaInvokeFun_Param_Int_RObject = C2LuaInvokeFun<RObject>;

@@ -124,6 +124,21 @@ TEST_F(LuaBundles, FilesGoByBareNameAndAreServedOnceByEachBundle) {
     EXPECT_TRUE(Datas::LoadLuaBytes("lua/login_ab", "foo", true));
 }
 
+TEST_F(LuaBundles, OutsideBundleModeABundleGetsItsNamesButRunsNoStringPool) {
+    content.Write("lua/login/login_strpool.lua", "").Write("lua/misc/game_strpool.lua", "gamePooled = true");
+    Start();
+    ASSERT_TRUE(Load("lua/login_ab"));
+    std::optional<bool> result;
+    Datas::LoadLuaAb("lua/misc_ab", [&](bool isSucc) { result = isSucc; });
+    ASSERT_TRUE(test::AwaitFrames([&] { return result.has_value(); }) && *result);
+    SystemInfos::s_isAssetBundle = false;
+    loader.TryAddLuaBundle("lua/misc_ab");
+    SystemInfos::s_isAssetBundle = true;
+    EXPECT_EQ(Eval("gamePooled"), "nil");
+    EXPECT_FALSE(log.Has("game_strpool")) << "nothing asked for it";
+    EXPECT_EQ(loader.GetAbName("game_strpool"), "lua/misc_ab");
+}
+
 TEST_F(LuaBundles, ABundleMoreThanHalfReadIsCompactedAndItsOtherFilesStillLoad) {
     for (const char* name : {"a", "b", "c"}) content.Write(Format("lua/login/{0}.lua", name), Module(name, 10000));
     Start();

@@ -121,10 +121,16 @@ TEST_F(LuaCallTable, LoadsEndInTheScriptsOnlyWhileTheCallbacksAreInstalled) {
     EXPECT_EQ(game.Eval("#ended"), "2");
     EXPECT_EQ(LuaCall::C2LuaGetSceneName(3), std::nullopt);
 
+    test::LogCapture log;
     ASSERT_EQ(game.Run("RsceneEngine_GetSceneName = nil; LuaCall.Initialize()"), "");
     EXPECT_EQ(LuaCall::C2LuaGetSceneName(3), std::nullopt);
     WebGLBridge::C2LuaInvokeFun_Param_Int_Go(7, 2, nullptr);
     EXPECT_EQ(game.Eval("ended[3]"), "7:2:none");
+    EXPECT_EQ(log.Count("Lua function RsceneEngine_GetSceneName is not defined"), 1);
+
+    // Only the scene-name function is missed aloud.
+    ASSERT_EQ(game.Run("LuaUtil_InvokeFun_Param_Number_Object = nil; LuaCall.Initialize()"), "");
+    EXPECT_FALSE(log.Has("LuaUtil_InvokeFun_Param_Number_Object"));
 }
 
 TEST_F(LuaCallTable, ObjectOperationsWorkOnTheNodeTree) {
