@@ -6,6 +6,10 @@ namespace skiff {
 
 void RGUINameTable::ReadInPool(int index) {
     item = &RGUINameTableComDataPool::GetItem(*this, index);
+    // The names are taken now: a language change that later replaces a shared string must not rename an entry that
+    // scripts look up by name.
+    names.reserve(item->abNameStrIds.size());
+    for (const int id : item->abNameStrIds) names.push_back(rguiData->GetString(id));
 }
 
 void RGUINameTable::OnLinkInNodeTree() {
@@ -14,12 +18,13 @@ void RGUINameTable::OnLinkInNodeTree() {
 
 void RGUINameTable::Release() {
     item = nullptr;
+    names.clear();
     linkNodes.clear();
 }
 
 std::optional<std::string_view> RGUINameTable::GetLinkNodeName(int index) const {
     if (index < 0 || index >= GetCount()) return std::nullopt;
-    return rguiData->GetString(item->abNameStrIds[index]);
+    return names[index];
 }
 
 RGUINode* RGUINameTable::GetLinkNode(int index) const {

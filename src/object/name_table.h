@@ -36,6 +36,7 @@ public:
 
 private:
     const NameTableItem* item = nullptr;
+    std::vector<std::string> names;
     std::vector<Handle<RGUINode>> linkNodes;
 };
 

@@ -86,6 +86,16 @@ TEST_F(Lifecycle, NameTableResolvesLinksInBothDirections) {
     EXPECT_EQ(table.GetLinkNodeGo(1), root->GetGameObject());
     EXPECT_FALSE(table.GetLinkNodeName(2) || table.GetLinkNodeGo(-1) || root->GetLinkEntityNode(0));
 
+    // A language change that reaches the string of a name leaves the entry's name as it was read.
+    RGUIData& file = *table.rguiData;
+    std::map<int, std::string> texts;
+    for (int id = 0; id < file.GetStringCount(); ++id) {
+        if (file.GetString(id) == "forward") texts[id] = "ahead";
+    }
+    ASSERT_EQ(texts.size(), 1u);
+    file.ChangeStringPoolForLang(texts);
+    EXPECT_EQ(table.GetLinkNodeName(0), "forward");
+
     Destroy(root->lastChild);
     StepFrames();
     EXPECT_EQ(table.GetLinkNode(0), nullptr);
