@@ -202,7 +202,7 @@ static_assert(kParticleHotBytes <= 192, "a particle's frame reads three cache li
 static_assert(offsetof(SubParticleData, startPosition) <= 128, "a particle's frame writes two cache lines");
 
 /// How many particles ahead of its turn a record is fetched: enough for a fetch from memory to land in time.
-inline constexpr int kParticlePrefetchAhead = 4;
+inline constexpr int kParticlePrefetchAhead = 10;
 
 /// Asks for the lines of a record that every frame reads; a module that reads the rest fetches it itself.
 inline void PrefetchParticle(const SubParticleData* particle) {

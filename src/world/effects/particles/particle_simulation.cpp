@@ -465,10 +465,10 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle, cons
     WriteSlot(renderMesh, particle, local.GetPosition(), RotationOf(local), local.GetLossyScale(), switches);
 }
 
-[[gnu::flatten]] void ParticleCalcUtil::StepLiveParticles(const SystemFrame& frame, std::vector<SubParticleData*>& live,
+template <bool kIsWorld, bool kIsPlain>
+[[gnu::flatten]] void ParticleCalcUtil::WalkLiveParticles(const SystemFrame& frame, std::vector<SubParticleData*>& live,
                                                           std::vector<SubParticleData*>& stopped, float deltaTime) {
     const MulParticleSetting& setting = frame.setting;
-    const bool isWorld = setting.simulationSpace == SimulationSpace::World;
     const int count = static_cast<int>(live.size());
     // Every particle of the walk sees the emitter from the same frame. Its values are taken out first: a particle's
     // stores could, for all the compiler knows, reach them, and they would be read again for every particle.
@@ -476,8 +476,15 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle, cons
     const Vector3 worldScale = frame.worldScale, gravitySpeed = frame.gravitySpeed;
     const Quaternion rotation = frame.rotation, rotationInv = frame.rotationInv, cameraRotation = frame.cameraRotation;
     const Vector3 cameraWorldPos = frame.cameraWorldPos, cameraLocalPos = frame.cameraLocalPos;
-    // The system's switches, which every particle of it points at, read from a copy of the walk's own.
-    const ParticleModuleSwitches switches = frame.switches;
+    // The system's switches, which every particle of it points at, read from a copy of the walk's own. A plain
+    // system has none of the modules that turn, limit or animate its particles: they are known off here, so that
+    // their tests and the values they keep live leave the walk.
+    ParticleModuleSwitches switches = frame.switches;
+    if constexpr (kIsPlain) {
+        switches[ParticleModule::kVelocityOverLifetime] = switches[ParticleModule::kRotationOverLifetime] = false;
+        switches[ParticleModule::kLimitVelocity] = switches[ParticleModule::kTextureSheet] = false;
+        switches[ParticleModule::kUV0ZW] = switches[ParticleModule::kSubEmitters] = false;
+    }
     // The records lie apart on the heap, where the systems took them in turn, so each is fetched a few steps ahead.
     for (int index = count - 1; index >= std::max(count - kParticlePrefetchAhead, 0); --index)
         PrefetchParticle(live[index]);
@@ -491,7 +498,7 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle, cons
             continue;
         }
         UpdateFrameValues(setting, particle, deltaTime, &switches);
-        if (isWorld) {
+        if constexpr (kIsWorld) {
             WorldSimulationSpace(setting, frame.renderMesh, particle, worldScale, rotation, rotationInv,
                                  frame.worldToLocalMatrix, cameraRotation, cameraWorldPos, deltaTime, &isTurnKept,
                                  &switches);
@@ -499,6 +506,19 @@ Quaternion ParticleCalcUtil::DrawnRotation(const SubParticleData& particle, cons
             LocalSimulationSpace(setting, frame.renderMesh, particle, frame.localToWorldMatrix, gravitySpeed,
                                  cameraRotation, cameraLocalPos, deltaTime, &switches);
         }
+    }
+}
+
+void ParticleCalcUtil::StepLiveParticles(const SystemFrame& frame, std::vector<SubParticleData*>& live,
+                                         std::vector<SubParticleData*>& stopped, float deltaTime) {
+    const bool isWorld = frame.setting.simulationSpace == SimulationSpace::World;
+    const bool isPlain = std::ranges::none_of(kTurningModules, [&](int module) { return frame.switches[module]; });
+    if (isWorld) {
+        isPlain ? WalkLiveParticles<true, true>(frame, live, stopped, deltaTime)
+                : WalkLiveParticles<true, false>(frame, live, stopped, deltaTime);
+    } else {
+        isPlain ? WalkLiveParticles<false, true>(frame, live, stopped, deltaTime)
+                : WalkLiveParticles<false, false>(frame, live, stopped, deltaTime);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -202,6 +203,19 @@ private:
                           Quaternion rotation, Vector3 scale, const ParticleModuleSwitches* switches);
     static void WriteSlot(MulParticleRenderMesh& renderMesh, const SubParticleData& particle, Vector3 pos,
                           const Matrix4x4& rotation, Vector3 scale, const ParticleModuleSwitches* switches);
+
+    /// The modules that a plain system has none of: those that turn, limit or animate a particle after its birth,
+    /// with the sub-emitters that read its world frame.
+    static constexpr std::array<int, 6> kTurningModules{ParticleModule::kVelocityOverLifetime,
+                                                        ParticleModule::kRotationOverLifetime,
+                                                        ParticleModule::kLimitVelocity,
+                                                        ParticleModule::kTextureSheet,
+                                                        ParticleModule::kUV0ZW,
+                                                        ParticleModule::kSubEmitters};
+    /// `StepLiveParticles` for a system of one space, plain or not.
+    template <bool kIsWorld, bool kIsPlain>
+    static void WalkLiveParticles(const SystemFrame& frame, std::vector<SubParticleData*>& live,
+                                  std::vector<SubParticleData*>& stopped, float deltaTime);
 
     static inline int32_t timeFrameCount = -1;
     static inline float frameTime = 0;
