@@ -558,7 +558,6 @@ Ref<GPUSkinAnimationClip> RGUIGPUSkinAnimationUtility::CreateAnimationClip(ByteS
         clip->frameLength = RoundToInt(clip->frameRate * clip->length);
         const int nodeCount = stream.ReadCount(kNodeBytes);
         for (int i = 0; i < nodeCount; ++i) {
-            const int nodeOffset = static_cast<int>(stream.position);
             GPUSkinClipNode* node = GPUSkinPool::Get<GPUSkinClipNode>();
             try {
                 UnSerializeCurve(stream, *node);
@@ -566,7 +565,7 @@ Ref<GPUSkinAnimationClip> RGUIGPUSkinAnimationUtility::CreateAnimationClip(ByteS
                 GPUSkinPool::Release(node);
                 throw;
             }
-            clip->SetCurve(node, nodeOffset);
+            clip->SetCurve(node, offset);
         }
         clip->SetTree();
         KeyList().clear();

@@ -122,7 +122,8 @@ public:
     GPUSkinAnimationClip() : RObject(RObjectType::GPUSkinAnimationClip), layout(++layoutCount) {}
 
     void Initialize(std::string_view abName, std::string_view assetName);
-    /// Takes a node from the pool; a repeated id is logged and the node goes back.
+    /// Takes a node from the pool; a repeated id is logged, with the clip record's `offset` in its bundle, and the
+    /// node goes back.
     void SetCurve(GPUSkinClipNode* node, int offset);
     /// Links the nodes to their parents; a missing parent, or a link that would close a loop, leaves a root.
     void SetTree();

@@ -446,11 +446,14 @@ TEST(CurveClip, DamagedRecordsGiveNoClipAndOddTreesStillSample) {
     EXPECT_NEAR(looped->FindBone(15, 0)->pos.x, 1 + 1.5f, 1e-5f);
     EXPECT_NEAR(looped->FindBone(15, 1)->pos.x, 1 + 1.5f + 1, 1e-5f);
 
-    // A repeated id keeps the first.
+    // A repeated id keeps the first, and its line names where the clip's record lies in the bundle.
     CurveClipSource twice = Chain(2);
     twice.nodes[1].nodeId = 0;
-    ASSERT_TRUE(Read(twice));
-    EXPECT_TRUE(log.Has("添加了重复曲线 nodeId : skins, clip, 0"));
+    Bytes placed{0, 0, 0};
+    const Bytes record = pack::WriteCurveClipRecord(twice);
+    placed.insert(placed.end(), record.begin(), record.end());
+    ASSERT_TRUE(RGUIGPUSkinAnimationUtility::CreateAnimationClip(placed, 3, "skins", "clip"));
+    EXPECT_TRUE(log.Has("[GPUSkinAnimationClip] 资源有问题！ 添加了重复曲线 nodeId : skins, clip, 0, 3, True"));
 }
 
 }  // namespace
