@@ -191,9 +191,9 @@ void RGUIEngine::UpdateLoad() {
 void RGUIEngine::Update() {
     if (!IsRunning()) return;
     RGUINodeTree::Update();
-    RunGuarded(RGUIRunners::Update);
-    // A script may have restarted the game.
-    if (!IsRunning()) return;
+    // Not caught: a component's exception ends the engine's step for this frame where it ends the pass, and the frame
+    // loop logs it. The next frame runs normally.
+    RGUIRunners::Update();
     RGUIPrefabPools::Update();
     RGUIGameObjectPool::Update();
     RGUIGameObjects::Update();
@@ -211,7 +211,7 @@ void RGUIEngine::OnGameUpdateEnd() {
 }
 
 void RGUIEngine::LateUpdate() {
-    if (IsRunning()) RunGuarded(RGUIRunners::LateUpdate);
+    if (IsRunning()) RGUIRunners::LateUpdate();
 }
 
 void RGUIEngine::OnGameLateUpdateEnd() {

@@ -177,6 +177,7 @@ void TryLoadUILod(PrefabItem& item, LoadPriority loadPriority) {
         loadState = isNeeded ? LoadState::Loading : LoadState::LoadSucc;
         if (isNeeded) UILods::TryLoadPrefabLod(item.abName, item.assetName, LoadPriority::WxSync);
     }
+    // A script may switch the stand-ins off while they load; the template then comes without them.
     if (loadState == LoadState::Loading &&
         (!UILods::isUse || UILods::IsPrefabLodLoadComplete(item.abName, item.assetName)))
         loadState = LoadState::LoadSucc;

@@ -520,6 +520,27 @@ TEST_F(LevelOfDetail, ATemplateWhoseFileWasDroppedWhileItsStandInsCameIsGivenOnl
     EXPECT_TRUE(RGUIGameObjects::InstantiateNode(given, nullptr));
 }
 
+// A script may switch the stand-ins off while a template waits for them; it is then handed out without them, or its
+// callers would wait for ever.
+TEST_F(LevelOfDetail, ATemplateWaitingForItsStandInsIsGivenOnceAScriptSwitchesThemOff) {
+    constexpr std::string_view kBundle = "uis/view/bag_prefab", kAsset = "bag.prefab";
+    const int file = RGUIDatas::GetRGUIDataId(kBundle);
+    RGUIDatas::LoadRGUIDataInRGUIDataId(file, LoadPriority::WxSync);
+    ASSERT_TRUE(game.Await([file] { return RGUIDatas::GetLoadState(file) == RGUIDatas::LoadState::LoadSucc; }));
+    const auto identifier = [&] {
+        return RGUIPrefabPools::TryGetPrefabIdentifier(kBundle, kAsset, LoadPriority::Low, false);
+    };
+
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "lzmas/uis_bag"});
+    EXPECT_FALSE(identifier());
+    StepFrames(5);
+    EXPECT_FALSE(identifier()) << "its stand-ins are held back";
+    Run("LuaCall.SetIsUseUILod(true)");
+    host::GameObject* given = identifier();
+    ASSERT_TRUE(given);
+    RGUIPrefabPools::ReleasePrefabIdentifier(kBundle, kAsset);
+}
+
 TEST_F(LevelOfDetail, AFailedPackHoldsNothingUpAndBackgroundOnesLoadFourAssetsAFrame) {
     Break("lzmas/uis_bag");
     OpenBag();

@@ -506,7 +506,9 @@ TEST_F(Lifecycle, RunnersTakeChangesFromInsideAPass) {
     EXPECT_EQ(Heard("update late"), "");
 }
 
-TEST_F(Lifecycle, AThrowEndsItsPassForThatFrameOnlyAndTheCanvasPhasesCallInactiveMembersToo) {
+// The throw ends the engine's whole frame step, as it ends the pass: the managers after the runners, here the
+// instantiation front, resume in the next frame.
+TEST_F(Lifecycle, AThrowEndsTheEngineStepForThatFrameOnlyAndTheCanvasPhasesCallInactiveMembersToo) {
     RGUINode* root = world.Build(Probed("a", {Probed("b")}));
     std::vector<Probe*> probes;
     root->GetComsInChildrenNodes(Probe::kComType, probes, true, true, true);
@@ -518,10 +520,17 @@ TEST_F(Lifecycle, AThrowEndsItsPassForThatFrameOnlyAndTheCanvasPhasesCallInactiv
     reaction = [&](Probe&, std::string_view hook) {
         if (hook == "update" && std::exchange(isThrowing, false)) throw std::runtime_error("cannot update");
     };
+    const auto job = RGUIGameObjects::AsyncInstantiateAndGetRootNode(world.AddTemplate("cell.prefab", Probed("c")),
+                                                                     world.GetLayer()->transform, LoadPriority::Low);
+    ASSERT_TRUE(job);
+    bool isError = false;
     StepFrames();
     EXPECT_EQ(std::ranges::count(Heard("update"), ':'), 1);
+    EXPECT_EQ(RGUIGameObjects::TryGetAsyncInstantiateGameObject(job->asyncCreaterId, isError), nullptr);
     StepFrames();
     EXPECT_EQ(std::ranges::count(Heard("update"), ':'), 2);
+    EXPECT_EQ(RGUIGameObjects::TryGetAsyncInstantiateGameObject(job->asyncCreaterId, isError), job->rootNode);
+    EXPECT_FALSE(isError);
 
     Heard();
     root->firstChild->SetGoActive(false);
