@@ -300,6 +300,16 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
         meshes[1]->SetVertexBufferParams(5, each.layout);
         EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
     }
+    // A layout without a combined form is reported once, however many meshes have it; a mesh given without its data
+    // is passed over before its layout is looked at.
+    const host::VertexAttributeDescriptor normalsAndTangents[] = {
+        {Position, {}, 4}, {Normal, {}, 3}, {Tangent, {}, 4}, {TexCoord0, {}, 2}};
+    const Ref<RMesh> withoutData = makeMesh(plain, 4, 6, host::IndexFormat::UInt16);
+    const std::array<uint16_t, 6> someIndices{0, 1, 2, 0, 2, 3};
+    RBatchDynamicBatch::AddMeshData(withoutData.Get(), normalsAndTangents, {}, someIndices);
+    RBatchDynamicBatch::AddMeshData(withoutData.Get(), {}, {}, someIndices);
+    EXPECT_EQ(ui.log.Count("[RBatchDynamicBatch] GetVertexStructType BigBug!!!!  未指定对应的结构体 12,"), 1);
+    EXPECT_EQ(ui.log.Count("未指定对应的结构体"), 1);
 
     // Meshes whose data their owner holds join a run only while the meshes themselves stay readable.
     const std::vector<float> vertices(4 * 9);
