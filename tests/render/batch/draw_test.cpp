@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "core/scheduling/frame_time.h"
@@ -336,6 +337,29 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
     RBatchDynamicBatch::RemoveMeshData(held[1].Get());
     RBatchCore::isUseDynamicBatch = true;
     EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
+}
+
+TEST_F(BatchStage, ACombinedMeshMarksEachVertexWithItsRenderersPlaceInTheRun) {
+    Boot();
+    const std::array<Ref<RMesh>, 2> squares{MakeSquare(), MakeSquare()};
+    std::array<RBatchRendererData*, 2> run{};
+    for (int i = 0; i < 2; ++i) {
+        RBatchDynamicBatch::AddMesh(squares[i].Get());
+        run[i] = &Add("a", PlaceOf(i), 10, squares[i].Get()).batchData;
+    }
+    StepFrames(1);
+    ASSERT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 2);
+    const host::Mesh& combined = run[0]->dynamicBatchMesh->AcquireReadOnlyMeshData();
+    EXPECT_EQ(combined.GetVertexCount(), 16) << "room for its indices, rounded up to a power of two";
+    EXPECT_EQ(combined.GetSubMesh(0).indexCount, 12);
+    const ByteSpan vertexBytes = combined.GetVertexData();
+    std::vector<float> vertices(vertexBytes.size() / sizeof(float));
+    std::memcpy(vertices.data(), vertexBytes.data(), vertexBytes.size());
+    for (int vertex = 0; vertex < 8; ++vertex) EXPECT_EQ(vertices[vertex * 9 + 3], 65535 + vertex / 4) << vertex;
+    const ByteSpan indexBytes = combined.GetIndexData();
+    std::array<uint16_t, 12> indices{};
+    std::memcpy(indices.data(), indexBytes.data(), sizeof(indices));
+    EXPECT_THAT(indices, testing::ElementsAre(0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7));
 }
 
 TEST_F(BatchStage, ACombinedMeshIsKeptForRunsOfTheSizeItWasMadeForInTheFrameAfterItIsDrawn) {
