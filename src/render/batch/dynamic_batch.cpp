@@ -241,8 +241,10 @@ void RBatchDynamicBatch::AddMesh(RMesh* mesh) {
 
 void RBatchDynamicBatch::AddMeshData(RMesh* mesh, Attributes attributes, ByteSpan vertices,
                                      std::span<const uint16_t> indices) {
+    // Without its data there is nothing to register, nor any layout to report.
+    if (attributes.empty() || vertices.empty() || indices.empty()) return;
     std::optional<MeshItem> item = Describe(mesh, attributes);
-    if (!item || vertices.empty() || indices.empty()) return;
+    if (!item) return;
     item->vertices = vertices;
     item->indices = BytesOf(indices);
     state.meshDic[mesh] = *item;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "core/scheduling/frame_time.h"
@@ -300,6 +301,16 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
         meshes[1]->SetVertexBufferParams(5, each.layout);
         EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
     }
+    // A layout without a combined form is reported once, however many meshes have it; a mesh given without its data
+    // is passed over before its layout is looked at.
+    const host::VertexAttributeDescriptor normalsAndTangents[] = {
+        {Position, {}, 4}, {Normal, {}, 3}, {Tangent, {}, 4}, {TexCoord0, {}, 2}};
+    const Ref<RMesh> withoutData = makeMesh(plain, 4, 6, host::IndexFormat::UInt16);
+    const std::array<uint16_t, 6> someIndices{0, 1, 2, 0, 2, 3};
+    RBatchDynamicBatch::AddMeshData(withoutData.Get(), normalsAndTangents, {}, someIndices);
+    RBatchDynamicBatch::AddMeshData(withoutData.Get(), {}, {}, someIndices);
+    EXPECT_EQ(ui.log.Count("[RBatchDynamicBatch] GetVertexStructType BigBug!!!!  未指定对应的结构体 12,"), 1);
+    EXPECT_EQ(ui.log.Count("未指定对应的结构体"), 1);
 
     // Meshes whose data their owner holds join a run only while the meshes themselves stay readable.
     const std::vector<float> vertices(4 * 9);
@@ -326,6 +337,29 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
     RBatchDynamicBatch::RemoveMeshData(held[1].Get());
     RBatchCore::isUseDynamicBatch = true;
     EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
+}
+
+TEST_F(BatchStage, ACombinedMeshMarksEachVertexWithItsRenderersPlaceInTheRun) {
+    Boot();
+    const std::array<Ref<RMesh>, 2> squares{MakeSquare(), MakeSquare()};
+    std::array<RBatchRendererData*, 2> run{};
+    for (int i = 0; i < 2; ++i) {
+        RBatchDynamicBatch::AddMesh(squares[i].Get());
+        run[i] = &Add("a", PlaceOf(i), 10, squares[i].Get()).batchData;
+    }
+    StepFrames(1);
+    ASSERT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 2);
+    const host::Mesh& combined = run[0]->dynamicBatchMesh->AcquireReadOnlyMeshData();
+    EXPECT_EQ(combined.GetVertexCount(), 16) << "room for its indices, rounded up to a power of two";
+    EXPECT_EQ(combined.GetSubMesh(0).indexCount, 12);
+    const ByteSpan vertexBytes = combined.GetVertexData();
+    std::vector<float> vertices(vertexBytes.size() / sizeof(float));
+    std::memcpy(vertices.data(), vertexBytes.data(), vertexBytes.size());
+    for (int vertex = 0; vertex < 8; ++vertex) EXPECT_EQ(vertices[vertex * 9 + 3], 65535 + vertex / 4) << vertex;
+    const ByteSpan indexBytes = combined.GetIndexData();
+    std::array<uint16_t, 12> indices{};
+    std::memcpy(indices.data(), indexBytes.data(), sizeof(indices));
+    EXPECT_THAT(indices, testing::ElementsAre(0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7));
 }
 
 TEST_F(BatchStage, ACombinedMeshIsKeptForRunsOfTheSizeItWasMadeForInTheFrameAfterItIsDrawn) {

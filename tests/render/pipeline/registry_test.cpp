@@ -356,6 +356,25 @@ TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
     EXPECT_EQ(observer.hidden.size(), 16u);
     EXPECT_EQ(observer.hidden.front(), 1);
     for (RGUIRenderer& renderer : renderers) culling.RemoveCullingBounds(&renderer);
+
+    // Items whose observer is asleep are passed over at one apiece and keep their state: after 45 of them, ten items
+    // are tested (55 - 9 x 6 = 1 > 0, the tenth brings it to -5).
+    struct Sleeper final : IBoundsCullingObserver {
+        int OnCullingInvoke(bool, int) override { return ++calls, 0; }
+        bool IsActive() override { return false; }
+        int calls = 0;
+    } sleeper;
+    std::array<RGUIRenderer, 45> sleeping;
+    culling.OnCameraRenderBegin(context);
+    for (RGUIRenderer& renderer : sleeping)
+        culling.AddCullingBounds({&renderer, Bounds{{0, 0, -9}, {1, 1, 1}}, 5, 0.1f, &sleeper, 0});
+    addAll();
+    observer.hidden.clear();
+    culling.OnCameraRenderBegin(context);
+    EXPECT_EQ(observer.hidden.size(), 9u);
+    EXPECT_EQ(sleeper.calls, 0);
+    for (RGUIRenderer& renderer : sleeping) culling.RemoveCullingBounds(&renderer);
+    for (RGUIRenderer& renderer : renderers) culling.RemoveCullingBounds(&renderer);
 }
 
 TEST_F(RegistryTest, BoundsCullingTellsTheObserverBeforeItHandsTheRendererItsScreenSize) {
