@@ -242,6 +242,25 @@ TEST_F(Sprites, AnAtlasIsHeldByItsSpritesAndEndsThemWhenItGoes) {
     EXPECT_EQ(RMemoryTracker::GetMemInfo(RMemoryTracker::GroupType::SpriteAtlas), RMemoryTracker::MemInfo());
 }
 
+TEST_F(Sprites, TheFirstRequestForAnAtlasDecidesWhereItsPagesAreCounted) {
+    for (const std::string_view bundle :
+         {"uis/icons/items_atlas", "uis/view/bag/images_atlas", "uis/icons/skills_atlas"})
+        WritePicture(Format("{0}/gem.png", bundle), 2, 2);
+    Boot();
+    // Only icons asked for at the sprite priority count as icon atlases; views go first, and so does a first request at
+    // another priority, whatever is asked later.
+    for (const auto& [bundle, priority, tag] :
+         {std::tuple("uis/icons/items_atlas", LoadPriority::UISprite, MemoryTag::UIIconSpriteAtlas),
+          {"uis/view/bag/images_atlas", LoadPriority::UISprite, MemoryTag::Default},
+          {"uis/icons/skills_atlas", LoadPriority::Normal, MemoryTag::Default}}) {
+        atlases.TryLoadSprite(bundle, "gem", AliasAtlasType::None, priority, false);
+        const RGUISprite* sprite = AwaitSprite(atlases, bundle, "gem");
+        ASSERT_TRUE(sprite);
+        EXPECT_EQ(sprite->texture->GetMemoryTag(), tag) << bundle;
+        atlases.ReleaseSprite(bundle, "gem");
+    }
+}
+
 TEST_F(Sprites, TheTutorialsImagesReloadOnceWhenTheRoleOutgrowsTheirAtlas) {
     struct Image final : IRGUIImageAttach {
         void ReloadAliasAtlas() override { ++reloads; }

@@ -87,6 +87,27 @@ TEST(GraphicMesh, AFullSafeMeshGrowsByThirtyVerticesWhateverItsSize) {
     }
 }
 
+TEST(GraphicMesh, AReleasedMeshDropsWhatIsWrittenToItAndGrowsNoMore) {
+    LogCapture log;
+    RGUIGraphicMeshSafe mesh(8);
+    WriteQuads(mesh, 1);
+    const uint32_t id = mesh.meshID;
+    mesh.ReleaseMesh();
+    EXPECT_NE(mesh.meshID, id);
+    EXPECT_EQ(mesh.GetVertexCapacity(), 0);
+
+    // Its arrays are gone, so each way of writing leaves it empty rather than writing into them.
+    mesh.BeginWrite();
+    mesh.AddVertex({1, 1, 0, 0}, {1, 1, 1, 1}, {});
+    mesh.AddVertex(RGUIVertex{{1, 1, 0, 0}, {1, 1, 1, 1}, {}});
+    mesh.WriteQuad({0, 0}, {1, 1}, {1, 1, 1, 1}, {}, {1, 1});
+    mesh.AddIndex(0);
+    mesh.EndWrite();
+    EXPECT_TRUE(mesh.IsEmpty());
+    EXPECT_EQ(mesh.indexCount, 0);
+    EXPECT_TRUE(log.Has("数组越界"));
+}
+
 TEST(GraphicMesh, RewritingAVertexIsBoundByTheCapacityAndCountsTowardsBoundsAndVisibility) {
     RGUIGraphicMeshSafe mesh(8);
     WriteQuads(mesh, 1, 0);
