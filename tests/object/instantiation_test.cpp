@@ -101,6 +101,28 @@ TEST_F(Instantiation, JobsShareTheBudgetByPriority) {
     EXPECT_TRUE(Poll(late));
 }
 
+TEST_F(Instantiation, AResultIsHandedOutOnceAndAHostCopyIsReadyAtTheFirstPoll) {
+    const int id = Start(world.AddTemplate("small.prefab", Flat(3)), nullptr, LoadPriority::Sync);
+    EXPECT_TRUE(Poll(id) && !isError);
+    EXPECT_TRUE(!Poll(id) && isError) << "a job taken is forgotten";
+
+    // A plain object has no tree to build from: the host copies it before the job is queued.
+    const int objects = Objects::GetTotalGoCount();
+    host::GameObject* plain = Objects::CreateSimpleGo("plain", world.GetLayer()->transform);
+    EXPECT_EQ(Objects::GetTotalGoCount(), objects + 1);
+    const RGUINode* copy = Poll(Start(plain, nullptr, LoadPriority::StealLow));
+    ASSERT_TRUE(copy && !isError);
+    EXPECT_NE(copy->GetGameObject(), plain);
+
+    // Without a node of its own the object goes the host's deferred way.
+    const Ref<host::GameObject> kept = plain;
+    Objects::Destroy(plain);
+    EXPECT_EQ(Objects::GetTotalGoCount(), objects);
+    EXPECT_TRUE(kept);
+    StepFrames();
+    EXPECT_FALSE(kept);
+}
+
 TEST_F(Instantiation, EachRunNumbersItsJobsFromOneAndReportsTheTwoHundredAndFiftySixth) {
     world.AddTemplate("one.prefab", "{}");
     std::vector<int> expected(256);

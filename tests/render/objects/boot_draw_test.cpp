@@ -164,6 +164,26 @@ TEST_F(BootDraw, DrawsTheLoadingViewUntilItIsHidden) {
     });
 }
 
+TEST_F(BootDraw, StopsOnceTheViewsRootNodeWasReleasedEvenWhenItsNodeServesAnotherObject) {
+    ui.Pack();
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "init-query"});
+    ui.Set("isUseRBatch", "true").Set("isUseRBatchDraw", "true");
+    ui.Start();
+    StepFrames(1);
+    RGUINode* root = RGUIGameObjects::CreateTransformNode("BootRoot", nullptr);
+    REngineBootDraw::SetBootViewRootNode(root);
+    EXPECT_TRUE(REngineBootDraw::IsBooting());
+
+    // Released and handed out again between two frames, the node never looks inactive to the boot draw.
+    RGUIGameObjects::Destroy(root->GetGameObject());
+    RGUINodeTree::UpdateDestroyNodes();
+    RGUINodeTree::Update();
+    const RGUINode* next = RGUIGameObjects::CreateTransformNode("Other", nullptr);
+    ASSERT_EQ(next, root) << "the released node is the next one handed out";
+    EXPECT_TRUE(next->IsActive());
+    EXPECT_FALSE(REngineBootDraw::IsBooting());
+}
+
 TEST_F(BootDraw, DrawsTheSameThroughTheGlCommandLayer) {
     const GlPage page;
     ExpectTheLoadingViewUntilItIsHidden("boot_draw_gl");

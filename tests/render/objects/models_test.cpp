@@ -612,11 +612,12 @@ TEST_F(Models, WarmUpCompilesSixVariantsAFrameAndStaysCompleteAfterARestart) {
 }
 
 /// A list laid out by hand: each variant is its shader's name, an id and a role level that the warm-up passes over, its
-/// pass type and its keywords.
+/// pass type and its keywords. A shader that the bundle has no warm-up material for is left out of the list.
 TEST_F(Models, AWarmUpListLaidOutByHandIsReadPastTheIdAndRoleLevelOfEachVariant) {
     game.Generate([](pack::Package& package) {
         pack::ByteWriter list;
-        list.Int(2).ShortString("Test/Sum").Int(7).Int(30).Int(0).ShortString("A");
+        list.Int(3).ShortString("Test/Sum").Int(7).Int(30).Int(0).ShortString("A");
+        list.ShortString("Test/Unbaked").Int(9).Int(0).Int(0).ShortString("A");
         list.ShortString("Test/Sum").Int(8).Int(45).Int(3).ShortString("A C");
         package.AddHostAsset("shaders", "hand.asset", ShaderWarmupSetting::kAssetTypeName, list.Take());
     });
@@ -626,14 +627,15 @@ TEST_F(Models, AWarmUpListLaidOutByHandIsReadPastTheIdAndRoleLevelOfEachVariant)
     const KeptValues keep(WebGLLoginLog::isOpenLog, WebGLLoginLog::IsAllStepComplete);
     WebGLLoginLog::isOpenLog = true;
     WebGLLoginLog::IsAllStepComplete = false;
+    const auto log = [] { return WebGLLoginLog::GetLogContent(WebGLLoginLog::GetItems()); };
     ShaderWarmup::Clear();
     ShaderWarmup::SetWarmupInfo("hand.asset", 0.5f, 1);
     ShaderWarmup::Initialize(*shaders);
     EXPECT_EQ(ShaderWarmup::GetTotalVaintCount(), 2);
+    EXPECT_THAT(log(), ::testing::HasSubstr("找不到对应的材质球, 将烘焙失败!  w_test_unbaked"));
 
     // One a frame: entering the game scene stops the warm-up after the first, and a later start goes on with the
     // second, under the budget of the moment.
-    const auto log = [] { return WebGLLoginLog::GetLogContent(WebGLLoginLog::GetItems()); };
     ShaderWarmup::StartWarmup(0);
     ShaderWarmup::Update();
     ShaderWarmup::StopWarmup();
