@@ -7,6 +7,7 @@
 #include "host/loop/time.h"
 #include "host/render/light.h"
 #include "loading/cache/bundle_cache.h"
+#include "loading/cache/memory_pressure.h"
 #include "loading/login_log.h"
 #include "loading/string_pool.h"
 #include "object/com_core.h"
@@ -401,6 +402,17 @@ TEST_F(Models, ALowerLevelLoadsOnDemandAndGoesBackWhenIdle) {
     host::Clock::Advance(10);
     StepFrames(2);
     EXPECT_EQ(RMeshLodDatas::GetLodMeshCount() + CountMeshUsers("hero.lod1.obj"), 0);
+
+    // How long a level may stay unasked for goes by the device's memory.
+    const KeptValues keep(WebGLMemory::memoryCapacity);
+    for (const auto& [capacity, idleSeconds] : {std::pair(MemoryCapacity::Lowest, 1.0), {MemoryCapacity::Big, 10.0}}) {
+        WebGLMemory::memoryCapacity = capacity;
+        ASSERT_TRUE(game.Await([&] { return full.GetTempLodMesh(2).GetLodLevel() == 1; })) << idleSeconds;
+        StepSeconds(idleSeconds - 0.3);
+        EXPECT_EQ(RMeshLodDatas::GetLodMeshCount(), 1) << idleSeconds;
+        StepSeconds(0.6);
+        EXPECT_EQ(RMeshLodDatas::GetLodMeshCount(), 0) << idleSeconds;
+    }
 }
 
 TEST_F(Models, ReleasedMaterialsAreResetAndServeOtherIds) {

@@ -5,14 +5,17 @@
 #include "assets/pools/pool_base.h"
 #include "assets/sprites/texture_pools.h"
 #include "assets/ui_lods.h"
+#include "core/system_infos.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "host/tween/tweens.h"
+#include "object/com_type.h"
 #include "object/node_objects.h"
 #include "render/objects/material_object.h"
 #include "render/objects/shader_object.h"
 #include "render/objects/texture_object.h"
 #include "support/game/ui.h"
+#include "support/kept_values.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/rect_transform.h"
@@ -490,6 +493,41 @@ TEST(RawImageAttach, ShowsTheLowResolutionStandInUntilTheTextureArrives) {
     ui.GetServer().ClearFaults();
     ASSERT_TRUE(ui.Await([&] { return image.GetTexture()->GetWidth() == 8; }));
     EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 1);
+}
+
+// In debug mode a large texture that a view loads without a stand-in is named once by its asset name, unless a list
+// leaves its bundle out.
+TEST(RawImageAttach, InDebugModeALargeTextureWithoutAStandInIsReportedOnceByName) {
+    const KeptValues keep(SystemInfos::s_isAssetBundle, SystemInfos::s_DebugMode);
+    Ui ui;
+    const auto writePicture = [&](std::string_view path, int width, int height) {
+        ui.Write(Format("assets/{0}", path), AsText(host::EncodePng(host::Image(width, height))));
+    };
+    writePicture("uis/maps/wide.png", 1024, 512);
+    writePicture("uis/maps/narrow.png", 1024, 511);
+    writePicture("uis/mapsback/back.png", 1024, 512);
+    writePicture("uis/skipped/skip.png", 1024, 512);
+    ui.Write("game.json", R"({"uiLods": {"unreportedPrefixes": ["uis/mapsb"], "unreportedBundles": ["uis/skipped"]}})");
+    ui.Show(R"({"children": [{"name": "P", "RawImage": {}, "RawImageAttach": {}}]})");
+    SystemInfos::SetIsAssetBundle(true);
+    SystemInfos::SetIsDebugMode(true);
+    ASSERT_TRUE(UILods::isUse);
+
+    const std::string line = Format("[UILod] 动态加载的LodRawimage漏收集:{0} view.prefab uis/maps", kResourceUIBundle);
+    const std::pair<const char*, const char*> loads[] = {{"uis/maps", "wide.png"},
+                                                         {"uis/maps", "wide.png"},
+                                                         {"uis/maps", "narrow.png"},
+                                                         {"uis/mapsback", "back.png"},
+                                                         {"uis/skipped", "skip.png"}};
+    int done = 0;
+    for (const auto& [bundle, asset] : loads) {
+        ASSERT_EQ(ui.Run(Format("Find('P', 'RawImageAttach'):LoadTexture('{0}', '{1}', function() done = {2} end)",
+                                bundle, asset, ++done)),
+                  "");
+        ASSERT_TRUE(ui.AwaitLua(Format("done == {0}", done))) << bundle << " " << asset;
+        EXPECT_EQ(ui.log.Count("[UILod] "), 1) << bundle << " " << asset;
+        EXPECT_TRUE(ui.log.Has(line)) << bundle << " " << asset;
+    }
 }
 
 TEST(RawImageAttach, LendsATextureToAnImageThatWasNeverShown) {
