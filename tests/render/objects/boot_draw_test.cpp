@@ -18,6 +18,7 @@
 #include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
 #include "render/objects/render_engine.h"
+#include "render/objects/shader_object.h"
 #include "support/game/gl_page.h"
 #include "support/log_capture.h"
 #include "ui/canvas/quads.h"
@@ -395,6 +396,27 @@ TEST_F(GlLayer, AVectorFoundNowhereIsReportedAndLeftOutWhileTheDrawGoesOn) {
                                         return command.type == RGLCommandType::glUniform4fv && command.param2 == 4;
                                     }),
               1);
+}
+
+// A material whose shader the page never made a program for (one of the host's own) has nothing to bind: its draw is
+// passed over, and the draws around it are recorded whole.
+TEST_F(GlLayer, ADrawWithAMaterialOfNoGlProgramIsPassedOver) {
+    const auto mesh = MakeRef<RMesh>();
+    mesh->SetVertexBufferParams(3, std::array<host::VertexAttributeDescriptor, 1>{
+                                       {{host::VertexAttribute::Position, host::VertexFormat::Float32, 2}}});
+    mesh->SetIndexBufferParams(3, host::IndexFormat::UInt16);
+    mesh->SetSubMesh(0, {.indexCount = 3}, host::MeshUpdateFlags::SkipAll);
+    const auto hostMaterial = MakeRef<RMaterial>(RShaders::GetOrCreateRShader(&host::Shader::GetErrorShader()));
+    ASSERT_EQ(hostMaterial->GetShader()->GetRGLShader(), nullptr);
+    const Ref<RMaterial> glMaterial = MakeGlMaterial();
+    RGLCommandBuffer cmd;
+    cmd.DrawMesh(*mesh, {}, *glMaterial);
+    const std::size_t oneDraw = cmd.GetCommands().size();
+    cmd.DrawMesh(*mesh, {}, *hostMaterial);
+    EXPECT_EQ(cmd.GetCommands().size(), oneDraw);
+    cmd.DrawMesh(*mesh, {}, *glMaterial);
+    EXPECT_EQ(cmd.GetCommands().size(), 2 * oneDraw);
+    EXPECT_EQ(std::ranges::count(cmd.GetCommands(), RGLCommandType::glDrawElements, &RGLCommand::type), 2);
 }
 
 // Both operand arenas are taken with the buffer, so that its memory is counted from the start and recording a frame
