@@ -17,6 +17,7 @@
 #include "render/objects/gl/uploads.h"
 #include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
+#include "render/objects/property_sheet.h"
 #include "render/objects/render_engine.h"
 #include "render/objects/shader_object.h"
 #include "support/game/gl_page.h"
@@ -396,6 +397,58 @@ TEST_F(GlLayer, AVectorFoundNowhereIsReportedAndLeftOutWhileTheDrawGoesOn) {
                                         return command.type == RGLCommandType::glUniform4fv && command.param2 == 4;
                                     }),
               1);
+}
+
+/// Answers every program with one reply.
+class ReplyPage : public RGLJsCmd {
+public:
+    explicit ReplyPage(std::string reply) : reply(std::move(reply)) { Install(this); }
+    ~ReplyPage() override { Install(nullptr); }
+
+    std::string RGL_glCreateProgram(std::string_view, std::string_view) override { return reply; }
+
+private:
+    std::string reply;
+};
+
+// A matrix arrives as an indexed array under its prefixed name, and samplers take the units in order.
+TEST(GlPrograms, TakeTheirUniformsFromThePagesReply) {
+    const ReplyPage page("9,4,_Tint,35666,1,glsl_mtx4x4_ObjectToWorld[0],35666,4,_MainTex,35678,1,_Mask,35678,1");
+    LogCapture log;
+    const RGLShader shader("Test/Reply", "vs", "ps");
+    EXPECT_EQ(shader.programId, 9);
+    EXPECT_EQ(shader.objectToWorldLocation, 1);
+    using Uniform = std::tuple<int, std::string, int, int, int, int>;
+    std::vector<Uniform> uniforms;
+    for (const RGLShader::UniformItem& item : shader.uniforms)
+        uniforms.emplace_back(item.location, item.name, item.type, item.arraySize, item.nameId, item.textureUnit);
+    const int mask = RShader::PropertyToID("_Mask");
+    EXPECT_THAT(uniforms,
+                testing::ElementsAre(Uniform{0, "_Tint", 35666, 1, RShader::PropertyToID("_Tint"), 0},
+                                     Uniform{1, "_ObjectToWorld", 35666, 4, host::BuiltinIds::Get().objectToWorld, 0},
+                                     Uniform{2, "_MainTex", 35678, 1, RShader::PropertyToID("_MainTex"), 0},
+                                     Uniform{3, "_Mask", 35678, 1, mask, 1}));
+    EXPECT_EQ(RPropertySheet::mainTextureSTIdDic[mask], RShader::PropertyToID("_Mask_ST"));
+    EXPECT_TRUE(log.Has("[RGLShader] CreateProgram succ! Test/Reply, 9, 4"));
+    EXPECT_TRUE(log.Has("[RGLShader] uniform: _ObjectToWorld, 35666, 4"));
+}
+
+// A program that the page could not make, or described in one field, has id 0 and no uniforms; one of no uniforms is
+// made all the same.
+TEST(GlPrograms, AnEmptyOrOneFieldReplyLeavesNoProgram) {
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {"", 0, "[RGLShader] CreateProgram 失败!!! Test/Reply, vs, ps"},
+        {"7", 0, "[RGLShader] CreateProgram BigBug!!!，返回数据无效 Test/Reply, 7, 1"},
+        {"5,0", 5, "[RGLShader] CreateProgram succ! Test/Reply, 5, 0"},
+    };
+    for (const auto& [reply, programId, line] : cases) {
+        const ReplyPage page(reply);
+        LogCapture log;
+        const RGLShader shader("Test/Reply", "vs", "ps");
+        EXPECT_EQ(shader.programId, programId) << reply;
+        EXPECT_TRUE(shader.uniforms.empty()) << reply;
+        EXPECT_TRUE(log.Has(line)) << reply;
+    }
 }
 
 // A material whose shader the page never made a program for (one of the host's own) has nothing to bind: its draw is
