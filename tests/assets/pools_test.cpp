@@ -6,6 +6,7 @@
 #include "assets/load_packages.h"
 #include "assets/mesh_pools.h"
 #include "assets/pools/host_pools.h"
+#include "assets/pools/object_pools.h"
 #include "assets/raw_image_datas.h"
 #include "core/scheduling/frame_time.h"
 #include "core/streams/mem_stream.h"
@@ -249,6 +250,33 @@ TEST_F(Pools, AnIdleMeshGoesAfterItsTimeUnlessItHasBecomeResident) {
     EXPECT_EQ(MeshPools::Instance().GetMeshCount(), 2);
     EXPECT_FALSE(MeshPools::Instance().pools.IsExistsAsset("meshes", names[0]));
     EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Mesh), meshCount - 1);
+}
+
+// The idle time of an engine object follows the kind of memory it takes, the device's capacity and whether graphics
+// memory is the app's own.
+TEST(EngineObjectPools, TakeTheirIdleTimeFromTheirMemoryKindTheDeviceAndItsGraphicsMemoryMode) {
+    using enum RAssetPools::UnloadMemType;
+    using enum MemoryCapacity;
+    KeptValues keep(WebGLMemory::memoryCapacity, WebGLMemory::isUseAppGraphicMem);
+    struct Case {
+        RAssetPools::UnloadMemType kind;
+        bool isAppGraphicMem;
+        std::array<int, 4> times;  // Lowest, Low, Normal, Big
+    };
+    const Case cases[] = {
+        {Graphic, true, {120, 120, 120, 120}}, {Managed, false, {30, 60, 120, 120}},
+        {Managed, true, {30, 60, 120, 120}},   {Graphic, false, {60, 120, 240, 300}},
+        {Native, false, {60, 120, 240, 300}},  {None, true, {60, 240, 240, 300}},
+        {Native, true, {60, 240, 240, 300}},
+    };
+    for (const auto& [kind, isAppGraphicMem, times] : cases) {
+        WebGLMemory::isUseAppGraphicMem = isAppGraphicMem;
+        for (const MemoryCapacity capacity : {Lowest, Low, Normal, Big}) {
+            WebGLMemory::memoryCapacity = capacity;
+            EXPECT_EQ(RAssetPools::Setting(kind).maxUnloadAssetTime, times[ToUnderlying(capacity)])
+                << EnumName(kind) << ", app memory " << isAppGraphicMem << ", " << EnumName(capacity);
+        }
+    }
 }
 
 // One release too many while it is idle leaves a count of -1: its holder keeps it, and each due scan says so.
