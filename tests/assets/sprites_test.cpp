@@ -194,6 +194,41 @@ TEST(SpriteAtlasRecord, KeepsTheFirstSpriteOfANameAndFindsNoneWithoutPages) {
     atlas->Destroy();
 }
 
+// Sprite ids count on through every atlas and through a stop, which destroys the atlases still left.
+TEST(SpriteAtlasRecord, SpriteIdsCountOnAcrossAtlasesAndAStopThatEndsTheAtlasesLeft) {
+    const HeadlessGraphics graphics({8, 8});
+    const Bytes strings = LayStrings({"", "a", "b"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    pack::ByteWriter out;
+    out.Byte(1).Short(2);
+    out.Short(2).Int(1).Short(0).Short(0).Short(2).Short(2).Int(2).Short(2).Short(2).Short(2).Short(2);
+    out.Short(0).Blob(pack::WriteTextureRecord(host::Image(4, 4), {}));
+    RGUISprite* loose = RGUISpriteAtlass::CreateSprite();
+    const int firstId = loose->spriteId;
+    RGUISpriteAtlass::ReleaseSprite(loose);
+    const Ref<RGUISpriteAtlas> one =
+        RGUISpriteAtlass::CreateAtlas(out.View(), 0, "uis/icons", "one", MemoryTag::Default);
+    const Ref<RGUISpriteAtlas> two =
+        RGUISpriteAtlass::CreateAtlas(out.View(), 0, "uis/icons", "two", MemoryTag::Default);
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(std::tuple(one->GetSprite("a")->spriteId, one->GetSprite("b")->spriteId, two->GetSprite("a")->spriteId,
+                         two->GetSprite("b")->spriteId),
+              std::tuple(firstId + 1, firstId + 2, firstId + 3, firstId + 4));
+    ASSERT_TRUE(one->GetTexture(0));
+    EXPECT_FALSE(one->GetTexture(1));
+    EXPECT_FALSE(one->GetTexture(-1));
+
+    RGUISpriteAtlass::OnGameStop();
+    EXPECT_FALSE(one);
+    EXPECT_FALSE(two);
+    EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::SpriteAtlas), 0);
+    RGUISpriteAtlass::Initialize();
+    loose = RGUISpriteAtlass::CreateSprite();
+    EXPECT_EQ(loose->spriteId, firstId + 5);
+    RGUISpriteAtlass::ReleaseSprite(loose);
+}
+
 TEST_F(Sprites, AWholeTextureSpriteIsSharedAndItsTextureGoesBackWithTheLastRelease) {
     WritePicture("art/badge.png", 8, 4);
     Boot();
