@@ -279,6 +279,37 @@ TEST(EngineObjectPools, TakeTheirIdleTimeFromTheirMemoryKindTheDeviceAndItsGraph
     }
 }
 
+// A stopped pool answers nothing and destroys nothing that it loaded; started again, it loads afresh.
+TEST_F(Pools, AStoppedEngineObjectPoolDoesNothingUntilItIsStartedAgain) {
+    WriteMesh("meshes/rock.obj");
+    Boot();
+    std::vector<std::string> names;
+    Cache("meshes");
+    WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
+    ASSERT_EQ(names.size(), 1u);
+    RAssetPools pools;
+    const RAssetPools::Setting setting(RAssetPools::UnloadMemType::Graphic);
+    pools.Initialize(RObjectType::Mesh, setting);
+    const Ref<RObject> mesh =
+        pools.TryGetOrLoadAsset("meshes", names[0], LoadPriority::Sync, false, MemoryTag::Default);
+    ASSERT_TRUE(mesh);
+
+    pools.Destroy();
+    pools.Update();
+    EXPECT_TRUE(mesh);
+    EXPECT_FALSE(pools.IsExistsAsset("meshes", names[0]));
+    EXPECT_EQ(pools.GetAssetCount(), 0);
+    EXPECT_FALSE(pools.TryLoadAsset("meshes", names[0], LoadPriority::Sync, false, MemoryTag::Default));
+    EXPECT_FALSE(pools.TryGetOrLoadAsset("meshes", names[0], LoadPriority::Sync, false, MemoryTag::Default));
+
+    pools.Initialize(RObjectType::Mesh, setting);
+    EXPECT_TRUE(pools.TryGetOrLoadAsset("meshes", names[0], LoadPriority::Sync, false, MemoryTag::Default));
+    EXPECT_EQ(pools.GetAssetCount(), 1);
+    pools.ReleaseAsset("meshes", names[0]);
+    pools.Destroy();
+    RObject::Destroy(mesh);
+}
+
 // One release too many while it is idle leaves a count of -1: its holder keeps it, and each due scan says so.
 TEST_F(Pools, AnIdleMeshReleasedOnceTooOftenStaysWhileTheMeshesBehindItGo) {
     for (const char* name : {"over", "plain"}) WriteMesh(Format("meshes/{0}.obj", name));
