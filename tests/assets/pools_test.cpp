@@ -356,6 +356,36 @@ TEST_F(Pools, UnderPressureAnIdleMeshGoesOnceTheShareOfItsTimeThatThePressureLea
     host::Memory::OverrideReserved(std::nullopt);
 }
 
+// Once the graphics memory under an object's tag reaches its warning size, an idle object of that tag goes after a
+// minute, while one of another tag waits its whole time.
+TEST_F(Pools, AnIdleMeshOfATagOverItsWarningSizeGoesAfterAMinute) {
+    for (const char* name : {"near", "far"}) WriteMesh(Format("meshes/{0}.obj", name));
+    Boot();
+    UseCapacity(MemoryCapacity::Normal);
+    std::vector<std::string> names;
+    Cache("meshes");
+    WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
+    std::ranges::sort(names);
+    ASSERT_EQ(names.size(), 2u);
+    RAssetPools& pools = MeshPools::Instance().pools;
+    for (const auto& [name, tag] : {std::pair(names[0], MemoryTag::SceneMesh), {names[1], MemoryTag::ActorMesh}}) {
+        ASSERT_TRUE(pools.TryGetOrLoadAsset("meshes", name, LoadPriority::Sync, false, tag));
+        pools.ReleaseAsset("meshes", name);
+    }
+    WebGLMemory::SetMemoryTagWarmingSizeMbs(0, 1, 0, 1, 0, 0);
+    const auto filler = MakeRef<RTexture2D>(512, 512, host::TextureFormat::RGBA32, 1, true);
+    filler->LoadRawTextureDataAndApply(Bytes(512 * 512 * 4), false, true, MemoryTag::SceneMesh);
+    ASSERT_TRUE(WebGLMemory::IsMemoryTagWarming(MemoryTag::SceneMesh));
+    ASSERT_FALSE(WebGLMemory::IsMemoryTagWarming(MemoryTag::ActorMesh));
+
+    Pass(59);
+    EXPECT_TRUE(pools.IsExistsAsset("meshes", names[0]));
+    Pass(2);
+    EXPECT_FALSE(pools.IsExistsAsset("meshes", names[0]));
+    EXPECT_TRUE(pools.IsExistsAsset("meshes", names[1]));
+    filler->Destroy();
+}
+
 TEST_F(Pools, TheUiClipPoolAnswersOnlyWithUiClips) {
     WriteMesh("meshes/prop.obj");
     Boot();
