@@ -194,6 +194,33 @@ TEST(SpriteAtlasRecord, KeepsTheFirstSpriteOfANameAndFindsNoneWithoutPages) {
     atlas->Destroy();
 }
 
+// A sprite's rectangle, UVs and least size come from its texels on its texture; one that has lost its texture covers
+// the whole of nothing.
+TEST(SpriteGeometry, FollowsTheTexelsAndBorderOnItsTexture) {
+    const HeadlessGraphics graphics({8, 8});
+    const auto wide = MakeRef<RTexture2D>(100, 50, host::TextureFormat::RGBA32, 1, true);
+    const auto square = MakeRef<RTexture2D>(100, 100, host::TextureFormat::RGBA32, 1, true);
+    RGUISprite sprite;
+    sprite.AsSingleSprite(*wide);
+    EXPECT_EQ(std::tuple(sprite.GetRect(), sprite.GetOuterUV(), sprite.GetInnerUV(), sprite.GetMinSize()),
+              std::tuple(Rect(0, 0, 100, 50), RGUISprite::kWholeUV, RGUISprite::kWholeUV, Vector2()));
+    sprite.AsSingleSprite(*wide, {10, 10, 10, 10});
+    EXPECT_EQ(std::tuple(sprite.GetOuterUV(), sprite.GetInnerUV(), sprite.GetMinSize()),
+              std::tuple(RGUISprite::kWholeUV, Vector4(0.1f, 0.2f, 0.9f, 0.8f), Vector2(20, 20)));
+
+    sprite.Assign(*square, {10, 20, 40, 30}, {5, 6, 7, 8});
+    EXPECT_EQ(std::tuple(sprite.GetRect(), sprite.GetOuterUV(), sprite.GetInnerUV(), sprite.GetMinSize()),
+              std::tuple(Rect(10, 20, 40, 30), Vector4(0.1f, 0.2f, 0.5f, 0.5f), Vector4(0.15f, 0.26f, 0.43f, 0.42f),
+                         Vector2(12, 14)));
+    sprite.Clear();
+    EXPECT_EQ(std::pair(sprite.GetOuterUV(), sprite.GetInnerUV()),
+              std::pair(RGUISprite::kWholeUV, RGUISprite::kWholeUV));
+    EXPECT_EQ(sprite.GetPixelsPerUnit(), 100);
+    EXPECT_EQ(sprite.GetPivot(), Vector2(0.5f, 0.5f));
+    wide->Destroy();
+    square->Destroy();
+}
+
 // Sprite ids count on through every atlas and through a stop, which destroys the atlases still left.
 TEST(SpriteAtlasRecord, SpriteIdsCountOnAcrossAtlasesAndAStopThatEndsTheAtlasesLeft) {
     const HeadlessGraphics graphics({8, 8});
