@@ -27,6 +27,7 @@
 #include "render/objects/texture_object.h"
 #include "support/graphics.h"
 #include "support/kept_values.h"
+#include "support/log_capture.h"
 #include "support/section_table.h"
 
 namespace skiff::test {
@@ -150,9 +151,15 @@ TEST(SpriteAtlasRecord, ReadsAHandLaidAtlasOfTwoPages) {
     out.Blob(page(8, 4));
     out.Short(1).Int(3).Short(1).Short(1).Short(2).Short(2).Short(0);
     out.Blob(page(4, 4));
+    // In debug mode an atlas of more than one page is named.
+    KeptValues keep(SystemInfos::s_DebugMode);
+    SystemInfos::s_DebugMode = true;
+    LogCapture log;
     const Ref<RGUISpriteAtlas> atlas =
         RGUISpriteAtlass::CreateAtlas(out.View(), 0, "uis/icons", "flags", MemoryTag::Default);
     ASSERT_TRUE(atlas);
+    EXPECT_TRUE(log.Has(
+        "[RGUISpriteAtlasPools] 为了加载速度和内存释放，不建议使用1张以上2048图集，请拆分: uis/icons, 2张2048"));
     ASSERT_EQ(atlas->GetTextureCount(), 2);
     const RGUISprite* flag = atlas->GetSprite("flag");
     const RGUISprite* frame = atlas->GetSprite("frame");
@@ -179,9 +186,11 @@ TEST(SpriteAtlasRecord, KeepsTheFirstSpriteOfANameAndFindsNoneWithoutPages) {
     out.Byte(1).Short(2);
     out.Short(2).Int(1).Short(0).Short(0).Short(2).Short(2).Int(1).Short(2).Short(2).Short(2).Short(2);
     out.Short(0).Blob(pack::WriteTextureRecord(host::Image(4, 4), {}));
+    LogCapture log;
     const Ref<RGUISpriteAtlas> atlas =
         RGUISpriteAtlass::CreateAtlas(out.View(), 0, "uis/icons", "twice", MemoryTag::Default);
     ASSERT_TRUE(atlas);
+    EXPECT_EQ(log.Count("[RGUISpriteAtlas]AddSprite，请检查资源，同个图集下有相同名字的资源：uis/icons, flag"), 1);
     ASSERT_TRUE(atlas->GetSprite("flag"));
     EXPECT_EQ(atlas->GetSprite("flag")->GetOuterUV(), Vector4(0, 0, 0.5f, 0.5f));
 
