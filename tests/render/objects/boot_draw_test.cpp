@@ -20,6 +20,7 @@
 #include "render/objects/property_sheet.h"
 #include "render/objects/render_engine.h"
 #include "render/objects/shader_object.h"
+#include "render/objects/texture_object.h"
 #include "support/game/gl_page.h"
 #include "support/log_capture.h"
 #include "ui/canvas/quads.h"
@@ -399,13 +400,16 @@ TEST_F(GlLayer, AVectorFoundNowhereIsReportedAndLeftOutWhileTheDrawGoesOn) {
               1);
 }
 
-/// Answers every program with one reply.
+/// Answers every program with one reply, and counts the programs that draws use.
 class ReplyPage : public RGLJsCmd {
 public:
     explicit ReplyPage(std::string reply) : reply(std::move(reply)) { Install(this); }
     ~ReplyPage() override { Install(nullptr); }
 
     std::string RGL_glCreateProgram(std::string_view, std::string_view) override { return reply; }
+    void RGL_glUseProgram(int) override { ++programsUsed; }
+
+    int programsUsed = 0;
 
 private:
     std::string reply;
@@ -449,6 +453,39 @@ TEST(GlPrograms, AnEmptyOrOneFieldReplyLeavesNoProgram) {
         EXPECT_TRUE(shader.uniforms.empty()) << reply;
         EXPECT_TRUE(log.Has(line)) << reply;
     }
+}
+
+// A sampler takes its unit even when the texture it finds is null, and binds only a texture that is there; a buffer
+// executed twice draws twice.
+TEST(GlPrograms, ASamplerOfANullTextureTakesItsUnitAndBindsNothing) {
+    const HeadlessGraphics graphics;
+    ReplyPage page("3,2,_MainTex,35678,1,_Mask,35678,1");
+    const auto shader = MakeRef<RShader>("Test/Samplers", "vs", "ps");
+    const auto material = MakeRef<RMaterial>(shader.Get());
+    material->SetTexture(RShader::PropertyToID("_MainTex"), nullptr);
+    const auto mask = MakeRef<RTexture2D>(2, 2, host::TextureFormat::RGBA32, 1, true);
+    const auto mesh = MakeRef<RMesh>();
+    mesh->SetVertexBufferParams(3, std::array<host::VertexAttributeDescriptor, 1>{
+                                       {{host::VertexAttribute::Position, host::VertexFormat::Float32, 2}}});
+    mesh->SetIndexBufferParams(3, host::IndexFormat::UInt16);
+    mesh->SetSubMesh(0, {.indexCount = 3}, host::MeshUpdateFlags::SkipAll);
+
+    RGLCommandBuffer cmd;
+    cmd.SetGlobalTexture(RShader::PropertyToID("_Mask"), mask.Get());
+    cmd.DrawMesh(*mesh, {}, *material);
+    using enum RGLCommandType;
+    const std::span<const RGLCommand> commands = cmd.GetCommands();
+    ASSERT_GE(commands.size(), 7u);
+    EXPECT_THAT(
+        commands.first(7),
+        testing::ElementsAre(RGLCommand{glUseProgram, 3}, RGLCommand{glActiveTexture, 0x84C0},
+                             RGLCommand{glUniform1i, 0, 0}, RGLCommand{glActiveTexture, 0x84C1},
+                             RGLCommand{glBindTexture, 0x0DE1, static_cast<int>(mask->GetNativeTexturePtr())},
+                             RGLCommand{glUniform1i, 1, 1}, RGLCommand{glBindBuffer, 0x8892, commands[6].param2}));
+    RGLGraphics::ExecuteCommandBuffer(cmd);
+    RGLGraphics::ExecuteCommandBuffer(cmd);
+    EXPECT_EQ(page.programsUsed, 2);
+    mask->Destroy();
 }
 
 // A material whose shader the page never made a program for (one of the host's own) has nothing to bind: its draw is
