@@ -6,6 +6,7 @@
 #include "assets/load_packages.h"
 #include "assets/mesh_pools.h"
 #include "assets/pools/host_pools.h"
+#include "assets/pools/object_pools.h"
 #include "assets/raw_image_datas.h"
 #include "core/scheduling/frame_time.h"
 #include "core/streams/mem_stream.h"
@@ -251,6 +252,64 @@ TEST_F(Pools, AnIdleMeshGoesAfterItsTimeUnlessItHasBecomeResident) {
     EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Mesh), meshCount - 1);
 }
 
+// The idle time of an engine object follows the kind of memory it takes, the device's capacity and whether graphics
+// memory is the app's own.
+TEST(EngineObjectPools, TakeTheirIdleTimeFromTheirMemoryKindTheDeviceAndItsGraphicsMemoryMode) {
+    using enum RAssetPools::UnloadMemType;
+    using enum MemoryCapacity;
+    KeptValues keep(WebGLMemory::memoryCapacity, WebGLMemory::isUseAppGraphicMem);
+    struct Case {
+        RAssetPools::UnloadMemType kind;
+        bool isAppGraphicMem;
+        std::array<int, 4> times;  // Lowest, Low, Normal, Big
+    };
+    const Case cases[] = {
+        {Graphic, true, {120, 120, 120, 120}}, {Managed, false, {30, 60, 120, 120}},
+        {Managed, true, {30, 60, 120, 120}},   {Graphic, false, {60, 120, 240, 300}},
+        {Native, false, {60, 120, 240, 300}},  {None, true, {60, 240, 240, 300}},
+        {Native, true, {60, 240, 240, 300}},
+    };
+    for (const auto& [kind, isAppGraphicMem, times] : cases) {
+        WebGLMemory::isUseAppGraphicMem = isAppGraphicMem;
+        for (const MemoryCapacity capacity : {Lowest, Low, Normal, Big}) {
+            WebGLMemory::memoryCapacity = capacity;
+            EXPECT_EQ(RAssetPools::Setting(kind).maxUnloadAssetTime, times[ToUnderlying(capacity)])
+                << EnumName(kind) << ", app memory " << isAppGraphicMem << ", " << EnumName(capacity);
+        }
+    }
+}
+
+// A stopped pool answers nothing and destroys nothing that it loaded; started again, it loads afresh.
+TEST_F(Pools, AStoppedEngineObjectPoolDoesNothingUntilItIsStartedAgain) {
+    WriteMesh("meshes/rock.obj");
+    Boot();
+    std::vector<std::string> names;
+    Cache("meshes");
+    WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
+    ASSERT_EQ(names.size(), 1u);
+    RAssetPools pools;
+    const RAssetPools::Setting setting(RAssetPools::UnloadMemType::Graphic);
+    pools.Initialize(RObjectType::Mesh, setting);
+    const Ref<RObject> mesh =
+        pools.TryGetOrLoadAsset("meshes", names[0], LoadPriority::Sync, false, MemoryTag::Default);
+    ASSERT_TRUE(mesh);
+
+    pools.Destroy();
+    pools.Update();
+    EXPECT_TRUE(mesh);
+    EXPECT_FALSE(pools.IsExistsAsset("meshes", names[0]));
+    EXPECT_EQ(pools.GetAssetCount(), 0);
+    EXPECT_FALSE(pools.TryLoadAsset("meshes", names[0], LoadPriority::Sync, false, MemoryTag::Default));
+    EXPECT_FALSE(pools.TryGetOrLoadAsset("meshes", names[0], LoadPriority::Sync, false, MemoryTag::Default));
+
+    pools.Initialize(RObjectType::Mesh, setting);
+    EXPECT_TRUE(pools.TryGetOrLoadAsset("meshes", names[0], LoadPriority::Sync, false, MemoryTag::Default));
+    EXPECT_EQ(pools.GetAssetCount(), 1);
+    pools.ReleaseAsset("meshes", names[0]);
+    pools.Destroy();
+    RObject::Destroy(mesh);
+}
+
 // One release too many while it is idle leaves a count of -1: its holder keeps it, and each due scan says so.
 TEST_F(Pools, AnIdleMeshReleasedOnceTooOftenStaysWhileTheMeshesBehindItGo) {
     for (const char* name : {"over", "plain"}) WriteMesh(Format("meshes/{0}.obj", name));
@@ -295,6 +354,36 @@ TEST_F(Pools, UnderPressureAnIdleMeshGoesOnceTheShareOfItsTimeThatThePressureLea
     Pass(2);
     EXPECT_EQ(MeshPools::Instance().GetMeshCount(), 0);
     host::Memory::OverrideReserved(std::nullopt);
+}
+
+// Once the graphics memory under an object's tag reaches its warning size, an idle object of that tag goes after a
+// minute, while one of another tag waits its whole time.
+TEST_F(Pools, AnIdleMeshOfATagOverItsWarningSizeGoesAfterAMinute) {
+    for (const char* name : {"near", "far"}) WriteMesh(Format("meshes/{0}.obj", name));
+    Boot();
+    UseCapacity(MemoryCapacity::Normal);
+    std::vector<std::string> names;
+    Cache("meshes");
+    WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
+    std::ranges::sort(names);
+    ASSERT_EQ(names.size(), 2u);
+    RAssetPools& pools = MeshPools::Instance().pools;
+    for (const auto& [name, tag] : {std::pair(names[0], MemoryTag::SceneMesh), {names[1], MemoryTag::ActorMesh}}) {
+        ASSERT_TRUE(pools.TryGetOrLoadAsset("meshes", name, LoadPriority::Sync, false, tag));
+        pools.ReleaseAsset("meshes", name);
+    }
+    WebGLMemory::SetMemoryTagWarmingSizeMbs(0, 1, 0, 1, 0, 0);
+    const auto filler = MakeRef<RTexture2D>(512, 512, host::TextureFormat::RGBA32, 1, true);
+    filler->LoadRawTextureDataAndApply(Bytes(512 * 512 * 4), false, true, MemoryTag::SceneMesh);
+    ASSERT_TRUE(WebGLMemory::IsMemoryTagWarming(MemoryTag::SceneMesh));
+    ASSERT_FALSE(WebGLMemory::IsMemoryTagWarming(MemoryTag::ActorMesh));
+
+    Pass(59);
+    EXPECT_TRUE(pools.IsExistsAsset("meshes", names[0]));
+    Pass(2);
+    EXPECT_FALSE(pools.IsExistsAsset("meshes", names[0]));
+    EXPECT_TRUE(pools.IsExistsAsset("meshes", names[1]));
+    filler->Destroy();
 }
 
 TEST_F(Pools, TheUiClipPoolAnswersOnlyWithUiClips) {

@@ -27,6 +27,7 @@
 #include "render/objects/texture_object.h"
 #include "support/graphics.h"
 #include "support/kept_values.h"
+#include "support/log_capture.h"
 #include "support/section_table.h"
 
 namespace skiff::test {
@@ -150,9 +151,15 @@ TEST(SpriteAtlasRecord, ReadsAHandLaidAtlasOfTwoPages) {
     out.Blob(page(8, 4));
     out.Short(1).Int(3).Short(1).Short(1).Short(2).Short(2).Short(0);
     out.Blob(page(4, 4));
+    // In debug mode an atlas of more than one page is named.
+    KeptValues keep(SystemInfos::s_DebugMode);
+    SystemInfos::s_DebugMode = true;
+    LogCapture log;
     const Ref<RGUISpriteAtlas> atlas =
         RGUISpriteAtlass::CreateAtlas(out.View(), 0, "uis/icons", "flags", MemoryTag::Default);
     ASSERT_TRUE(atlas);
+    EXPECT_TRUE(log.Has(
+        "[RGUISpriteAtlasPools] 为了加载速度和内存释放，不建议使用1张以上2048图集，请拆分: uis/icons, 2张2048"));
     ASSERT_EQ(atlas->GetTextureCount(), 2);
     const RGUISprite* flag = atlas->GetSprite("flag");
     const RGUISprite* frame = atlas->GetSprite("frame");
@@ -179,9 +186,11 @@ TEST(SpriteAtlasRecord, KeepsTheFirstSpriteOfANameAndFindsNoneWithoutPages) {
     out.Byte(1).Short(2);
     out.Short(2).Int(1).Short(0).Short(0).Short(2).Short(2).Int(1).Short(2).Short(2).Short(2).Short(2);
     out.Short(0).Blob(pack::WriteTextureRecord(host::Image(4, 4), {}));
+    LogCapture log;
     const Ref<RGUISpriteAtlas> atlas =
         RGUISpriteAtlass::CreateAtlas(out.View(), 0, "uis/icons", "twice", MemoryTag::Default);
     ASSERT_TRUE(atlas);
+    EXPECT_EQ(log.Count("[RGUISpriteAtlas]AddSprite，请检查资源，同个图集下有相同名字的资源：uis/icons, flag"), 1);
     ASSERT_TRUE(atlas->GetSprite("flag"));
     EXPECT_EQ(atlas->GetSprite("flag")->GetOuterUV(), Vector4(0, 0, 0.5f, 0.5f));
 
@@ -192,6 +201,68 @@ TEST(SpriteAtlasRecord, KeepsTheFirstSpriteOfANameAndFindsNoneWithoutPages) {
     EXPECT_FALSE(empty->GetSprite("flag"));
     empty->Destroy();
     atlas->Destroy();
+}
+
+// A sprite's rectangle, UVs and least size come from its texels on its texture; one that has lost its texture covers
+// the whole of nothing.
+TEST(SpriteGeometry, FollowsTheTexelsAndBorderOnItsTexture) {
+    const HeadlessGraphics graphics({8, 8});
+    const auto wide = MakeRef<RTexture2D>(100, 50, host::TextureFormat::RGBA32, 1, true);
+    const auto square = MakeRef<RTexture2D>(100, 100, host::TextureFormat::RGBA32, 1, true);
+    RGUISprite sprite;
+    sprite.AsSingleSprite(*wide);
+    EXPECT_EQ(std::tuple(sprite.GetRect(), sprite.GetOuterUV(), sprite.GetInnerUV(), sprite.GetMinSize()),
+              std::tuple(Rect(0, 0, 100, 50), RGUISprite::kWholeUV, RGUISprite::kWholeUV, Vector2()));
+    sprite.AsSingleSprite(*wide, {10, 10, 10, 10});
+    EXPECT_EQ(std::tuple(sprite.GetOuterUV(), sprite.GetInnerUV(), sprite.GetMinSize()),
+              std::tuple(RGUISprite::kWholeUV, Vector4(0.1f, 0.2f, 0.9f, 0.8f), Vector2(20, 20)));
+
+    sprite.Assign(*square, {10, 20, 40, 30}, {5, 6, 7, 8});
+    EXPECT_EQ(std::tuple(sprite.GetRect(), sprite.GetOuterUV(), sprite.GetInnerUV(), sprite.GetMinSize()),
+              std::tuple(Rect(10, 20, 40, 30), Vector4(0.1f, 0.2f, 0.5f, 0.5f), Vector4(0.15f, 0.26f, 0.43f, 0.42f),
+                         Vector2(12, 14)));
+    sprite.Clear();
+    EXPECT_EQ(std::pair(sprite.GetOuterUV(), sprite.GetInnerUV()),
+              std::pair(RGUISprite::kWholeUV, RGUISprite::kWholeUV));
+    EXPECT_EQ(sprite.GetPixelsPerUnit(), 100);
+    EXPECT_EQ(sprite.GetPivot(), Vector2(0.5f, 0.5f));
+    wide->Destroy();
+    square->Destroy();
+}
+
+// Sprite ids count on through every atlas and through a stop, which destroys the atlases still left.
+TEST(SpriteAtlasRecord, SpriteIdsCountOnAcrossAtlasesAndAStopThatEndsTheAtlasesLeft) {
+    const HeadlessGraphics graphics({8, 8});
+    const Bytes strings = LayStrings({"", "a", "b"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    pack::ByteWriter out;
+    out.Byte(1).Short(2);
+    out.Short(2).Int(1).Short(0).Short(0).Short(2).Short(2).Int(2).Short(2).Short(2).Short(2).Short(2);
+    out.Short(0).Blob(pack::WriteTextureRecord(host::Image(4, 4), {}));
+    RGUISprite* loose = RGUISpriteAtlass::CreateSprite();
+    const int firstId = loose->spriteId;
+    RGUISpriteAtlass::ReleaseSprite(loose);
+    const Ref<RGUISpriteAtlas> one =
+        RGUISpriteAtlass::CreateAtlas(out.View(), 0, "uis/icons", "one", MemoryTag::Default);
+    const Ref<RGUISpriteAtlas> two =
+        RGUISpriteAtlass::CreateAtlas(out.View(), 0, "uis/icons", "two", MemoryTag::Default);
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(std::tuple(one->GetSprite("a")->spriteId, one->GetSprite("b")->spriteId, two->GetSprite("a")->spriteId,
+                         two->GetSprite("b")->spriteId),
+              std::tuple(firstId + 1, firstId + 2, firstId + 3, firstId + 4));
+    ASSERT_TRUE(one->GetTexture(0));
+    EXPECT_FALSE(one->GetTexture(1));
+    EXPECT_FALSE(one->GetTexture(-1));
+
+    RGUISpriteAtlass::OnGameStop();
+    EXPECT_FALSE(one);
+    EXPECT_FALSE(two);
+    EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::SpriteAtlas), 0);
+    RGUISpriteAtlass::Initialize();
+    loose = RGUISpriteAtlass::CreateSprite();
+    EXPECT_EQ(loose->spriteId, firstId + 5);
+    RGUISpriteAtlass::ReleaseSprite(loose);
 }
 
 TEST_F(Sprites, AWholeTextureSpriteIsSharedAndItsTextureGoesBackWithTheLastRelease) {

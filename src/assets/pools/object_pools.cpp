@@ -149,8 +149,8 @@ void RAssetPools::UpdateUnloadAssets(MemoryTag memoryTag, int& budget) {
         }
         if (setting.assetPool)
             setting.assetPool->OnUnloadAsset(item.GetBundleName(), item.assetName, AsObject(item.asset.Get()));
-        WebGLProfiles::GetProfile<WebGLAssetProfile>().OnUnloadAsset(item.GetBundleName(), item.assetName);
         InternalUnloadAsset(item);
+        WebGLProfiles::GetProfile<WebGLAssetProfile>().OnUnloadAsset(item.GetBundleName(), item.assetName);
         Drop(item);
         budget -= kDestroyCost;
     }

@@ -60,7 +60,8 @@ bool ReadPage(MemStream& stream, RGUISpriteAtlas& atlas, MemoryTag memoryTag) {
 RGUISpriteAtlas::RGUISpriteAtlas(AssetKey assetKey, int textureCount, int spriteCount)
     : RObject(RObjectType::SpriteAtlas), assetKey(std::move(assetKey)) {
     textureList.reserve(std::max(textureCount, 0));
-    atlasDic.reserve(std::max(spriteCount, 0));
+    // Room for twice the sprites, so that the names seldom share a bucket.
+    atlasDic.reserve(2 * static_cast<std::size_t>(std::max(spriteCount, 0)));
     account.Open(RMemoryTracker::GroupType::SpriteAtlas);
     state.atlases.insert(this);
 }

@@ -17,7 +17,10 @@
 #include "render/objects/gl/uploads.h"
 #include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
+#include "render/objects/property_sheet.h"
 #include "render/objects/render_engine.h"
+#include "render/objects/shader_object.h"
+#include "render/objects/texture_object.h"
 #include "support/game/gl_page.h"
 #include "support/log_capture.h"
 #include "ui/canvas/quads.h"
@@ -415,6 +418,115 @@ TEST_F(GlLayer, AVectorFoundNowhereIsReportedAndLeftOutWhileTheDrawGoesOn) {
                                         return command.type == RGLCommandType::glUniform4fv && command.param2 == 4;
                                     }),
               1);
+}
+
+/// Answers every program with one reply, and counts the programs that draws use.
+class ReplyPage : public RGLJsCmd {
+public:
+    explicit ReplyPage(std::string reply) : reply(std::move(reply)) { Install(this); }
+    ~ReplyPage() override { Install(nullptr); }
+
+    std::string RGL_glCreateProgram(std::string_view, std::string_view) override { return reply; }
+    void RGL_glUseProgram(int) override { ++programsUsed; }
+
+    int programsUsed = 0;
+
+private:
+    std::string reply;
+};
+
+// A matrix arrives as an indexed array under its prefixed name, and samplers take the units in order.
+TEST(GlPrograms, TakeTheirUniformsFromThePagesReply) {
+    const ReplyPage page("9,4,_Tint,35666,1,glsl_mtx4x4_ObjectToWorld[0],35666,4,_MainTex,35678,1,_Mask,35678,1");
+    LogCapture log;
+    const RGLShader shader("Test/Reply", "vs", "ps");
+    EXPECT_EQ(shader.programId, 9);
+    EXPECT_EQ(shader.objectToWorldLocation, 1);
+    using Uniform = std::tuple<int, std::string, int, int, int, int>;
+    std::vector<Uniform> uniforms;
+    for (const RGLShader::UniformItem& item : shader.uniforms)
+        uniforms.emplace_back(item.location, item.name, item.type, item.arraySize, item.nameId, item.textureUnit);
+    const int mask = RShader::PropertyToID("_Mask");
+    EXPECT_THAT(uniforms,
+                testing::ElementsAre(Uniform{0, "_Tint", 35666, 1, RShader::PropertyToID("_Tint"), 0},
+                                     Uniform{1, "_ObjectToWorld", 35666, 4, host::BuiltinIds::Get().objectToWorld, 0},
+                                     Uniform{2, "_MainTex", 35678, 1, RShader::PropertyToID("_MainTex"), 0},
+                                     Uniform{3, "_Mask", 35678, 1, mask, 1}));
+    EXPECT_EQ(RPropertySheet::mainTextureSTIdDic[mask], RShader::PropertyToID("_Mask_ST"));
+    EXPECT_TRUE(log.Has("[RGLShader] CreateProgram succ! Test/Reply, 9, 4"));
+    EXPECT_TRUE(log.Has("[RGLShader] uniform: _ObjectToWorld, 35666, 4"));
+}
+
+// A program that the page could not make, or described in one field, has id 0 and no uniforms; one of no uniforms is
+// made all the same.
+TEST(GlPrograms, AnEmptyOrOneFieldReplyLeavesNoProgram) {
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {"", 0, "[RGLShader] CreateProgram 失败!!! Test/Reply, vs, ps"},
+        {"7", 0, "[RGLShader] CreateProgram BigBug!!!，返回数据无效 Test/Reply, 7, 1"},
+        {"5,0", 5, "[RGLShader] CreateProgram succ! Test/Reply, 5, 0"},
+    };
+    for (const auto& [reply, programId, line] : cases) {
+        const ReplyPage page(reply);
+        LogCapture log;
+        const RGLShader shader("Test/Reply", "vs", "ps");
+        EXPECT_EQ(shader.programId, programId) << reply;
+        EXPECT_TRUE(shader.uniforms.empty()) << reply;
+        EXPECT_TRUE(log.Has(line)) << reply;
+    }
+}
+
+// A sampler takes its unit even when the texture it finds is null, and binds only a texture that is there; a buffer
+// executed twice draws twice.
+TEST(GlPrograms, ASamplerOfANullTextureTakesItsUnitAndBindsNothing) {
+    const HeadlessGraphics graphics;
+    ReplyPage page("3,2,_MainTex,35678,1,_Mask,35678,1");
+    const auto shader = MakeRef<RShader>("Test/Samplers", "vs", "ps");
+    const auto material = MakeRef<RMaterial>(shader.Get());
+    material->SetTexture(RShader::PropertyToID("_MainTex"), nullptr);
+    const auto mask = MakeRef<RTexture2D>(2, 2, host::TextureFormat::RGBA32, 1, true);
+    const auto mesh = MakeRef<RMesh>();
+    mesh->SetVertexBufferParams(3, std::array<host::VertexAttributeDescriptor, 1>{
+                                       {{host::VertexAttribute::Position, host::VertexFormat::Float32, 2}}});
+    mesh->SetIndexBufferParams(3, host::IndexFormat::UInt16);
+    mesh->SetSubMesh(0, {.indexCount = 3}, host::MeshUpdateFlags::SkipAll);
+
+    RGLCommandBuffer cmd;
+    cmd.SetGlobalTexture(RShader::PropertyToID("_Mask"), mask.Get());
+    cmd.DrawMesh(*mesh, {}, *material);
+    using enum RGLCommandType;
+    const std::span<const RGLCommand> commands = cmd.GetCommands();
+    ASSERT_GE(commands.size(), 7u);
+    EXPECT_THAT(
+        commands.first(7),
+        testing::ElementsAre(RGLCommand{glUseProgram, 3}, RGLCommand{glActiveTexture, 0x84C0},
+                             RGLCommand{glUniform1i, 0, 0}, RGLCommand{glActiveTexture, 0x84C1},
+                             RGLCommand{glBindTexture, 0x0DE1, static_cast<int>(mask->GetNativeTexturePtr())},
+                             RGLCommand{glUniform1i, 1, 1}, RGLCommand{glBindBuffer, 0x8892, commands[6].param2}));
+    RGLGraphics::ExecuteCommandBuffer(cmd);
+    RGLGraphics::ExecuteCommandBuffer(cmd);
+    EXPECT_EQ(page.programsUsed, 2);
+    mask->Destroy();
+}
+
+// A material whose shader the page never made a program for (one of the host's own) has nothing to bind: its draw is
+// passed over, and the draws around it are recorded whole.
+TEST_F(GlLayer, ADrawWithAMaterialOfNoGlProgramIsPassedOver) {
+    const auto mesh = MakeRef<RMesh>();
+    mesh->SetVertexBufferParams(3, std::array<host::VertexAttributeDescriptor, 1>{
+                                       {{host::VertexAttribute::Position, host::VertexFormat::Float32, 2}}});
+    mesh->SetIndexBufferParams(3, host::IndexFormat::UInt16);
+    mesh->SetSubMesh(0, {.indexCount = 3}, host::MeshUpdateFlags::SkipAll);
+    const auto hostMaterial = MakeRef<RMaterial>(RShaders::GetOrCreateRShader(&host::Shader::GetErrorShader()));
+    ASSERT_EQ(hostMaterial->GetShader()->GetRGLShader(), nullptr);
+    const Ref<RMaterial> glMaterial = MakeGlMaterial();
+    RGLCommandBuffer cmd;
+    cmd.DrawMesh(*mesh, {}, *glMaterial);
+    const std::size_t oneDraw = cmd.GetCommands().size();
+    cmd.DrawMesh(*mesh, {}, *hostMaterial);
+    EXPECT_EQ(cmd.GetCommands().size(), oneDraw);
+    cmd.DrawMesh(*mesh, {}, *glMaterial);
+    EXPECT_EQ(cmd.GetCommands().size(), 2 * oneDraw);
+    EXPECT_EQ(std::ranges::count(cmd.GetCommands(), RGLCommandType::glDrawElements, &RGLCommand::type), 2);
 }
 
 // Both operand arenas are taken with the buffer, so that its memory is counted from the start and recording a frame

@@ -5,7 +5,17 @@
 namespace skiff::RGLEnum {
 
 inline constexpr int GL_NONE = 0;
+inline constexpr int GL_POINTS = 0x0000;
+inline constexpr int GL_LINES = 0x0001;
+inline constexpr int GL_LINE_LOOP = 0x0002;
+inline constexpr int GL_LINE_STRIP = 0x0003;
 inline constexpr int GL_TRIANGLES = 0x0004;
+inline constexpr int GL_TRIANGLE_STRIP = 0x0005;
+inline constexpr int GL_TRIANGLE_FAN = 0x0006;
+
+inline constexpr int GL_CULL_FACE = 0x0B44;
+inline constexpr int GL_DEPTH_TEST = 0x0B71;
+inline constexpr int GL_BLEND = 0x0BE2;
 
 inline constexpr int GL_BYTE = 0x1400;
 inline constexpr int GL_UNSIGNED_BYTE = 0x1401;
@@ -21,8 +31,12 @@ inline constexpr int GL_SAMPLER_2D = 0x8B5E;
 inline constexpr int GL_ARRAY_BUFFER = 0x8892;
 inline constexpr int GL_ELEMENT_ARRAY_BUFFER = 0x8893;
 inline constexpr int GL_UNIFORM_BUFFER = 0x8A11;
+inline constexpr int GL_STATIC_DRAW = 0x88E4;
+inline constexpr int GL_DYNAMIC_DRAW = 0x88E8;
 inline constexpr int GL_TEXTURE0 = 0x84C0;
 inline constexpr int GL_TEXTURE_2D = 0x0DE1;
+inline constexpr int GL_TEXTURE_3D = 0x806F;
+inline constexpr int GL_TEXTURE_CUBE_MAP = 0x8513;
 inline constexpr int GL_TEXTURE_2D_ARRAY = 0x8C1A;
 
 inline constexpr int GL_RGBA = 0x1908;
