@@ -129,6 +129,20 @@ TEST_F(RectTransform, APoseWrittenBeforeTheFirstLookStands) {
     }
 }
 
+TEST_F(RectTransform, ANodeTakenAgainWhereItsAnchorsPutItTakesInALaterMove) {
+    // Taken again from the pool over a host that stands where the anchors say and whose flag was already seen, the
+    // node must still count its place as its own at the first look, or a later move would be put back to the anchors.
+    host::Transform& transform = *corner.GetTransform();
+    const Vector3 placed = transform.GetLocalPosition();
+    corner.GetAnchoredPosition();
+    corner.Release();
+    corner.ReadInPool(2);
+    corner.OnAwakeInNodeTree();
+    transform.Translate({4, 0, 0});
+    EXPECT_EQ(corner.GetAnchoredPosition(), Vector2(3, -2));
+    EXPECT_EQ(transform.GetLocalPosition(), placed + Vector3(4, 0, 0));
+}
+
 TEST_F(RectTransform, EdgesAndSizesAreSetInTheParentsTerms) {
     fill.SetOffsetMin({5, 6});
     fill.SetOffsetMax({-7, -8});

@@ -41,6 +41,8 @@ void RGUIRectTransform::ReadInPool(int index) {
     const RectTransformItem& item = RGUIRectTransformDataPool::GetItem(*this, index);
     node->SetRectTransform(this);
     hostTransform = node->transform;
+    // A host taken again may have had its flag seen already. The first look must still run, to end
+    // `invalidLocalPosition`, or a later move by other code would be put back to the anchors.
     hostTransform->SetHasChanged(true);
     rectAnchorMin = rguiData->float2Pool[item.anchorMinId];
     rectAnchorMax = rguiData->float2Pool[item.anchorMaxId];

@@ -808,6 +808,24 @@ TEST_F(BatchBuilding, ListItemsAreInterleavedAndTextsGoLast) {
     EXPECT_THAT(getDepths(), ElementsAre(2, 1, 0, 3, 4, 5));
 }
 
+TEST_F(BatchBuilding, AListWithAnItemOfAnotherTemplateKeepsTheTreeOrder) {
+    ui.Define("item", R"({"RectTransform": {}, "children": [{"name": "Icon"}]})")
+        .Define("other", R"({"RectTransform": {}, "children": [{"name": "Icon"}]})")
+        .Show(kEmptyView);
+    std::vector<RGUINode*> drawn;
+    for (const std::string_view name : {"item", "item", "other"}) {
+        drawn.push_back(ui.Instantiate(name, ui.Find()));
+        drawn.push_back(drawn.back()->firstChild);
+    }
+    for (RGUINode* node : drawn) Paint(node).SetTexture(MakeTexture(kRed));
+    ui.Find()->SetFlag(RGUINodeFlag::ChildrenSortOptimize);
+    GetStageCanvas().SetOrderDirty();
+    StepFrames();
+    std::vector<int> depths;
+    for (const RGUINode* node : drawn) depths.push_back(node->canvasRenderer->GetAbsoluteDepth());
+    EXPECT_THAT(depths, ElementsAre(0, 1, 2, 3, 4, 5));
+}
+
 // A grid: each row is an instance of one template, and the items in it instances of another. The items of all rows
 // are interleaved as one list.
 TEST_F(BatchBuilding, TheItemsOfEveryRowOfAGridAreInterleavedTogether) {

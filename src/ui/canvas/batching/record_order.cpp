@@ -105,11 +105,7 @@ void SortTextRenderers(std::span<RGUIRendererData*> texts) {
     }
 }
 
-}  // namespace
-
-bool AddScrollRectRenderersToCanvas(RGUINode& container, RGUICanvas& toAdd) {
-    entries.clear();
-    scrollRectItems.clear();
+bool AttachScrollRectItems(RGUINode& container, RGUICanvas& toAdd) {
     const int dimension = GetScrollRectItemDimension(container);
     if (dimension == 0 || !CollectScrollRectRenderers(container, toAdd, dimension)) return false;
     if (scrollRectItems.empty()) return true;
@@ -128,6 +124,16 @@ bool AddScrollRectRenderersToCanvas(RGUINode& container, RGUICanvas& toAdd) {
     }
     for (ScrollRectItem& item : others) AttachWhile(item, toAdd, [](const RGUICanvasRenderer&) { return true; });
     return true;
+}
+
+}  // namespace
+
+bool AddScrollRectRenderersToCanvas(RGUINode& container, RGUICanvas& toAdd) {
+    const bool isAttached = AttachScrollRectItems(container, toAdd);
+    // The scratch holds a list only while it is attached, so that no renderer is kept past its node's life.
+    entries.clear();
+    scrollRectItems.clear();
+    return isAttached;
 }
 
 void OptimizeCanvasRenderersOrder(std::span<RGUIRendererData*> records) {
