@@ -258,8 +258,11 @@ TEST_F(BatchStage, EachBufferSlotBindsOnlyAnotherBufferOrAnotherRange) {
     const auto whole = RBatchBuffers::CreateBuffer(CBuffer, RBatchCore::batchBufferID);
     const auto other = RBatchBuffers::CreateBuffer(CBuffer, RBatchCore::batchBufferID);
     const auto ranged = RBatchBuffers::CreateBuffer(RangeCBuffer, RBatchCore::materialBufferID);
+    const auto plants = RBatchBuffers::CreateBuffer(CBuffer, host::PropertyToId("_PlantRows"));
+    const auto grass = RBatchBuffers::CreateBuffer(CBuffer, host::PropertyToId("_GrassRows"));
     const auto asBatch = &RBatchBindContext::BindBatchBuffer;
     const auto asMaterial = &RBatchBindContext::BindMaterialBuffer;
+    const auto asOther = &RBatchBindContext::BindOtherBuffer;
     const struct {
         decltype(asBatch) bind;
         const RBatchBuffer* buffer;
@@ -278,6 +281,11 @@ TEST_F(BatchStage, EachBufferSlotBindsOnlyAnotherBufferOrAnotherRange) {
         {asMaterial, ranged.get(), 4, 4, false},
         // Each slot remembers its own buffer.
         {asBatch, whole.get(), 0, 1024, false},
+        // Buffers of other properties share one slot.
+        {asOther, plants.get(), 0, 1024, true},
+        {asOther, plants.get(), 0, 1024, false},
+        {asOther, grass.get(), 0, 1024, true},
+        {asOther, plants.get(), 0, 1024, true},
     };
     int step = 0;
     for (const auto& [bind, buffer, offset, length, isBound] : steps) {
@@ -306,6 +314,13 @@ TEST(BatchBindContext, SkipsRepeatsAndZeroesWhatItSetWhenTheGameStops) {
     const auto cmd = RBatchCommandBuffer::Create("Test");
     for (const float x : {0.f, 1.f, 1.000001f}) RBatchBindContext::SetGlobalVector4(*cmd, id, {x, 0, 0, 0});
     EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), 1);
+    RBatchBindContext::SetGlobalVector4(*cmd, id, {1.0001f, 0, 0, 0});
+    EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), 2);
+    // Past the ids kept in a flat array nothing is assumed, not even a zero.
+    const int farId = 5000;
+    RBatchBindContext::SetGlobalVector4(*cmd, farId, {});
+    RBatchBindContext::SetGlobalVector4(*cmd, farId, {});
+    EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), 3);
     cmd->Execute();
     RBatchBindContext::OnGameStop();
     EXPECT_EQ(host::ShaderGlobals::Get().GetVector(id), Vector4());

@@ -193,6 +193,15 @@ TEST_F(BatchRecords, ABufferTakesRowsThatReachThroughTheRangeAndNoMore) {
         }
         buffer->UpdateData(std::vector<Vector4>(kRows), 0, kRows);
     }
+
+    // A refused call is reported only on builds for the inside network.
+    const test::LogCapture log;
+    for (const bool isInside : {false, true}) {
+        SystemInfos::s_isInsideNetWork = isInside;
+        buffer->UpdateData(std::span(rows).first(30), 20, 11);
+    }
+    SystemInfos::s_isInsideNetWork = false;
+    EXPECT_EQ(log.Count("[RBatchBuffer] UpdateData BigBug!!!, 参数无效: 30, 20, 11", LogLevel::Error), 1);
 }
 
 // A buffer holds 78 records (1,014 of its 1,024 rows) and the family 512 buffers: every renderer that fits gets its

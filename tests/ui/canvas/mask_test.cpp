@@ -104,6 +104,16 @@ TEST_P(Masks, RectMasksClipToTheirPaddedIntersection) {
     StepFrames(2);
     ExpectAt({28, 25}, kRed, "Back");
     EXPECT_TRUE(ui.Find("Inner/Content")->canvasRenderer->GetCull());
+    // The outer mask's walk hands the content its own rect, since the inner mask's lies outside it; the inner mask's
+    // clipping culls the content again in the same frame.
+    RGUIRectMask2D& outer = *ui.Get<RGUIRectMask2D>();
+    outer.padding.x = 12;
+    outer.PerformClipping();
+    EXPECT_EQ(ui.Find("Inner/Content")->clipRect, outer.GetClipRect());
+    StepFrames();
+    EXPECT_TRUE(ui.Find("Inner/Content")->canvasRenderer->GetCull());
+    EXPECT_EQ(ui.Find("Inner/Content")->clipRect, Rect());
+    outer.padding.x = 10;
 
     ui.Find("Inner")->rectTransform->SetAnchoredPosition({0, -60});
     StepFrames(2);

@@ -58,6 +58,14 @@ TEST_P(Pointers, AClickReachesTheTopmostGraphicThatTakesIt) {
         }
     }
 
+    // A listener that is switched off still lets its graphic take the click, and hears nothing of it.
+    RGUIEventTriggerListener& listener = *ui.Get<RGUIEventTriggerListener>("Group/Above");
+    listener.SetIsEnabled(false);
+    StepFrames();
+    Click({205, 165});
+    EXPECT_EQ(TakeHeard(), "");
+    listener.SetIsEnabled(true);
+
     ui.Get<RGUICanvasGroup>("Group")->blocksRaycasts = false;
     above.GetOrAddCom<RGUICanvasGroup>()->ignoreParentGroups = true;
     EXPECT_EQ(HitAt({}), "Above");
