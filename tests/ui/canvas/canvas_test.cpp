@@ -900,12 +900,20 @@ TEST_F(CanvasMath, ACanvasBringsItsRenderersUpToDateEachTimeItIsForcedOff) {
 
 TEST_F(CanvasMath, ANestedCanvasThatNoRendererPlacedStaysUnplacedAndLast) {
     ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
-        {"name": "Empty", "Canvas": {}, "RectTransform": {}}, {"name": "Drawn", "Canvas": {}, "RectTransform": {}}]})");
+        {"name": "Empty", "Canvas": {}, "RectTransform": {}},
+        {"name": "Drawn", "Canvas": {}, "RectTransform": {"anchoredPosition": [30, 20]}}]})");
     Paint("Drawn", kRed);
     StepFrames();
     EXPECT_EQ(ui.Find("Empty")->GetCanvas()->GetNestedRenderDepth(), RGUICanvas::kNotPlaced);
     EXPECT_EQ(ui.Find("Drawn")->GetCanvas()->GetNestedRenderDepth(), 0);
-    EXPECT_THAT(ColorAt({}), IsColor(kRed));
+    EXPECT_THAT(ColorAt({30, 20}), IsColor(kRed));
+    // The record that places it in its parent's order stands where the nested canvas stands.
+    RGUINode& drawn = *ui.Find("Drawn");
+    const std::vector<RGUIRendererData*>& records = drawn.GetCanvas()->GetRootCanvas()->GetCanvasData().rendererDatas;
+    const auto injection = std::ranges::find_if(
+        records, [](const RGUIRendererData* record) { return record->instruction.isCanvasInjectionIndex; });
+    ASSERT_NE(injection, records.end());
+    EXPECT_EQ((*injection)->instruction.transform, drawn.transform->GetLocalToWorldMatrix());
 }
 
 TEST_F(CanvasMath, ADisabledCanvasGivesItsBatchesBackForTheNextCanvasThatIsEnabled) {
