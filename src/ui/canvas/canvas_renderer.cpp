@@ -159,16 +159,20 @@ RMaterial* RGUICanvasRenderer::GetMaterial() const {
 }
 
 void RGUICanvasRenderer::SetMaterial(RMaterial* material) {
-    if (std::exchange(pushMaterial, material) != material) DirtySyncTypeFlag(SyncMaterial);
+    if (SetMaterialNoSync(material, true)) DirtySyncTypeFlag(SyncMaterial);
 }
 
 void RGUICanvasRenderer::SetMaterial(RMaterial* material, RTexture* texture) {
-    SetMaterial(material);
-    SetTexture(texture);
+    const bool isMaterialChanged = SetMaterialNoSync(material, true);
+    if (SetTextureNoSync(texture) || isMaterialChanged) DirtySyncTypeFlag(SyncMaterial);
 }
 
 void RGUICanvasRenderer::SetPopMaterial(RMaterial* material) {
-    if (std::exchange(popMaterial, material) != material) DirtySyncTypeFlag(SyncMaterial);
+    if (SetMaterialNoSync(material, false)) DirtySyncTypeFlag(SyncMaterial);
+}
+
+bool RGUICanvasRenderer::SetMaterialNoSync(RMaterial* material, bool isPushMat) {
+    return std::exchange(isPushMat ? pushMaterial : popMaterial, material) != material;
 }
 
 RTexture* RGUICanvasRenderer::GetTexture() const {
@@ -258,6 +262,12 @@ void RGUICanvasRenderer::SetIsFullScreenRender(bool value) {
 
 float RGUICanvasRenderer::GetInheritedAlpha() const {
     return RGUICanvas::CalculateNestedAlpha(node, nullptr, 1);
+}
+
+SyncFlag RGUICanvasRenderer::GetSyncFlag() const {
+    SyncFlag handles = main.pushRendererData.IsValid() ? SyncFlag::SyncPushHandle : SyncFlag::SyncNone;
+    if (main.popRendererData && main.popRendererData->IsValid()) handles |= SyncFlag::SyncPopHandle;
+    return handles;
 }
 
 // Changes

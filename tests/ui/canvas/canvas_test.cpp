@@ -974,6 +974,42 @@ TEST_F(CanvasMath, ARendererAddsWhatItMayDrawToItsCanvasAndMovesByItsMeshChanges
     EXPECT_FALSE(changeMesh(1));
 }
 
+// A material or texture stored without a sync reaches the instruction only once a change is noted.
+TEST_F(CanvasMath, AValueStoredWithoutASyncIsDrawnOnlyOnceAChangeIsNoted) {
+    ui.Show(R"({"RectTransform": {"stretch": true}})");
+    Quads& square = AddSquare({0, 0});
+    StepFrames();
+    RGUICanvasRenderer& renderer = *square.GetCanvasRenderer();
+    const auto& records = GetStageCanvas().GetCanvasData().rendererDatas;
+    const auto record = std::ranges::find(records, &renderer, &RGUIRendererData::renderer);
+    ASSERT_NE(record, records.end());
+    const UIInstruction& instruction = (*record)->instruction;
+    EXPECT_EQ(renderer.GetSyncFlag(), SyncFlag::SyncPushHandle);
+
+    RMaterial* const drawn = renderer.GetMaterial();
+    ASSERT_NE(drawn, nullptr);
+    const Ref<RMaterial> copy = MakeRef<RMaterial>(drawn);
+    const Ref<RTexture> texture = MakeTexture(kRed);
+    EXPECT_FALSE(renderer.SetMaterialNoSync(drawn, true));
+    EXPECT_TRUE(renderer.SetMaterialNoSync(copy.Get(), true));
+    EXPECT_TRUE(renderer.SetMaterialNoSync(copy.Get(), false)) << "the pop material is its own";
+    EXPECT_EQ(renderer.GetMaterial(), copy.Get());
+    EXPECT_TRUE(renderer.SetTextureNoSync(texture.Get()));
+    EXPECT_FALSE(renderer.SetTextureNoSync(texture.Get()));
+    StepFrames();
+    EXPECT_EQ(instruction.material.Get(), drawn);
+    EXPECT_NE(instruction.texture.Get(), texture.Get());
+    renderer.ForctMaterialDirty();
+    StepFrames();
+    EXPECT_EQ(instruction.material.Get(), copy.Get());
+    EXPECT_EQ(instruction.texture.Get(), texture.Get());
+    EXPECT_THAT(ColorAt({}), IsColor(kRed));
+
+    renderer.SetHasPopInstruction(true);
+    StepFrames();
+    EXPECT_EQ(renderer.GetSyncFlag(), SyncFlag::SyncBothHandles);
+}
+
 TEST_F(CanvasMath, AFullScreenMarkNeedsACentredRectOfAtLeastTheScreensSize) {
     ui.Show(R"({"RectTransform": {"stretch": true}})");
     Quads& picture = AddSquare({0, 0});
