@@ -400,6 +400,8 @@ void RGUICanvasRenderer::AttachToOverrideCanvas(RenderableCanvasBase& canvas, In
 }
 
 void RGUICanvasRenderer::SetParentCanvas(RenderableCanvasBase* newParent) {
+    // The canvas that it leaves sorts again, which takes its share off that canvas's sums.
+    if (newParent != parentCanvas) maximumPotentialVerts = maximumPotentialIndices = 0;
     parentCanvas =
         newParent && useOverrideCanvas ? &RGUIOverrideCanvasManager::GetOverrideCanvas(overrideCanvasOrder) : newParent;
 }
