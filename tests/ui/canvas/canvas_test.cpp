@@ -1010,6 +1010,27 @@ TEST_F(CanvasMath, AValueStoredWithoutASyncIsDrawnOnlyOnceAChangeIsNoted) {
     EXPECT_EQ(renderer.GetSyncFlag(), SyncFlag::SyncBothHandles);
 }
 
+// A clip rectangle that changes in the same frame as the colour still reaches the draw.
+TEST_F(CanvasMath, AClipChangedTogetherWithTheColourIsDrawn) {
+    ui.Show(R"({"RectTransform": {"stretch": true}})");
+    Quads& square = AddSquare({0, 0}, kRed);
+    StepFrames();
+    RGUICanvasRenderer& renderer = *square.GetCanvasRenderer();
+    const Vector3 centre = square.node->transform->GetPosition();
+    renderer.EnableRectClipping({centre.x - 1000, centre.y - 1000, 2000, 2000});
+    StepFrames();
+    ASSERT_THAT(ColorAt({}), IsColor(kRed));
+
+    renderer.EnableRectClipping({centre.x + 1000, centre.y + 1000, 10, 10});
+    renderer.SetColor(renderer.GetColor());
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), testing::Not(IsColor(kRed)));
+    renderer.EnableRectClipping({centre.x - 1000, centre.y - 1000, 2000, 2000});
+    renderer.SetColor(renderer.GetColor());
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kRed));
+}
+
 TEST_F(CanvasMath, AFullScreenMarkNeedsACentredRectOfAtLeastTheScreensSize) {
     ui.Show(R"({"RectTransform": {"stretch": true}})");
     Quads& picture = AddSquare({0, 0});
