@@ -62,7 +62,8 @@ void RGUICanvasSubRenderer::Release() {
 }
 
 bool RGUICanvasSubRenderer::SetTexture(RTexture* texture) {
-    if (rendererTexture.GetEvenIfDestroyed() == texture) return false;
+    // A destroyed texture counts as none.
+    if (rendererTexture == texture) return false;
     rendererTexture = texture;
     rendererTextureIsA8Format =
         rendererTexture && dynamic_cast<RTexture2D*>(texture) && texture->GetFormat() == host::TextureFormat::Alpha8;

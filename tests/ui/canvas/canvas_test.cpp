@@ -1004,6 +1004,8 @@ TEST_F(CanvasMath, AValueStoredWithoutASyncIsDrawnOnlyOnceAChangeIsNoted) {
     EXPECT_EQ(instruction.material.Get(), copy.Get());
     EXPECT_EQ(instruction.texture.Get(), texture.Get());
     EXPECT_THAT(ColorAt({}), IsColor(kRed));
+    texture->Destroy();
+    EXPECT_FALSE(renderer.SetTextureNoSync(nullptr)) << "a destroyed texture is none";
 
     renderer.SetHasPopInstruction(true);
     StepFrames();
