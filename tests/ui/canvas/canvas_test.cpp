@@ -907,6 +907,8 @@ TEST_F(CanvasMath, ANestedCanvasThatNoRendererPlacedStaysUnplacedAndLast) {
     EXPECT_EQ(ui.Find("Empty")->GetCanvas()->GetNestedRenderDepth(), RGUICanvas::kNotPlaced);
     EXPECT_EQ(ui.Find("Drawn")->GetCanvas()->GetNestedRenderDepth(), 0);
     EXPECT_THAT(ColorAt({30, 20}), IsColor(kRed));
+    EXPECT_NE(ui.Find("Empty")->GetCanvas()->GetInstanceID(), ui.Find("Drawn")->GetCanvas()->GetInstanceID());
+    EXPECT_EQ(ui.Find("Drawn")->GetCanvas()->GetInstanceID(), ui.Find("Drawn")->GetCanvas()->GetInstanceID());
     // The record that places it in its parent's order stands where the nested canvas stands.
     RGUINode& drawn = *ui.Find("Drawn");
     const std::vector<RGUIRendererData*>& records = drawn.GetCanvas()->GetRootCanvas()->GetCanvasData().rendererDatas;
