@@ -299,7 +299,9 @@ void RGUICanvas::InjectNestedCanvas(RGUICanvas& owner, int& depth) {
     while (nested && nested->parentCanvas != this) nested = nested->parentCanvas;
     if (!nested || nested->canvasOverrideSorting || nested->nestedRenderDepth != kNotPlaced) return;
     nested->nestedRenderDepth = depth++;
-    nested->nestedCanvasHandle.instruction.isCanvasInjectionIndex = true;
+    UIInstruction& injection = nested->nestedCanvasHandle.instruction;
+    injection.isCanvasInjectionIndex = true;
+    injection.transform = nested->node->transform->GetLocalToWorldMatrix();
     canvasData.Attach(nested->nestedCanvasHandle);
 }
 

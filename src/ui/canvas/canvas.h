@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,8 @@ public:
     /// The nearest canvas, this one included, that has a sorting order of its own.
     RGUICanvas* GetOrderOverrideCanvas() const;
     int GetNodeId() const override;
+    /// Tells canvases apart for as long as they live; the same for the same canvas.
+    int GetInstanceID() const { return static_cast<int>(std::hash<const void*>()(this)); }
 
     // These are the root's, whichever canvas is asked.
     /// Camera mode without a camera counts as overlay.

@@ -62,7 +62,8 @@ void RGUICanvasSubRenderer::Release() {
 }
 
 bool RGUICanvasSubRenderer::SetTexture(RTexture* texture) {
-    if (rendererTexture.GetEvenIfDestroyed() == texture) return false;
+    // A destroyed texture counts as none.
+    if (rendererTexture == texture) return false;
     rendererTexture = texture;
     rendererTextureIsA8Format =
         rendererTexture && dynamic_cast<RTexture2D*>(texture) && texture->GetFormat() == host::TextureFormat::Alpha8;
@@ -159,16 +160,20 @@ RMaterial* RGUICanvasRenderer::GetMaterial() const {
 }
 
 void RGUICanvasRenderer::SetMaterial(RMaterial* material) {
-    if (std::exchange(pushMaterial, material) != material) DirtySyncTypeFlag(SyncMaterial);
+    if (SetMaterialNoSync(material, true)) DirtySyncTypeFlag(SyncMaterial);
 }
 
 void RGUICanvasRenderer::SetMaterial(RMaterial* material, RTexture* texture) {
-    SetMaterial(material);
-    SetTexture(texture);
+    const bool isMaterialChanged = SetMaterialNoSync(material, true);
+    if (SetTextureNoSync(texture) || isMaterialChanged) DirtySyncTypeFlag(SyncMaterial);
 }
 
 void RGUICanvasRenderer::SetPopMaterial(RMaterial* material) {
-    if (std::exchange(popMaterial, material) != material) DirtySyncTypeFlag(SyncMaterial);
+    if (SetMaterialNoSync(material, false)) DirtySyncTypeFlag(SyncMaterial);
+}
+
+bool RGUICanvasRenderer::SetMaterialNoSync(RMaterial* material, bool isPushMat) {
+    return std::exchange(isPushMat ? pushMaterial : popMaterial, material) != material;
 }
 
 RTexture* RGUICanvasRenderer::GetTexture() const {
@@ -258,6 +263,12 @@ void RGUICanvasRenderer::SetIsFullScreenRender(bool value) {
 
 float RGUICanvasRenderer::GetInheritedAlpha() const {
     return RGUICanvas::CalculateNestedAlpha(node, nullptr, 1);
+}
+
+SyncFlag RGUICanvasRenderer::GetSyncFlag() const {
+    SyncFlag handles = main.pushRendererData.IsValid() ? SyncFlag::SyncPushHandle : SyncFlag::SyncNone;
+    if (main.popRendererData && main.popRendererData->IsValid()) handles |= SyncFlag::SyncPopHandle;
+    return handles;
 }
 
 // Changes
@@ -390,6 +401,8 @@ void RGUICanvasRenderer::AttachToOverrideCanvas(RenderableCanvasBase& canvas, In
 }
 
 void RGUICanvasRenderer::SetParentCanvas(RenderableCanvasBase* newParent) {
+    // The canvas that it leaves sorts again, which takes its share off that canvas's sums.
+    if (newParent != parentCanvas) maximumPotentialVerts = maximumPotentialIndices = 0;
     parentCanvas =
         newParent && useOverrideCanvas ? &RGUIOverrideCanvasManager::GetOverrideCanvas(overrideCanvasOrder) : newParent;
 }

@@ -16,6 +16,8 @@ class RenderableCanvasBase;
 SKIFF_FLAGS(SyncTypeFlag, int,
     SyncTypeNone = 0, SyncTransform = 1, SyncBounds = 2, SyncMaterial = 4, SyncClipRect = 8, SyncVertexPtr = 16,
     SyncColor = 32, SyncInheritedAlpha = 64, SyncCulling = 128, ForceSync = 256);
+/// Which of a canvas renderer's records stand in a canvas's list.
+SKIFF_FLAGS(SyncFlag, int, SyncNone = 0, SyncPushHandle = 1, SyncPopHandle = 2, SyncBothHandles = 3);
 // clang-format on
 
 /// One mesh with its texture, and the records that draw it. A canvas renderer has one built in, and may be given a
@@ -75,6 +77,10 @@ public:
     void SetMaterial(RMaterial* material);
     void SetMaterial(RMaterial* material, RTexture* texture);
     void SetPopMaterial(RMaterial* material);
+    // These two store a value without noting the change, for a caller that notes its changes together. Whether the
+    // value changed.
+    bool SetMaterialNoSync(RMaterial* material, bool isPushMat);
+    bool SetTextureNoSync(RTexture* texture) { return main.SetTexture(texture); }
     /// Call after changing a value inside the material.
     void ForctMaterialDirty() { DirtySyncTypeFlag(SyncTypeFlag::SyncMaterial); }
     RTexture* GetTexture() const;
@@ -114,6 +120,7 @@ public:
     int GetAbsoluteDepth() const { return main.pushRendererData.absoluteIndex; }
     /// The product of the canvas groups at and above the node.
     float GetInheritedAlpha() const;
+    SyncFlag GetSyncFlag() const;
 
     void DirtySyncTypeFlag(SyncTypeFlag bits);
     void OnCanvasGroupChanged() { DirtySyncTypeFlag(SyncTypeFlag::SyncInheritedAlpha); }

@@ -900,12 +900,22 @@ TEST_F(CanvasMath, ACanvasBringsItsRenderersUpToDateEachTimeItIsForcedOff) {
 
 TEST_F(CanvasMath, ANestedCanvasThatNoRendererPlacedStaysUnplacedAndLast) {
     ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
-        {"name": "Empty", "Canvas": {}, "RectTransform": {}}, {"name": "Drawn", "Canvas": {}, "RectTransform": {}}]})");
+        {"name": "Empty", "Canvas": {}, "RectTransform": {}},
+        {"name": "Drawn", "Canvas": {}, "RectTransform": {"anchoredPosition": [30, 20]}}]})");
     Paint("Drawn", kRed);
     StepFrames();
     EXPECT_EQ(ui.Find("Empty")->GetCanvas()->GetNestedRenderDepth(), RGUICanvas::kNotPlaced);
     EXPECT_EQ(ui.Find("Drawn")->GetCanvas()->GetNestedRenderDepth(), 0);
-    EXPECT_THAT(ColorAt({}), IsColor(kRed));
+    EXPECT_THAT(ColorAt({30, 20}), IsColor(kRed));
+    EXPECT_NE(ui.Find("Empty")->GetCanvas()->GetInstanceID(), ui.Find("Drawn")->GetCanvas()->GetInstanceID());
+    EXPECT_EQ(ui.Find("Drawn")->GetCanvas()->GetInstanceID(), ui.Find("Drawn")->GetCanvas()->GetInstanceID());
+    // The record that places it in its parent's order stands where the nested canvas stands.
+    RGUINode& drawn = *ui.Find("Drawn");
+    const std::vector<RGUIRendererData*>& records = drawn.GetCanvas()->GetRootCanvas()->GetCanvasData().rendererDatas;
+    const auto injection = std::ranges::find_if(
+        records, [](const RGUIRendererData* record) { return record->instruction.isCanvasInjectionIndex; });
+    ASSERT_NE(injection, records.end());
+    EXPECT_EQ((*injection)->instruction.transform, drawn.transform->GetLocalToWorldMatrix());
 }
 
 TEST_F(CanvasMath, ADisabledCanvasGivesItsBatchesBackForTheNextCanvasThatIsEnabled) {
@@ -964,6 +974,65 @@ TEST_F(CanvasMath, ARendererAddsWhatItMayDrawToItsCanvasAndMovesByItsMeshChanges
     SRPTime::frameCount += 3;
     EXPECT_TRUE(changeMesh(1)) << "a pause starts the count again and leaves the mark";
     EXPECT_FALSE(changeMesh(1));
+}
+
+// A material or texture stored without a sync reaches the instruction only once a change is noted.
+TEST_F(CanvasMath, AValueStoredWithoutASyncIsDrawnOnlyOnceAChangeIsNoted) {
+    ui.Show(R"({"RectTransform": {"stretch": true}})");
+    Quads& square = AddSquare({0, 0});
+    StepFrames();
+    RGUICanvasRenderer& renderer = *square.GetCanvasRenderer();
+    const auto& records = GetStageCanvas().GetCanvasData().rendererDatas;
+    const auto record = std::ranges::find(records, &renderer, &RGUIRendererData::renderer);
+    ASSERT_NE(record, records.end());
+    const UIInstruction& instruction = (*record)->instruction;
+    EXPECT_EQ(renderer.GetSyncFlag(), SyncFlag::SyncPushHandle);
+
+    RMaterial* const drawn = renderer.GetMaterial();
+    ASSERT_NE(drawn, nullptr);
+    const Ref<RMaterial> copy = MakeRef<RMaterial>(drawn);
+    const Ref<RTexture> texture = MakeTexture(kRed);
+    EXPECT_FALSE(renderer.SetMaterialNoSync(drawn, true));
+    EXPECT_TRUE(renderer.SetMaterialNoSync(copy.Get(), true));
+    EXPECT_TRUE(renderer.SetMaterialNoSync(copy.Get(), false)) << "the pop material is its own";
+    EXPECT_EQ(renderer.GetMaterial(), copy.Get());
+    EXPECT_TRUE(renderer.SetTextureNoSync(texture.Get()));
+    EXPECT_FALSE(renderer.SetTextureNoSync(texture.Get()));
+    StepFrames();
+    EXPECT_EQ(instruction.material.Get(), drawn);
+    EXPECT_NE(instruction.texture.Get(), texture.Get());
+    renderer.ForctMaterialDirty();
+    StepFrames();
+    EXPECT_EQ(instruction.material.Get(), copy.Get());
+    EXPECT_EQ(instruction.texture.Get(), texture.Get());
+    EXPECT_THAT(ColorAt({}), IsColor(kRed));
+    texture->Destroy();
+    EXPECT_FALSE(renderer.SetTextureNoSync(nullptr)) << "a destroyed texture is none";
+
+    renderer.SetHasPopInstruction(true);
+    StepFrames();
+    EXPECT_EQ(renderer.GetSyncFlag(), SyncFlag::SyncBothHandles);
+}
+
+// A clip rectangle that changes in the same frame as the colour still reaches the draw.
+TEST_F(CanvasMath, AClipChangedTogetherWithTheColourIsDrawn) {
+    ui.Show(R"({"RectTransform": {"stretch": true}})");
+    Quads& square = AddSquare({0, 0}, kRed);
+    StepFrames();
+    RGUICanvasRenderer& renderer = *square.GetCanvasRenderer();
+    const Vector3 centre = square.node->transform->GetPosition();
+    renderer.EnableRectClipping({centre.x - 1000, centre.y - 1000, 2000, 2000});
+    StepFrames();
+    ASSERT_THAT(ColorAt({}), IsColor(kRed));
+
+    renderer.EnableRectClipping({centre.x + 1000, centre.y + 1000, 10, 10});
+    renderer.SetColor(renderer.GetColor());
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), testing::Not(IsColor(kRed)));
+    renderer.EnableRectClipping({centre.x - 1000, centre.y - 1000, 2000, 2000});
+    renderer.SetColor(renderer.GetColor());
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kRed));
 }
 
 TEST_F(CanvasMath, AFullScreenMarkNeedsACentredRectOfAtLeastTheScreensSize) {
