@@ -7,6 +7,7 @@
 #include "assets/host_prefab_pools.h"
 #include "assets/sprites/sprite_pools.h"
 #include "assets/ui_lods.h"
+#include "core/system_infos.h"
 #include "host/scene/game_object.h"
 #include "object/com_core.h"
 #include "support/kept_values.h"
@@ -167,6 +168,18 @@ TEST_F(Preloading, ATimelineAndTheClipsOfItsTracksAreHeldWithTheirTemplate) {
                                          "RAnimationClip anims/ui/fade.anim", "RAnimationClip anims/ui/fade.anim",
                                          hostClip + " anims/ui/fade.anim"));
     }
+
+    // Outside bundle mode nothing comes from bundles, so no attachment is asked for.
+    const KeptValues keepMode(SystemInfos::s_isAssetBundle);
+    SystemInfos::s_isAssetBundle = false;
+    Recorder recorder;
+    WebGLPreLoad::SetPools(&recorder);
+    bool isDone = false;
+    WebGLPreLoad::LoadAttachAsset(
+        prefab, [&] { isDone = true; }, LoadPriority::Normal, 1);
+    WebGLPreLoad::SetPools(pools);
+    EXPECT_TRUE(isDone);
+    EXPECT_THAT(recorder.asked, testing::ElementsAre());
 }
 
 TEST_F(Preloading, AttachmentsGoBackInTheOrderTheyWereAskedForAndBehindWhatTheirCompletionStarted) {

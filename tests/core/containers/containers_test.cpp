@@ -128,6 +128,22 @@ TEST(RLinkedList, WalkSurvivesChanges) {
     EXPECT_EQ(list.LoopNext(), nullptr);
 }
 
+TEST(RLinkedList, ClearedNodesComeBackBlankToTheNextListOfTheirType) {
+    RLinkedList<int> list, other;
+    auto* first = list.AddLast(1);
+    auto* last = list.AddLast(2);
+    list.Clear();
+    for (const auto* node : {first, last}) {
+        EXPECT_EQ(node->Next, nullptr);
+        EXPECT_EQ(node->Previous, nullptr);
+        EXPECT_EQ(node->linkedList, nullptr);
+    }
+    EXPECT_EQ(list.First(), nullptr);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(other.AddLast(3), last);
+    EXPECT_EQ(other.AddLast(4), first);
+}
+
 TEST(RLinkedList, RefusesNullsAndNodesItDoesNotHold) {
     test::LogCapture log;
     int item = 0;
