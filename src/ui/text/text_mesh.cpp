@@ -70,6 +70,8 @@ void RGUITextMesh::OnAwakeInNodeTree() {
     // The mesh stays with the pooled component: every node that it serves shows the same one, emptied between them.
     if (!mesh) mesh = MakeRef<RMesh>();
     mesh->MarkDynamic();
+    // The filter shows the mesh from the start, also while the font is still on its way.
+    if (auto* filter = GetCom<RGUIMeshFilter>()) filter->SetSharedMesh(mesh.Get());
     if (!fontAssetName.empty())
         SetFont(RGUIFonts::GetOrLoadFont(this, fontAssetName, WebGLLanguages::GetUseLangType()));
     UpdateMesh();

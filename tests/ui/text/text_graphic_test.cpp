@@ -105,6 +105,14 @@ TEST(Text, ASceneLabelKeepsOneMeshThroughItsPoolAndSkipsTheHostsChecksOffTheInsi
     EXPECT_EQ(mesh->GetVertices().size(), 8u);
 }
 
+TEST(Text, ASceneLabelWithoutAFontStillHandsItsEmptyMeshToTheFilter) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "TextMesh": {"text": "国王", "fontSize": 40, "font": ""}}]})");
+    const Ref<RMesh> mesh = ui.Find("Label")->GetCom<RGUIMeshFilter>()->GetSharedMesh();
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->GetVertexCount(), 0);
+}
+
 TEST(Text, ASceneLabelPlacesItsBlockAroundTheOriginAtATenthOfItsPixels) {
     Ui ui;
     ui.Show(R"({"children": [
