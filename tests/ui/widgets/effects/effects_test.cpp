@@ -18,8 +18,10 @@
 #include "support/kept_values.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_renderer.h"
+#include "ui/canvas/graphic_mesh.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/labels.h"
+#include "ui/widgets/effects/shadow.h"
 #include "ui/widgets/effects/tweener.h"
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_graphic.h"
@@ -119,6 +121,23 @@ TEST(MeshEffects, ATextsShadowAndOutlineCopyItsGlyphsIntoTheFirstRegionsAndMoveT
             for (int i = 0; i < 12; ++i) EXPECT_EQ(indices[12 * region + i], indices[i] + 8 * region) << region;
         }
     }
+}
+
+// An effect without a record has nothing that another graphic's effect could be equal to.
+TEST(MeshEffects, OnlyEffectsReadFromTheDataShareMeshesAndNotOnceChanged) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "Read", "Image": {}, "Shadow": {"effectDistance": [3, -2]}},
+        {"name": "Added", "Image": {}}]})");
+    auto* read = static_cast<RGUIShadow*>(ui.Find("Read")->GetCom(ComType::Shadow));
+    auto* added = ui.Find("Added")->GetOrAddCom<RGUIShadow>();
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(added, nullptr);
+    RGUIGraphicMeshIdentifier identifier;
+    EXPECT_TRUE(read->TryGenerateModifyMeshIdentifier(identifier));
+    EXPECT_FALSE(added->TryGenerateModifyMeshIdentifier(identifier));
+    read->SetEffectDistance({1, 1});
+    EXPECT_FALSE(read->TryGenerateModifyMeshIdentifier(identifier));
 }
 
 TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {
