@@ -9,6 +9,7 @@
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "host/tween/tweens.h"
+#include "object/com_core.h"
 #include "object/com_type.h"
 #include "object/node_objects.h"
 #include "render/objects/material_object.h"
@@ -138,6 +139,20 @@ TEST(MeshEffects, OnlyEffectsReadFromTheDataShareMeshesAndNotOnceChanged) {
     EXPECT_FALSE(added->TryGenerateModifyMeshIdentifier(identifier));
     read->SetEffectDistance({1, 1});
     EXPECT_FALSE(read->TryGenerateModifyMeshIdentifier(identifier));
+}
+
+// Scripts give colours as they are authored; code that holds a colour already converted sets it as it is.
+TEST(MeshEffects, AScriptsEffectColourIsTakenIntoTheRenderedColourSpace) {
+    KeptValues keep(RGUICore::isLinearColorSpace);
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "S", "Image": {}, "Shadow": {}}]})");
+    RGUICore::isLinearColorSpace = true;
+    auto* shadow = static_cast<RGUIShadow*>(ui.Find("S")->GetCom(ComType::Shadow));
+    ASSERT_EQ(ui.Run("Find('S', 'Shadow').effectColor = Color.New(0.5, 0.5, 0.5, 1)"), "");
+    EXPECT_NEAR(shadow->GetEffectColor().r, 0.2140f, 1e-4f);
+    EXPECT_EQ(ui.Eval("string.format('%.4f', Find('S', 'Shadow').effectColor.r)"), "0.2140");
+    shadow->SetEffectColor(Color(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_EQ(shadow->GetEffectColor().r, 0.5f);
 }
 
 TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {
