@@ -9,6 +9,7 @@
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "host/tween/tweens.h"
+#include "object/com_core.h"
 #include "object/com_type.h"
 #include "object/node_objects.h"
 #include "render/objects/material_object.h"
@@ -18,8 +19,10 @@
 #include "support/kept_values.h"
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_renderer.h"
+#include "ui/canvas/graphic_mesh.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/labels.h"
+#include "ui/widgets/effects/shadow.h"
 #include "ui/widgets/effects/tweener.h"
 #include "ui/widgets/effects/tweens.h"
 #include "ui/widgets/images/image_graphic.h"
@@ -119,6 +122,37 @@ TEST(MeshEffects, ATextsShadowAndOutlineCopyItsGlyphsIntoTheFirstRegionsAndMoveT
             for (int i = 0; i < 12; ++i) EXPECT_EQ(indices[12 * region + i], indices[i] + 8 * region) << region;
         }
     }
+}
+
+// An effect without a record has nothing that another graphic's effect could be equal to.
+TEST(MeshEffects, OnlyEffectsReadFromTheDataShareMeshesAndNotOnceChanged) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "Read", "Image": {}, "Shadow": {"effectDistance": [3, -2]}},
+        {"name": "Added", "Image": {}}]})");
+    auto* read = static_cast<RGUIShadow*>(ui.Find("Read")->GetCom(ComType::Shadow));
+    auto* added = ui.Find("Added")->GetOrAddCom<RGUIShadow>();
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(added, nullptr);
+    RGUIGraphicMeshIdentifier identifier;
+    EXPECT_TRUE(read->TryGenerateModifyMeshIdentifier(identifier));
+    EXPECT_FALSE(added->TryGenerateModifyMeshIdentifier(identifier));
+    read->SetEffectDistance({1, 1});
+    EXPECT_FALSE(read->TryGenerateModifyMeshIdentifier(identifier));
+}
+
+// Scripts give colours as they are authored; code that holds a colour already converted sets it as it is.
+TEST(MeshEffects, AScriptsEffectColourIsTakenIntoTheRenderedColourSpace) {
+    KeptValues keep(RGUICore::isLinearColorSpace);
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "S", "Image": {}, "Shadow": {}}]})");
+    RGUICore::isLinearColorSpace = true;
+    auto* shadow = static_cast<RGUIShadow*>(ui.Find("S")->GetCom(ComType::Shadow));
+    ASSERT_EQ(ui.Run("Find('S', 'Shadow').effectColor = Color.New(0.5, 0.5, 0.5, 1)"), "");
+    EXPECT_NEAR(shadow->GetEffectColor().r, 0.2140f, 1e-4f);
+    EXPECT_EQ(ui.Eval("string.format('%.4f', Find('S', 'Shadow').effectColor.r)"), "0.2140");
+    shadow->SetEffectColor(Color(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_EQ(shadow->GetEffectColor().r, 0.5f);
 }
 
 TEST(MeshEffects, GradientsBlendByTheirModesAndAFlipMirrorsThem) {

@@ -152,6 +152,31 @@ TEST(Scrollbar, EachDirectionPlacesTheHandleAndTakesItsKeysFromItsOwnEnd) {
     }
 }
 
+// The stored value is the caller's; only the drawing is held inside the track. Keys step freely by a tenth without
+// steps to count.
+TEST(Scrollbar, KeepsAValueBeyondTheEndButDrawsTheHandleAtItAndIgnoresTheSameValue) {
+    Ui ui{{200, 200}};
+    ui.Show(R"({"RectTransform": {"sizeDelta": [100, 20]}, "Image": {},
+        "Scrollbar": {"direction": "LeftToRight", "handle": "Handle", "value": 0.5, "size": 0.2, "numberOfSteps": 1},
+        "children": [{"name": "Handle", "Image": {}, "RectTransform": {}}]})");
+    RGUIScrollbar* bar = ui.Get<RGUIScrollbar>();
+    RGUIRectTransform* handle = ui.Find("Handle")->rectTransform;
+    EXPECT_FLOAT_EQ(bar->GetStepSize(), 0.1f);
+    std::vector<float> heard;
+    bar->onValueChanged.Add(&heard, [&](float value) { heard.push_back(value); });
+
+    bar->SetValue(1.5f, true);
+    EXPECT_EQ(bar->GetValue(), 1.5f);
+    EXPECT_NEAR(handle->GetAnchorMin().x, 0.8f, 1e-6f);
+    EXPECT_NEAR(handle->GetAnchorMax().x, 1, 1e-6f);
+
+    handle->SetAnchorMin({0, 0});
+    bar->SetValue(1.5f, true);
+    EXPECT_EQ(handle->GetAnchorMin().x, 0) << "the same value is not drawn again";
+    EXPECT_THAT(heard, testing::ElementsAre(1.5f));
+    bar->onValueChanged.RemoveAll(&heard);
+}
+
 // A held press on the track steps the handle towards it once a frame for as long as it is held: a handle that another
 // hand puts back steps to the press again, and lifting the pointer ends it.
 TEST(Scrollbar, AHeldTrackPressKeepsStepping) {
