@@ -247,19 +247,26 @@ TEST_F(ForwardTest, GivesEachCameraItsOwnGlobalsAndTheUICameraTheCanvasScale) {
 }
 
 // "_CameraForward" is known to the shaders by name from the start, yet a frame leaves its value to whoever sets it.
-TEST_F(ForwardTest, KnowsTheCameraForwardNameButGivesItNoValue) {
-    Start();
+TEST_F(ForwardTest, KnowsTheNamesOfGlobalsThatItLeavesToShaders) {
+    Start(R"({"shadow": {"isSupportShadow": true, "useScreenShadow": true}})");
+    LookDown();
+    PutOn(AddBox(Paint("Qel/Lit", {0.7f, 0.7f, 0.7f}), {0, 1, 0}),
+          RenderingLayerMask::Default | RenderingLayerMask::ShadowCaster);
+    AddLight(host::LightType::Directional, {}, {80, 0, 0})->shadows = host::LightShadows::Hard;
     const auto named = [](std::string_view name) {
         for (host::PropertyId id = 1; id < host::GetPropertyIdCount(); ++id)
             if (host::GetPropertyName(id) == name) return id;
         return host::PropertyId{0};
     };
-    const host::PropertyId cameraForward = named("_CameraForward");
-    ASSERT_NE(cameraForward, 0);
     host::ShaderGlobals& globals = host::ShaderGlobals::Get();
-    const uint64_t stamp = globals.GetStamp(cameraForward);
-    Shoot();
-    EXPECT_EQ(globals.GetStamp(cameraForward), stamp);
+    for (const std::string_view name : {"_CameraForward", "_ScreenShadowIntensity"}) {
+        SCOPED_TRACE(name);
+        const host::PropertyId id = named(name);
+        ASSERT_NE(id, 0);
+        const uint64_t stamp = globals.GetStamp(id);
+        Shoot();
+        EXPECT_EQ(globals.GetStamp(id), stamp);
+    }
 }
 
 // The glossy colour is the probe's constant term scaled by the reflection intensity, which it also carries as its

@@ -31,6 +31,8 @@ struct ConstantBuffer {
     PropertyId shadowOffsets[4] = {PropertyToId("_MainLightShadowOffset0"), PropertyToId("_MainLightShadowOffset1"),
                                    PropertyToId("_MainLightShadowOffset2"), PropertyToId("_MainLightShadowOffset3")};
     PropertyId shadowmapSize = PropertyToId("_MainLightShadowmapSize");
+    // Named for the receivers of screen-space shadows; the pipeline gives it no value of its own.
+    PropertyId screenShadowIntensity = PropertyToId("_ScreenShadowIntensity");
     PropertyId shadowBias = PropertyToId("_ShadowBias");
     PropertyId lightDirection = PropertyToId("_LightDirection");
 
