@@ -394,6 +394,22 @@ TEST(TextSharing, ATextLeavesTheCacheAtItsFifthChangeUnlessItWasSwitchedOffSince
     }
 }
 
+// A script that sets a label to something else and back before it is drawn has still given it another text.
+TEST(TextSharing, ATextSetBackByAScriptBeforeItIsDrawnCountsAsAChange) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Twin", "Text": {"text": "42", "fontSize": 20}},
+                            {"name": "Flip", "Text": {"text": "42", "fontSize": 20}}]})");
+    StepFrames(2);
+    const RGUIGraphicMesh* shared = ui.Get<RGUIText>("Twin")->graphicMesh;
+    ASSERT_TRUE(shared);
+    ASSERT_EQ(ui.Get<RGUIText>("Flip")->graphicMesh, shared);
+    for (int flip = 1; flip <= 5; ++flip) {
+        ASSERT_EQ(ui.Run("local flip = Find('Flip', 'Text') flip.text = '7' flip.text = '42'"), "");
+        StepFrames(1);
+        EXPECT_EQ(ui.Get<RGUIText>("Flip")->graphicMesh == shared, flip < 5) << flip;
+    }
+}
+
 // A text that left the cache writes its own mesh another way, which must draw what the shared one draws.
 TEST(TextSharing, ATextThatLeftTheCacheDrawsTheMeshOfItsSharedTwinToTheBit) {
     Ui ui;
