@@ -283,7 +283,10 @@ void RGUIText::OnControlLayout() {
 
 RGUITextGenerator& RGUIText::TakeTextGenerator() {
     if (textGenerator && isUseCacheTextGenerator) {
-        const bool isOtherText = GetGeneratorKey() != cacheTextGeneratorText;
+        // The same words in another pooled string mean the label was set again since, and count as a change.
+        const RString& key = GetGeneratorKey();
+        const bool isOtherText =
+            key != cacheTextGeneratorText || key.GetUnsafeStr() != cacheTextGeneratorText.GetUnsafeStr();
         if (isOtherText && ++cacheSettingChangeCount >= kTextChangesToLeaveCache) isUseCacheTextGenerator = false;
         if (isOtherText || settings != cacheTextGeneratorSettings) ClearTextGenerator();
     }

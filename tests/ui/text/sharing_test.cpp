@@ -184,6 +184,21 @@ TEST(TextSharing, AnEmptySharedLayoutIsGivenANewVerticesIdAtEveryCall) {
     for (RGUITextGenerator* generator : {empty, full}) RGUITextGenerators::ReleaseGenerator(generator);
 }
 
+// Longer texts are seldom repeated, and their layouts are not kept for meshes to share: they count in UTF-16 units.
+TEST(TextSharing, OnlyTextsShorterThan128UnitsKeepAVerticesId) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Label", "Text": {"text": "42", "fontSize": 20}}]})");
+    const host::TextSettings settings = ui.Get<RGUIText>("Label")->GetGenerationSettings();
+    const std::pair<std::string, bool> cases[] = {
+        {std::string(127, 'x'), true}, {std::string(128, 'x'), false}, {"国" + std::string(126, 'x'), true}};
+    for (const auto& [text, isKept] : cases) {
+        RGUITextGenerator* generator = RGUITextGenerators::GetGenerator(RString(text), settings, true);
+        ASSERT_TRUE(generator->Populate(text, settings));
+        EXPECT_EQ(generator->GetMeshVertices(1).verticesId > 0, isKept) << text.size();
+        RGUITextGenerators::ReleaseGenerator(generator);
+    }
+}
+
 // A generator given back once too often and then taken again is in use, and stays out of the idle release.
 TEST(TextSharing, AGeneratorGivenBackOnceTooOftenAndTakenAgainIsNotRecycledUnderItsUser) {
     StepFrames(0);
@@ -391,6 +406,22 @@ TEST(TextSharing, ATextLeavesTheCacheAtItsFifthChangeUnlessItWasSwitchedOffSince
         text->SetText("42");
         StepFrames(1);
         EXPECT_EQ(text->graphicMesh == shared, row.isShared) << row.name;
+    }
+}
+
+// A script that sets a label to something else and back before it is drawn has still given it another text.
+TEST(TextSharing, ATextSetBackByAScriptBeforeItIsDrawnCountsAsAChange) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Twin", "Text": {"text": "42", "fontSize": 20}},
+                            {"name": "Flip", "Text": {"text": "42", "fontSize": 20}}]})");
+    StepFrames(2);
+    const RGUIGraphicMesh* shared = ui.Get<RGUIText>("Twin")->graphicMesh;
+    ASSERT_TRUE(shared);
+    ASSERT_EQ(ui.Get<RGUIText>("Flip")->graphicMesh, shared);
+    for (int flip = 1; flip <= 5; ++flip) {
+        ASSERT_EQ(ui.Run("local flip = Find('Flip', 'Text') flip.text = '7' flip.text = '42'"), "");
+        StepFrames(1);
+        EXPECT_EQ(ui.Get<RGUIText>("Flip")->graphicMesh == shared, flip < 5) << flip;
     }
 }
 

@@ -262,6 +262,25 @@ TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
     EXPECT_FALSE(text->GetUseSdfText());
 }
 
+// The distance-field layout colours its glyphs from the settings, which follow the graphic's colour on either path.
+TEST(Text, ADistanceFieldTextDrawsInTheColourItWasGivenLast) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你好"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"RectTransform": {"sizeDelta": [200, 70]}, "Text": {"text": "你好"}})");
+    RGUIText* text = ui.Get<RGUIText>();
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return text->GetUseSdfText(); }));
+    const Color red{1, 0, 0, 1};
+    text->SetColor(red);
+    StepFrames(1);
+    ASSERT_TRUE(text->graphicMesh && text->graphicMesh->vertexCount > 0);
+    const Color drawn = text->graphicMesh->GetVertex(0).color;
+    const Color expected = RGUICore::ConvertColor(red);
+    EXPECT_NEAR(drawn.r, expected.r, 0.01f);
+    EXPECT_NEAR(drawn.g, expected.g, 0.01f);
+}
+
 // A label measures its height in its rect, and one in a rect of no size in a line 1500 wide: there the words that
 // wrap in 60 stand on one line.
 TEST(Text, MeasuresInItsRectOrInAWideLineWithoutOne) {
