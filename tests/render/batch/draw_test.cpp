@@ -709,6 +709,29 @@ TEST_F(BatchStage, AMaterialThatTheDatabaseDoesNotKnowIsReportedAlsoWhileBatches
               1);
 }
 
+// The skinning players switch keywords on every mode change; the material hears only of those whose bit changes.
+TEST_F(BatchStage, ASkinningKeywordReachesTheMaterialOnlyWhenItsBitChanges) {
+    Define("skinned", R"({"shader": "Qel/Skinned"})");
+    Boot();
+    RGUIRenderer& model = Add("skinned", PlaceOf(0));
+    RBatchMaterial& batch = model.batchData.batchMaterial;
+    RMaterial& material = *batch.material;
+    constexpr std::string_view simple = "ENABLE_SKIN_GPU_SIMPLE", oneRuntime = "ENABLE_SKIN_GPU_ONE_RUNTIME";
+    batch.EnableKeyword(1);
+    EXPECT_TRUE(material.IsKeywordEnabled(oneRuntime));
+    EXPECT_EQ(batch.dynamicKeywordFlag, 2);
+    material.DisableKeyword(oneRuntime);
+    batch.EnableKeyword(1);
+    EXPECT_FALSE(material.IsKeywordEnabled(oneRuntime)) << "the bit was set already";
+    material.EnableKeyword(simple);
+    batch.DisableKeyword(0);
+    EXPECT_TRUE(material.IsKeywordEnabled(simple)) << "the bit was clear already";
+    material.EnableKeyword(oneRuntime);
+    batch.DisableKeyword(1);
+    EXPECT_FALSE(material.IsKeywordEnabled(oneRuntime));
+    EXPECT_EQ(batch.dynamicKeywordFlag, 0);
+}
+
 // A draw binds the rows of a UI batch at that batch's own offset, so a second UI batch in it would be drawn with the
 // first one's rows: a UI batch shares its draw with nothing, whichever place it takes.
 TEST_F(BatchStage, AUiBatchSharesItsDrawWithNoOtherRenderer) {
