@@ -96,6 +96,18 @@ TEST(Layout, ScriptsSetARowsSwitchesWithoutReadingThemOrLayingOutAgain) {
     EXPECT_EQ(Boxes(*ui.Find()), "5,0 50x20 | 98,0 60x20 | 202,0 70x40");
 }
 
+TEST(Layout, TheInspectorShowsTheAlignmentARowHasNow) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [300, 200]}, "DirectionLayoutGroup": {)" + kRow +
+            R"(, "childAlignment": "MiddleCenter"}, )" + Children(kThree) + "}");
+    auto* row = ui.Get<RGUIDirectionLayoutGroup>();
+    row->SetChildAlignment(TextAnchor::LowerRight);
+    RGUIDirectionLayoutGroup::InspectorInfo info;
+    row->GetInspectorInfo(info);
+    EXPECT_EQ(info.settings.childAlignment, TextAnchor::LowerRight);
+    EXPECT_EQ(info.settings.spacing, 10);
+}
+
 TEST(Layout, AGridFillsFromItsCornerAlongItsAxis) {
     const std::string cells = R"("cellSize": [100, 50], "spacing": [10, 10])";
     Check("GridLayoutGroup", kFive,
