@@ -57,6 +57,8 @@ public:
     void GetInspectorInfo(InspectorInfo& info) const {
         info.padding = GetPadding();
         info.settings = settings;
+        // The record's alignment is only where the group's own starts; scripts may have changed it since.
+        info.settings.childAlignment = childAlignment;
     }
     void SetSpacing(float value) { settings.spacing = value; }
     void SetIsVertical(bool value) { settings.isVertical = value; }

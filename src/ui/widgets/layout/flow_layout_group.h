@@ -42,7 +42,12 @@ public:
 
     using InspectorInfo = Item;
     /// A copy of what the inspector shows.
-    void GetInspectorInfo(InspectorInfo& info) const { info = settings; }
+    void GetInspectorInfo(InspectorInfo& info) const {
+        info = settings;
+        // The record's padding and alignment are only where the group's own start; scripts may have changed them.
+        info.padding = GetPadding();
+        info.childAlignment = childAlignment;
+    }
 
 private:
     /// A run of `childNods`.

@@ -7,6 +7,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/layout/content_size_fitter.h"
 #include "ui/widgets/layout/direction_layout_group.h"
+#include "ui/widgets/layout/flow_layout_group.h"
 #include "ui/widgets/layout/grid_layout_group.h"
 
 namespace skiff::test {
@@ -94,6 +95,34 @@ TEST(Layout, ScriptsSetARowsSwitchesWithoutReadingThemOrLayingOutAgain) {
     ui.Get<RGUIDirectionLayoutGroup>()->UpdateLayoutGroup();
     StepFrames();
     EXPECT_EQ(Boxes(*ui.Find()), "5,0 50x20 | 98,0 60x20 | 202,0 70x40");
+}
+
+TEST(Layout, TheInspectorShowsTheAlignmentAndPaddingAGroupHasNow) {
+    Ui ui;
+    ui.Define("row", R"({"RectTransform": {"sizeDelta": [300, 200]}, "DirectionLayoutGroup": {)" + kRow +
+                         R"(, "childAlignment": "MiddleCenter"}, )" + Children(kThree) + "}");
+    ui.Define("flow", R"({"RectTransform": {"sizeDelta": [300, 200]}, "FlowLayoutGroup2": {"spacing": [10, 5], )"
+                      R"("padding": [5, 5, 0, 0], "childAlignment": "MiddleCenter"}, )" +
+                          Children(kThree) + "}");
+    const auto change = [](RGUILayoutGroup& group) {
+        group.SetChildAlignment(TextAnchor::LowerRight);
+        group.SharePadding()->left = 7;
+    };
+    auto* row = ui.ShowDefined("row")->GetCom<RGUIDirectionLayoutGroup>();
+    change(*row);
+    RGUIDirectionLayoutGroup::InspectorInfo rowInfo;
+    row->GetInspectorInfo(rowInfo);
+    EXPECT_EQ(rowInfo.settings.childAlignment, TextAnchor::LowerRight);
+    EXPECT_EQ(rowInfo.padding.left, 7);
+    EXPECT_EQ(rowInfo.settings.spacing, 10);
+
+    auto* flow = ui.ShowDefined("flow")->GetCom<RGUIFlowLayoutGroup2>();
+    change(*flow);
+    RGUIFlowLayoutGroup2::InspectorInfo flowInfo;
+    flow->GetInspectorInfo(flowInfo);
+    EXPECT_EQ(flowInfo.childAlignment, TextAnchor::LowerRight);
+    EXPECT_EQ(flowInfo.padding.left, 7);
+    EXPECT_EQ(flowInfo.spacing, Vector2(10, 5));
 }
 
 TEST(Layout, AGridFillsFromItsCornerAlongItsAxis) {
