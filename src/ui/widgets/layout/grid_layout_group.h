@@ -48,6 +48,8 @@ public:
     void GetInspectorInfo(InspectorInfo& info) const {
         info.padding = GetPadding();
         info.settings = settings;
+        // The record's alignment is only where the group's own starts; scripts may have changed it since.
+        info.settings.childAlignment = childAlignment;
     }
     void SetCellSize(Vector2 value) { settings.cellSize = value; }
     Vector2 GetSpacing() const { return settings.spacing; }

@@ -104,6 +104,9 @@ TEST(Layout, TheInspectorShowsTheAlignmentAndPaddingAGroupHasNow) {
     ui.Define("flow", R"({"RectTransform": {"sizeDelta": [300, 200]}, "FlowLayoutGroup2": {"spacing": [10, 5], )"
                       R"("padding": [5, 5, 0, 0], "childAlignment": "MiddleCenter"}, )" +
                           Children(kThree) + "}");
+    ui.Define("grid", R"({"RectTransform": {"sizeDelta": [300, 200]}, "GridLayoutGroup": {"cellSize": [100, 50], )"
+                      R"("childAlignment": "MiddleCenter"}, )" +
+                          Children(kThree) + "}");
     const auto change = [](RGUILayoutGroup& group) {
         group.SetChildAlignment(TextAnchor::LowerRight);
         group.SharePadding()->left = 7;
@@ -123,6 +126,14 @@ TEST(Layout, TheInspectorShowsTheAlignmentAndPaddingAGroupHasNow) {
     EXPECT_EQ(flowInfo.childAlignment, TextAnchor::LowerRight);
     EXPECT_EQ(flowInfo.padding.left, 7);
     EXPECT_EQ(flowInfo.spacing, Vector2(10, 5));
+
+    auto* grid = ui.ShowDefined("grid")->GetCom<RGUIGridLayoutGroup>();
+    change(*grid);
+    RGUIGridLayoutGroup::InspectorInfo gridInfo;
+    grid->GetInspectorInfo(gridInfo);
+    EXPECT_EQ(gridInfo.settings.childAlignment, TextAnchor::LowerRight);
+    EXPECT_EQ(gridInfo.padding.left, 7);
+    EXPECT_EQ(gridInfo.settings.cellSize, Vector2(100, 50));
 }
 
 TEST(Layout, AGridFillsFromItsCornerAlongItsAxis) {
