@@ -156,9 +156,9 @@ void RBatchShaderConstants::OnCameraRenderBegin(const BasePipelineContext& conte
     const Vector2 size = context.camera->GetPixelRect().GetSize();
     RBatchGlobalBuffers::SetScreenParams({size.x, size.y, 1 + 1 / size.x, 1 + 1 / size.y});
     RBatchGlobalBuffers::SetCameraRotations(Matrix4x4::Rotate(context.camera->GetTransform()->GetRotation()));
+    RBatchGlobalBuffers::SetSceneCullingParma(GetSceneCullingParam());
     if (context.isUIcamera)
         RBatchGlobalBuffers::SetCanvasInScale(static_cast<float>(RGUIRenderManager::GetCanvasInvScale()));
-    RBatchGlobalBuffers::SetSceneCullingParma(GetSceneCullingParam());
 }
 
 }  // namespace skiff

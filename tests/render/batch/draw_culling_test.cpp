@@ -122,6 +122,26 @@ TEST_F(BatchCulling, EveryCameraSeesTheLayerThatARendererHasNow) {
     }
 }
 
+// The last scene layer is the sign bit of a camera's mask, and a camera that sees every layer but it still leaves it
+// out.
+TEST_F(BatchCulling, ARendererOnTheLastLayerIsSeenOnlyByCamerasWithItsBit) {
+    constexpr int kLast = 31;
+    constexpr int kLastBit = static_cast<int>(1u << kLast);
+    RGUIMeshRenderer& top = Add("a", {20, 20});
+    top.GetGameObject()->SetLayer(kLast);
+    top.batchData.SetLayer(kLast);
+    RGUIMeshRenderer& plain = Add("a", {40, 20});
+    StepFrames(1);
+    ASSERT_GE(top.batchData.cullingSlotIndex, 0);
+    const std::vector<const RGUIRenderer*> renderers{&top, &plain};
+    for (const int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(Cull(index, kLastBit, renderers), (std::vector{true, false}));
+        EXPECT_EQ(Cull(index, ~kLastBit, renderers), (std::vector{false, true}));
+        EXPECT_EQ(Cull(index, -1, renderers), (std::vector{true, true}));
+    }
+}
+
 // A camera after the first passes over the slots of layers it does not see, several at a time: it still finds a
 // renderer that joins its layer, leaves it or moves into it, wherever the renderer's slot lies among the others.
 TEST_F(BatchCulling, ALaterCameraSeesALayerOnceARendererJoinsItOrMovesIntoIt) {

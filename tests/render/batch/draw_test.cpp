@@ -5,6 +5,8 @@
 #include "core/scheduling/frame_time.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
+#include "host/base/enum_names.h"
+#include "host/base/format.h"
 #include "host/loop/time.h"
 #include "object/entity.h"
 #include "pack/byte_writer.h"
@@ -520,12 +522,18 @@ TEST_F(BatchStage, ARendererThatWokeInARunWithoutTheBatchRendererIsAdmittedByThe
     RBatchEngine::OnGameStop();
     EXPECT_FALSE(RBatchEngine::isInitialized);
     EXPECT_FALSE(RBatchGpuInstance::isInitialize);
+    // Every start with the batch renderer says so, as an error so that it shows in any log.
+    LogCapture log;
+    const std::string notice =
+        Format("[RBatchEngine] 注意：当前正在使用RBatch, RBatchDraw:True, BufferType:{0},  ", EnumName(bufferType));
     RBatchEngine::Initialize(false, true, bufferType, false, PipelineGroupType{});
+    EXPECT_FALSE(log.Has("[RBatchEngine]")) << "nothing of it in a run without it";
     EXPECT_TRUE(RBatchEngine::isInitialized);
     EXPECT_FALSE(RBatchGpuInstance::isInitialize) << "instancing starts only with the batch renderer";
     const RGUIMeshRenderer& survivor = Add("a", {20, 20});
     RBatchEngine::OnGameStop();
     RBatchEngine::Initialize(true, true, bufferType, false, PipelineGroupType{});
+    EXPECT_EQ(log.Count(notice, LogLevel::Error), 1);
     EXPECT_TRUE(RBatchGpuInstance::isInitialize);
     // A section without layouts: the shader keeps the one that it found in the first run.
     const Bytes section = pack::ByteWriter().Int(0).Take();

@@ -228,6 +228,11 @@ TEST_F(BatchStage, TheGlobalRowsTakeTheDecodeFactorsTheFogTheClockAndTheCamera) 
     EXPECT_GT(time.y, 0);
     EXPECT_THAT(time, IsNear(Vector4(time.y * 0.05f, time.y, time.y * 2, time.y * 3)));
     EXPECT_EQ(RBatchGlobalBuffers::GetRow(Time2), time);
+    // Both cameras cover the screen, so whichever came last left the same screen row.
+    const Vector2 screen = camera->GetPixelRect().GetSize();
+    ASSERT_EQ(RGUICanvas::baseViewCamera->GetPixelRect().GetSize(), screen);
+    EXPECT_THAT(RBatchGlobalBuffers::GetRow(ScreenParams),
+                IsNear(Vector4(screen.x, screen.y, 1 + 1 / screen.x, 1 + 1 / screen.y)));
     RBatchGlobalBuffers::Release();
     for (int row = 0; row < RBatchCore::bufferFloat4Count; ++row)
         ASSERT_EQ(RBatchGlobalBuffers::GetRow(row), Vector4()) << "row " << row;
