@@ -6,6 +6,7 @@
 #include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "host/scene/scene.h"
 #include "render/batch/batch_core.h"
 #include "render/batch/batch_engine.h"
 #include "render/components/renderer.h"
@@ -18,6 +19,7 @@
 #include "render/pipeline/pipeline_asset.h"
 #include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_textures.h"
+#include "render/pipeline/scene/markers.h"
 #include "render/pipeline/settings/pipeline_resources.h"
 #include "render/pipeline/settings/settings.h"
 #include "render/pipeline/settings/world.h"
@@ -529,6 +531,25 @@ TEST(SettingsTest, ClusterSizesAlignWhenBothCullAndFeatureSwitchesAndLayerNamesG
     const BasePipelineResources::LayerNames& offered = asset->GetRenderingLayerMaskNames();
     EXPECT_EQ(offered[15], "Water");
     EXPECT_EQ(&other->GetRenderingLayerMaskNames(), &offered);
+}
+
+TEST(TerrainLayerProxyTest, TheFirstActiveProxyOfTheLayerInSceneOrderStandsForIt) {
+    const auto proxy = [](std::string_view name, host::GameObject* parent, std::string path) {
+        host::GameObject* object = host::GameObject::Create(name, parent ? parent->GetTransform() : nullptr);
+        object->AddComponent<TerrainLayerObjectProxy>()->orignalLayerPath = std::move(path);
+        return object;
+    };
+    host::GameObject* hidden = proxy("hidden", host::GameObject::Create("first"), "Ground/Grass");
+    hidden->SetActive(false);
+    host::GameObject* second = host::GameObject::Create("second");
+    proxy("rock", second, "Ground/Rock");
+    host::GameObject* grass = proxy("grass", proxy("deep", second, "Ground/Sand"), "Ground/Grass");
+    proxy("later", nullptr, "Ground/Grass");
+
+    EXPECT_EQ(TerrainLayerObjectProxy::SearchLayerObject("Ground/Grass"), grass);
+    EXPECT_EQ(TerrainLayerObjectProxy::SearchLayerObject("Ground/Sand")->GetName(), "deep");
+    EXPECT_EQ(TerrainLayerObjectProxy::SearchLayerObject("Ground"), nullptr);
+    for (const Ref<host::GameObject>& root : host::Scene::GetRoots(host::SceneKind::Loaded)) root->Destroy();
 }
 
 TEST_F(RegistryTest, DrawingSettingsTakeTheTagsInOrderAndTheOptimisedSortingWhenAsked) {
