@@ -177,6 +177,35 @@ TEST_F(RegistryTest, AFrameNamesTheRolesOfItsCamerasAndTheMainCameraSizesOutlast
     EXPECT_EQ(Cameras::GetCameraPixelSize(), Vector2Int(1334, 750));
     EXPECT_EQ(Cameras::GetCameraSize(), Vector2Int(667, 375));
     EXPECT_EQ(Cameras::GetMainCameraPixelSize(), mainSize);
+    half.isEditModeCamera = true;
+    Cameras::SetCurrentCamera(half);
+    EXPECT_EQ(Cameras::GetCameraSize(), Vector2Int(1334, 750)) << "an edit-mode camera renders whole";
+}
+
+TEST_F(RegistryTest, ACameraThatNeedsHdrHasItAndOtherwiseAScriptDecidesForTheMainCameraAlone) {
+    struct HdrContext final : BasePipelineContext {
+        bool GetIsUseHdr() const override { return true; }
+    };
+    test::InAProcessOfItsOwn([this] {
+        host::Camera* other = host::GameObject::Create("Camera")->AddComponent<host::Camera>();
+        HdrContext main, untagged;
+        main.SetCamera(*camera);
+        untagged.SetCamera(*other);
+        EXPECT_TRUE(Cameras::GetCameraIsUseHdr(main));
+        EXPECT_FALSE(Cameras::GetCameraIsUseHdr(context));
+
+        Cameras::SetMainCameraIsUseHdr(false);
+        EXPECT_FALSE(Cameras::GetCameraIsUseHdr(main)) << "the script's choice outweighs the settings";
+        EXPECT_TRUE(Cameras::GetCameraIsUseHdr(untagged));
+        main.curCameraAtrributeFlag = AttributeFlag::HDR;
+        EXPECT_TRUE(Cameras::GetCameraIsUseHdr(main)) << "but not what the camera's features need";
+
+        Cameras::SetMainCameraIsUseHdr(true);
+        EXPECT_TRUE(Cameras::GetCameraIsUseHdr(context));
+        BasePipelineContext plain;
+        plain.SetCamera(*other);
+        EXPECT_FALSE(Cameras::GetCameraIsUseHdr(plain));
+    });
 }
 
 TEST_F(RegistryTest, AScriptsScaleNeverShrinksTheMainCameraBelowOnePixelNorGrowsItBeyondItsOwn) {
