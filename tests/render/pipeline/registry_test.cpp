@@ -247,6 +247,25 @@ TEST_F(RegistryTest, KeepsTheProjectionOfAnOwnTargetUntilThatIsGone) {
     EXPECT_EQ(Cameras::GetCameraProjectionMatrix(*camera), camera->GetProjectionMatrix());
 }
 
+TEST_F(RegistryTest, TheFrustumIsWorkedOutOncePerCameraAndOnlyIntoSixPlanes) {
+    const FrustumPlanes first = Cameras::GetFrustumPlanes(context);
+    camera->GetTransform()->SetPosition({0, 0, 10});
+    EXPECT_EQ(Cameras::GetFrustumPlanes(context), first) << "the camera has not begun again";
+    context.OnCameraRenderBegin();
+    context.SetCamera(*camera);
+    const FrustumPlanes& moved = Cameras::GetFrustumPlanes(context);
+    EXPECT_NE(moved, first);
+    FrustumPlanes fresh;
+    CameraUtility::GetFrustumPlanes(*camera, fresh);
+    EXPECT_EQ(moved, fresh);
+
+    test::LogCapture log;
+    std::array<Vector4, 5> tooFew{};
+    CameraUtility::GetFrustumPlanes(*camera, tooFew);
+    EXPECT_EQ(log.Count("[CameraUtility] GetFrustumPlanes, frustumPlanes参数不对，长度必须为6", LogLevel::Error), 1);
+    EXPECT_EQ(tooFew, (std::array<Vector4, 5>{}));
+}
+
 TEST_F(RegistryTest, BufferActionsDropWhatIsClearedOrNeverRead) {
     RenderBufferAction depth(RenderBufferType::Depth, RenderBufferActionType::Load_Store, ClearFlag::All);
     context.camerasAttributeFlag = AttributeFlag::DepthMap;
