@@ -663,6 +663,33 @@ TEST_F(FeaturesTest, ADomeIsTheSkyWhileItHasSomethingToShow) {
     EXPECT_THAT(Shoot().GetPixel(64, 0), IsColor(kBlack));
 }
 
+// Redrawn objects bring the sky along when asked, whatever the camera clears with, while a sky of the scene's own
+// stands in for the camera's.
+TEST_F(FeaturesTest, RedrawnObjectsDrawTheScenesOwnSkyOnlyWhenAsked) {
+    Start(R"({"renderFeatures": [{"type": "ScriptableRenderObjects", "isRenderToRT": true, "isDrawkybox": true,
+                                  "renderTextureName": "_Objects"}]})");
+    camera->SetOrthographic(false);
+    camera->SetClearFlags(host::CameraClearFlags::SolidColor);
+    const Ref<host::Mesh> wall = MakeQuad();
+    wall->SetVertices(std::array<Vector3, 4>{{{-9, -9, 1}, {-9, 9, 1}, {9, -9, 1}, {9, 9, 1}}});
+    auto* dome = host::GameObject::Create("Sky")->AddComponent<BackgroundDome>();
+    dome->ChangeMesh(wall.Get());
+    dome->enableToonSky = true;
+    dome->colorTop = dome->colorMid = dome->colorBot = {1, 0, 0};
+    Color32 seen;
+    Probe reader([&](PipelineContext&) {
+        host::Texture* texture = host::ShaderGlobals::Get().GetTexture(PropertyToId("_Objects"));
+        seen = ReadPixel(64, 0, static_cast<host::RenderTexture*>(texture));
+    });
+    reader.Register(PassEvent::AfterRenderingTransparents);
+    auto& objects = static_cast<ScriptableRenderObjects&>(*asset->renderFeatures[0]);
+    for (const bool isDrawkybox : {true, false}) {
+        objects.isDrawkybox = isDrawkybox;
+        Shoot();
+        EXPECT_THAT(seen, IsColor(isDrawkybox ? kRed : kBlack)) << isDrawkybox;
+    }
+}
+
 // A sky shader of its own may draw in more than one pass.
 TEST_F(FeaturesTest, ADomeDrawsEveryPassOfItsShader) {
     Start();
