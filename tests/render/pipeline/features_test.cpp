@@ -264,8 +264,9 @@ TEST_F(FeaturesTest, ListedFeaturesProcessThePictureAndRedrawObjects) {
         {"type": "ScriptableRenderObjects", "renderingLayerMask": "Reflection", "overrideOpaqueMaterial":
             {"shader": "builtin/shaders/unlit.shader", "properties": {"_Color": "#00ff00"}}},
         {"type": "ScriptableRenderFeature", "renderType": "ProcessIRT", "material": {"shader": "art/invert.shader"}},
-        {"type": "ScriptableRenderObjects", "isRenderToRT": true, "renderTextureName": "_Objects"},
-        {"type": "ScriptableRenderFeature", "renderTextureName": "_Negative", "material": {"shader": "art/invert.shader"}}
+        {"type": "ScriptableRenderObjects", "isRenderToRT": true, "renderTextureName": "_Objects", "cmdName": "Copy"},
+        {"type": "ScriptableRenderFeature", "renderTextureName": "_Negative", "material": {"shader": "art/invert.shader"},
+         "colorRtForamt": "ARGBHalf"}
     ]})");
     AddBox(Unlit(kRed), {-2, 0, 0});
     AddBox(Unlit(kRed), {2, 0, 0})->renderingLayerMask = ToUnderlying(RenderingLayerMask::Reflection);
