@@ -264,8 +264,9 @@ TEST_F(FeaturesTest, ListedFeaturesProcessThePictureAndRedrawObjects) {
         {"type": "ScriptableRenderObjects", "renderingLayerMask": "Reflection", "overrideOpaqueMaterial":
             {"shader": "builtin/shaders/unlit.shader", "properties": {"_Color": "#00ff00"}}},
         {"type": "ScriptableRenderFeature", "renderType": "ProcessIRT", "material": {"shader": "art/invert.shader"}},
-        {"type": "ScriptableRenderObjects", "isRenderToRT": true, "renderTextureName": "_Objects"},
-        {"type": "ScriptableRenderFeature", "renderTextureName": "_Negative", "material": {"shader": "art/invert.shader"}}
+        {"type": "ScriptableRenderObjects", "isRenderToRT": true, "renderTextureName": "_Objects", "cmdName": "Copy"},
+        {"type": "ScriptableRenderFeature", "renderTextureName": "_Negative", "material": {"shader": "art/invert.shader"},
+         "colorRtForamt": "ARGBHalf"}
     ]})");
     AddBox(Unlit(kRed), {-2, 0, 0});
     AddBox(Unlit(kRed), {2, 0, 0})->renderingLayerMask = ToUnderlying(RenderingLayerMask::Reflection);
@@ -661,6 +662,33 @@ TEST_F(FeaturesTest, ADomeIsTheSkyWhileItHasSomethingToShow) {
     EXPECT_THAT(image.GetPixel(64, 64), IsColor(kGreen));
     dome->SetEnabled(false);
     EXPECT_THAT(Shoot().GetPixel(64, 0), IsColor(kBlack));
+}
+
+// Redrawn objects bring the sky along when asked, whatever the camera clears with, while a sky of the scene's own
+// stands in for the camera's.
+TEST_F(FeaturesTest, RedrawnObjectsDrawTheScenesOwnSkyOnlyWhenAsked) {
+    Start(R"({"renderFeatures": [{"type": "ScriptableRenderObjects", "isRenderToRT": true, "isDrawkybox": true,
+                                  "renderTextureName": "_Objects"}]})");
+    camera->SetOrthographic(false);
+    camera->SetClearFlags(host::CameraClearFlags::SolidColor);
+    const Ref<host::Mesh> wall = MakeQuad();
+    wall->SetVertices(std::array<Vector3, 4>{{{-9, -9, 1}, {-9, 9, 1}, {9, -9, 1}, {9, 9, 1}}});
+    auto* dome = host::GameObject::Create("Sky")->AddComponent<BackgroundDome>();
+    dome->ChangeMesh(wall.Get());
+    dome->enableToonSky = true;
+    dome->colorTop = dome->colorMid = dome->colorBot = {1, 0, 0};
+    Color32 seen;
+    Probe reader([&](PipelineContext&) {
+        host::Texture* texture = host::ShaderGlobals::Get().GetTexture(PropertyToId("_Objects"));
+        seen = ReadPixel(64, 0, static_cast<host::RenderTexture*>(texture));
+    });
+    reader.Register(PassEvent::AfterRenderingTransparents);
+    auto& objects = static_cast<ScriptableRenderObjects&>(*asset->renderFeatures[0]);
+    for (const bool isDrawkybox : {true, false}) {
+        objects.isDrawkybox = isDrawkybox;
+        Shoot();
+        EXPECT_THAT(seen, IsColor(isDrawkybox ? kRed : kBlack)) << isDrawkybox;
+    }
 }
 
 // A sky shader of its own may draw in more than one pass.

@@ -6,6 +6,7 @@
 #include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "host/scene/scene.h"
 #include "render/batch/batch_core.h"
 #include "render/batch/batch_engine.h"
 #include "render/components/renderer.h"
@@ -18,6 +19,7 @@
 #include "render/pipeline/pipeline_asset.h"
 #include "render/pipeline/pipeline_context.h"
 #include "render/pipeline/render_textures.h"
+#include "render/pipeline/scene/markers.h"
 #include "render/pipeline/settings/pipeline_resources.h"
 #include "render/pipeline/settings/settings.h"
 #include "render/pipeline/settings/world.h"
@@ -175,6 +177,35 @@ TEST_F(RegistryTest, AFrameNamesTheRolesOfItsCamerasAndTheMainCameraSizesOutlast
     EXPECT_EQ(Cameras::GetCameraPixelSize(), Vector2Int(1334, 750));
     EXPECT_EQ(Cameras::GetCameraSize(), Vector2Int(667, 375));
     EXPECT_EQ(Cameras::GetMainCameraPixelSize(), mainSize);
+    half.isEditModeCamera = true;
+    Cameras::SetCurrentCamera(half);
+    EXPECT_EQ(Cameras::GetCameraSize(), Vector2Int(1334, 750)) << "an edit-mode camera renders whole";
+}
+
+TEST_F(RegistryTest, ACameraThatNeedsHdrHasItAndOtherwiseAScriptDecidesForTheMainCameraAlone) {
+    struct HdrContext final : BasePipelineContext {
+        bool GetIsUseHdr() const override { return true; }
+    };
+    test::InAProcessOfItsOwn([this] {
+        host::Camera* other = host::GameObject::Create("Camera")->AddComponent<host::Camera>();
+        HdrContext main, untagged;
+        main.SetCamera(*camera);
+        untagged.SetCamera(*other);
+        EXPECT_TRUE(Cameras::GetCameraIsUseHdr(main));
+        EXPECT_FALSE(Cameras::GetCameraIsUseHdr(context));
+
+        Cameras::SetMainCameraIsUseHdr(false);
+        EXPECT_FALSE(Cameras::GetCameraIsUseHdr(main)) << "the script's choice outweighs the settings";
+        EXPECT_TRUE(Cameras::GetCameraIsUseHdr(untagged));
+        main.curCameraAtrributeFlag = AttributeFlag::HDR;
+        EXPECT_TRUE(Cameras::GetCameraIsUseHdr(main)) << "but not what the camera's features need";
+
+        Cameras::SetMainCameraIsUseHdr(true);
+        EXPECT_TRUE(Cameras::GetCameraIsUseHdr(context));
+        BasePipelineContext plain;
+        plain.SetCamera(*other);
+        EXPECT_FALSE(Cameras::GetCameraIsUseHdr(plain));
+    });
 }
 
 TEST_F(RegistryTest, AScriptsScaleNeverShrinksTheMainCameraBelowOnePixelNorGrowsItBeyondItsOwn) {
@@ -214,6 +245,25 @@ TEST_F(RegistryTest, KeepsTheProjectionOfAnOwnTargetUntilThatIsGone) {
     RenderTextures::Release(square);
     EXPECT_EQ(Cameras::TryGetCameraRenderTarget(camera), nullptr);
     EXPECT_EQ(Cameras::GetCameraProjectionMatrix(*camera), camera->GetProjectionMatrix());
+}
+
+TEST_F(RegistryTest, TheFrustumIsWorkedOutOncePerCameraAndOnlyIntoSixPlanes) {
+    const FrustumPlanes first = Cameras::GetFrustumPlanes(context);
+    camera->GetTransform()->SetPosition({0, 0, 10});
+    EXPECT_EQ(Cameras::GetFrustumPlanes(context), first) << "the camera has not begun again";
+    context.OnCameraRenderBegin();
+    context.SetCamera(*camera);
+    const FrustumPlanes& moved = Cameras::GetFrustumPlanes(context);
+    EXPECT_NE(moved, first);
+    FrustumPlanes fresh;
+    CameraUtility::GetFrustumPlanes(*camera, fresh);
+    EXPECT_EQ(moved, fresh);
+
+    test::LogCapture log;
+    std::array<Vector4, 5> tooFew{};
+    CameraUtility::GetFrustumPlanes(*camera, tooFew);
+    EXPECT_EQ(log.Count("[CameraUtility] GetFrustumPlanes, frustumPlanes参数不对，长度必须为6", LogLevel::Error), 1);
+    EXPECT_EQ(tooFew, (std::array<Vector4, 5>{}));
 }
 
 TEST_F(RegistryTest, BufferActionsDropWhatIsClearedOrNeverRead) {
@@ -529,6 +579,25 @@ TEST(SettingsTest, ClusterSizesAlignWhenBothCullAndFeatureSwitchesAndLayerNamesG
     const BasePipelineResources::LayerNames& offered = asset->GetRenderingLayerMaskNames();
     EXPECT_EQ(offered[15], "Water");
     EXPECT_EQ(&other->GetRenderingLayerMaskNames(), &offered);
+}
+
+TEST(TerrainLayerProxyTest, TheFirstActiveProxyOfTheLayerInSceneOrderStandsForIt) {
+    const auto proxy = [](std::string_view name, host::GameObject* parent, std::string path) {
+        host::GameObject* object = host::GameObject::Create(name, parent ? parent->GetTransform() : nullptr);
+        object->AddComponent<TerrainLayerObjectProxy>()->orignalLayerPath = std::move(path);
+        return object;
+    };
+    host::GameObject* hidden = proxy("hidden", host::GameObject::Create("first"), "Ground/Grass");
+    hidden->SetActive(false);
+    host::GameObject* second = host::GameObject::Create("second");
+    proxy("rock", second, "Ground/Rock");
+    host::GameObject* grass = proxy("grass", proxy("deep", second, "Ground/Sand"), "Ground/Grass");
+    proxy("later", nullptr, "Ground/Grass");
+
+    EXPECT_EQ(TerrainLayerObjectProxy::SearchLayerObject("Ground/Grass"), grass);
+    EXPECT_EQ(TerrainLayerObjectProxy::SearchLayerObject("Ground/Sand")->GetName(), "deep");
+    EXPECT_EQ(TerrainLayerObjectProxy::SearchLayerObject("Ground"), nullptr);
+    for (const Ref<host::GameObject>& root : host::Scene::GetRoots(host::SceneKind::Loaded)) root->Destroy();
 }
 
 TEST_F(RegistryTest, DrawingSettingsTakeTheTagsInOrderAndTheOptimisedSortingWhenAsked) {

@@ -53,9 +53,9 @@ void SrpMatHeightFog::Execute(ProcessStep processStep, PipelineContext& context)
     commands->SetKeyword(ids.heightFog, processStep == ProcessStep::CameraRenderBegin);
 }
 
-void SrpMatHeightFog::Publish(host::CommandBuffer& commands) const {
-    const Vector4 hightFogParam1{fogDensity, fogRate, heightRate, depthRate};
-    const Vector4 hightFogParam2{heightStart, heightEnd, depthStart, depthEnd};
+void SrpMatHeightFog::Publish(host::CommandBuffer& commands) {
+    hightFogParam1 = {fogDensity, fogRate, heightRate, depthRate};
+    hightFogParam2 = {heightStart, heightEnd, depthStart, depthEnd};
     commands.SetGlobalColor(ids.fogColor, heightColor);
     commands.SetGlobalVector(ids.fogParam1, hightFogParam1);
     commands.SetGlobalVector(ids.fogParam2, hightFogParam2);

@@ -40,8 +40,11 @@ public:
 private:
     void OnEnable() override;
     void OnDisable() override;
-    void Publish(host::CommandBuffer& commands) const;
+    void Publish(host::CommandBuffer& commands);
 
+    /// As last handed to the shaders.
+    Vector4 hightFogParam1;
+    Vector4 hightFogParam2;
     bool isDirt = true;
 };
 

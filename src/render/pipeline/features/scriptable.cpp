@@ -49,7 +49,8 @@ void BaseScriptableRender::Startup() {
 }
 
 void ScriptableRenderFeature::Describe(host::FieldArchive& archive) {
-    SKIFF_VISIT_FIELDS(archive, renderType, material, passName, cmdName, renderTextureName, rtDimensionSize);
+    SKIFF_VISIT_FIELDS(archive, renderType, material, passName, cmdName, renderTextureName, rtDimensionSize,
+                       colorRtForamt);
 }
 
 void ScriptableRenderFeature::Execute(PassEvent, PipelineContext& context) {
@@ -78,8 +79,8 @@ void ScriptableRenderFeature::Execute(PassEvent, PipelineContext& context) {
 
 void ScriptableRenderObjects::Describe(host::FieldArchive& archive) {
     SKIFF_VISIT_FIELDS(archive, layer, renderingLayerMask, isDrawkybox, overrideOpaqueMaterial, overrideOpaquePassName,
-                       overrideTransparentMaterial, overrideTransparentPassName, isOffPerObjectData, isRenderToRT,
-                       renderTextureName, rtDimensionSize, colorRtForamt);
+                       overrideTransparentMaterial, overrideTransparentPassName, cmdName, isOffPerObjectData,
+                       isRenderToRT, renderTextureName, rtDimensionSize, colorRtForamt);
 }
 
 void ScriptableRenderObjects::Refresh() {

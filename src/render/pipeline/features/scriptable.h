@@ -45,6 +45,8 @@ public:
     std::string cmdName = "ScriptableRenderFeature";
     std::string renderTextureName = "ScriptableRenderFeatureRT";
     RtDimensionSize rtDimensionSize = RtDimensionSize::Full;
+    /// Stored with the asset, though the temporary takes the camera's format.
+    ColorRtForamt colorRtForamt = ColorRtForamt::RGB565;
 
 private:
     void Describe(host::FieldArchive& archive) override;
@@ -70,6 +72,8 @@ public:
     std::string overrideOpaquePassName{ShaderPassName::Forward};
     Ref<host::Material> overrideTransparentMaterial;
     std::string overrideTransparentPassName{ShaderPassName::Forward};
+    /// Stored with the asset; the commands that draw into the temporary go by "Reflection".
+    std::string cmdName = "ScriptableRenderObjects";
     bool isOffPerObjectData = false;
     bool isRenderToRT = false;
     std::string renderTextureName = "ScriptableRenderFeatureRT";
