@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -143,6 +145,19 @@ TEST(SystemInfos, TheDevicesLimitsAreAskedOnceAndKeptWhereTheyCanBeRead) {
     EXPECT_TRUE(SystemInfos::IsSupportComputeGroupSize(32, 32, 1));
     EXPECT_FALSE(SystemInfos::IsSupportComputeGroupSize(64, 32, 1)) << "2,048 invocations";
     EXPECT_FALSE(SystemInfos::IsSupportComputeGroupSize(1, 1, 65));
+}
+
+// Process ids come round again on a busy machine: a folder of this process's id that was last written before it
+// started is one that a killed process left, and no test of this one is failed for it.
+TEST(TempFolders, AFolderOfThisIdFromBeforeTheProcessStartedIsNotItsOwn) {
+    const test::TempFolder folder;
+    const std::string stale = folder.GetPath() + "-stale";
+    std::filesystem::create_directory(stale);
+    EXPECT_THAT(test::TempFolder::FindOwn(), testing::Contains(stale));
+    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_THAT(test::TempFolder::FindOwn(), testing::Not(testing::Contains(stale)));
+    EXPECT_THAT(test::TempFolder::FindOwn(), testing::Contains(folder.GetPath()));
+    std::filesystem::remove(stale);
 }
 
 TEST(BoundsUtility, EnclosesPointsAndTransformedBoxes) {
