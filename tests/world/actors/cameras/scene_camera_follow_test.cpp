@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "host/loop/time.h"
 #include "host/scene/transform.h"
 #include "support/frames.h"
 #include "support/game/object_world.h"
@@ -22,6 +23,7 @@ protected:
                 ->GetCom<RGUIUISceneCameraFollow>();
         rig->SetMoveCallBack([this](int arrival) { arrivals.push_back(arrival); });
     }
+    ~Gestures() override { host::Time::SetTimeScale(1); }
 
     Vector3 Position() const { return rig->GetTransform()->GetPosition(); }
     void StepUntilStill(int most = 200) {
@@ -120,6 +122,23 @@ TEST_F(Gestures, ASmoothTurnFollowsTheFrameTime) {
     EXPECT_TRUE(rig->IsRotating());
     StepUntilStill(2000);
     EXPECT_EQ(rig->GetTransform()->GetRotation(), Quaternion::Euler(40, 20, 0));
+}
+
+TEST_F(Gestures, TimedMovesAndTurnsRunOnUnscaledTimeWhileASmoothTurnWaitsForTheClock) {
+    host::Time::SetTimeScale(0);
+    rig->SetLimitRect({-10, 0, -10}, {10, 10, 10});
+    rig->DoTimeSwipePos({5, 0, 0}, 0.2f, false);
+    rig->DoCameraTimeRotate(30, 45, 0.2f, false);
+    test::StepSeconds(0.3);
+    EXPECT_FALSE(rig->IsSwiping());
+    EXPECT_FALSE(rig->IsRotating());
+    EXPECT_THAT(Position(), IsNear(Vector3(5, 0, 0)));
+    EXPECT_EQ(rig->GetTransform()->GetRotation(), Quaternion::Euler(30, 45, 0));
+
+    rig->ChangeAngle(0, 0);
+    test::StepFrames(30);
+    EXPECT_TRUE(rig->IsRotating());
+    EXPECT_EQ(rig->GetTransform()->GetRotation(), Quaternion::Euler(30, 45, 0));
 }
 
 // A timed move of no finite length, or to a place that is not one, would leave the rig, and the view of its camera,
