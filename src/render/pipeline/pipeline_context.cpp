@@ -14,7 +14,14 @@ PipelineContext::PipelineContext(QelRenderPipelineAsset& asset)
       optimize(asset.optimizeSetting),
       postProcessing(asset.postProcessing),
       shadowSetting(asset.shadow),
-      cullingSetting(asset.cullingSetting) {}
+      cullingSetting(asset.cullingSetting),
+      featuresSetting(asset.featuresSetting),
+      terrainSetting(asset.terrainSetting),
+      clusterSetting(asset.clusterSetting),
+      modulesSetting(asset.modulesSetting),
+      lodSetting(asset.lodSetting),
+      analyzeSetting(asset.analyzeSetting),
+      renderFeatures(asset.renderFeatures) {}
 
 void PipelineContext::OnCameraRenderBegin() {
     BasePipelineContext::OnCameraRenderBegin();

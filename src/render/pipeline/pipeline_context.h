@@ -1,6 +1,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <vector>
 
 #include "host/gfx/command_buffer.h"
 #include "host/render/render_context.h"
@@ -8,10 +9,17 @@
 
 namespace skiff {
 
+class BaseScriptableRender;
 class PipelineResources;
 class QelRenderPipelineAsset;
 class SrpFeaturesProfile;
+struct ClusterSetting;
 struct CullingSetting;
+struct FeaturesSettings;
+struct LodSetting;
+struct ModulesSetting;
+struct PipelineAnalyzeSetting;
+struct TerrainSetting;
 struct PipelineOptimizeSetting;
 struct PipelinePostProcessingSetting;
 struct PipelineQualitySetting;
@@ -47,6 +55,13 @@ public:
     const PipelinePostProcessingSetting& postProcessing;
     const PipelineShadowSetting& shadowSetting;
     const CullingSetting& cullingSetting;
+    const FeaturesSettings& featuresSetting;
+    const TerrainSetting& terrainSetting;
+    const ClusterSetting& clusterSetting;
+    const ModulesSetting& modulesSetting;
+    const LodSetting& lodSetting;
+    const PipelineAnalyzeSetting& analyzeSetting;
+    const std::vector<Ref<BaseScriptableRender>>& renderFeatures;
     /// Null closes every feature that asks for the quality check.
     SrpFeaturesProfile* srpFeaturesSettings = nullptr;
     DepthMapOption depthMapOption = DepthMapOption::Auto;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/system_infos.h"
 #include "host/base/enum_names.h"
 #include "host/gfx/graphics.h"
 #include "render/batch/batch_core.h"
@@ -95,6 +96,24 @@ TEST_F(BatchCore, OnlyRangesRoundTheirRowsToTheDevicesAlignment) {
     for (const auto& [count, rounded] : {std::pair{0, 0}, {1, rows}, {rows, rows}, {rows + 1, 2 * rows}})
         EXPECT_EQ(RBatchCore::CaclcCBufferAlignment(count), rounded) << count;
     EXPECT_FALSE(log.Has("BigBug"));
+}
+
+// A device whose alignment is below one row cannot bind ranges where they start: that is reported, and rows are left
+// as they are rather than divided by nothing.
+TEST_F(BatchCore, RangesTakeTheirRowAlignmentFromTheDeviceAndReportOneBelowARow) {
+    const int deviceAlignment = SystemInfos::s_constantBufferOffsetAlignment;
+    const struct { int bytes, rows, roundedThirteen; } cases[] = {{256, 16, 16}, {64, 4, 16}, {8, 0, 13}};
+    for (const auto& [bytes, rows, roundedThirteen] : cases) {
+        SCOPED_TRACE(bytes);
+        SystemInfos::s_constantBufferOffsetAlignment = bytes;
+        RBatchCore::Initialize(RangeCBuffer);
+        EXPECT_EQ(RBatchCore::constBufferFloat4OffsetAlignment, rows);
+        EXPECT_EQ(RBatchCore::CaclcCBufferAlignment(13), roundedThirteen);
+        EXPECT_EQ(
+            log.Count("[RBatchCore] BigBug!!!，使用了RangeCBuffer，但是字节不对齐，将导致渲染错误! 0", LogLevel::Error),
+            rows == 0 ? 1 : 0);
+    }
+    SystemInfos::s_constantBufferOffsetAlignment = deviceAlignment;
 }
 
 TEST(BatchMaterials, NameTheSkinningKeywordsOfAFlagInTheOrderOfTheirBits) {
