@@ -160,10 +160,12 @@ bool UnpackAndRead(std::string_view lzmaName, std::string_view md5, WebGLNativeD
     file.Dispose();
     if (!unpacked) return false;
 
+    WebGLLoginLog::LogStep(
+        Format("[WebGLInitCfgLzmaBundle] ReadLzma，解压大小：{0}m => {1}m, Cost: {2}s , useDecompressCache:{3}",
+               ToMiB(header.totalSize), ToMiB(header.decompressSize),
+               host::Time::GetRealtimeSinceStartup() - unpackStart, unpacked->isFromHostCache));
+    // The reading's cost leaves out the logging of the unpacking.
     const float readStart = host::Time::GetRealtimeSinceStartup();
-    WebGLLoginLog::LogStep(Format(
-        "[WebGLInitCfgLzmaBundle] ReadLzma，解压大小：{0}m => {1}m, Cost: {2}s , useDecompressCache:{3}",
-        ToMiB(header.totalSize), ToMiB(header.decompressSize), readStart - unpackStart, unpacked->isFromHostCache));
     const ByteSpan payload = unpacked->payload.GetNativeArray();
     if (!WebGLInitCfgLzmaBundle::ReadPayload(payload)) return false;
     WebGLLoginLog::LogStep(Format("[WebGLInitCfgLzmaBundle] ReadLzma，反序列化读取数据：Cost: {0}s ",

@@ -18,6 +18,7 @@
 #include "loading/native_data/native_data.h"
 #include "loading/native_data/native_data_bundles.h"
 #include "loading/string_pool.h"
+#include "object/object_engine.h"
 #include "render/batch/batch_settings.h"
 #include "render/objects/mesh_lod_datas.h"
 #include "scene/index/logic_datas.h"
@@ -305,6 +306,22 @@ TEST_F(InitConfig, AFileThatCountsNoSectionsLogsItsCountAndReadsNone) {
         EXPECT_TRUE(log.Has(Format("headCount数量不对，{0}", headCount))) << headCount;
         EXPECT_NE(StringPool::GetString(1), "other") << headCount;
         EXPECT_FALSE(Manifest::IsExists("other")) << headCount;
+    }
+}
+
+/// A damaged section is harmless where it is not read: the unused texture type always, the UI index while the object
+/// engine is closed.
+TEST_F(InitConfig, SkipsTheTextureSectionAlwaysAndTheUiIndexWhileTheObjectEngineIsClosed) {
+    Start();
+    const Bytes damaged(16, 0xEE);
+    for (const bool isOpen : {false, true}) {
+        const KeptValues keep(RGUIEngine::isOpen);
+        RGUIEngine::isOpen = isOpen;
+        const Bytes onlyTextures = LaySections({{16, damaged}, {0, LayStrings({"", "read"})}});
+        ASSERT_TRUE(Read(onlyTextures, true)) << isOpen;
+        EXPECT_EQ(StringPool::GetString(1), "read") << isOpen;
+        EXPECT_EQ(StringPool::GetString(-1), "") << isOpen;
+        EXPECT_EQ(Read(LaySections({{16, damaged}, {13, damaged}}), true), !isOpen) << isOpen;
     }
 }
 
