@@ -49,6 +49,18 @@ protected:
         return textures.GetTextureCount() - before;
     }
     static WebGLAssetPools& Texts() { return *AssetLoadPools::GetAssetPoolsInType(&host::TextAsset::kAssetType); }
+    /// Packs the meshes into the bundle "meshes", starts on a device of normal memory and caches the bundle; gives the
+    /// bundle's asset names in order.
+    std::vector<std::string> BootWithMeshes(std::initializer_list<const char*> meshes) {
+        for (const char* name : meshes) WriteMesh(Format("meshes/{0}.obj", name));
+        Boot();
+        UseCapacity(MemoryCapacity::Normal);
+        std::vector<std::string> names;
+        Cache("meshes");
+        WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
+        std::ranges::sort(names);
+        return names;
+    }
 };
 
 TEST_F(Pools, LoadsKeepToTheBudgetsOfTheirListTheirPoolAndTheFrame) {
@@ -229,13 +241,7 @@ TEST_F(Pools, AnAssetKeptForGoodCountsOnlyOnceItHasLoaded) {
 }
 
 TEST_F(Pools, AnIdleMeshGoesAfterItsTimeUnlessItHasBecomeResident) {
-    for (const char* name : {"idle", "used", "resident"}) WriteMesh(Format("meshes/{0}.obj", name));
-    Boot();
-    UseCapacity(MemoryCapacity::Normal);
-    std::vector<std::string> names;
-    Cache("meshes");
-    WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
-    std::ranges::sort(names);
+    const std::vector<std::string> names = BootWithMeshes({"idle", "used", "resident"});
     for (const std::string& name : names)
         Run(
             Format("id = RAssetLoadPools.LoadAsset('meshes', '{0}', Mesh, nil, Sync) if not ('{0}'):find('used') then "
@@ -312,13 +318,7 @@ TEST_F(Pools, AStoppedEngineObjectPoolDoesNothingUntilItIsStartedAgain) {
 
 // One release too many while it is idle leaves a count of -1: its holder keeps it, and each due scan says so.
 TEST_F(Pools, AnIdleMeshReleasedOnceTooOftenStaysWhileTheMeshesBehindItGo) {
-    for (const char* name : {"over", "plain"}) WriteMesh(Format("meshes/{0}.obj", name));
-    Boot();
-    UseCapacity(MemoryCapacity::Normal);
-    std::vector<std::string> names;
-    Cache("meshes");
-    WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
-    std::ranges::sort(names);
+    const std::vector<std::string> names = BootWithMeshes({"over", "plain"});
     ASSERT_EQ(names.size(), 2u);
     RAssetPools& pools = MeshPools::Instance().pools;
     for (const std::string& name : names) {
@@ -337,12 +337,7 @@ TEST_F(Pools, AnIdleMeshReleasedOnceTooOftenStaysWhileTheMeshesBehindItGo) {
 // Under pressure an idle engine object goes once the share of its time that the pressure leaves has passed: half of
 // a mesh's 240 s at a kill share of one half.
 TEST_F(Pools, UnderPressureAnIdleMeshGoesOnceTheShareOfItsTimeThatThePressureLeavesHasPassed) {
-    WriteMesh("meshes/idle.obj");
-    Boot();
-    UseCapacity(MemoryCapacity::Normal);
-    std::vector<std::string> names;
-    Cache("meshes");
-    WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
+    const std::vector<std::string> names = BootWithMeshes({"idle"});
     ASSERT_EQ(names.size(), 1u);
     Run(Format("RAssetLoadPools.Release(RAssetLoadPools.LoadAsset('meshes', '{0}', Mesh, nil, Sync))", names[0]));
     WebGLMemory::SetMemoryThreshold(0, 1000, 2000, 3000);
@@ -359,13 +354,7 @@ TEST_F(Pools, UnderPressureAnIdleMeshGoesOnceTheShareOfItsTimeThatThePressureLea
 // Once the graphics memory under an object's tag reaches its warning size, an idle object of that tag goes after a
 // minute, while one of another tag waits its whole time.
 TEST_F(Pools, AnIdleMeshOfATagOverItsWarningSizeGoesAfterAMinute) {
-    for (const char* name : {"near", "far"}) WriteMesh(Format("meshes/{0}.obj", name));
-    Boot();
-    UseCapacity(MemoryCapacity::Normal);
-    std::vector<std::string> names;
-    Cache("meshes");
-    WebGLBundleCache::PeekAssetBundle("meshes")->GetAllAssetNames(names);
-    std::ranges::sort(names);
+    const std::vector<std::string> names = BootWithMeshes({"near", "far"});
     ASSERT_EQ(names.size(), 2u);
     RAssetPools& pools = MeshPools::Instance().pools;
     for (const auto& [name, tag] : {std::pair(names[0], MemoryTag::SceneMesh), {names[1], MemoryTag::ActorMesh}}) {

@@ -223,15 +223,20 @@ TEST(EmojiText, TheAtlasRedrawsTheTextsInTheOrderTheyAwoke) {
     ui.Define("plain", R"({"EmojiText": {"fontSize": 20, "text": "国"}})")
         .Define("emoji", R"({"EmojiText": {"fontSize": 20, "text": "[dot]国"}})")
         .Show("{}");
-    // Freed texts go back to their pool, and the later of the two to awake sits lower in memory.
-    std::vector<RGUINode*> fillers;
-    for (int i = 0; i < 2; ++i) fillers.push_back(ui.Instantiate("plain", ui.GetStage()));
-    for (RGUINode* filler : fillers) RGUIGameObjects::Destroy(filler->GetGameObject());
-    StepFrames(2);
-    std::vector<RGUIText*> awoken;
-    for (int i = 0; i < 2; ++i) awoken.push_back(ui.Instantiate("plain", ui.GetStage())->GetCom<RGUIEmojiText>());
-    // Texts that lie in memory in the order they woke could not tell the two orders apart.
-    if (awoken[0] < awoken[1]) GTEST_SKIP() << "the pool handed the texts out in memory order";
+    // Freed texts go back to their pool, which hands out first what it took back last: two texts freed in the order
+    // of their addresses come back the other way round, so that the later of the two to awake sits lower in memory.
+    const auto awake = [&] {
+        std::vector<RGUIText*> texts;
+        for (int i = 0; i < 2; ++i) texts.push_back(ui.Instantiate("plain", ui.GetStage())->GetCom<RGUIEmojiText>());
+        return texts;
+    };
+    std::vector<RGUIText*> awoken = awake();
+    for (int round = 0; round < 2 && awoken[0] < awoken[1]; ++round) {
+        for (RGUIText* text : awoken) RGUIGameObjects::Destroy(text->GetNode()->GetGameObject());
+        StepFrames(2);
+        awoken = awake();
+    }
+    ASSERT_GT(awoken[0], awoken[1]);
     StepFrames(2);
 
     std::vector<RGUIText*> redrawn;

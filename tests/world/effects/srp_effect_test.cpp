@@ -342,6 +342,21 @@ TEST(SRPEffectRecords, ReadFieldByFieldWithOrWithoutTheOverdrawAfterTheItems) {
     EXPECT_EQ(pool.GetItem(1).overdraw, 0);
     EXPECT_EQ(pool.GetItem(2).assetMask, 4);
     EXPECT_EQ(pool.GetItem(2).overdraw, 12);
+
+    // The reader steps to each record's end before it checks the section's: a last record may hold bytes past its
+    // fields, but not fields past its length.
+    for (const auto& [length, isSound] : {std::pair(11 + 2, true), {10, false}}) {
+        pack::ByteWriter last;
+        last.Int(length).Byte(1).Byte(0).Float(0).Float(0).Byte(0);
+        for (int i = 11; i < length; ++i) last.Byte(0);
+        const Bytes lastBytes = last.Take();
+        WebGLLogs::OnGameStop();
+        log.Clear();
+        RGUISRPEffectComDataPool lastPool;
+        MemStream lastStream(lastBytes);
+        lastPool.ReadBuffer(*MakeRef<RGUIData>(), 1, lastStream, 0, static_cast<int>(lastBytes.size()));
+        EXPECT_EQ(log.Has("[RGUISRPEffectComDataPool] ReadBuffer，反序列化失败!"), !isSound) << length;
+    }
 }
 
 }  // namespace
