@@ -136,6 +136,15 @@ TEST_F(Images, EachFillShowsItsShare) {
     ASSERT_EQ(ui.Run("clock.fillMethod = RGUIImage.FillMethod.Vertical; clock.fillAmount = 0.5"), "");
     StepFrames();
     EXPECT_EQ(Octants("10"), "..####..");
+
+    // The same method again keeps the origin; another one starts from origin 0.
+    ASSERT_EQ(ui.Run("far = Find('1', 'Image'); far.fillMethod = RGUIImage.FillMethod.Horizontal"), "");
+    StepFrames();
+    EXPECT_EQ(Octants("1"), "####....");
+    ASSERT_EQ(
+        ui.Run("far.fillMethod = RGUIImage.FillMethod.Vertical; far.fillMethod = RGUIImage.FillMethod.Horizontal"), "");
+    StepFrames();
+    EXPECT_EQ(Octants("1"), "....####");
 }
 
 // A fill from the far edge measures its share back from that edge, which stays where it is.
