@@ -1,5 +1,5 @@
-// The renderer base in the real client: the private clone that it makes and gives back, and when it may share the
-// keyword-combined pass.
+// The renderer base in the real client: the private clone that it makes and gives back, when it may share the
+// keyword-combined pass, and what it answers from its batch state once the batch renderer strips host renderers.
 
 #include "render/batch/stage.h"
 
@@ -47,6 +47,35 @@ TEST_F(BatchStage, OnlyARendererMeasuredSmallerThanAFifthOfTheScreenMayCombineKe
     }
     renderer.SetMaterialCanKeywordCombined(false);
     EXPECT_FALSE(renderer.batchData.isKeywordCombined) << "a withdrawn permission counts at once";
+}
+
+TEST_F(BatchStage, AStrippedRendererAnswersFromItsBatchState) {
+    Boot();
+    RGUIRenderer& renderer = Add("a", {100, 50});
+    ASSERT_TRUE(RGUIRenderer::IsStripped());
+    EXPECT_EQ(renderer.GetComponent(), nullptr);
+    EXPECT_EQ(renderer.GetSortingLayerName(), "Unknown");
+    EXPECT_FALSE(renderer.CheckRendererIsNull()) << "its node stands";
+
+    // The mesh's box, carried into the world by the node: placed at (100, 50) and ten times larger.
+    EXPECT_EQ(renderer.GetBounds(), Bounds({100, 50, 0}, {5, 5, 0}));
+    renderer.GetMeshFilter()->SetSharedMesh(nullptr);
+    EXPECT_EQ(renderer.GetBounds(), Bounds()) << "without a mesh, a zero box at the origin";
+
+    using enum RendererVisibles::RenderingReason;
+    renderer.SetForceRenderingOff(true, Anim);
+    renderer.SetForceRenderingOff(true, Mesh);
+    EXPECT_TRUE(renderer.GetForceRenderingOff());
+    renderer.SetForceRenderingOffFlag(0);
+    EXPECT_FALSE(renderer.GetForceRenderingOff()) << "every reason at once";
+
+    // Visible as the last frame's culling found it.
+    renderer.GetMeshFilter()->SetSharedMesh(square.Get());
+    DrawFrame();
+    EXPECT_TRUE(renderer.IsVisible());
+    renderer.GetTransform()->SetPosition({-1000, -1000, 0});
+    DrawFrame();
+    EXPECT_FALSE(renderer.IsVisible());
 }
 
 }  // namespace
