@@ -77,6 +77,7 @@ void RGUIRenderManager::OnGameStop() {
 void RGUIRenderManager::CalculateRootCanvasScale() {
     const Vector2 screen = RGUICanvas::GetRenderingDisplaySize();
     if (!RGUICanvas::baseViewCamera || screen.x <= 0 || screen.y <= 0) return;
+    // Worked out afresh at every call, not only when the screen changes: the UI camera may be zoomed or replaced.
     // A screen wider than the reference scales by its height, any other by its width, blended as a scaler blends.
     const bool isWider = screen.x / screen.y > referenceResolution.x / referenceResolution.y;
     scaleFactor = RGUICanvasScaler::CalculateScale(screen, referenceResolution, isWider ? 1 : 0);

@@ -1095,6 +1095,22 @@ TEST_F(BatchBuilding, ARendererOnAnotherMaterialStillHandsOnTheTexturesOfItsLast
     EXPECT_EQ(drawn.GetTexture(RGUIPropertyID::UIMainTexs[2]), blue.Get());
 }
 
+// The textures and clip of another material lie in the renderer's property block, which would cover those of the
+// default material's copy if the renderer kept it when its batch goes back to the default material.
+TEST_F(BatchBuilding, ARendererBackOnTheDefaultMaterialDrawsWithoutTheBlockOfTheMaterialBefore) {
+    ui.Show(kEmptyView);
+    StepFrames();
+    const Ref<RTexture> red = MakeTexture(kRed), yellow = MakeTexture(kYellow);
+    const RGUIBatchRendererPool::Lease renderer = RGUIBatchRendererPool::Get();
+    const auto& mirror = *static_cast<const host::Renderer*>(renderer->GetMeshRenderer()->GetComponent());
+    renderer->SetMaterial({.material = RGUICore::defaultMaskMaterial, .textures = {yellow}});
+    ASSERT_FALSE(mirror.GetPropertyBlock().IsEmpty());
+
+    renderer->SetMaterial({.material = RGUICore::defaultRGUIMaterial, .textures = {red}});
+    EXPECT_TRUE(mirror.GetPropertyBlock().IsEmpty());
+    EXPECT_EQ(renderer->GetMeshRenderer()->GetSharedMaterial()->GetTexture(RGUIPropertyID::UIMainTexs[0]), red.Get());
+}
+
 // Materials come and go all through a run, and the clipping copy of one that is gone goes too, once another is asked
 // for, rather than staying for the rest of the run.
 TEST_F(BatchBuilding, TheClippingCopyOfADestroyedMaterialGoesWhenAnotherIsAskedFor) {

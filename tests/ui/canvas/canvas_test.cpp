@@ -743,6 +743,32 @@ TEST_F(CanvasMath, TheUICamerasFactorBlendsTheLogarithmsOfTheSideThatTheScreenIs
     host::Window::SetSize(window);
 }
 
+// The canvas scale is worked out from the UI camera's view each time, so a camera that is zoomed, or another camera
+// put in its place, sizes the canvases at once, though the screen and its factor stay as they were.
+TEST_F(CanvasMath, TheCanvasScaleFollowsTheUICamerasViewOnAScreenThatStaysTheSame) {
+    auto* eye = host::GameObject::Create("Eye")->AddComponent<host::Camera>();
+    eye->SetOrthographic(true);
+    eye->SetOrthographicSize(5);
+    const Ref<host::Camera> before = std::exchange(RGUICanvas::baseViewCamera, eye);
+    const Vector2Int window = host::Window::GetSize();
+    host::Window::SetSize({720, 1280});
+    RGUIRenderManager::referenceResolution = {720, 1280};
+    EXPECT_FLOAT_EQ(RGUIRenderManager::GetCanvasScale(), 10.0f / 1280);
+
+    eye->SetOrthographicSize(10);
+    RGUIRenderManager::Update();
+    EXPECT_FLOAT_EQ(RGUIRenderManager::GetCanvasScale(), 20.0f / 1280) << "zoomed out";
+
+    auto* other = host::GameObject::Create("Other")->AddComponent<host::Camera>();
+    other->SetOrthographic(true);
+    other->SetOrthographicSize(2);
+    RGUICanvas::baseViewCamera = other;
+    RGUIRenderManager::Update();
+    EXPECT_FLOAT_EQ(RGUIRenderManager::GetCanvasScale(), 4.0f / 1280) << "another camera";
+    RGUICanvas::baseViewCamera = before;
+    host::Window::SetSize(window);
+}
+
 /// The canvas tells its node of a new factor only: a new or pooled scaler makes its first factor a change.
 TEST_F(CanvasMath, AScalersFirstFactorReachesTheCanvasAsAChangeEvenWhereItHadItAlready) {
     ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"},

@@ -113,6 +113,7 @@ void RGUIBatchRenderer::SetMaterial(const RGUIBatchLook& look) {
     if (RGUICore::IsBatchDrawing()) return SetMaterialInBatchDraw(look);
     if (look.material == RGUICore::defaultRGUIMaterial) {
         meshRenderer->SetSharedMaterial(UseDefaultMaterial(look));
+        // A block left from another material that the batch had before would cover the copy's textures and clip.
         meshRenderer->SetPropertyBlock(nullptr);
     } else {
         meshRenderer->SetSharedMaterial(look.useClip ? RGUIRenderManager::GetRenderMaterial(*look.material)

@@ -158,10 +158,11 @@ void SetLook(RGUIBatchItem& batch, const UIInstruction& first, const Slots& text
 }
 
 [[gnu::always_inline]] inline int GetVertexType(const UIInstruction& instruction, const Slots& slots) {
+    const int alphaOnly = instruction.usingA8Texture ? kAlphaOnlyVertexType : 0;
     RTexture* texture = GetSlotTexture(instruction);
-    if (!texture) return 0;
+    if (!texture) return alphaOnly;
     const auto slot = static_cast<int>(std::ranges::find(slots, texture) - slots.begin());
-    return 1 + slot + (instruction.usingA8Texture ? kAlphaOnlyVertexType : 0);
+    return 1 + slot + alphaOnly;
 }
 
 /// Four floats in one register. Left to itself, the compiler works on vectors and colours a component at a time.
