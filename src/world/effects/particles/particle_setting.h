@@ -17,6 +17,10 @@
 
 namespace skiff {
 
+namespace host {
+class Material;
+}  // namespace host
+
 /// The module switches of a system, in this order: colour over lifetime, texture sheet, uv0 zw, shape, velocity
 /// over lifetime, size over lifetime, rotation over lifetime, start size, start rotation, start speed, bursts,
 /// trails, limit velocity, sub-emitters.
@@ -82,6 +86,8 @@ struct MulParticleSetting {
     float gravity = 0;
     bool forceInvisiblesUpdate = false;
     Bounds runTimeBounds;
+    /// Not read.
+    host::Material* material = nullptr;
     int32_t sortingOrder = 0;
     bool enableTrailRenderer = false;
     std::vector<int32_t> trailRendererLinkIDArray;

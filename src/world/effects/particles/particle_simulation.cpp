@@ -238,9 +238,8 @@ void ParticleCalcUtil::UpdateTRS(const MulParticleSetting& setting, SubParticleD
     const ParticleModuleSwitches* switches = SwitchesOf(particle, given);
     if (On(switches, ParticleModule::kVelocityOverLifetime) && setting.velocityOverLifeTime) {
         setting.velocityOverLifeTime->SetData(particle);
-        const float turn = deltaTime * particle.velLifetime_speed;
-        particle.velLifetime_orbital_calc = particle.velLifetime_orbital * turn;
-        particle.velLifetime_axis_calc = particle.velLifetime_axis * turn;
+        particle.velLifetime_orbital_calc = particle.velLifetime_orbital * deltaTime * particle.velLifetime_speed;
+        particle.velLifetime_axis_calc = particle.velLifetime_axis * deltaTime * particle.velLifetime_speed;
     }
     if (On(switches, ParticleModule::kSizeOverLifetime) && setting.sizeOverLifeTime) {
         const SizeOverLifeTime& size = *setting.sizeOverLifeTime;
@@ -365,7 +364,7 @@ Vector3 ParticleCalcUtil::MoveLocal(const MulParticleSetting& setting, SubPartic
                                     float deltaTime, const ParticleModuleSwitches* switches) {
     particle.scale = On(switches, ParticleModule::kSizeOverLifetime) ? particle.startScale * particle.sizeLifetime
                                                                      : particle.startScale;
-    if (setting.gravity > 0) particle.velocity = particle.velocity - gravitySpeed * (setting.gravity * deltaTime);
+    if (setting.gravity > 0) particle.velocity = particle.velocity - gravitySpeed * setting.gravity * deltaTime;
     const Vector3 updateStartPos = particle.pos;
     if (On(switches, ParticleModule::kVelocityOverLifetime)) {
         TurnVelocity(particle.velocity, particle.velLifetime_orbital_calc);
@@ -691,16 +690,14 @@ void ParticleCalcUtil::CalcVertUVOnlyUV0ZW(MulParticleRenderMesh& renderMesh, in
 
 void ParticleCalcUtil::RadialToCenter(Vector3& pos, Vector3 center, float speed, float deltaTime) {
     const Vector3 away = pos - center;
-    const double sqrDistance = static_cast<double>(away.x) * away.x + static_cast<double>(away.y) * away.y +
-                               static_cast<double>(away.z) * away.z;
-    if (sqrDistance < kRadialDeadZone) return;
-    const float distance = static_cast<float>(std::sqrt(sqrDistance));
-    const float step = speed * deltaTime;
-    if (step > distance) {
+    // The squared distance is a float's, only its comparison is made in double.
+    if (static_cast<double>(SqrMagnitude(away)) < kRadialDeadZone) return;
+    const float distance = Magnitude(away);
+    if (speed * deltaTime > distance) {
         pos = center;
         return;
     }
-    pos = pos + away / distance * step;
+    pos = pos + away / distance * speed * deltaTime;
 }
 
 void ParticleCalcUtil::CalcLimitVelocityOverLifeTime(SubParticleData& particle, const LimitVelocityOverLifetime& limit,

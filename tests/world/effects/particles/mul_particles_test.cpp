@@ -638,7 +638,7 @@ TEST_F(MulParticleClocks, SeededSystemsWriteTheSameVertexBitsFrameByFrame) {
             "velocityOverLifeTime": {"linearValueY": 0.5, "orbitalValueX": 30, "axisValueZ": 25, "enableRadial": true,
                                      "radialValue": -0.8, "speedModifierValue": 1.2},
             "limitVelocityOverLifetime": {"minMaxCurveValueX": 1.5, "minMaxCurveValueY": 1.5, "minMaxCurveValueZ": 1.5, "dampen": 0.3}})",
-         0x0f6fc15100fe2954},
+         0x688438be439d569d},
         // A mirrored emitter, whose drawn scale is not positive: its particles take the general frame.
         {"mirrored world",
          R"({"main": {"simulationSpace": "World", "renderMode": "Billboard", "isLoop": true,

@@ -494,6 +494,50 @@ TEST_F(ParticleRenderMesh, DegenerateInputsStayFiniteAndInTheirVertices) {
     EXPECT_TRUE(std::ranges::equal(system.mesh.GetVertexFloats(), before));
 }
 
+// A frame's turns, gravity and radial step are products taken left to right, as written, so that a seeded effect
+// rounds the same on every build; the values below are ones where another grouping rounds differently.
+TEST_F(ParticleRenderMesh, FrameProductsRoundInTheirWrittenOrder) {
+    Simulated system(SimulationSpace::Local, MulParticleRenderMode::None);
+    system.switches[ParticleModule::kVelocityOverLifetime] = true;
+    system.setting.velocityOverLifeTime = MulParticleMeshDataPool::GetVelocityOverLifeTime();
+    system.setting.gravity = 0.9f;
+    SubParticleData particle;
+    ParticleCalcUtil::SetStartData(0, system.setting, Matrix4x4::Identity(), Matrix4x4::Identity(), particle,
+                                   system.switches, nullptr);
+    // Constant values, which the frame leaves as the birth gave them.
+    particle.velLifetime_orbital = {0.1f, 0, 0};
+    particle.velLifetime_axis = {0, 0.1f, 0};
+    particle.velLifetime_speed = 0.53f;
+    const float dt = 0.1f;
+    ParticleCalcUtil::UpdateTRS(system.setting, particle, dt);
+    EXPECT_EQ(particle.velLifetime_orbital_calc.x, 0.1f * dt * 0.53f);
+    EXPECT_EQ(particle.velLifetime_axis_calc.y, 0.1f * dt * 0.53f);
+
+    particle.velocity = {};
+    particle.velLifetime_orbital_calc = particle.velLifetime_axis_calc = {};
+    const Vector3 up{0.01f, 0, 0};
+    system.mesh.updateParticleCount = 0;
+    ParticleCalcUtil::LocalSimulationSpace(system.setting, system.mesh, particle, Matrix4x4::Identity(), up, {}, {},
+                                           dt);
+    EXPECT_EQ(particle.velocity.x, -(0.01f * 0.9f * dt)) << "gravity pulls against the emitter's up";
+
+    struct Radial {
+        Vector3 pos;
+        float speed;
+        float dt;
+    };
+    for (const Radial& radial : {Radial{{0.001f, 0.02f, 0}, 1, 0.001f}, Radial{{0.03f, 0.04f, 0}, 0.4f, 0.1f},
+                                 Radial{{0.6f, 0.8f, 0}, 0.001f, 0.1f}}) {
+        Vector3 pos = radial.pos;
+        ParticleCalcUtil::RadialToCenter(pos, {}, radial.speed, radial.dt);
+        const float distance = std::sqrt(radial.pos.x * radial.pos.x + radial.pos.y * radial.pos.y);
+        for (int axis = 0; axis < 2; ++axis) {
+            EXPECT_EQ(pos[axis], radial.pos[axis] + radial.pos[axis] / distance * radial.speed * radial.dt)
+                << radial.pos.x << " axis " << axis;
+        }
+    }
+}
+
 TEST_F(ParticleRenderMesh, LimitRadialAndClosedFormMath) {
     SubParticleData particle;
     particle.limitVelocity = {1, 1, 1};
