@@ -206,6 +206,20 @@ TEST_F(Lifecycle, ASecondRequestPutsTheObjectAwayAgain) {
     EXPECT_EQ(ChildNames(root), "");
 }
 
+TEST_F(Lifecycle, UnderALogicRootADestroyedObjectStaysInPlaceAndCannotBeSwitchedOn) {
+    RGUINode* root = world.Build(Probed("r", {Probed("a")}));
+    root->MarkLogicRootTransform();
+    RGUINode* a = root->firstChild;
+    host::GameObject* object = a->GetGameObject();
+    Destroy(a);
+    EXPECT_EQ(object->GetTransform()->GetParent(), root->transform);
+    a->SetGoActive(true);
+    EXPECT_FALSE(object->GetActiveSelf());
+    world.Drain();
+    EXPECT_EQ(Heard("destroy"), "destroy:a");
+    EXPECT_EQ(ChildNames(root), "");
+}
+
 TEST_F(Lifecycle, OnlyAnObjectWhoseNodeIsDestroyedAlreadyIsReportedWhenItIsDestroyedAgain) {
     RGUINode* root = world.Build(Probed("r", {Probed("a")}));
     host::GameObject* object = root->firstChild->GetGameObject();
