@@ -237,6 +237,21 @@ TEST_F(Lifecycle, OnlyAnObjectWhoseNodeIsDestroyedAlreadyIsReportedWhenItIsDestr
     EXPECT_EQ(log.GetLines().size(), 1u);
 }
 
+TEST_F(Lifecycle, AnObjectMovedUnderOneThatWaitsForItsReleaseIsReportedAndGoesUnderTheRoot) {
+    RGUINode* root = world.Build(Probed("r"));
+    RGUINode* moved = world.Build(Probed("m"));
+    host::Transform* destroyed = root->transform;
+    Destroy(root);
+    RGUINodeTree::UpdateDestroyNodes();
+    expectedBugs = 2;
+    moved->SetTransformParent(destroyed, false);
+    EXPECT_EQ(log.Count("将go挂载到了一个已被释放的物体上: m"), 1);
+    EXPECT_EQ(log.Count("将go挂载到了一个已待清理的Node上: m"), 1);
+    EXPECT_EQ(moved->parent, RGUINode::rootNode);
+    moved->SetTransformParent(world.GetLayer(), false);
+    world.Drain();
+}
+
 TEST_F(Lifecycle, AMoveBetweenHostParentsThatHaveNoNodesIsAChangeOfParentUnderTheRoot) {
     host::GameObject* first = host::GameObject::Create("first", nullptr);
     host::GameObject* second = host::GameObject::Create("second", nullptr);
