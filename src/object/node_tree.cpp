@@ -109,11 +109,19 @@ void ReportBadParent(const RGUINode& node) {
 
     const RGUIEntity* entity = RGUIEntity::Of(object);
     const RGUINode* parent = entity ? entity->node : nullptr;
-    if (!parent || !parent->IsDestroy()) return;
-    Log::Error(
-        "[RGUINodeTree] OnEntityTransformParentChanged, BigBug!!!! 将go挂载到了一个已被释放的物体上: {0}, {1}, {2}, "
-        "{3}, {4}",
-        node.GetName(), node.flag, parent->GetName(), parent->flag, parent->activeState);
+    if (!parent) return;
+    if (parent->IsDestroy()) {
+        Log::Error(
+            "[RGUINodeTree] OnEntityTransformParentChanged, BigBug!!!! 将go挂载到了一个已被释放的物体上: {0}, {1}, "
+            "{2}, {3}, {4}",
+            node.GetName(), node.flag, parent->GetName(), parent->flag, parent->activeState);
+    }
+    if (parent->HasFlag(Flag::WaitRelease)) {
+        Log::Error(
+            "[RGUINodeTree] OnEntityTransformParentChanged, BigBug!!!! 将go挂载到了一个已待清理的Node上: {0}, {1}, "
+            "{2}, {3}, {4}",
+            node.GetName(), node.flag, parent->GetName(), parent->flag, parent->activeState);
+    }
 }
 
 }  // namespace

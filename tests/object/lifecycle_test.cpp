@@ -206,6 +206,20 @@ TEST_F(Lifecycle, ASecondRequestPutsTheObjectAwayAgain) {
     EXPECT_EQ(ChildNames(root), "");
 }
 
+TEST_F(Lifecycle, UnderALogicRootADestroyedObjectStaysInPlaceAndCannotBeSwitchedOn) {
+    RGUINode* root = world.Build(Probed("r", {Probed("a")}));
+    root->MarkLogicRootTransform();
+    RGUINode* a = root->firstChild;
+    host::GameObject* object = a->GetGameObject();
+    Destroy(a);
+    EXPECT_EQ(object->GetTransform()->GetParent(), root->transform);
+    a->SetGoActive(true);
+    EXPECT_FALSE(object->GetActiveSelf());
+    world.Drain();
+    EXPECT_EQ(Heard("destroy"), "destroy:a");
+    EXPECT_EQ(ChildNames(root), "");
+}
+
 TEST_F(Lifecycle, OnlyAnObjectWhoseNodeIsDestroyedAlreadyIsReportedWhenItIsDestroyedAgain) {
     RGUINode* root = world.Build(Probed("r", {Probed("a")}));
     host::GameObject* object = root->firstChild->GetGameObject();
@@ -221,6 +235,21 @@ TEST_F(Lifecycle, OnlyAnObjectWhoseNodeIsDestroyedAlreadyIsReportedWhenItIsDestr
     EXPECT_EQ(log.Count("DestroyNodes BigBug!!!, 该obj已被删除: a"), 1);
     EXPECT_FALSE(RGUINodeTree::DestroyNodes(bare));
     EXPECT_EQ(log.GetLines().size(), 1u);
+}
+
+TEST_F(Lifecycle, AnObjectMovedUnderOneThatWaitsForItsReleaseIsReportedAndGoesUnderTheRoot) {
+    RGUINode* root = world.Build(Probed("r"));
+    RGUINode* moved = world.Build(Probed("m"));
+    host::Transform* destroyed = root->transform;
+    Destroy(root);
+    RGUINodeTree::UpdateDestroyNodes();
+    expectedBugs = 2;
+    moved->SetTransformParent(destroyed, false);
+    EXPECT_EQ(log.Count("将go挂载到了一个已被释放的物体上: m"), 1);
+    EXPECT_EQ(log.Count("将go挂载到了一个已待清理的Node上: m"), 1);
+    EXPECT_EQ(moved->parent, RGUINode::rootNode);
+    moved->SetTransformParent(world.GetLayer(), false);
+    world.Drain();
 }
 
 TEST_F(Lifecycle, AMoveBetweenHostParentsThatHaveNoNodesIsAChangeOfParentUnderTheRoot) {

@@ -168,6 +168,13 @@ TEST_F(UiPass, EventsReachEnabledHandlersOfActiveNodes) {
     button->SetIsEnabled(false);
     EXPECT_EQ(count(host::UiEventKind::PointerClick), 0u);
     button->SetIsEnabled(true);
+    // Between the awake and enable sweeps only a node whose object is active and enabled counts as active.
+    d->SetActiveState(ActiveState::Awake);
+    EXPECT_EQ(count(host::UiEventKind::PointerClick), 0u);
+    d->SetFlag(RGUINodeFlag::AwakeAndWaitEnable);
+    EXPECT_EQ(count(host::UiEventKind::PointerClick), 1u);
+    d->ClearFlag(RGUINodeFlag::AwakeAndWaitEnable);
+    d->SetActiveState(ActiveState::Enable);
     a->SetGoActive(false);
     EXPECT_EQ(count(host::UiEventKind::PointerClick), 0u);
 }
