@@ -128,6 +128,24 @@ TEST_F(WebGLLogsTest, ReportsLeaveHalfASecondApart) {
     EXPECT_EQ(sent, "a||b||c|");
 }
 
+TEST_F(WebGLLogsTest, ReportsPassStraightOnBeforeTheGameSceneAndAfterItQueueUpTo301) {
+    host::Clock::UseManual(0);
+    int sent = 0;
+    const auto receive = [&] { WebGLLogs::OnHostErrorMessageReceived("r", [&](std::string_view) { ++sent; }); };
+    receive();
+    EXPECT_EQ(sent, 1);
+
+    WebGLLogs::OnEnterGameScene();
+    Repeat(310, receive);
+    EXPECT_EQ(sent, 1);
+    Repeat(400, [] {
+        SRPTime::Update();
+        WebGLLogs::Update();
+        host::Clock::Advance(1);
+    });
+    EXPECT_EQ(sent, 1 + 301);
+}
+
 TEST_F(WebGLLogsTest, LuaErrorsAreLimitedPerTagAndInAll) {
     test::LogCapture log;
     Repeat(600, [] { WebGLLogs::LogLuaError("boom", "boom", true); });
