@@ -98,6 +98,24 @@ TEST_F(DiskCache, UsesPackagedCopiesPlainOrEncrypted) {
     EXPECT_EQ(EncryptMgr::ReadEncryptFile(packaged + "odd.txt"), "a\uFFFDb");
 }
 
+TEST_F(DiskCache, AKeyWithAPieceThatIsNoByteLeavesEveryPackagedFileAsItIs) {
+    Start();
+    const std::string packaged = content.GetBuiltinFolder() + "/packaged/";
+    ASSERT_TRUE(host::WriteTextFile(packaged + "plain.txt", "plain"));
+    for (const std::string_view keyText : {"", "7,256", "7,x", "7,,1", "-1"}) {
+        EncryptMgr::SetKeyText("7");
+        EncryptMgr::InitEncryptKey();
+        ASSERT_TRUE(EncryptMgr::IsEncryptAsset());
+        EncryptMgr::SetKeyText(keyText);
+        EncryptMgr::InitEncryptKey();
+        EXPECT_FALSE(EncryptMgr::IsEncryptAsset()) << keyText;
+        EXPECT_EQ(EncryptMgr::ReadEncryptFile(packaged + "plain.txt"), "") << keyText;
+        EXPECT_EQ(EncryptMgr::DecryptAgentAssets(packaged + "plain.txt"), "") << keyText;
+    }
+    EXPECT_EQ(log.Count("[EncryptMgr] InitEncryptKey 失败，密钥格式错误"), 4);
+    EXPECT_FALSE(host::FolderExists(content.GetDataFolder() + "/AgentAssets"));
+}
+
 TEST(EncryptStream, CombinesEachByteWithTheKeyByItsIndexInTheArray) {
     const TempFolder folder;
     EncryptStream stream;

@@ -514,5 +514,47 @@ TEST_F(WebPath, TakesAFewBundlesEachStepFromTheHostsCache) {
     });
 }
 
+TEST_F(WebPath, TakesAViewsBundleFromTheHostsCacheOnlyBehindAFullScreenViewWhileTheQueueIsBusy) {
+    InAProcessOfItsOwn([&] {
+        const struct {
+            bool isInFullScreenView;
+            int busyQueueDownloadingCount;
+            bool isUseSyncLoadFromWxCache;
+            bool isFromHost;
+        } tests[] = {
+            {true, 0, true, true},
+            {false, 0, true, false},
+            {true, 1, true, false},
+            {true, 0, false, false},
+        };
+        AddBundle("held");
+        for (std::size_t i = 0; i < std::size(tests); ++i) AddBundle(Format("view{0}", i));
+        Start();
+        CachingHost cachingHost;
+        for (std::size_t i = 0; i < std::size(tests); ++i)
+            cachingHost.files[Format("view{0}", i)] = ReadPublished(Format("view{0}_", i));
+        Queue::SetWebGlLoadInterface(&cachingHost);
+        KeptValues keep(gameEngineState.isInFullScreenView);
+        Server().AddFault({.kind = Fault::Kind::Hold, .match = "held"});
+        Request("held", LoadPriority::Low);
+        StepFrames();
+        ASSERT_EQ(Queue::GetDownloadingCount(), 1);
+
+        for (std::size_t i = 0; i < std::size(tests); ++i) {
+            const auto& test = tests[i];
+            const std::string name = Format("view{0}", i);
+            gameEngineState.isInFullScreenView = test.isInFullScreenView;
+            Queue::SetBusyQueueDownloadingCount(test.busyQueueDownloadingCount);
+            Queue::SetIsUseSyncLoadFromWxCache(test.isUseSyncLoadFromWxCache);
+            const auto download = Request(name, LoadPriority::UIRenderSync);
+            StepFrames();
+            EXPECT_EQ(download->result.has_value(), test.isFromHost) << i;
+            EXPECT_TRUE(AwaitFrames([&] { return download->result.has_value(); })) << i;
+            EXPECT_TRUE(download->bundle) << i;
+            EXPECT_EQ(Server().CountRequests(name), test.isFromHost ? 0 : 1) << i;
+        }
+    });
+}
+
 }  // namespace
 }  // namespace skiff::test
