@@ -6,6 +6,7 @@
 #include "host/loop/loop.h"
 #include "host/prefs/folders.h"
 #include "loading/cache/base_res.h"
+#include "loading/cache/encrypt.h"
 #include "loading/cache/load_cache.h"
 #include "loading/download/steal_download.h"
 #include "loading/download/steal_load.h"
@@ -92,6 +93,9 @@ LoadingTest::~LoadingTest() {
     WebGLLoadUtility::SetBusyQueueDownloadingCount(10);
     WebGLLoadUtility::SetMaxSynLoadCountOnce(10);
     WebGLLoadUtility::SetIsUseSyncLoadFromWxCache(true);
+    // A fresh process has no asset key until a game root reads one from its settings.
+    EncryptMgr::SetKeyText("");
+    EncryptMgr::InitEncryptKey();
     Log::SetEnabled(true);
 }
 
