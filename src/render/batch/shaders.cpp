@@ -26,6 +26,8 @@ struct State {
     bool isInitialize = false;
     bool isDataInitialized = false;
     StringMap<std::shared_ptr<RBatchShaderItem>> nameShaderDic;
+    /// Every dynamic property name of every record read since the start, repeated shaders included.
+    StringSet alldynamicPropertyNameSet;
     /// By property id, 0 for none. It outlasts a stop.
     std::vector<int> materialDynamicBufferPropertyIDs;
     /// The record's uniforms are resolved at the first read of the layouts, and outlast a stop.
@@ -46,6 +48,7 @@ int ReadPropertyCount(MemStream& stream) {
 PropertyItem ReadDynamicProperty(MemStream& stream, std::span<const PropertyItem> properties,
                                  std::vector<int>& uniformIds) {
     const std::string_view name = ReadName(stream);
+    state.alldynamicPropertyNameSet.emplace(name);
     const int id = PropertyToId(name);
     if (id >= std::ssize(uniformIds)) uniformIds.resize(id + 1);
     uniformIds[id] = PropertyToId(Format("_Dynamic{0}", name));
@@ -118,6 +121,7 @@ void RBatchShaders::Initialize() {
 void RBatchShaders::OnGameStop() {
     state.isInitialize = state.isDataInitialized = false;
     state.nameShaderDic.clear();
+    state.alldynamicPropertyNameSet.clear();
     NativeMems::DisposeNativeArray(tempBufferData);
 }
 
