@@ -26,6 +26,8 @@ struct State {
     bool isInitialize = false;
     bool isDataInitialized = false;
     StringMap<std::shared_ptr<RBatchShaderItem>> nameShaderDic;
+    /// Every dynamic property name of every record read since the start, repeated shaders included.
+    StringSet alldynamicPropertyNameSet;
     /// By property id, 0 for none. It outlasts a stop.
     std::vector<int> materialDynamicBufferPropertyIDs;
     /// The record's uniforms are resolved at the first read of the layouts, and outlast a stop.
@@ -43,18 +45,16 @@ int ReadPropertyCount(MemStream& stream) {
     return count;
 }
 
-PropertyItem ReadDynamicProperty(MemStream& stream, std::span<const PropertyItem> properties,
-                                 std::vector<int>& uniformIds) {
+PropertyItem ReadDynamicProperty(MemStream& stream, std::span<const PropertyItem> properties) {
     const std::string_view name = ReadName(stream);
+    state.alldynamicPropertyNameSet.emplace(name);
     const int id = PropertyToId(name);
-    if (id >= std::ssize(uniformIds)) uniformIds.resize(id + 1);
-    uniformIds[id] = PropertyToId(Format("_Dynamic{0}", name));
 
     const auto found = std::ranges::find(properties, id, &PropertyItem::nameId);
     return {id, found != properties.end() ? found->type : PropertyType::Vector};
 }
 
-std::shared_ptr<RBatchShaderItem> ReadShader(MemStream& stream, std::vector<int>& uniformIds) {
+std::shared_ptr<RBatchShaderItem> ReadShader(MemStream& stream) {
     const auto item = std::make_shared<RBatchShaderItem>();
     item->shaderName = ReadName(stream);
     item->isUseBatchMaterial = stream.ReadBool();
@@ -62,12 +62,21 @@ std::shared_ptr<RBatchShaderItem> ReadShader(MemStream& stream, std::vector<int>
     for (int left = ReadPropertyCount(stream); left > 0; --left)
         item->propertys.push_back({PropertyToId(ReadName(stream)), stream.Read<PropertyType>()});
     for (int left = ReadPropertyCount(stream); left > 0; --left)
-        item->dynamicPropertys.push_back(ReadDynamicProperty(stream, item->propertys, uniformIds));
+        item->dynamicPropertys.push_back(ReadDynamicProperty(stream, item->propertys));
     for (int left = ReadPropertyCount(stream); left > 0; --left) {
         const std::string_view name = ReadName(stream);
         item->batchTextures.push_back({PropertyToId(name), PropertyToId(Format("rbatch{0}", name))});
     }
     return item;
+}
+
+/// Made afresh from the names of this run: after a stop, one that is no longer dynamic has no "_Dynamic" global.
+std::vector<int> MakeDynamicBufferPropertyIDs(const StringSet& names) {
+    int largest = 0;
+    for (const std::string& name : names) largest = std::max(largest, PropertyToId(name));
+    std::vector<int> uniformIds(largest + 1);
+    for (const std::string& name : names) uniformIds[PropertyToId(name)] = PropertyToId(Format("_Dynamic{0}", name));
+    return uniformIds;
 }
 
 RBatchShaderItem* LayoutOf(const RShader* shader) {
@@ -118,6 +127,7 @@ void RBatchShaders::Initialize() {
 void RBatchShaders::OnGameStop() {
     state.isInitialize = state.isDataInitialized = false;
     state.nameShaderDic.clear();
+    state.alldynamicPropertyNameSet.clear();
     NativeMems::DisposeNativeArray(tempBufferData);
 }
 
@@ -125,14 +135,12 @@ void RBatchShaders::ReadDataInBuffer(MemStream& stream, int offset, int /*size*/
     if (!state.isInitialize) return;
     stream.position = offset;
     decltype(state.nameShaderDic) layouts;
-    // Made afresh from this section's names: one that is no longer dynamic has no "_Dynamic" global.
-    std::vector<int> uniformIds;
     for (int left = stream.ReadCount(kLeastRecordSize); left > 0; --left) {
-        const std::shared_ptr<ShaderItem> item = ReadShader(stream, uniformIds);
+        const std::shared_ptr<ShaderItem> item = ReadShader(stream);
         layouts.try_emplace(item->shaderName, item);
     }
     state.nameShaderDic = std::move(layouts);
-    state.materialDynamicBufferPropertyIDs = std::move(uniformIds);
+    state.materialDynamicBufferPropertyIDs = MakeDynamicBufferPropertyIDs(state.alldynamicPropertyNameSet);
     state.hasBatchBufferPropertyIds = true;
     state.isDataInitialized = true;
 }

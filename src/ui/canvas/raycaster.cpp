@@ -44,10 +44,12 @@ bool IsOverRect(RGUIRectTransform& rect, const Pointer& pointer) {
     return point.x >= min.x && point.x <= max.x && point.y >= min.y && point.y <= max.y;
 }
 
+/// The groups count nearest first, those of inactive nodes not at all; the walk ends where node queries end.
 bool CheckCanvasGroupClickable(const RGUINode& node) {
-    for (const RGUINode* above = &node; above && above->comBlock; above = above->parent) {
-        const RGUICanvasGroup* group = above->comBlock->TryGetCanvasGroupCom();
-        if (group && (group->ignoreParentGroups || !group->blocksRaycasts)) return group->blocksRaycasts;
+    for (const RGUICom* com = node.GetComInParentNodes(ComType::CanvasGroup, true, false); com;
+         com = com->node->GetComInParentNodes(ComType::CanvasGroup, false, false)) {
+        const auto* group = static_cast<const RGUICanvasGroup*>(com);
+        if (group->ignoreParentGroups || !group->blocksRaycasts) return group->blocksRaycasts;
     }
     return true;
 }

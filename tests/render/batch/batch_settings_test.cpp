@@ -217,8 +217,9 @@ TEST(BatchShaders, TheRecordsUniformsAreResolvedByTheFirstReadAndOutliveAStop) {
 }
 
 /// The "_Dynamic" ids live through a stop, but the next run's layouts replace them: a name that is no longer dynamic
-/// anywhere has none, and one that is dynamic without being a batch property reads as a vector.
-TEST(BatchShaders, DynamicIdsAreThoseOfTheLastLayoutsRead) {
+/// anywhere has none, and one that is dynamic without being a batch property reads as a vector. Within a run, as after
+/// a change of asset version, every name read keeps its id, while the layouts are those of the last read.
+TEST(BatchShaders, DynamicIdsAreThoseOfTheLayoutsReadInTheRun) {
     const Bytes strings = test::LayStrings({"", "Test/Batch", "_Color", "_Cutoff", "_Wind"});
     MemStream stringStream(strings);
     StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
@@ -242,6 +243,13 @@ TEST(BatchShaders, DynamicIdsAreThoseOfTheLastLayoutsRead) {
     const std::shared_ptr<RBatchShaderItem> layout = RBatchShaders::GetShaderItem("Test/Batch");
     ASSERT_TRUE(layout && layout->dynamicPropertys.size() == 1u);
     EXPECT_EQ(layout->dynamicPropertys[0].type, RBatchShaders::PropertyType::Vector);
+
+    read(3);
+    EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(cutoff), host::PropertyToId("_Dynamic_Cutoff"));
+    EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(wind), host::PropertyToId("_Dynamic_Wind"));
+    const std::shared_ptr<RBatchShaderItem> reread = RBatchShaders::GetShaderItem("Test/Batch");
+    ASSERT_TRUE(reread && reread->dynamicPropertys.size() == 1u);
+    EXPECT_EQ(reread->dynamicPropertys[0].nameId, cutoff);
     RBatchShaders::OnGameStop();
 }
 
