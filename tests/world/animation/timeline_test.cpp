@@ -32,9 +32,10 @@ constexpr std::string_view kTimeline = R"({"tracks": [
     {"name": "Cast", "children": [
         {"name": "Hero", "kind": "Animation", "clips": [{"start": 0, "duration": 3}]}]}]})";
 
-/// The placeholder "Hero" follows "Anchor"; the role effect follows the placeholder's "Hand".
+/// The placeholder "Hero" follows "Anchor"; the role effect follows the placeholder's "Hand". The opera button between
+/// the two choices links to no node, so "Choice1" is button 1.
 constexpr std::string_view kCutScene = R"({"name": "CutScene",
-    "CGController": {"skipButton": "Skip", "operaButtons": ["Choice0", "Choice1"],
+    "CGController": {"skipButton": "Skip", "operaButtons": ["Choice0", null, "Choice1"],
         "roleEffects": ["Effect"]},
     "TimelineAssetAttach": {"timeline": "cg/intro.timeline",
         "tracks": [{"type": "RAnimationTrack", "assets": [{"type": "RAnimationClip", "asset": "anims/ui/slide.anim"}]},
