@@ -32,9 +32,10 @@ constexpr std::string_view kTimeline = R"({"tracks": [
     {"name": "Cast", "children": [
         {"name": "Hero", "kind": "Animation", "clips": [{"start": 0, "duration": 3}]}]}]})";
 
-/// The placeholder "Hero" follows "Anchor"; the role effect follows the placeholder's "Hand".
+/// The placeholder "Hero" follows "Anchor"; the role effect follows the placeholder's "Hand". The opera button between
+/// the two choices links to no node, so "Choice1" is button 1.
 constexpr std::string_view kCutScene = R"({"name": "CutScene",
-    "CGController": {"skipButton": "Skip", "operaButtons": ["Choice0", "Choice1"],
+    "CGController": {"skipButton": "Skip", "operaButtons": ["Choice0", null, "Choice1"],
         "roleEffects": ["Effect"]},
     "TimelineAssetAttach": {"timeline": "cg/intro.timeline",
         "tracks": [{"type": "RAnimationTrack", "assets": [{"type": "RAnimationClip", "asset": "anims/ui/slide.anim"}]},
@@ -359,6 +360,37 @@ TEST_P(UnloadableClip, IsLoggedAndTheCutScenePlaysWithoutIt) {
 
 INSTANTIATE_TEST_SUITE_P(Entries, UnloadableClip, testing::ValuesIn(kUnloadables),
                          [](const testing::TestParamInfo<Unloadable>& info) { return info.param.name; });
+
+/// Outputs and entries are walked side by side: a control track takes neither a binding nor an entry, and an entry of
+/// another kind than the output's track waits for the next output.
+TEST(TimelineOutputs, AnEntryOfAnotherKindWaitsForTheNextOutput) {
+    Ui ui;
+    ui.Write("assets/anims/hero/clips/lift.anim.json", kLiftClip);
+    ui.Write("assets/anims/hero/hero.controller.json",
+             R"({"layers": [{"name": "Base Layer", "states": [{"name": "Lift",
+                 "clip": "anims/hero/clips/lift.anim"}]}]})");
+    ui.Write("assets/cg/lift.timeline.json", R"({"tracks": [
+        {"name": "Skin", "type": "GPUSkinAnimTrack"},
+        {"name": "Lights", "kind": "Control", "clips": [{"start": 0, "duration": 1}]},
+        {"name": "Hero", "kind": "Animation", "clips": [{"start": 0, "duration": 2}]}]})");
+    const RGUINode* root = ui.Show(R"({"name": "CutScene", "CGController": {},
+        "TimelineAssetAttach": {"timeline": "cg/lift.timeline",
+            "tracks": [{"type": "AnimationTrack",
+                "assets": [{"type": "AnimationClip", "bundle": "anims/hero", "name": "lift"}]}],
+            "bindings": ["Skin", "Hero"]},
+        "children": [{"name": "Director", "PlayableDirector": {"wrapMode": "None"}}, {"name": "Skin"},
+            {"name": "Hero"}]})");
+    const auto* attach = root->GetCom<RGUITimelineAssetAttach>();
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    const host::PlayableDirector& director = *ui.Get<RGUIPlayableDirector>("Director")->GetDirector();
+    const auto outputs = attach->GetTimelineAsset()->GetOutputs();
+    ASSERT_EQ(outputs.size(), 3u);
+    EXPECT_EQ(director.GetGenericBinding(outputs[0].sourceObject), ui.Find("Skin")->GetGameObject());
+    EXPECT_EQ(director.GetGenericBinding(outputs[1].sourceObject), nullptr);
+    EXPECT_EQ(director.GetGenericBinding(outputs[2].sourceObject), ui.Find("Hero")->GetGameObject());
+    ASSERT_NE(outputs[2].sourceObject->GetAnimationClip(0), nullptr) << "the host track's entry reached it";
+    EXPECT_EQ(outputs[2].sourceObject->GetAnimationClip(0)->GetName(), "lift.anim");
+}
 
 /// A host track with more clips than its entry lists: said once for the object's name, however many cut-scenes of that
 /// name meet it, and the cut-scene still plays.
