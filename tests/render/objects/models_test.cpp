@@ -458,7 +458,7 @@ TEST_F(Models, ReleasedMaterialsAreResetAndServeOtherIds) {
 
 /// A database laid out by hand, bound to the booted client's shaders: one shader that the bundle holds and one that it
 /// lacks, eight parts of nine, and no names. The shader's defaults give "_Extra" a scale and offset that a recycled
-/// material does not take; the missing shader is reported for the record that uses it.
+/// material does not take; the missing shader is reported for each record that uses it, the no-material one too.
 TEST_F(Models, ABoundDatabaseReportsMissingShadersAndResetsWhatItsDefaultsSay) {
     Boot();
     const Bytes propertyNames =
@@ -473,7 +473,7 @@ TEST_F(Models, ABoundDatabaseReportsMissingShadersAndResetsWhatItsDefaultsSay) {
     const Bytes shaders =
         pack::ByteWriter().Int(2).ShortString("Test/Sum").Short(0).ShortString("Missing/Some Shader").Short(2).Take();
     pack::ByteWriter records;
-    records.Int(4).Short(0).Short(2).Short(0).Short(0).Byte(0).Byte(0);
+    records.Int(4).Short(1).Short(2).Short(0).Short(0).Byte(0).Byte(0);
     records.Short(0).Short(1).Short(0).Short(2000).Byte(0).Byte(0);
     records.Short(0).Short(2).Short(0).Short(2000).Byte(0).Byte(0);
     records.Short(1).Short(2).Short(0).Short(2000).Byte(0).Byte(0);
@@ -495,6 +495,7 @@ TEST_F(Models, ABoundDatabaseReportsMissingShadersAndResetsWhatItsDefaultsSay) {
     SystemInfos::s_isInsideNetWork = false;
     EXPECT_TRUE(game.log.Has("[MaterialDatas] Initialize失败， 找不到对应的材质球，1, missing_some shader.mat"));
     EXPECT_TRUE(game.log.Has("[MaterialDatas] CheckMaterialsShaderVaild，不存在Shader, 将导致渲染异常：Unknown-3"));
+    EXPECT_TRUE(game.log.Has("将导致渲染异常：Unknown-0"));
     EXPECT_FALSE(game.log.Has("将导致渲染异常：Unknown-1"));
 
     const int extra = RShader::PropertyToID("_Extra");
