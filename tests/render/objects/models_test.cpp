@@ -1,3 +1,6 @@
+#include <cstring>
+#include <limits>
+
 #include "app/game_engine_event.h"
 #include "assets/mesh_pools.h"
 #include "assets/sprites/texture_pools.h"
@@ -477,14 +480,17 @@ TEST_F(Models, ABoundDatabaseReportsMissingShadersAndResetsWhatItsDefaultsSay) {
     records.Short(0).Short(1).Short(0).Short(2000).Byte(0).Byte(0);
     records.Short(0).Short(2).Short(0).Short(2000).Byte(0).Byte(0);
     records.Short(1).Short(2).Short(0).Short(2000).Byte(0).Byte(0);
-    const Bytes section = LaySections({{1, propertyNames},
-                                       {2, vectors},
-                                       {3, blocks.Take()},
-                                       {4, pack::ByteWriter().Int(0).Take()},
-                                       {5, keywords},
-                                       {6, shaders},
-                                       {7, records.Take()},
-                                       {8, pack::ByteWriter().Int(0).Take()}});
+    Bytes section = LaySections({{1, propertyNames},
+                                 {2, vectors},
+                                 {3, blocks.Take()},
+                                 {4, pack::ByteWriter().Int(0).Take()},
+                                 {5, keywords},
+                                 {6, shaders},
+                                 {7, records.Take()},
+                                 {8, pack::ByteWriter().Int(0).Take()}});
+    // The head table's sizes are not used: the last part claims far more bytes than there are.
+    const int32_t claimed = std::numeric_limits<int32_t>::max();
+    std::memcpy(section.data() + 4 + 7 * 12 + 8, &claimed, sizeof claimed);
     MemStream stream(section);
     MaterialDatas::ReadDataInBuffer(stream, 0, std::ssize(section));
     EXPECT_TRUE(game.log.Has("[MaterialDatas] ReadDataInBuffer, Error!, headCount数量不对，8"));
