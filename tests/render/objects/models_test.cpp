@@ -1,3 +1,6 @@
+#include <cstring>
+#include <limits>
+
 #include "app/game_engine_event.h"
 #include "assets/mesh_pools.h"
 #include "assets/sprites/texture_pools.h"
@@ -458,7 +461,7 @@ TEST_F(Models, ReleasedMaterialsAreResetAndServeOtherIds) {
 
 /// A database laid out by hand, bound to the booted client's shaders: one shader that the bundle holds and one that it
 /// lacks, eight parts of nine, and no names. The shader's defaults give "_Extra" a scale and offset that a recycled
-/// material does not take; the missing shader is reported for the record that uses it.
+/// material does not take; the missing shader is reported for each record that uses it, the no-material one too.
 TEST_F(Models, ABoundDatabaseReportsMissingShadersAndResetsWhatItsDefaultsSay) {
     Boot();
     const Bytes propertyNames =
@@ -473,18 +476,21 @@ TEST_F(Models, ABoundDatabaseReportsMissingShadersAndResetsWhatItsDefaultsSay) {
     const Bytes shaders =
         pack::ByteWriter().Int(2).ShortString("Test/Sum").Short(0).ShortString("Missing/Some Shader").Short(2).Take();
     pack::ByteWriter records;
-    records.Int(4).Short(0).Short(2).Short(0).Short(0).Byte(0).Byte(0);
+    records.Int(4).Short(1).Short(2).Short(0).Short(0).Byte(0).Byte(0);
     records.Short(0).Short(1).Short(0).Short(2000).Byte(0).Byte(0);
     records.Short(0).Short(2).Short(0).Short(2000).Byte(0).Byte(0);
     records.Short(1).Short(2).Short(0).Short(2000).Byte(0).Byte(0);
-    const Bytes section = LaySections({{1, propertyNames},
-                                       {2, vectors},
-                                       {3, blocks.Take()},
-                                       {4, pack::ByteWriter().Int(0).Take()},
-                                       {5, keywords},
-                                       {6, shaders},
-                                       {7, records.Take()},
-                                       {8, pack::ByteWriter().Int(0).Take()}});
+    Bytes section = LaySections({{1, propertyNames},
+                                 {2, vectors},
+                                 {3, blocks.Take()},
+                                 {4, pack::ByteWriter().Int(0).Take()},
+                                 {5, keywords},
+                                 {6, shaders},
+                                 {7, records.Take()},
+                                 {8, pack::ByteWriter().Int(0).Take()}});
+    // The head table's sizes are not used: the last part claims far more bytes than there are.
+    const int32_t claimed = std::numeric_limits<int32_t>::max();
+    std::memcpy(section.data() + 4 + 7 * 12 + 8, &claimed, sizeof claimed);
     MemStream stream(section);
     MaterialDatas::ReadDataInBuffer(stream, 0, std::ssize(section));
     EXPECT_TRUE(game.log.Has("[MaterialDatas] ReadDataInBuffer, Error!, headCount数量不对，8"));
@@ -495,6 +501,7 @@ TEST_F(Models, ABoundDatabaseReportsMissingShadersAndResetsWhatItsDefaultsSay) {
     SystemInfos::s_isInsideNetWork = false;
     EXPECT_TRUE(game.log.Has("[MaterialDatas] Initialize失败， 找不到对应的材质球，1, missing_some shader.mat"));
     EXPECT_TRUE(game.log.Has("[MaterialDatas] CheckMaterialsShaderVaild，不存在Shader, 将导致渲染异常：Unknown-3"));
+    EXPECT_TRUE(game.log.Has("将导致渲染异常：Unknown-0"));
     EXPECT_FALSE(game.log.Has("将导致渲染异常：Unknown-1"));
 
     const int extra = RShader::PropertyToID("_Extra");

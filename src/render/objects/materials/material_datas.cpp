@@ -115,8 +115,10 @@ void CheckMaterialsShaderVaild() {
             "[MaterialDatas] CheckMaterialsShaderVaild，BigBug!!!! 不存在ErrorShader, "
             "请在Misc/Material手动创建一个ErrorShader材质球");
     }
-    for (std::size_t id = 1; id < table.matDatas.size(); ++id) {
-        if (run.shaders[table.matDatas[id].shaderIndex].shader) continue;
+    // The no-material record is reported too, though its shader index is the only one that reading left unchecked.
+    for (std::size_t id = 0; id < table.matDatas.size(); ++id) {
+        const int shaderIndex = table.matDatas[id].shaderIndex;
+        if (shaderIndex < 0 || shaderIndex >= std::ssize(run.shaders) || run.shaders[shaderIndex].shader) continue;
         Log::Error("[MaterialDatas] CheckMaterialsShaderVaild，不存在Shader, 将导致渲染异常：{0}",
                    id < table.materialNames.size() ? table.materialNames[id] : Format("Unknown-{0}", id));
     }

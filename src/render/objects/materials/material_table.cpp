@@ -127,10 +127,14 @@ MaterialTable MaterialTable::Read(MemStream& stream, bool withNames) {
         Log::Error("[MaterialDatas] ReadDataInBuffer, Error!, headCount数量不对，{0}", headCount);
         if (headCount < 1) return table;
     }
-    for (const Section& section : stream.ReadSectionTable()) {
+    // The sizes in the head table are not used: each part is read from its offset for as long as its own counts say.
+    const std::vector<Section> sections = stream.ReadArray<Section>(stream.ReadInt());
+    const int64_t tableEnd = stream.position;
+    for (const Section& section : sections) {
         const auto type = static_cast<SerializeID>(section.type);
         if (type == SerializeID::MaterialNamePool && !withNames) continue;
-        stream.position = section.offset;
+        stream.position = static_cast<int>(MemStream::CheckIndex(
+            tableEnd + section.offset, static_cast<size_t>(stream.GetLength()) + 1, "material database part"));
         ReadSubSection(stream, type, table);
     }
     CheckIndices(table);
