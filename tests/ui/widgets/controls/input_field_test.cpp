@@ -624,6 +624,9 @@ TEST(InputField, MirrorsAnOnScreenKeyboard) {
     keyboard.box->status = host::KeyboardStatus::Canceled;
     StepFrames(1);
     EXPECT_EQ(ui.Eval("ended"), "ab;ab;");
+    // The keyboard is handed the text of activation back before it closes.
+    EXPECT_EQ(keyboard.box->text, u"ab");
+    EXPECT_FALSE(keyboard.box->isActive);
 }
 
 // The caret follows the keyboard's before the listeners hear of the new text, so they find it already shown.
