@@ -235,6 +235,70 @@ TEST(InputField, CutReportsTheValueEvenWithNothingSelected) {
     EXPECT_EQ(field.GetCaretPosition(), 2);
 }
 
+// Each shortcut works only with its own modifiers, and on a Mac the Command key stands for Control.
+TEST(InputField, ShortcutsTakeOnlyTheirOwnModifiers) {
+    constexpr auto kCommand = host::KeyModifiers::Command;
+    constexpr auto kAlt = host::KeyModifiers::Alt;
+    const struct Case {
+        const char* name;
+        const char* platform;
+        Key key;
+        host::KeyModifiers modifiers;
+        const char* text;
+        const char* clipboard;
+    } cases[] = {
+        {"Ctrl+Insert copies", "Linux", Key::Insert, kCtrl, "old", "old"},
+        {"Shift+Insert pastes", "Linux", Key::Insert, kShift, "clip", "clip"},
+        {"Ctrl+Shift+Insert does neither", "Linux", Key::Insert, kCtrl | kShift, "old", "clip"},
+        {"Ctrl+Shift+V does not paste", "Linux", Key::V, kCtrl | kShift, "old", "clip"},
+        {"Ctrl+Alt+V does not paste", "Linux", Key::V, kCtrl | kAlt, "old", "clip"},
+        {"Ctrl+V pastes", "Linux", Key::V, kCtrl, "clip", "clip"},
+        {"Command+C copies on a Mac", "MacOSX", Key::C, kCommand, "old", "old"},
+        {"Control+C does not copy on a Mac", "MacOSX", Key::C, kCtrl, "old", "clip"},
+        {"Command+C does not copy elsewhere", "Linux", Key::C, kCommand, "old", "clip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const struct Pose {
+            host::Device saved = host::Device::Get();
+            ~Pose() { host::Device::Get() = saved; }
+        } pose;
+        host::Device::Get().platformName = c.platform;
+        Ui ui;
+        RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "old")"));
+        ASSERT_EQ(field.GetSelectedString(), u"old");
+        host::Clipboard::SetText("clip");
+        PressKey(c.key, c.modifiers);
+        EXPECT_EQ(field.GetText(), c.text);
+        EXPECT_EQ(host::Clipboard::GetText(), c.clipboard);
+    }
+}
+
+// Enter ends the editing, unless the field takes new lines.
+TEST(InputField, EnterEndsASingleLineOrSubmittingFieldAndBreaksTheLineOfANewlineField) {
+    const struct Case {
+        const char* lineType;
+        Key key;
+        const char* text;
+        bool isFocused;
+    } cases[] = {
+        {"SingleLine", Key::Return, "old", false},
+        {"SingleLine", Key::KeypadEnter, "old", false},
+        {"MultiLineSubmit", Key::Return, "old", false},
+        {"MultiLineNewline", Key::Return, "old\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lineType << " " << static_cast<int>(c.key));
+        Ui ui;
+        RGUIInputField& field = ShowFocused(ui, Field(Format(R"(, "value": "old", "lineType": "{0}")", c.lineType)));
+        PressKey(Key::End);
+        PressKey(c.key);
+        EXPECT_EQ(field.IsFocused(), c.isFocused);
+        EXPECT_EQ(ui.Eval("ended"), c.isFocused ? "" : "old;");
+        EXPECT_EQ(field.GetText(), c.text);
+    }
+}
+
 // A limit set below the length cuts nothing, and a typed character that no longer fits still replaces the selection:
 // the listeners hear of the text that is left.
 TEST(InputField, ACharacterRefusedByTheLimitReportsTheSelectionItReplaced) {
