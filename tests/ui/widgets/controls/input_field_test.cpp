@@ -5,11 +5,13 @@
 #include <random>
 
 #include "host/base/unicode.h"
+#include "host/loop/window.h"
 #include "host/prefs/device.h"
 #include "object/com_core.h"
 #include "object/node_objects.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
+#include "support/kept_values.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/graphic_mesh.h"
 #include "ui/canvas/rect_transform.h"
@@ -551,6 +553,62 @@ TEST(InputField, AnOverlayMakesItsElementReadableAndUnlimitedByDefault) {
         overlay.DeactivateInputField();
         field.ActivateInputField();
     }
+}
+
+// On a desktop page the element is a hidden strip along the field's lower edge, or the field's own rectangle when it
+// is shown; a selection made backwards on the page reaches the field backwards, and one made in the field goes to the
+// page from its smaller end.
+TEST(InputField, AnOverlaysElementLiesOnItsFieldAndSharesItsSelection) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "abcdef")", R"(, "WebGLInput": {})"));
+    using Page = WebGLBridge::WebGLInputPlugin;
+    const KeptValues keep(Page::WebGLInputCreate, Page::WebGLInputOnValueChange, Page::WebGLInputIsFocus,
+                          Page::WebGLInputSelectionStart, Page::WebGLInputSelectionEnd,
+                          Page::WebGLInputSelectionDirection, Page::WebGLInputSetSelectionRange);
+    static std::array<int, 5> made;
+    static Page::TextListener change;
+    static std::vector<std::pair<int, int>> ranges;
+    Page::WebGLInputCreate = [](auto, int x, int y, int width, int height, int, auto, auto, bool, bool, bool hidden,
+                                bool) {
+        made = {x, y, width, height, hidden};
+        return 9;
+    };
+    Page::WebGLInputOnValueChange = [](int, auto listener) { change = listener; };
+    Page::WebGLInputIsFocus = [](int) { return true; };
+    Page::WebGLInputSelectionStart = [](int) { return 1; };
+    Page::WebGLInputSelectionEnd = [](int) { return 4; };
+    Page::WebGLInputSelectionDirection = [](int) { return -1; };
+    Page::WebGLInputSetSelectionRange = [](int, int start, int end) { ranges.emplace_back(start, end); };
+
+    const Vector2 lowerLeft = ui.PointOf("", {0, 0}), upperRight = ui.PointOf("", {1, 1});
+    const int screenHeight = host::Window::GetSize().y;
+    auto& overlay = *field.GetCom<RGUIWebGLInput>();
+    for (const bool isShown : {false, true}) {
+        SCOPED_TRACE(isShown ? "shown" : "hidden");
+        overlay.showHtmlElement = isShown;
+        overlay.SetIsEnabled(true);
+        StepFrames(2);
+        const int top = static_cast<int>(screenHeight - (isShown ? upperRight.y : lowerLeft.y));
+        const int height = isShown ? static_cast<int>(upperRight.y - lowerLeft.y) : 1;
+        EXPECT_EQ(made, (std::array{static_cast<int>(lowerLeft.x), top, static_cast<int>(upperRight.x - lowerLeft.x),
+                                    height, int{!isShown}}));
+        overlay.DeactivateInputField();
+        field.ActivateInputField();
+        StepFrames(1);
+    }
+
+    // The next update makes the element again.
+    StepFrames(1);
+    change(9, "abcdef");
+    ranges.clear();
+    StepFrames(1);
+    EXPECT_EQ(field.GetSelectionAnchorPosition(), 4);
+    EXPECT_EQ(field.GetSelectionFocusPosition(), 1);
+    EXPECT_THAT(ranges, testing::IsEmpty()) << "the page's own selection is not sent back";
+    field.SetSelectionFocusPosition(0);
+    StepFrames(1);
+    EXPECT_THAT(ranges, testing::ElementsAre(std::pair(0, 4)));
+    overlay.SetIsEnabled(false);
 }
 
 // An overlay on a node without a field, asked for an element as a phone's touch asks, has nothing to put on the page.
