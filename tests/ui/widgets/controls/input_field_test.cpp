@@ -755,6 +755,19 @@ TEST(InputField, MirrorsAnOnScreenKeyboard) {
     EXPECT_FALSE(keyboard.box->isActive);
 }
 
+// A script may close its view as soon as the editing ends; the keyboard closes all the same.
+TEST(InputField, AFieldDestroyedByItsEndEditListenerStillClosesItsKeyboard) {
+    PhoneKeyboard keyboard;
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(""));
+    ASSERT_TRUE(keyboard.box);
+    const std::shared_ptr<PhoneKeyboard::Box> box = keyboard.box;
+    field.onEndEdit.Add([&](std::string_view) { RGUIGameObjects::DestroyImmediate(ui.Find()->GetGameObject()); });
+    box->status = host::KeyboardStatus::Done;
+    StepFrames(1);
+    EXPECT_FALSE(box->isActive);
+}
+
 // The caret follows the keyboard's before the listeners hear of the new text, so they find it already shown.
 TEST(InputField, TypingOnAPhoneKeyboardShowsTheTextBeforeTheListenersHearOfIt) {
     PhoneKeyboard keyboard;
