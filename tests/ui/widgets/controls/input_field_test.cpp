@@ -5,6 +5,7 @@
 #include <random>
 
 #include "host/base/unicode.h"
+#include "host/input/event_system.h"
 #include "host/loop/window.h"
 #include "host/prefs/device.h"
 #include "object/com_core.h"
@@ -392,6 +393,23 @@ TEST(InputField, DrawsTheCaretAndTheHighlightInWholeBytesOfColour) {
     EXPECT_EQ(drawn(), inBytes(field.options.selectionColor)) << "the highlight";
     PressKey(Key::End);
     EXPECT_EQ(drawn(), inBytes(field.options.caretColor)) << "the caret";
+}
+
+// A remote control selects fields on its way past them, so on a television selection alone does not start editing.
+TEST(InputField, SelectingTheFieldStartsTheEditingExceptOnATelevision) {
+    for (const auto& [platform, isFocused] : {std::pair("Linux", true), std::pair("tvOS", false)}) {
+        SCOPED_TRACE(platform);
+        const struct Pose {
+            host::Device saved = host::Device::Get();
+            ~Pose() { host::Device::Get() = saved; }
+        } pose;
+        host::Device::Get().platformName = platform;
+        Ui ui;
+        RGUIInputField& field = *ui.Show(Field(""))->GetCom<RGUIInputField>();
+        host::EventSystem::SetSelected(field.GetGameObject());
+        StepFrames(1);
+        EXPECT_EQ(field.IsFocused(), isFocused);
+    }
 }
 
 // On a phone or a television the on-screen keyboard's own box shows the caret, unless the field hides that box.
