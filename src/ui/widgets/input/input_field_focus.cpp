@@ -84,13 +84,15 @@ void RGUIInputField::OpenKeyboard(host::ScreenKeyboard& device) {
 void RGUIInputField::DeactivateInputField() {
     if (!std::exchange(focus.allowInput, false)) return;
     if (m_Placeholder) m_Placeholder->SetIsEnabled(m_Text.empty());
-    if (const auto keyboard = std::exchange(focus.keyboard, nullptr)) keyboard->SetActive(false);
-    host::Input::SetImeMode(host::ImeMode::Auto);
     if (m_TextComponent && IsInteractable()) {
+        // A cancelled keyboard is handed the restored text before it closes, and listeners hear with it still open.
         if (focus.wasCanceled) SetText(focus.originalText);
         SendOnSubmit();
         caret.position = caret.selectPosition = 0;
     }
+    // The keyboard and the input method let go of a field that is no longer interactable too.
+    if (const auto keyboard = std::exchange(focus.keyboard, nullptr)) keyboard->SetActive(false);
+    host::Input::SetImeMode(host::ImeMode::Auto);
     // The label goes on showing the part that was being edited.
     SetVertexDirty();
 }

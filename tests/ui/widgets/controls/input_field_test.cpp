@@ -5,11 +5,14 @@
 #include <random>
 
 #include "host/base/unicode.h"
+#include "host/input/event_system.h"
+#include "host/loop/window.h"
 #include "host/prefs/device.h"
 #include "object/com_core.h"
 #include "object/node_objects.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
+#include "support/kept_values.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/graphic_mesh.h"
 #include "ui/canvas/rect_transform.h"
@@ -235,6 +238,70 @@ TEST(InputField, CutReportsTheValueEvenWithNothingSelected) {
     EXPECT_EQ(field.GetCaretPosition(), 2);
 }
 
+// Each shortcut works only with its own modifiers, and on a Mac the Command key stands for Control.
+TEST(InputField, ShortcutsTakeOnlyTheirOwnModifiers) {
+    constexpr auto kCommand = host::KeyModifiers::Command;
+    constexpr auto kAlt = host::KeyModifiers::Alt;
+    const struct Case {
+        const char* name;
+        const char* platform;
+        Key key;
+        host::KeyModifiers modifiers;
+        const char* text;
+        const char* clipboard;
+    } cases[] = {
+        {"Ctrl+Insert copies", "Linux", Key::Insert, kCtrl, "old", "old"},
+        {"Shift+Insert pastes", "Linux", Key::Insert, kShift, "clip", "clip"},
+        {"Ctrl+Shift+Insert does neither", "Linux", Key::Insert, kCtrl | kShift, "old", "clip"},
+        {"Ctrl+Shift+V does not paste", "Linux", Key::V, kCtrl | kShift, "old", "clip"},
+        {"Ctrl+Alt+V does not paste", "Linux", Key::V, kCtrl | kAlt, "old", "clip"},
+        {"Ctrl+V pastes", "Linux", Key::V, kCtrl, "clip", "clip"},
+        {"Command+C copies on a Mac", "MacOSX", Key::C, kCommand, "old", "old"},
+        {"Control+C does not copy on a Mac", "MacOSX", Key::C, kCtrl, "old", "clip"},
+        {"Command+C does not copy elsewhere", "Linux", Key::C, kCommand, "old", "clip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const struct Pose {
+            host::Device saved = host::Device::Get();
+            ~Pose() { host::Device::Get() = saved; }
+        } pose;
+        host::Device::Get().platformName = c.platform;
+        Ui ui;
+        RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "old")"));
+        ASSERT_EQ(field.GetSelectedString(), u"old");
+        host::Clipboard::SetText("clip");
+        PressKey(c.key, c.modifiers);
+        EXPECT_EQ(field.GetText(), c.text);
+        EXPECT_EQ(host::Clipboard::GetText(), c.clipboard);
+    }
+}
+
+// Enter ends the editing, unless the field takes new lines.
+TEST(InputField, EnterEndsASingleLineOrSubmittingFieldAndBreaksTheLineOfANewlineField) {
+    const struct Case {
+        const char* lineType;
+        Key key;
+        const char* text;
+        bool isFocused;
+    } cases[] = {
+        {"SingleLine", Key::Return, "old", false},
+        {"SingleLine", Key::KeypadEnter, "old", false},
+        {"MultiLineSubmit", Key::Return, "old", false},
+        {"MultiLineNewline", Key::Return, "old\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lineType << " " << static_cast<int>(c.key));
+        Ui ui;
+        RGUIInputField& field = ShowFocused(ui, Field(Format(R"(, "value": "old", "lineType": "{0}")", c.lineType)));
+        PressKey(Key::End);
+        PressKey(c.key);
+        EXPECT_EQ(field.IsFocused(), c.isFocused);
+        EXPECT_EQ(ui.Eval("ended"), c.isFocused ? "" : "old;");
+        EXPECT_EQ(field.GetText(), c.text);
+    }
+}
+
 // A limit set below the length cuts nothing, and a typed character that no longer fits still replaces the selection:
 // the listeners hear of the text that is left.
 TEST(InputField, ACharacterRefusedByTheLimitReportsTheSelectionItReplaced) {
@@ -261,6 +328,10 @@ TEST(InputField, ShowsThePartAroundTheCaret) {
 
     PressMouse(ui.PointOf("Text", {0.01f, 0.9f}));
     MoveMouse(ui.PointOf("Text", {1.2f, 0.9f}));
+    // Beyond the edge the selection grows by a character every twentieth of a second, as frames allow.
+    const size_t reached = field.GetSelectedString().size();
+    StepSeconds(0.5);
+    EXPECT_THAT(field.GetSelectedString().size() - reached, testing::AllOf(testing::Ge(7u), testing::Le(11u)));
     EXPECT_TRUE(StepUntil([&] { return field.GetSelectedString() == field.GetUtf16Text(); }));
     EXPECT_THAT(label.GetText(), testing::EndsWith("the end"));
     ReleaseMouse(ui.PointOf("Text", {1.2f, 0.9f}));
@@ -322,6 +393,23 @@ TEST(InputField, DrawsTheCaretAndTheHighlightInWholeBytesOfColour) {
     EXPECT_EQ(drawn(), inBytes(field.options.selectionColor)) << "the highlight";
     PressKey(Key::End);
     EXPECT_EQ(drawn(), inBytes(field.options.caretColor)) << "the caret";
+}
+
+// A remote control selects fields on its way past them, so on a television selection alone does not start editing.
+TEST(InputField, SelectingTheFieldStartsTheEditingExceptOnATelevision) {
+    for (const auto& [platform, isFocused] : {std::pair("Linux", true), std::pair("tvOS", false)}) {
+        SCOPED_TRACE(platform);
+        const struct Pose {
+            host::Device saved = host::Device::Get();
+            ~Pose() { host::Device::Get() = saved; }
+        } pose;
+        host::Device::Get().platformName = platform;
+        Ui ui;
+        RGUIInputField& field = *ui.Show(Field(""))->GetCom<RGUIInputField>();
+        host::EventSystem::SetSelected(field.GetGameObject());
+        StepFrames(1);
+        EXPECT_EQ(field.IsFocused(), isFocused);
+    }
 }
 
 // On a phone or a television the on-screen keyboard's own box shows the caret, unless the field hides that box.
@@ -485,6 +573,62 @@ TEST(InputField, AnOverlayMakesItsElementReadableAndUnlimitedByDefault) {
     }
 }
 
+// On a desktop page the element is a hidden strip along the field's lower edge, or the field's own rectangle when it
+// is shown; a selection made backwards on the page reaches the field backwards, and one made in the field goes to the
+// page from its smaller end.
+TEST(InputField, AnOverlaysElementLiesOnItsFieldAndSharesItsSelection) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "abcdef")", R"(, "WebGLInput": {})"));
+    using Page = WebGLBridge::WebGLInputPlugin;
+    const KeptValues keep(Page::WebGLInputCreate, Page::WebGLInputOnValueChange, Page::WebGLInputIsFocus,
+                          Page::WebGLInputSelectionStart, Page::WebGLInputSelectionEnd,
+                          Page::WebGLInputSelectionDirection, Page::WebGLInputSetSelectionRange);
+    static std::array<int, 5> made;
+    static Page::TextListener change;
+    static std::vector<std::pair<int, int>> ranges;
+    Page::WebGLInputCreate = [](auto, int x, int y, int width, int height, int, auto, auto, bool, bool, bool hidden,
+                                bool) {
+        made = {x, y, width, height, hidden};
+        return 9;
+    };
+    Page::WebGLInputOnValueChange = [](int, auto listener) { change = listener; };
+    Page::WebGLInputIsFocus = [](int) { return true; };
+    Page::WebGLInputSelectionStart = [](int) { return 1; };
+    Page::WebGLInputSelectionEnd = [](int) { return 4; };
+    Page::WebGLInputSelectionDirection = [](int) { return -1; };
+    Page::WebGLInputSetSelectionRange = [](int, int start, int end) { ranges.emplace_back(start, end); };
+
+    const Vector2 lowerLeft = ui.PointOf("", {0, 0}), upperRight = ui.PointOf("", {1, 1});
+    const int screenHeight = host::Window::GetSize().y;
+    auto& overlay = *field.GetCom<RGUIWebGLInput>();
+    for (const bool isShown : {false, true}) {
+        SCOPED_TRACE(isShown ? "shown" : "hidden");
+        overlay.showHtmlElement = isShown;
+        overlay.SetIsEnabled(true);
+        StepFrames(2);
+        const int top = static_cast<int>(screenHeight - (isShown ? upperRight.y : lowerLeft.y));
+        const int height = isShown ? static_cast<int>(upperRight.y - lowerLeft.y) : 1;
+        EXPECT_EQ(made, (std::array{static_cast<int>(lowerLeft.x), top, static_cast<int>(upperRight.x - lowerLeft.x),
+                                    height, int{!isShown}}));
+        overlay.DeactivateInputField();
+        field.ActivateInputField();
+        StepFrames(1);
+    }
+
+    // The next update makes the element again.
+    StepFrames(1);
+    change(9, "abcdef");
+    ranges.clear();
+    StepFrames(1);
+    EXPECT_EQ(field.GetSelectionAnchorPosition(), 4);
+    EXPECT_EQ(field.GetSelectionFocusPosition(), 1);
+    EXPECT_THAT(ranges, testing::IsEmpty()) << "the page's own selection is not sent back";
+    field.SetSelectionFocusPosition(0);
+    StepFrames(1);
+    EXPECT_THAT(ranges, testing::ElementsAre(std::pair(0, 4)));
+    overlay.SetIsEnabled(false);
+}
+
 // An overlay on a node without a field, asked for an element as a phone's touch asks, has nothing to put on the page.
 TEST(InputField, AnOverlayWithoutAFieldMakesNoElement) {
     Ui ui;
@@ -624,6 +768,22 @@ TEST(InputField, MirrorsAnOnScreenKeyboard) {
     keyboard.box->status = host::KeyboardStatus::Canceled;
     StepFrames(1);
     EXPECT_EQ(ui.Eval("ended"), "ab;ab;");
+    // The keyboard is handed the text of activation back before it closes.
+    EXPECT_EQ(keyboard.box->text, u"ab");
+    EXPECT_FALSE(keyboard.box->isActive);
+}
+
+// A script may close its view as soon as the editing ends; the keyboard closes all the same.
+TEST(InputField, AFieldDestroyedByItsEndEditListenerStillClosesItsKeyboard) {
+    PhoneKeyboard keyboard;
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(""));
+    ASSERT_TRUE(keyboard.box);
+    const std::shared_ptr<PhoneKeyboard::Box> box = keyboard.box;
+    field.onEndEdit.Add([&](std::string_view) { RGUIGameObjects::DestroyImmediate(ui.Find()->GetGameObject()); });
+    box->status = host::KeyboardStatus::Done;
+    StepFrames(1);
+    EXPECT_FALSE(box->isActive);
 }
 
 // The caret follows the keyboard's before the listeners hear of the new text, so they find it already shown.

@@ -320,6 +320,33 @@ TEST_F(Joystick, ANewSceneLetsGoWithoutADragEndAndForgetsTheSwipes) {
     EXPECT_EQ(ui.Eval("heard"), "true false ");
 }
 
+// A stick destroyed while held goes back to its pool without its listeners or its hold.
+TEST_F(Joystick, TakenAgainFromItsPoolItHasNoListenersAndIsNotHeld) {
+    ui.Define("again", JoystickTemplate(""));
+    Show("");
+    const RGUIUIJoystick* old = view->GetCom<RGUIUIJoystick>();
+    const Vector2 center = ui.PointOf("Root");
+    Finger(1, center, TouchPhase::Began);
+    ASSERT_EQ(ui.Eval("heard"), "true ");
+    RGUIGameObjects::Destroy(view->GetGameObject());
+    StepFrames(1);
+
+    RGUINode* next = ui.Instantiate("again", ui.GetStage());
+    StepFrames(1);
+    const RGUIUIJoystick* stick = next->GetCom<RGUIUIJoystick>();
+    ASSERT_EQ(stick, old) << "the pool hands the same component on";
+    RGUIUIJoystick::InspectorInfo record;
+    stick->GetInspectorInfo(record);
+    EXPECT_TRUE(record.isRotateBg);
+    ASSERT_EQ(ui.Run("heard = ''"), "");
+    Finger(1, center, TouchPhase::Ended);
+    Finger(2, center, TouchPhase::Began);
+    Finger(2, center + Vector2(10, 0), TouchPhase::Moved);
+    Finger(2, center + Vector2(10, 0), TouchPhase::Ended);
+    StepFrames(1);
+    EXPECT_EQ(ui.Eval("heard"), "");
+}
+
 /// Other UI under a touch is known only where the page gives the touches, and only through the input module that
 /// the game root's event system object carries when the stick awakes.
 TEST(JoystickOverOtherUi, IsSeenOnlyWithTheGameRootsInputModule) {
