@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <numeric>
 
+#include "support/mapped_pages.h"
 #include "support/temp_folder.h"
 
 namespace skiff::host {
 namespace {
+
+using test::CountMappedPages;
 
 TEST(Files, AWriteReplacesTheWholeFileOrLeavesNothing) {
     const test::TempFolder folder;
@@ -41,21 +44,6 @@ TEST(Files, AMappedFileKeepsItsBytesWhenTheFileIsReplacedOrEvicted) {
     EXPECT_TRUE(MappedFile::Open(folder / "empty")->GetBytes().empty());
     EXPECT_FALSE(MappedFile::Open(folder / "missing"));
     EXPECT_FALSE(MappedFile::Open(folder.GetPath()));
-}
-
-/// How many of the pages under `part` this process has mapped in.
-int CountMappedPages(ByteSpan part) {
-    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-    int count = 0;
-    for (uintptr_t at = reinterpret_cast<uintptr_t>(part.data()) & ~(pageSize - 1);
-         at < reinterpret_cast<uintptr_t>(part.data() + part.size()); at += pageSize) {
-        uint64_t entry = 0;
-        if (pread(map, &entry, sizeof(entry), static_cast<off_t>(at / pageSize * sizeof(entry))) == sizeof(entry))
-            count += static_cast<int>(entry >> 63);
-    }
-    close(map);
-    return count;
 }
 
 TEST(Files, EvictingAPartOfAMappedFileGivesUpTheBlocksOfItsCacheAroundIt) {
