@@ -1,6 +1,7 @@
 #include "host/base/memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,6 +38,13 @@ void* Memory::AllocateForFrame(std::size_t size) {
 void Memory::EndFrame() {
     state.arenaUsed = 0;
     state.overflow.clear();
+}
+
+void Memory::GiveBackPages(std::span<uint8_t> bytes) {
+    static const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes.data()) + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes.data()) + bytes.size()) & ~(pageSize - 1);
+    if (start < end) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
 int64_t Memory::GetReserved() {

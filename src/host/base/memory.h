@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace skiff::host {
 
@@ -11,6 +12,10 @@ public:
     /// Uninitialised bytes, aligned for any type, that are reclaimed when the frame ends. Main thread only.
     static void* AllocateForFrame(std::size_t size);
     static void EndFrame();
+
+    /// Gives the whole pages inside `bytes` back to the system, for a buffer whose content no longer matters: they read
+    /// as zeros, and take memory again only where they are written.
+    static void GiveBackPages(std::span<uint8_t> bytes);
 
     /// The runtime's own memory, in bytes. The process's size would not do, since it includes the GL driver and a JVM.
     /// Shared objects and pooled storage count themselves; whoever holds a large buffer reports it, from any thread.

@@ -42,19 +42,12 @@ public:
             fileCopy.assign(bytes.begin(), bytes.end());
             file = fileCopy;
         }
+        // FreeType reads the file where it is, tables such as the glyphs' places included, which it would copy from
+        // a stream.
         FT_Face opened = nullptr;
-        if (this->share.mapping) {
-            // FreeType then copies what it reads, so the mapped pages can go at once.
-            stream.size = file.size();
-            stream.descriptor.pointer = this;
-            stream.read = &ReadMapped;
-            FT_Open_Args from{};
-            from.flags = FT_OPEN_STREAM;
-            from.stream = &stream;
-            if (FT_Open_Face(GetLibrary(), &from, 0, &opened) == 0) face.reset(opened);
-        } else if (FT_New_Memory_Face(GetLibrary(), file.data(), static_cast<FT_Long>(file.size()), 0, &opened) == 0) {
+        if (FT_New_Memory_Face(GetLibrary(), file.data(), static_cast<FT_Long>(file.size()), 0, &opened) == 0)
             face.reset(opened);
-        }
+        GiveBackFilePages();
         if (!face || !FT_IS_SCALABLE(face) || face->units_per_EM == 0) throw std::runtime_error("not a usable font");
         ascent = ToEms(face->ascender);
         descent = ToEms(-face->descender);
@@ -82,7 +75,9 @@ public:
         auto found = pictures.find(key);
         if (found == pictures.end()) {
             GlyphPicture picture;
-            if (Draw(index, size, style) && !Store(picture)) return nullptr;
+            const bool isDrawn = Draw(index, size, style);
+            GiveBackFilePages();
+            if (isDrawn && !Store(picture)) return nullptr;
             found = pictures.emplace(key, picture).first;
         }
         // The map's elements stay where they are until it is emptied, which empties this table too.
@@ -120,15 +115,10 @@ private:
         void operator()(FT_Face face) const { FT_Done_Face(face); }
     };
 
-    /// A read of 0 bytes only asks whether the place exists.
-    static unsigned long ReadMapped(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                                    unsigned long count) {
-        const OutlineGlyphs& glyphs = *static_cast<const OutlineGlyphs*>(stream->descriptor.pointer);
-        if (offset > glyphs.file.size()) return count == 0 ? 1 : 0;
-        const ByteSpan part = glyphs.file.subspan(offset, std::min<std::size_t>(count, glyphs.file.size() - offset));
-        std::copy(part.begin(), part.end(), buffer);
-        glyphs.share.mapping->Evict(part);
-        return part.size();
+    /// A mapped file's pages come back as FreeType reads them, and a face reads only here and there, for a character
+    /// or a glyph met for the first time: they go as soon as it is done.
+    void GiveBackFilePages() const {
+        if (share.mapping) share.mapping->Evict(file);
     }
 
     static int ToPixels(float ems, int size) { return static_cast<int>(ems * static_cast<float>(size) + 0.5f); }
@@ -145,6 +135,7 @@ private:
             FT_Fixed units = 0;
             character.index = FT_Get_Char_Index(face.get(), code);
             FT_Get_Advance(face.get(), character.index, FT_LOAD_NO_SCALE, &units);
+            GiveBackFilePages();
             character.advance = ToEms(units);
         }
         return character;
@@ -183,11 +174,10 @@ private:
 
     ByteSpan GetFile() const override { return file; }
 
-    // The face reads from these as long as it lives: the file, in a copy or a share, and what it is read through.
+    // The face reads from these as long as it lives: the file, in a copy or a share.
     ByteSpan file;
     FontFileShare share;
     Bytes fileCopy;
-    FT_StreamRec stream{};
     std::unique_ptr<FT_FaceRec, CloseFace> face;
     int drawnSize = 0;
     // The face's, in ems.

@@ -128,7 +128,9 @@ void WebGLSharedBuffers::Release(const Ref<SharedBuffer>& buffer, DestroyType di
     buffer->lastReleaseTime = SRPTime::GetFrameTime();
     pool.usingBufferSize -= buffer->size;
     if (WebGLSharedBuffers::IsMemoryProfileOpen()) Log("【回收】 " + Describe(*buffer));
-    if (disposeType == DestroyType::Immediate) DestroyBuffer(buffer);
+    if (disposeType == DestroyType::Immediate) return DestroyBuffer(buffer);
+    // What a kept buffer holds means nothing to its next user, so it need not take memory until then.
+    host::Memory::GiveBackPages(buffer->GetBytes());
 }
 
 bool WebGLSharedBuffers::IsMemoryProfileOpen() {

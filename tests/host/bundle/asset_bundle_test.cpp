@@ -15,6 +15,7 @@
 #include "support/frames.h"
 #include "support/graphics.h"
 #include "support/log_capture.h"
+#include "support/mapped_pages.h"
 #include "support/temp_folder.h"
 
 namespace skiff::host {
@@ -145,6 +146,10 @@ TEST(AssetBundle, AFontKeepsTheFileOfItsOwnBundleAndCopiesItsPartOfAnother) {
         // Glyphs are drawn from the outlines after the bundle is gone, and a shared file stays counted meanwhile.
         for (const char32_t character : std::u32string_view(U"汉字Ag"))
             EXPECT_TRUE(font->RequestGlyph(character, 20)) << ToUnderlying(source);
+        // A mapped file takes no memory of this process between the reads of a new glyph.
+        if (source == Source::Mapped) {
+            EXPECT_EQ(test::CountMappedPages(font->GetFileData()), 0);
+        }
         EXPECT_EQ(Memory::GetReserved() - reserved >= packedSize, source != Source::WithOthers) << ToUnderlying(source);
         font = nullptr;
         EXPECT_EQ(Memory::GetReserved(), reserved) << ToUnderlying(source);

@@ -11,6 +11,7 @@
 #include "loading/cache/js_gc.h"
 #include "loading/cache/shared_buffers.h"
 #include "loading/fixture.h"
+#include "support/mapped_pages.h"
 
 namespace skiff::test {
 namespace {
@@ -220,6 +221,22 @@ TEST_F(MemoryBudget, SharedBuffersGoAtOnceLaterOrNever) {
                 ::testing::HasSubstr(Format(
                     "【复用】AssetBundle, id={0}, name=again, size=1m, using=1m, total=1m, allocated=2m, teypCount=1",
                     first->bufferId)));
+}
+
+TEST_F(MemoryBudget, AKeptSharedBufferTakesNoMemoryUntilItIsUsedAgain) {
+    using Buffers = WebGLSharedBuffers;
+    const auto buffer = Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, "bundle");
+    const std::span<uint8_t> bytes = buffer->GetBytes();
+    std::ranges::fill(bytes, uint8_t{1});
+    ASSERT_GT(CountMappedPages(bytes), 200);
+    Buffers::Release(buffer, Buffers::DestroyType::DonotDestory);
+    ASSERT_EQ(buffer->state, Buffers::State::Free);
+    // The pages at its two ends may hold other blocks too.
+    EXPECT_LE(CountMappedPages(bytes), 2);
+
+    EXPECT_EQ(Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, "again"), buffer);
+    std::ranges::fill(bytes.first(10), uint8_t{2});
+    EXPECT_EQ(bytes[9], 2);
 }
 
 /// The byte totals are kept wide: the total ever allocated only grows, and a long session passes 2 GiB of short-lived
