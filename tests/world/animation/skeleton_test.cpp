@@ -1,12 +1,14 @@
 #include <gmock/gmock.h>
 
 #include "assets/skeleton/skeleton_pools.h"
+#include "assets/sprites/texture_pools.h"
 #include "core/streams/mem_stream.h"
 #include "host/gfx/image.h"
 #include "loading/string_pool.h"
 #include "object/node_objects.h"
 #include "pack/byte_writer.h"
 #include "pack/package.h"
+#include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
@@ -171,6 +173,48 @@ TEST_F(Skeletons, OneOfTwoGraphicsLetsTheSharedTexturesGoOnlyWhenBothHaveAndHide
     StepFrames(1);
     EXPECT_FALSE(Graphic("Second").GetIsForceRenderingOff(ForceRenderingOffType::Default));
     EXPECT_THAT(ui.ColorAt("Second"), IsColor(kRed));
+}
+
+// Every page is asked for on every try until all are in, and a page that came is taken once however often it is
+// asked about.
+TEST_F(Skeletons, ATexturePageThatComesLaterLeavesTheFirstPageTakenOnce) {
+    host::Image tail(16, 16);
+    ui.Write("assets/uis/skeleton_tails/tail.png", AsText(host::EncodePng(tail)));
+    ui.Write("builtin/materials/tail_page.mat.json", R"({"shader": "ZQ/RGUIDefault"})");
+    ui.Write("assets/uis/skeletons/tail.atlas", "tail.png\nsize: 16, 16\ntail\n  xy: 0, 0\n  size: 16, 16\n");
+    std::string twoPages(kSkeleton);
+    const std::string_view firstPage = R"("atlas": "gull.atlas"})";
+    twoPages.insert(
+        twoPages.find(firstPage) + firstPage.size(),
+        R"(, {"material": "tail_page.mat", "texture": "uis/skeleton_tails/tail.png", "atlas": "tail.atlas"})");
+    ui.Write("assets/uis/skeletons/gulls.skeleton.json", twoPages);
+    ui.Show(R"({"children": []})");
+
+    SkeletonDataAssetPools& skeletons = SkeletonDataAssetPools::Instance();
+    skeletons.TryLoadSkeleton("uis/skeletons", "gulls.skeleton", LoadPriority::UIRenderSync, true);
+    RGUISkeletonDataAsset* asset = nullptr;
+    ASSERT_TRUE(StepUntil([&] { return (asset = skeletons.TryGetSkeleton("uis/skeletons", "gulls.skeleton")); }));
+    ASSERT_EQ(asset->GetAtlasAssets().size(), 2U);
+    const TexturePools& textures = TexturePools::Instance();
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "skeleton_tails"});
+    ASSERT_TRUE(StepUntil([&] {
+        EXPECT_FALSE(asset->TryGetOrLoadTexture(LoadPriority::UIRawImage, false));
+        return asset->GetAtlasAssets()[0]->GetLoadState() == SkeletonLoadState::Loaded;
+    }));
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_FALSE(asset->TryGetOrLoadTexture(LoadPriority::UIRawImage, false));
+        StepFrames(1);
+    }
+    EXPECT_EQ(asset->GetAtlasAssets()[1]->GetLoadState(), SkeletonLoadState::Loading);
+    EXPECT_EQ(textures.pools.GetRefCount("uis/skeleton_pages", "gull.png"), 1);
+
+    ui.GetServer().ClearFaults();
+    ASSERT_TRUE(StepUntil([&] { return asset->TryGetOrLoadTexture(LoadPriority::UIRawImage, false); }));
+    EXPECT_EQ(textures.pools.GetRefCount("uis/skeleton_pages", "gull.png"), 1);
+    EXPECT_EQ(textures.pools.GetRefCount("uis/skeleton_tails", "tail.png"), 1);
+    EXPECT_NE(asset->GetAtlasAssets()[1]->GetMaterial()->GetMainTexture(), nullptr);
+    asset->ReleaseAtlasTexture(true);
+    skeletons.ReleaseSkeleton("uis/skeletons", "gulls.skeleton");
 }
 
 TEST_F(Skeletons, TrianglesFollowTheGeometryTheMeshLastReceived) {
