@@ -980,14 +980,19 @@ TEST_F(EntityPanels, SwitchingTheCanvasesTextOrderOptimizeReordersItsRenderersAt
     EXPECT_GT(label.GetAbsoluteDepth(), picture.GetAbsoluteDepth()) << "the text goes last without another change";
 }
 
-TEST_F(EntityPanels, TheMasksEnabledRowSwitchesTheMaskOffAndOnAgain) {
-    const RGUICom& mask = *ui.Find("Mask")->GetCom<RGUIMask>();
-    Open("Mask", {P::Mask});
-    ASSERT_TRUE(mask.IsEnabled());
-    ClickToggleOf("enabled");
-    EXPECT_FALSE(mask.IsEnabled());
-    ClickToggleOf("enabled");
-    EXPECT_TRUE(mask.IsEnabled());
+TEST_F(EntityPanels, AWrittenBackEnabledRowSwitchesItsComponentOffAndOnAgain) {
+    const std::tuple<std::string_view, RGUIEntityPanel, ComType> cases[] = {
+        {"Mask", P::Mask, ComType::Mask}, {"UIGradient", P::UIGradient, ComType::UIGradient}};
+    for (const auto& [node, panel, kind] : cases) {
+        SCOPED_TRACE(node);
+        const RGUICom& com = *ui.Find(node)->GetCom(kind);
+        Open(node, {panel});
+        ASSERT_TRUE(com.IsEnabled());
+        ClickToggleOf("enabled");
+        EXPECT_FALSE(com.IsEnabled());
+        ClickToggleOf("enabled");
+        EXPECT_TRUE(com.IsEnabled());
+    }
 }
 
 TEST_F(EntityPanels, AResolutionAdapterWithoutAScalerShowsOnlyItsSwitch) {
