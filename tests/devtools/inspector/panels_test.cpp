@@ -1137,6 +1137,37 @@ TEST_F(EntityPanels, TheObjectInspectorShowsSkinnedRenderersParticleSystemsAndAS
     StepFrames(2);
 }
 
+/// Where the row of a label under a header begins.
+float XOfRowUnder(std::string_view header, std::string_view rowLabel) {
+    bool isUnder = false;
+    const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (record[i].kind != GuiItemKind::Label) continue;
+        if (IsHeaderAt(record, i)) isUnder = record[i].label == header;
+        if (isUnder && record[i].label == rowLabel) return record[i].rect.x;
+    }
+    ADD_FAILURE() << "no row " << rowLabel << " under " << header;
+    return 0;
+}
+
+/// A GPU-skin player, which exists only while batch drawing, beside a panel of the common depth.
+class GpuSkinPanel : public EntityPanels {
+protected:
+    void SetUp() override {
+        ui.Set("isUseRBatch", "true").Set("isUseRBatchDraw", "true");
+        Start(R"({"RectTransform": {"stretch": true}, "children": [
+            {"name": "Player", "GPUSkinPlayer": {}, "EffectControl": {}}]})");
+    }
+};
+
+TEST_F(GpuSkinPanel, ItsRowsAreDrawnOneLevelDeeperThanThoseOfTheOtherPanels) {
+    Open("Player", {P::GPUSkinPlayer, P::EffectControl});
+    const float effect = XOfRowUnder("EffectControl", "enabled");
+    EXPECT_GT(XOfRowUnder("GPUSkinPlayer", "enabled"), effect);
+    EXPECT_GT(XOfRowUnder("GPUSkinPlayer", "animController is null"), effect);
+    EXPECT_EQ(XOfRowUnder("EffectControl", "looping"), effect);
+}
+
 TEST_F(ScenePanels, AnAvatarOffsetShowsItsRotationInDegreesFrom0To360) {
     Open("AvatarOffset", {P::AvatarOffset});
     EXPECT_THAT(PartsAfter("Position:", 3), testing::ElementsAre("0", "1", "0"));
