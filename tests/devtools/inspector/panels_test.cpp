@@ -112,7 +112,8 @@ constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "chil
     {"name": "TwoGraphics", "Image": {}, "UIBlockRPolygon": {"points": [[0, 0], [10, 0], [0, 10]]}},
     {"name": "Mask", "Image": {}, "Mask": {}}, {"name": "RectMask2D", "RectMask2D": {}},
     {"name": "CanvasGroup", "CanvasGroup": {"alpha": 0.5}}, {"name": "GraphicRaycaster", "GraphicRaycaster": {}},
-    {"name": "EventTriggerListener", "EventTriggerListener": {}}, {"name": "NodePrefabList", "NodePrefabList": {}}]})";
+    {"name": "EventTriggerListener", "EventTriggerListener": {}}, {"name": "NodePrefabList", "NodePrefabList": {}},
+    {"name": "GridLayoutGroup", "GridLayoutGroup": {}}, {"name": "DirectionLayoutGroup", "DirectionLayoutGroup": {}}]})";
 
 using P = RGUIEntityPanel;
 
@@ -993,6 +994,22 @@ TEST_F(EntityPanels, AWrittenBackEnabledRowSwitchesItsComponentOffAndOnAgain) {
         ClickToggleOf("enabled");
         EXPECT_TRUE(com.IsEnabled());
     }
+}
+
+// The two layout panels open on one flag, which stays as it is when another entity is shown.
+TEST_F(EntityPanels, OpeningTheGridLayoutPanelOpensTheDirectionLayoutPanelOfTheNextEntity) {
+    Open("GridLayoutGroup", {});
+    ASSERT_TRUE(HasHeader("GridLayoutGroup"));
+    ClickToggleOf("GridLayoutGroup");
+    EXPECT_THAT(LabelsUnder("GridLayoutGroup"), testing::Contains("cellSize"));
+    window->ShowInspector(ui.Find("DirectionLayoutGroup")->GetGameObject());
+    StepFrames(2);
+    EXPECT_THAT(LabelsUnder("DirectionLayoutGroup"), testing::Contains("childForceExpandHeight"));
+    ClickToggleOf("DirectionLayoutGroup");
+    EXPECT_THAT(LabelsUnder("DirectionLayoutGroup"), testing::Not(testing::Contains("vertical")));
+    window->ShowInspector(ui.Find("GridLayoutGroup")->GetGameObject());
+    StepFrames(2);
+    EXPECT_THAT(LabelsUnder("GridLayoutGroup"), testing::Not(testing::Contains("cellSize")));
 }
 
 TEST_F(EntityPanels, AResolutionAdapterWithoutAScalerShowsOnlyItsSwitch) {
