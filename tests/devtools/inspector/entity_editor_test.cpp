@@ -154,6 +154,18 @@ TEST_F(EntityEditor, AnOpenImagePanelLeavesTheColourAsItIs) {
     EXPECT_EQ(image->GetColor(), before);
 }
 
+TEST_F(EntityEditor, AnImagePanelShowsTheFillRowsOnlyForAFilledImage) {
+    Inspect("Picture", {RGUIEntityPanel::Image});
+    auto* image = ui.Get<RGUIImage>("Picture");
+    EXPECT_TRUE(HasLabel("type"));
+    EXPECT_FALSE(HasLabel("fillAmount"));
+    EXPECT_FALSE(HasLabel("fillMethod"));
+    image->SetType(RGUIImage::Type::Filled);
+    StepFrames(2);
+    EXPECT_TRUE(HasLabel("fillAmount"));
+    EXPECT_TRUE(HasLabel("fillMethod"));
+}
+
 TEST_F(EntityEditor, AnOpenSliderPanelCorrectsItsValueOnceAndLeavesAValidOne) {
     RGUISlider* slider = nullptr;
     int events = 0;
