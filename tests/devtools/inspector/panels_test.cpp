@@ -39,6 +39,7 @@
 #include "ui/widgets/effects/block_polygon.h"
 #include "ui/widgets/effects/fps_sampler.h"
 #include "ui/widgets/images/image_graphic.h"
+#include "ui/widgets/images/raw_image.h"
 #include "ui/widgets/input/input_field.h"
 #include "ui/widgets/layout/layout_element.h"
 #include "ui/widgets/scroll/cell_view.h"
@@ -115,7 +116,8 @@ constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "chil
     {"name": "Mask", "Image": {}, "Mask": {}}, {"name": "RectMask2D", "RectMask2D": {}},
     {"name": "CanvasGroup", "CanvasGroup": {"alpha": 0.5}}, {"name": "GraphicRaycaster", "GraphicRaycaster": {}},
     {"name": "EventTriggerListener", "EventTriggerListener": {}}, {"name": "NodePrefabList", "NodePrefabList": {}},
-    {"name": "GridLayoutGroup", "GridLayoutGroup": {}}, {"name": "DirectionLayoutGroup", "DirectionLayoutGroup": {}}]})";
+    {"name": "GridLayoutGroup", "GridLayoutGroup": {}}, {"name": "DirectionLayoutGroup", "DirectionLayoutGroup": {}},
+    {"name": "TexturedRawImage", "RawImage": {"texture": "uis/red/red.png"}}]})";
 
 using P = RGUIEntityPanel;
 
@@ -562,7 +564,12 @@ bool ShowsInOrder(const std::vector<std::string>& labels, std::span<const std::s
 
 class EntityPanels : public testing::Test {
 protected:
-    void SetUp() override { Start(kView); }
+    void SetUp() override {
+        host::Image picture(8, 8);
+        for (int i = 0; i < 64; ++i) picture.SetPixel(i % 8, i / 8, kRed);
+        ui.Write("assets/uis/red/red.png", AsText(host::EncodePng(picture)));
+        Start(kView);
+    }
 
     void Start(std::string_view view) {
         ui.Show(view);
@@ -1012,6 +1019,20 @@ TEST_F(EntityPanels, OpeningTheGridLayoutPanelOpensTheDirectionLayoutPanelOfTheN
     window->ShowInspector(ui.Find("GridLayoutGroup")->GetGameObject());
     StepFrames(2);
     EXPECT_THAT(LabelsUnder("GridLayoutGroup"), testing::Not(testing::Contains("cellSize")));
+}
+
+// Its own texture, when it has one, and then the main texture of its graphic, which is the white one without.
+TEST_F(EntityPanels, ARawImageWithATextureShowsItAndThenTheMainTexture) {
+    const auto* textured = ui.Get<RGUIRawImage>("TexturedRawImage");
+    ASSERT_TRUE(ui.Await([&] { return textured->GetTexture() != nullptr; }));
+    Open("TexturedRawImage", {P::RawImage});
+    std::vector<std::string> labels = LabelsUnder("RawImage");
+    EXPECT_EQ(std::ranges::count(labels, "MainTexture"), 2);
+    EXPECT_TRUE(ShowsInOrder(labels, std::vector<std::string_view>{"enabled", "MainTexture", "Color", "MainTexture"}));
+    Open("RawImage", {P::RawImage});
+    labels = LabelsUnder("RawImage");
+    EXPECT_EQ(std::ranges::count(labels, "MainTexture"), 1);
+    EXPECT_EQ(labels.back(), "MainTexture");
 }
 
 TEST_F(EntityPanels, AResolutionAdapterWithoutAScalerShowsOnlyItsSwitch) {
