@@ -4,6 +4,7 @@
 
 #include "devtools/inspector/debug_window.h"
 #include "devtools/inspector/object_inspector.h"
+#include "object/entity.h"
 #include "object/node.h"
 #include "support/game/ui.h"
 #include "ui/canvas/graphic.h"
@@ -152,6 +153,42 @@ TEST_F(EntityEditor, AnOpenImagePanelLeavesTheColourAsItIs) {
     StepFrames(5);
     EXPECT_TRUE(HasLabel("Color"));
     EXPECT_EQ(image->GetColor(), before);
+}
+
+TEST_F(EntityEditor, AnEntityWithoutANodeDrawsNothingNotEvenItsIds) {
+    ui.Show(kView);
+    // Only this editor draws: the window, which an earlier test may have left open, stays shut.
+    if (RGUIRuntimeDebugWindow* window = RGUIRuntimeDebugWindow::GetInstance()) window->Close();
+    RGUIEntity* loose = host::GameObject::Create("Loose")->AddComponent<RGUIEntity>();
+    RGUIEntity* picture = ui.Find("Picture")->entity;
+    RGUIRuntimeEntityEdtior editor;
+    RGUIEntity* shown = loose;
+    host::Gui::OnPass().Add([&] {
+        host::GuiLayout::BeginArea({0, 0, 1280, 720});
+        editor.Init(shown);
+        editor.OnInspectorGUI();
+        host::GuiLayout::EndArea();
+    });
+    StepFrames(2);
+    EXPECT_FALSE(HasLabel("instanceId"));
+    EXPECT_FALSE(HasLabel("Node"));
+    shown = picture;
+    StepFrames(2);
+    EXPECT_TRUE(HasLabel("instanceId"));
+    EXPECT_TRUE(HasLabel("Node"));
+    host::Gui::OnPass().Clear();
+}
+
+TEST_F(EntityEditor, AnImagePanelShowsTheFillRowsOnlyForAFilledImage) {
+    Inspect("Picture", {RGUIEntityPanel::Image});
+    auto* image = ui.Get<RGUIImage>("Picture");
+    EXPECT_TRUE(HasLabel("type"));
+    EXPECT_FALSE(HasLabel("fillAmount"));
+    EXPECT_FALSE(HasLabel("fillMethod"));
+    image->SetType(RGUIImage::Type::Filled);
+    StepFrames(2);
+    EXPECT_TRUE(HasLabel("fillAmount"));
+    EXPECT_TRUE(HasLabel("fillMethod"));
 }
 
 TEST_F(EntityEditor, AnOpenSliderPanelCorrectsItsValueOnceAndLeavesAValidOne) {

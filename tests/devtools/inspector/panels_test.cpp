@@ -39,6 +39,7 @@
 #include "ui/widgets/effects/block_polygon.h"
 #include "ui/widgets/effects/fps_sampler.h"
 #include "ui/widgets/images/image_graphic.h"
+#include "ui/widgets/images/raw_image.h"
 #include "ui/widgets/input/input_field.h"
 #include "ui/widgets/layout/layout_element.h"
 #include "ui/widgets/scroll/cell_view.h"
@@ -91,7 +92,9 @@ constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "chil
     {"name": "VerticalText", "VerticalText": {}}, {"name": "LoopScrollView", "LoopScrollView": {}},
     {"name": "LetterSpacing", "LetterSpacing": {}}, {"name": "TextInputLimitChar", "TextInputLimitChar": {}},
     {"name": "ContentSizeFitter", "ContentSizeFitter": {}}, {"name": "Accordion", "Accordion": {}},
-    {"name": "AccordionElement", "AccordionElement": {}}, {"name": "FlowLayoutGroup2", "FlowLayoutGroup2": {}},
+    {"name": "AccordionElement", "AccordionElement": {"actives": ["/AccordionElement/A", "/AccordionElement/B",
+        "/AccordionElement/C"], "deactives": ["/AccordionElement/D"]},
+     "children": [{"name": "A"}, {"name": "B"}, {"name": "C"}, {"name": "D"}]}, {"name": "FlowLayoutGroup2", "FlowLayoutGroup2": {}},
     {"name": "DropDown", "DropDown": {"options": ["low", "high"], "value": 1}}, {"name": "DropDownEx", "DropDownEx": {}},
     {"name": "Scrollbar", "Scrollbar": {}}, {"name": "FPSSampler", "FPSSampler": {}},
     {"name": "ClickSound", "ClickSound": {}}, {"name": "AsyncCreatePolicy", "AsyncCreatePolicy": {}},
@@ -112,7 +115,9 @@ constexpr std::string_view kView = R"({"RectTransform": {"stretch": true}, "chil
     {"name": "TwoGraphics", "Image": {}, "UIBlockRPolygon": {"points": [[0, 0], [10, 0], [0, 10]]}},
     {"name": "Mask", "Image": {}, "Mask": {}}, {"name": "RectMask2D", "RectMask2D": {}},
     {"name": "CanvasGroup", "CanvasGroup": {"alpha": 0.5}}, {"name": "GraphicRaycaster", "GraphicRaycaster": {}},
-    {"name": "EventTriggerListener", "EventTriggerListener": {}}, {"name": "NodePrefabList", "NodePrefabList": {}}]})";
+    {"name": "EventTriggerListener", "EventTriggerListener": {}}, {"name": "NodePrefabList", "NodePrefabList": {}},
+    {"name": "GridLayoutGroup", "GridLayoutGroup": {}}, {"name": "DirectionLayoutGroup", "DirectionLayoutGroup": {}},
+    {"name": "TexturedRawImage", "RawImage": {"texture": "uis/red/red.png"}}]})";
 
 using P = RGUIEntityPanel;
 
@@ -194,7 +199,7 @@ const PanelCase kCases[] = {
      P::AccordionElement,
      "AccordionElement",
      {"enabled", "interactable", "isOn", "graphicNode", "groupNode", "contentNode", "animator", "stateName",
-      "activeNodes", "deactiveNodes"}},
+      "activeNodes", "A", "B", "C", "deactiveNodes", "D"}},
     {"FlowLayoutGroup2",
      P::FlowLayoutGroup2,
      "FlowLayoutGroup2",
@@ -559,7 +564,12 @@ bool ShowsInOrder(const std::vector<std::string>& labels, std::span<const std::s
 
 class EntityPanels : public testing::Test {
 protected:
-    void SetUp() override { Start(kView); }
+    void SetUp() override {
+        host::Image picture(8, 8);
+        for (int i = 0; i < 64; ++i) picture.SetPixel(i % 8, i / 8, kRed);
+        ui.Write("assets/uis/red/red.png", AsText(host::EncodePng(picture)));
+        Start(kView);
+    }
 
     void Start(std::string_view view) {
         ui.Show(view);
@@ -980,14 +990,49 @@ TEST_F(EntityPanels, SwitchingTheCanvasesTextOrderOptimizeReordersItsRenderersAt
     EXPECT_GT(label.GetAbsoluteDepth(), picture.GetAbsoluteDepth()) << "the text goes last without another change";
 }
 
-TEST_F(EntityPanels, TheMasksEnabledRowSwitchesTheMaskOffAndOnAgain) {
-    const RGUICom& mask = *ui.Find("Mask")->GetCom<RGUIMask>();
-    Open("Mask", {P::Mask});
-    ASSERT_TRUE(mask.IsEnabled());
-    ClickToggleOf("enabled");
-    EXPECT_FALSE(mask.IsEnabled());
-    ClickToggleOf("enabled");
-    EXPECT_TRUE(mask.IsEnabled());
+TEST_F(EntityPanels, AWrittenBackEnabledRowSwitchesItsComponentOffAndOnAgain) {
+    const std::tuple<std::string_view, RGUIEntityPanel, ComType> cases[] = {
+        {"Mask", P::Mask, ComType::Mask}, {"UIGradient", P::UIGradient, ComType::UIGradient}};
+    for (const auto& [node, panel, kind] : cases) {
+        SCOPED_TRACE(node);
+        const RGUICom& com = *ui.Find(node)->GetCom(kind);
+        Open(node, {panel});
+        ASSERT_TRUE(com.IsEnabled());
+        ClickToggleOf("enabled");
+        EXPECT_FALSE(com.IsEnabled());
+        ClickToggleOf("enabled");
+        EXPECT_TRUE(com.IsEnabled());
+    }
+}
+
+// The two layout panels open on one flag, which stays as it is when another entity is shown.
+TEST_F(EntityPanels, OpeningTheGridLayoutPanelOpensTheDirectionLayoutPanelOfTheNextEntity) {
+    Open("GridLayoutGroup", {});
+    ASSERT_TRUE(HasHeader("GridLayoutGroup"));
+    ClickToggleOf("GridLayoutGroup");
+    EXPECT_THAT(LabelsUnder("GridLayoutGroup"), testing::Contains("cellSize"));
+    window->ShowInspector(ui.Find("DirectionLayoutGroup")->GetGameObject());
+    StepFrames(2);
+    EXPECT_THAT(LabelsUnder("DirectionLayoutGroup"), testing::Contains("childForceExpandHeight"));
+    ClickToggleOf("DirectionLayoutGroup");
+    EXPECT_THAT(LabelsUnder("DirectionLayoutGroup"), testing::Not(testing::Contains("vertical")));
+    window->ShowInspector(ui.Find("GridLayoutGroup")->GetGameObject());
+    StepFrames(2);
+    EXPECT_THAT(LabelsUnder("GridLayoutGroup"), testing::Not(testing::Contains("cellSize")));
+}
+
+// Its own texture, when it has one, and then the main texture of its graphic, which is the white one without.
+TEST_F(EntityPanels, ARawImageWithATextureShowsItAndThenTheMainTexture) {
+    const auto* textured = ui.Get<RGUIRawImage>("TexturedRawImage");
+    ASSERT_TRUE(ui.Await([&] { return textured->GetTexture() != nullptr; }));
+    Open("TexturedRawImage", {P::RawImage});
+    std::vector<std::string> labels = LabelsUnder("RawImage");
+    EXPECT_EQ(std::ranges::count(labels, "MainTexture"), 2);
+    EXPECT_TRUE(ShowsInOrder(labels, std::vector<std::string_view>{"enabled", "MainTexture", "Color", "MainTexture"}));
+    Open("RawImage", {P::RawImage});
+    labels = LabelsUnder("RawImage");
+    EXPECT_EQ(std::ranges::count(labels, "MainTexture"), 1);
+    EXPECT_EQ(labels.back(), "MainTexture");
 }
 
 TEST_F(EntityPanels, AResolutionAdapterWithoutAScalerShowsOnlyItsSwitch) {
@@ -1130,6 +1175,37 @@ TEST_F(EntityPanels, TheObjectInspectorShowsSkinnedRenderersParticleSystemsAndAS
         ShowsInOrder(LabelsUnder("MaterialPropertyBlock"), std::vector<std::string_view>{"MainTexture", "UIClipRect"}));
     rig->Destroy();
     StepFrames(2);
+}
+
+/// Where the row of a label under a header begins.
+float XOfRowUnder(std::string_view header, std::string_view rowLabel) {
+    bool isUnder = false;
+    const std::span<const host::GuiItem> record = host::Gui::GetRecord();
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (record[i].kind != GuiItemKind::Label) continue;
+        if (IsHeaderAt(record, i)) isUnder = record[i].label == header;
+        if (isUnder && record[i].label == rowLabel) return record[i].rect.x;
+    }
+    ADD_FAILURE() << "no row " << rowLabel << " under " << header;
+    return 0;
+}
+
+/// A GPU-skin player, which exists only while batch drawing, beside a panel of the common depth.
+class GpuSkinPanel : public EntityPanels {
+protected:
+    void SetUp() override {
+        ui.Set("isUseRBatch", "true").Set("isUseRBatchDraw", "true");
+        Start(R"({"RectTransform": {"stretch": true}, "children": [
+            {"name": "Player", "GPUSkinPlayer": {}, "EffectControl": {}}]})");
+    }
+};
+
+TEST_F(GpuSkinPanel, ItsRowsAreDrawnOneLevelDeeperThanThoseOfTheOtherPanels) {
+    Open("Player", {P::GPUSkinPlayer, P::EffectControl});
+    const float effect = XOfRowUnder("EffectControl", "enabled");
+    EXPECT_GT(XOfRowUnder("GPUSkinPlayer", "enabled"), effect);
+    EXPECT_GT(XOfRowUnder("GPUSkinPlayer", "animController is null"), effect);
+    EXPECT_EQ(XOfRowUnder("EffectControl", "looping"), effect);
 }
 
 TEST_F(ScenePanels, AnAvatarOffsetShowsItsRotationInDegreesFrom0To360) {
