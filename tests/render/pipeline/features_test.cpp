@@ -330,8 +330,9 @@ TEST_F(FeaturesTest, APictureProcessedOnTheOverrideTargetStartsFromIt) {
     content.Write("art/invert.shader", kInvertShader);
     Start(R"({"renderFeatures": [{"type": "ScriptableRenderFeature", "renderType": "ProcessIRT",
                                   "material": {"shader": "art/invert.shader"}}]})");
-    AddBox(Unlit(kRed), {});
+    // The frame before draws no box, so that a picture kept from it cannot pass for this one.
     Shoot();
+    AddBox(Unlit(kRed), {});
     Probe overriding([](PipelineContext&) {}, AttributeFlag::OverrideIntermediate);
     overriding.Register(PassEvent::AfterRenderingOpaques);
     const Ref<RRenderTexture> picture = RenderTextures::GetTemporary(kSide, kSide, 24);
