@@ -53,6 +53,8 @@ TEST_F(FeaturesTest, RunInOrderForTheirCamerasAndDeferChangesToTheFramesEnd) {
         probe->Register(PassEvent::BeforeRenderingOpaques);
     Features::Instance().AddFeature(&unlisted, CameraTagFlag::MainCamera, PassEvent::BeforeRenderingOpaques);
     EXPECT_EQ(log.Count("不允许重复添加Feature"), 1);
+    Features::Instance().AddFeature(nullptr, CameraTagFlag::MainCamera, PassEvent::BeforeRenderingOpaques);
+    EXPECT_EQ(log.Count("[Features] AddFeature，feauter is null"), 1);
 
     StepFrames();
     EXPECT_EQ(std::exchange(trace, {}), "OSLU");
