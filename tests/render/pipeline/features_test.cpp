@@ -53,6 +53,8 @@ TEST_F(FeaturesTest, RunInOrderForTheirCamerasAndDeferChangesToTheFramesEnd) {
         probe->Register(PassEvent::BeforeRenderingOpaques);
     Features::Instance().AddFeature(&unlisted, CameraTagFlag::MainCamera, PassEvent::BeforeRenderingOpaques);
     EXPECT_EQ(log.Count("不允许重复添加Feature"), 1);
+    Features::Instance().AddFeature(nullptr, CameraTagFlag::MainCamera, PassEvent::BeforeRenderingOpaques);
+    EXPECT_EQ(log.Count("[Features] AddFeature，feauter is null"), 1);
 
     StepFrames();
     EXPECT_EQ(std::exchange(trace, {}), "OSLU");
@@ -330,8 +332,9 @@ TEST_F(FeaturesTest, APictureProcessedOnTheOverrideTargetStartsFromIt) {
     content.Write("art/invert.shader", kInvertShader);
     Start(R"({"renderFeatures": [{"type": "ScriptableRenderFeature", "renderType": "ProcessIRT",
                                   "material": {"shader": "art/invert.shader"}}]})");
-    AddBox(Unlit(kRed), {});
+    // The frame before draws no box, so that a picture kept from it cannot pass for this one.
     Shoot();
+    AddBox(Unlit(kRed), {});
     Probe overriding([](PipelineContext&) {}, AttributeFlag::OverrideIntermediate);
     overriding.Register(PassEvent::AfterRenderingOpaques);
     const Ref<RRenderTexture> picture = RenderTextures::GetTemporary(kSide, kSide, 24);

@@ -597,6 +597,9 @@ TEST_F(ForwardTest, IsBlackWhileTheEngineIsStopped) {
     host::Graphics::SetCommandBufferObserver({});
     EXPECT_GE(std::ranges::count(buffers, "ClearColor"), 2);
     DIZEredor::StartUpEngine();
+    // A second start while the engine runs changes nothing.
+    DIZEredor::StartUpEngine();
+    EXPECT_EQ(log.Count("[DIZEredor] StartUp"), 2);
     EXPECT_EQ(CountPixels(Shoot(), kRed), 256);
     EXPECT_EQ(log.Count("[QelRenderPipeline] Initialize"), 2);
 }
