@@ -76,6 +76,7 @@ constexpr std::string_view kIsle = R"({
     "lightmaps": [{"color": "scenes/lm/i0.png", "reduced": "scenes/lm/i0_lod.png"}],
     "renderers": [{"mesh": "scenes/mesh/isle/high/rock.mesh", "lightmapIndex": 0}],
     "lights": [{"type": "Directional", "rotation": [50, 30, 0], "color": [0.8, 0.9, 1]}],
+    "emptys": [{"link": "isle_mooring", "position": [7, 0, 8]}],
     "cameras": [{"position": [100, 60, 200], "rotation": [90, 0, 0], "orthographic": true, "orthographicSize": 50,
                  "minimap": {"width": 512, "height": 512, "snapYaw": 0}}]
 })";
@@ -445,6 +446,19 @@ TEST_F(SceneEngine, SwitchesTheEnvironmentBetweenTheMainAndTheUIScene) {
     RScene& ui = RSceneEngine::GetUIScenes().Shown();
     EXPECT_FALSE(ui.GetHeroLight()->GetEnabled());
 
+    // Links and focus of the UI scene are its own: the main scene neither answers for them nor follows them.
+    EXPECT_EQ(game.Eval("RSceneEngine.GetUISceneLinkTransform('isle_mooring').position.z"), "8");
+    EXPECT_EQ(game.Eval("RSceneEngine.GetLinkTransform('isle_mooring', true).position.x"), "7");
+    EXPECT_EQ(game.Eval("RSceneEngine.GetLinkTransform('isle_mooring')"), "nil");
+    EXPECT_EQ(game.Eval("RSceneEngine.GetUISceneLinkTransform('skiff_mooring')"), "nil");
+    ASSERT_EQ(game.Run("RSceneEngine.SetUISceneFocusTransform(RSceneEngine.GetUISceneLinkTransform('isle_mooring'))"),
+              "");
+    ASSERT_NE(RSceneEngine::GetUIScenes().GetFocusTransform(), nullptr);
+    EXPECT_EQ(RSceneEngine::GetUIScenes().GetFocusTransform()->GetPosition(), Vector3(7, 0, 8));
+    EXPECT_EQ(RSceneEngine::GetFocusTransform(), nullptr) << "the main scene keeps its own focus";
+    ASSERT_EQ(game.Run("RSceneEngine.SetUISceneFocusTransform(nil)"), "");
+    EXPECT_EQ(RSceneEngine::GetUIScenes().GetFocusTransform(), nullptr);
+
     ASSERT_EQ(game.Run("RSceneEngine.SwitchSceneEnvironment(true)"), "");
     EXPECT_EQ(lighting.GetFog().endDistance, 60);
     EXPECT_TRUE(ui.GetHeroLight()->GetEnabled());
@@ -467,6 +481,13 @@ TEST_F(SceneEngine, SwitchesTheEnvironmentBetweenTheMainAndTheUIScene) {
               "");
     ASSERT_TRUE(game.AwaitLua("uiDone"));
     EXPECT_TRUE(RSceneEngine::GetUIScenes().Shown().IsInitialized());
+
+    // The facade's own LoadUIScene queues nothing and never answers: UI scenes load through the queue.
+    ASSERT_EQ(game.Run("RSceneEngine.LoadUIScene('harbour_main', function(ok) facadeDone = true end)"), "");
+    EXPECT_EQ(RSceneLoads::GetQueueCount(), 0);
+    StepFrames(5);
+    EXPECT_EQ(game.Eval("facadeDone"), "nil");
+    EXPECT_EQ(RSceneEngine::GetUIScenes().Shown().GetSceneData()->sceneName, "isle_main");
 }
 
 TEST_F(SceneEngine, BuildsNodesAndLinksThatLuaReaches) {
