@@ -406,11 +406,14 @@ TEST(LuaPromisesWhileBatchDrawing, TheHostProbeClassFindsTheEngineProbeAndAddsNo
 
 TEST_F(LuaPromises, AWrongCallNamesTheMemberInFull) {
     EXPECT_EQ(game.Run(R"(
-        -- A member of one form says which argument is wrong instead.
+        -- A member of one form says which argument is wrong instead. The members that make instances have two, with
+        -- and without the parent.
         local calls = {
             {RenderTextures.GetTemporary, "invalid arguments to method: DizEredor.RenderTextures.GetTemporary"},
             {OrvelEngine.GameObject.Destroy, "invalid arguments to method: Object.Destroy"},
-            {GameObjects.Create, "to 'DizEredor.WebGL.GameObjects.Create'"},
+            {GameObjects.Create, "invalid arguments to method: DizEredor.WebGL.GameObjects.Create"},
+            {GameObjects.TryGetOrCreate, "invalid arguments to method: DizEredor.WebGL.GameObjects.TryGetOrCreate"},
+            {AssetLoadPools.LoadAsset, "to 'AssetLoadPools.LoadAsset'"},
         }
         for _, call in ipairs(calls) do
             local succeeded, message = pcall(call[1], "nonsense")
