@@ -66,7 +66,8 @@ void BindFront(lua::State& state, std::string_view name) {
     front.template Function<&Front::Release>("Release").template Function<&Front::ReleaseInObj>("ReleaseInObj");
 }
 
-// The members that make instances, with a parent of either kind of transform that may be left out.
+// The members that make instances, with a parent of either kind of transform that may be left out. Each is bound in
+// two forms, with and without the parent, so that a call that fits neither is refused by the member's full name.
 
 template <auto Member, class Name, class Callback>
 int Create(Name bundle, Name asset, bool useGoPool, Callback complete, LoadPriority priority,
@@ -74,30 +75,44 @@ int Create(Name bundle, Name asset, bool useGoPool, Callback complete, LoadPrior
     return Member(bundle, asset, useGoPool, std::move(complete), priority, parent.transform);
 }
 
+template <auto Member, class Name, class Callback>
+int CreateAtTop(Name bundle, Name asset, bool useGoPool, Callback complete, LoadPriority priority) {
+    return Member(bundle, asset, useGoPool, std::move(complete), priority, nullptr);
+}
+
 template <auto Member, class Name>
 host::GameObject* TryGetOrCreate(Name bundle, Name asset, bool useGoPool, TransformArgument parent) {
     return Member(bundle, asset, useGoPool, parent.transform);
 }
 
+template <auto Member, class Name>
+host::GameObject* TryGetOrCreateAtTop(Name bundle, Name asset, bool useGoPool) {
+    return Member(bundle, asset, useGoPool, nullptr);
+}
+
+template <auto Member, class Name, class Callback>
+void AddCreate(lua::Library& library, std::string_view name) {
+    library.Function<&Create<Member, Name, Callback>>(name).template Function<&CreateAtTop<Member, Name, Callback>>(
+        name);
+}
+
+template <auto Member, class Name>
+void AddTryGetOrCreate(lua::Library& library, std::string_view name) {
+    library.Function<&TryGetOrCreate<Member, Name>>(name).template Function<&TryGetOrCreateAtTop<Member, Name>>(name);
+}
+
 void BindGameObjects(lua::State& state) {
     using Completion = GameObjects::Completion;
-    lua::Library(state, "GameObjects")
-        .Qualified("DizEredor.WebGL.GameObjects")
-        .Function<&Create<&GameObjects::Create, std::string_view, Completion>>("Create")
-        .Defaults(nullptr)
-        .Function<&Create<&GameObjects::CreateInId, int, Completion>>("CreateInId")
-        .Defaults(nullptr)
-        .Function<&Create<&GameObjects::CreateAndAttachInId, int, Completion>>("CreateAndAttachInId")
-        .Defaults(nullptr)
-        .Function<&Create<&GameObjects::LuaCreateInId, int, int>>("LuaCreateInId")
-        .Defaults(nullptr)
-        .Function<&Create<&GameObjects::LuaCreateAndAttachInId, int, int>>("LuaCreateAndAttachInId")
-        .Defaults(nullptr)
-        .Function<&TryGetOrCreate<&GameObjects::TryGetOrCreate, std::string_view>>("TryGetOrCreate")
-        .Defaults(nullptr)
-        .Function<&TryGetOrCreate<&GameObjects::TryGetOrCreateInId, int>>("TryGetOrCreateInId")
-        .Defaults(nullptr)
-        .Function<&GameObjects::Release>("Release")
+    lua::Library library(state, "GameObjects");
+    library.Qualified("DizEredor.WebGL.GameObjects");
+    AddCreate<&GameObjects::Create, std::string_view, Completion>(library, "Create");
+    AddCreate<&GameObjects::CreateInId, int, Completion>(library, "CreateInId");
+    AddCreate<&GameObjects::CreateAndAttachInId, int, Completion>(library, "CreateAndAttachInId");
+    AddCreate<&GameObjects::LuaCreateInId, int, int>(library, "LuaCreateInId");
+    AddCreate<&GameObjects::LuaCreateAndAttachInId, int, int>(library, "LuaCreateAndAttachInId");
+    AddTryGetOrCreate<&GameObjects::TryGetOrCreate, std::string_view>(library, "TryGetOrCreate");
+    AddTryGetOrCreate<&GameObjects::TryGetOrCreateInId, int>(library, "TryGetOrCreateInId");
+    library.Function<&GameObjects::Release>("Release")
         .Defaults(nullptr, false)
         .Function<&GameObjects::ReleaseInObj>("ReleaseInObj")
         .Defaults(nullptr)

@@ -48,7 +48,11 @@ void PrintVariable(lua_State* L, int index, int depth, std::string& text) {
 }
 
 std::string FormatPrint(lua_State* L) {
-    std::string text;
+    // One builder serves every line, so that a game logging every frame does not grow a new one each time. Nothing
+    // here runs Lua, so no line starts while another is being built.
+    thread_local std::string text;
+    text.clear();
+    text.reserve(256);
     for (int index = 1; index <= lua_gettop(L); ++index) {
         if (index > 1) text += "    ";
         PrintVariable(L, index, 0, text);

@@ -59,6 +59,11 @@ auto Ask(T& self, lua::Type type, Args... args) {
     return Lookup(ObjectOf(self), type, args...);
 }
 
+template <class T, auto Lookup>
+auto AskActive(T& self, lua::Type type) {
+    return Lookup(ObjectOf(self), type, false);
+}
+
 template <class T>
 lua::Class<T> WithOwnLookups(lua::State& state, std::string_view path) {
     return lua::Class<T>(state, path)
@@ -66,17 +71,21 @@ lua::Class<T> WithOwnLookups(lua::State& state, std::string_view path) {
         .template Method<&Ask<T, &LuaRGUI::GetOrAddComponent>>("GetOrAddComponent");
 }
 
+template <class T, auto Lookup>
+void AddLookup(lua::Class<T>& lookups, std::string_view name) {
+    lookups.template Method<&Ask<T, Lookup, bool>>(name).template Method<&AskActive<T, Lookup>>(name);
+}
+
 template <class T>
 lua::Class<T> WithAllLookups(lua::State& state, std::string_view path) {
-    return WithOwnLookups<T>(state, path)
-        .template Method<&Ask<T, &LuaRGUI::GetComponentInChildren, bool>>("GetComponentInChildren")
-        .Defaults(false)
-        .template Method<&Ask<T, &LuaRGUI::GetComponentInParent, bool>>("GetComponentInParent")
-        .Defaults(false)
-        .template Method<&Ask<T, &LuaRGUI::GetComponentsInChildren, bool>>("GetComponentsInChildren")
-        .Defaults(false)
-        .template Method<&Ask<T, &LuaRGUI::GetComponentsInParent, bool>>("GetComponentsInParent")
-        .Defaults(false);
+    // Each in two forms, with and without the switch for inactive objects, so that a call that fits neither is refused
+    // by the member's full name.
+    lua::Class<T> lookups = WithOwnLookups<T>(state, path);
+    AddLookup<T, &LuaRGUI::GetComponentInChildren>(lookups, "GetComponentInChildren");
+    AddLookup<T, &LuaRGUI::GetComponentInParent>(lookups, "GetComponentInParent");
+    AddLookup<T, &LuaRGUI::GetComponentsInChildren>(lookups, "GetComponentsInChildren");
+    AddLookup<T, &LuaRGUI::GetComponentsInParent>(lookups, "GetComponentsInParent");
+    return lookups;
 }
 
 /// Reading needs no cache, since the host keeps the name as text; but what others have cached must follow.
@@ -155,6 +164,15 @@ void SetParent(Transform& self, TransformArgument parent, std::optional<bool> wo
     if (worldPositionStays) LogTracedMove(self, before, stays);
 }
 
+/// Without the flag the world position stays, and the move is not traced.
+void SetParentKeeping(Transform& self, TransformArgument parent) {
+    SetParent(self, parent, std::nullopt);
+}
+
+void SetParentTo(Transform& self, TransformArgument parent, bool worldPositionStays) {
+    SetParent(self, parent, worldPositionStays);
+}
+
 Transform* GetParent(Transform& self) {
     return RGUIEngine::IsOpen() ? LuaRGUI::TransformGetParent(self) : self.GetParent();
 }
@@ -181,6 +199,18 @@ Transform* FindByName(Transform& self, std::string_view name, std::optional<std:
     }
     const std::string_view names[] = {name, second.value_or(name), third.value_or(name)};
     return host::FindByName(self, names);
+}
+
+Transform* FindByOneName(Transform& self, std::string_view name) {
+    return FindByName(self, name, std::nullopt, std::nullopt);
+}
+
+Transform* FindByTwoNames(Transform& self, std::string_view name, std::string_view second) {
+    return FindByName(self, name, second, std::nullopt);
+}
+
+Transform* FindByThreeNames(Transform& self, std::string_view name, std::string_view second, std::string_view third) {
+    return FindByName(self, name, second, third);
 }
 
 template <auto ThroughNode, auto ThroughHost, class... Args>
@@ -210,11 +240,14 @@ void SetOfRect(Transform& self, Vector2 value) {
 void BindTransform(lua::State& state) {
     using R = RGUIRectTransform;
     lua::Class<Transform>(state, "OrvelEngine.Transform")
-        .Method<&SetParent>("SetParent")
+        .Method<&SetParentKeeping>("SetParent")
+        .Method<&SetParentTo>("SetParent")
         .Property<&GetParent, &AssignParent>("parent")
         .Method<&Find>("Find")
         .Method<&FindHard>("FindHard")
-        .Method<&FindByName>("FindByName")
+        .Method<&FindByOneName>("FindByName")
+        .Method<&FindByTwoNames>("FindByName")
+        .Method<&FindByThreeNames>("FindByName")
         .Method<&Reorder<&RGUINode::SetTransformSiblingIndex, &Transform::SetSiblingIndex, int>>("SetSiblingIndex")
         .Method<&Reorder<&RGUINode::SetTransformAsFirstSibling, &Transform::SetAsFirstSibling>>("SetAsFirstSibling")
         .Method<&Reorder<&RGUINode::SetTransformAsLastSibling, &Transform::SetAsLastSibling>>("SetAsLastSibling")

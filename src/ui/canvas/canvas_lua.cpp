@@ -93,11 +93,18 @@ std::pair<bool, Vector2> ScreenPointToLocalPoint(const RGUIRectTransform* rect, 
 void BindRectUtility(lua::State& state) {
     using Utility = RGUIRectTransformUtility;
     lua::Library(state, "OrvelEngine.RectTransformUtility")
+        // In three forms, so that a call that fits none is refused by the member's full name.
         .Function("RectangleContainsScreenPoint",
-                  [](RGUIRectTransform& rect, Vector2 point, std::optional<const host::Camera*> camera,
-                     std::optional<Vector4> offset) {
-                      return Utility::RectangleContainsScreenPoint(&rect, point, camera.value_or(nullptr),
-                                                                   offset.value_or(Vector4()));
+                  [](RGUIRectTransform& rect, Vector2 point) {
+                      return Utility::RectangleContainsScreenPoint(&rect, point, nullptr, Vector4());
+                  })
+        .Function("RectangleContainsScreenPoint",
+                  [](RGUIRectTransform& rect, Vector2 point, const host::Camera* camera) {
+                      return Utility::RectangleContainsScreenPoint(&rect, point, camera, Vector4());
+                  })
+        .Function("RectangleContainsScreenPoint",
+                  [](RGUIRectTransform& rect, Vector2 point, const host::Camera* camera, Vector4 offset) {
+                      return Utility::RectangleContainsScreenPoint(&rect, point, camera, offset);
                   })
         .Function<&ScreenPointToLocalPoint>("ScreenPointToLocalPointInRectangle")
         .Function("ScreenPointToLocalPointInRectangle",

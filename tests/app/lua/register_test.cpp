@@ -406,11 +406,21 @@ TEST(LuaPromisesWhileBatchDrawing, TheHostProbeClassFindsTheEngineProbeAndAddsNo
 
 TEST_F(LuaPromises, AWrongCallNamesTheMemberInFull) {
     EXPECT_EQ(game.Run(R"(
-        -- A member of one form says which argument is wrong instead.
+        -- A member of one form says which argument is wrong instead. Those whose last arguments may be left out have
+        -- a form for each count.
+        local invalid = "invalid arguments to method: "
         local calls = {
-            {RenderTextures.GetTemporary, "invalid arguments to method: DizEredor.RenderTextures.GetTemporary"},
-            {OrvelEngine.GameObject.Destroy, "invalid arguments to method: Object.Destroy"},
-            {GameObjects.Create, "to 'DizEredor.WebGL.GameObjects.Create'"},
+            {RenderTextures.GetTemporary, invalid .. "DizEredor.RenderTextures.GetTemporary"},
+            {OrvelEngine.GameObject.Destroy, invalid .. "Object.Destroy"},
+            {GameObjects.Create, invalid .. "DizEredor.WebGL.GameObjects.Create"},
+            {GameObjects.TryGetOrCreate, invalid .. "DizEredor.WebGL.GameObjects.TryGetOrCreate"},
+            {OrvelEngine.GameObject.GetComponentsInChildren, invalid .. "OrvelEngine.GameObject.GetComponentsInChildren"},
+            {OrvelEngine.Component.GetComponentInParent, invalid .. "OrvelEngine.Component.GetComponentInParent"},
+            {OrvelEngine.Transform.SetParent, invalid .. "OrvelEngine.Transform.SetParent"},
+            {OrvelEngine.Transform.FindByName, invalid .. "OrvelEngine.Transform.FindByName"},
+            {OrvelEngine.RectTransformUtility.RectangleContainsScreenPoint,
+             invalid .. "OrvelEngine.RectTransformUtility.RectangleContainsScreenPoint"},
+            {AssetLoadPools.LoadAsset, "to 'AssetLoadPools.LoadAsset'"},
         }
         for _, call in ipairs(calls) do
             local succeeded, message = pcall(call[1], "nonsense")
