@@ -58,7 +58,8 @@ void RGUIEmojiText::OnDestroyInNodeTree() {
 void RGUIEmojiText::Release() {
     RGUIText::Release();
     style = {};
-    markup = {};
+    // Emptied, not freed: the next text that the pool gives this component parses into the same storage.
+    markup.Clear();
     generatorKey.Release();
     callBackDir.clear();
     buttonRects.clear();
