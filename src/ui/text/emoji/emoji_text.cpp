@@ -243,6 +243,7 @@ void RGUIEmojiText::BuildEmoji(std::span<RGUIVertex, kQuadVertexCount> quad, con
     for (const Corner corner : {TopLeft, TopRight, BottomRight, BottomLeft}) {
         RGUIVertex& vertex = quad[corner];
         vertex.position.y -= style.emojiPaddingY / GetPixelsPerUnit();
+        vertex.position.w = 0;
         vertex.uv.z = info.x + (corner == TopRight || corner == BottomRight ? info.size_x - inset : inset);
         vertex.uv.w = info.y + (corner == TopLeft || corner == TopRight ? info.size_y - inset : inset);
         if (!RGUIEmojiTexts::HasTexture()) vertex.color = Color::Clear();
