@@ -332,17 +332,32 @@ TEST(EmojiText, PlacesUnderlinesWidensLinksShiftsQuadsAndSizesItsRect) {
 TEST(EmojiText, ALinkTakesClicksOnlyOnItsOwnCharactersWhereverItsIndexComesBackOnTheLine) {
     Ui ui;
     ui.Show(R"({"children": [{"name": "Links", "EmojiText": {"fontSize": 20,
-        "text": "<button><1>国</button><button><2>国</button>国<button><1>国</button>"}}]})");
+        "text": "<button><1>国</button><button><2>国</button>国<button><1>国</button>"}},
+        {"name": "Spaced", "RectTransform": {"anchoredPosition": [0, -60]}, "EmojiText": {"fontSize": 20,
+        "text": "<button><3>  国  </button>"}}]})");
     StepFrames(2);
     ASSERT_EQ(ui.Run("clicked = '' text = Find('Links', 'EmojiText') "
                      "text:AddClickListener(function() clicked = clicked .. '1' end, 1) "
-                     "text:AddClickListener(function() clicked = clicked .. '2' end, 2)"),
+                     "text:AddClickListener(function() clicked = clicked .. '2' end, 2) "
+                     "Find('Spaced', 'EmojiText'):AddClickListener(function() clicked = clicked .. '3' end, 3)"),
               "");
     RGUIText* text = ui.Get<RGUIEmojiText>("Links");
     ASSERT_NEAR(CenterOfQuad(text, 0).y, CenterOfQuad(text, 3).y, 0.001f) << "all on one line";
     // Neither the other link nor the plain glyph between two pieces of one link belongs to it.
     for (int quad = 0; quad < 4; ++quad) Click(ui.ToScreen(CenterOfQuad(text, quad)));
     EXPECT_EQ(ui.Eval("clicked"), "121");
+
+    // Spaces draw nothing, and a link takes no clicks where it has only spaces to show.
+    RGUIText* spaced = ui.Get<RGUIEmojiText>("Spaced");
+    const float middle = CenterOfQuad(spaced, 2).y;
+    const float left = spaced->graphicMesh->GetVertex(2 * 4).position.x;
+    const float right = spaced->graphicMesh->GetVertex(2 * 4 + 1).position.x;
+    ASSERT_LT(spaced->graphicMesh->GetVertex(0).position.x + 1, left) << "the spaces come first";
+    ASSERT_GT(spaced->graphicMesh->GetVertex(4 * 4).position.x, right + 1) << "and last";
+    ASSERT_EQ(ui.Run("clicked = ''"), "");
+    const float below = -60;
+    for (const float x : {left - 1, right + 1, (left + right) / 2}) Click(ui.ToScreen({x, below + middle}));
+    EXPECT_EQ(ui.Eval("clicked"), "3");
 }
 
 // A bitmap font drawn at another size than its own lays out in its own pixels: links take clicks where the glyphs are

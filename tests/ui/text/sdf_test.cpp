@@ -121,6 +121,8 @@ TEST(SdfTags, ApplyWhatTheyNameAndShowWhatIsNoTag) {
         {u"<size=40000>d<size=30>a<size=12.5%>b</size>c", "<size=40000>da{30}b{12.5}c{30}"},
         {u"<size='30'>b<size=\"20\">c<size=-40000>a", "<size='30'>bc{20}a{-40000}"},
         {u"<size>a<b", "<size>a<b"},
+        // An empty quoted size is 0; no value at all is no size.
+        {u"<size=>a<size \"\">b<size=\"\">c", "<size=>a<size \"\">bc{0}"},
         {longTag + u"x", ToUtf8(longTag) + "x"},
         {u"<a<b>x", "<ax{b}"},
         {u"<b d e>y<b d>z", "<b d e>yz{b}"},
@@ -443,7 +445,8 @@ TEST(SdfLayout, MeasuresPreferredSizesRoundedUpWithBestFitAndAnUnsizedRectWrappi
         {{"name": "Fixed", "RectTransform": {{"sizeDelta": [40, 100]}},
          "Text": {{"text": "mimi", "fontSize": 40, "verticalOverflow": "Overflow"}}}},
         {{"name": "Fitted", "RectTransform": {{"sizeDelta": [40, 100]}},
-         "Text": {{"text": "mimi", "fontSize": 30, "bestFit": true, "minSize": 10, "maxSize": 40}}}}]}})",
+         "Text": {{"text": "mimi", "fontSize": 30, "bestFit": true, "minSize": 10, "maxSize": 40}}}},
+        {{"name": "Tags", "Text": {{"text": "<b></b>", "fontSize": 20}}}}]}})",
                    wide));
     RGUIFonts::OnEnterGameScene();
     ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIText>("Line")->GetUseSdfText(); }));
@@ -469,6 +472,12 @@ TEST(SdfLayout, MeasuresPreferredSizesRoundedUpWithBestFitAndAnUnsizedRectWrappi
     EXPECT_NEAR(ui.Get<RGUIText>("Fitted")->GetLayoutElementSize(0).preferredSize,
                 roundedUp(2 * (32.25f + 9.3125f) * 40 / 36), 1e-4f)
         << "measured at the largest size, without wrapping";
+
+    // Even a text of nothing but tags is raised to the next hundredth; only one without a character measures 0.
+    RGUIText* tags = ui.Get<RGUIText>("Tags");
+    ASSERT_TRUE(tags->GetUseSdfText());
+    EXPECT_EQ(tags->GetLayoutElementSize(0).preferredSize, 0.01f);
+    EXPECT_EQ(tags->GetLayoutElementSize(1).preferredSize, 0.01f);
 }
 
 TEST(SdfLayout, CutsATruncatedParagraphAfterTheLastCharacterThatFits) {

@@ -58,7 +58,8 @@ void RGUIEmojiText::OnDestroyInNodeTree() {
 void RGUIEmojiText::Release() {
     RGUIText::Release();
     style = {};
-    markup = {};
+    // Emptied, not freed: the next text that the pool gives this component parses into the same storage.
+    markup.Clear();
     generatorKey.Release();
     callBackDir.clear();
     buttonRects.clear();
@@ -170,26 +171,33 @@ int RGUIEmojiText::OnLaidOut(std::span<const RGUIVertex> vertices) {
     isTextOffect = std::ranges::any_of(quadSources, [this](const QuadSource& source) {
         return markup.characters[source.character].emoji.has_value();
     });
-    buttonRects = FindRuns(vertices, &CharInfo::buttonIndex);
-    underLines = FindRuns(vertices, &CharInfo::lineIndex);
+    // A space in a link draws nothing, and takes no clicks; an underline runs on under it.
+    buttonRects = FindRuns(vertices, &CharInfo::buttonIndex, true);
+    underLines = FindRuns(vertices, &CharInfo::lineIndex, false);
     return static_cast<int>(vertices.size());
 }
 
 std::vector<RGUIEmojiText::Run> RGUIEmojiText::FindRuns(std::span<const RGUIVertex> vertices,
-                                                        std::optional<int> CharInfo::*span) const {
+                                                        std::optional<int> CharInfo::*span, bool skipsEmpty) const {
     std::vector<Run> runs;
+    // The run that the quad before belongs to, if it has one yet.
+    Run* open = nullptr;
     for (int quad = 0; quad < std::ssize(quadSources); ++quad) {
         const std::optional<int> spanIndex = GetInfoOfQuad(quad).*span;
+        const bool goesOn = quad > 0 && GetInfoOfQuad(quad - 1).*span == spanIndex &&
+                            quadSources[quad - 1].line == quadSources[quad].line;
+        if (!goesOn) open = nullptr;
         if (!spanIndex) continue;
         const Vector4& topLeft = vertices[quad * kQuadVertexCount + TopLeft].position;
         const Vector4& bottomRight = vertices[quad * kQuadVertexCount + BottomRight].position;
         const Rect glyph = Rect::MinMax(topLeft.x, bottomRight.y, bottomRight.x, topLeft.y);
-        if (quad == 0 || GetInfoOfQuad(quad - 1).*span != spanIndex ||
-            quadSources[quad - 1].line != quadSources[quad].line) {
+        if (skipsEmpty && glyph.width <= 0) continue;
+        if (!open) {
             runs.push_back({*spanIndex, quad, glyph});
+            open = &runs.back();
             continue;
         }
-        Rect& rect = runs.back().rect;
+        Rect& rect = open->rect;
         const Rect& tallest = glyph.height > rect.height ? glyph : rect;
         rect = Rect::MinMax(rect.x, tallest.y, glyph.GetXMax(), tallest.GetYMax());
     }
@@ -235,6 +243,7 @@ void RGUIEmojiText::BuildEmoji(std::span<RGUIVertex, kQuadVertexCount> quad, con
     for (const Corner corner : {TopLeft, TopRight, BottomRight, BottomLeft}) {
         RGUIVertex& vertex = quad[corner];
         vertex.position.y -= style.emojiPaddingY / GetPixelsPerUnit();
+        vertex.position.w = 0;
         vertex.uv.z = info.x + (corner == TopRight || corner == BottomRight ? info.size_x - inset : inset);
         vertex.uv.w = info.y + (corner == TopLeft || corner == TopRight ? info.size_y - inset : inset);
         if (!RGUIEmojiTexts::HasTexture()) vertex.color = Color::Clear();

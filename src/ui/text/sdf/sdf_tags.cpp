@@ -24,6 +24,8 @@ struct Attribute {
     std::string_view name;
     /// Without its quotes.
     std::string_view value;
+    /// It has an equals sign, though perhaps nothing after it.
+    bool hasValue = false;
 };
 
 /// Takes from `rest` what comes before the first of `ends`, and drops that end.
@@ -52,7 +54,7 @@ std::optional<Attribute> ReadFirstAttribute(std::string_view rest) {
         const std::size_t nameEnd = rest.find_first_of("= ");
         const bool hasEnd = nameEnd != std::string_view::npos;
         const bool hasValue = hasEnd && rest[nameEnd] == '=';
-        Attribute attribute{TakeUntil(rest, "= "), {}};
+        Attribute attribute{TakeUntil(rest, "= "), {}, hasValue};
         if (hasValue) {
             attribute.value = TakeValue(rest);
             TakeUntil(rest, " ");
@@ -100,7 +102,6 @@ std::optional<Color32> ReadColor(std::string_view written, std::string_view valu
 
 /// Passes over whatever is no digit, up to a comma.
 std::optional<float> ConvertToFloat(std::string_view text) {
-    if (text.empty()) return std::nullopt;
     float value = 0;
     float fraction = 0;
     for (const char c : text.substr(0, text.find(','))) {
@@ -110,15 +111,17 @@ std::optional<float> ConvertToFloat(std::string_view text) {
         value = fraction > 0 ? value + digit * fraction : value * 10 + digit;
         fraction *= 0.1f;
     }
-    if (text.front() == '-') value = -value;
+    if (text.starts_with('-')) value = -value;
     if (value > kLargestSize) return std::nullopt;
     return value;
 }
 
-/// `written` is all that follows the equals sign. Single quotes hold only colours: a number in them has no start.
-std::optional<float> ReadSize(std::string_view written, std::string_view value) {
-    if (written.starts_with('\'') && !value.starts_with('#')) return std::nullopt;
-    return ConvertToFloat(value);
+/// `written` is all that follows the equals sign. Single quotes hold only colours: a number in them has no start. Nor
+/// has a value that is not there, but an empty one in double quotes is 0.
+std::optional<float> ReadSize(std::string_view written, const Attribute& tag) {
+    if (written.starts_with('\'') && !tag.value.starts_with('#')) return std::nullopt;
+    if (!tag.hasValue || (tag.value.empty() && !written.starts_with('"'))) return std::nullopt;
+    return ConvertToFloat(tag.value);
 }
 
 }  // namespace
@@ -166,7 +169,7 @@ int SdfTagReader::ValidateHtmlTag(std::u16string_view text) {
     } else if (isNamed("/color")) {
         isTag = color.Pop();
     } else if (isNamed("size")) {
-        isTag = size.Push(ReadSize(written, tag->value));
+        isTag = size.Push(ReadSize(written, *tag));
     } else {
         isTag = isNamed("/size") && size.Pop();
     }

@@ -133,6 +133,7 @@ void RGUISdfText::SetText(std::string_view text, const host::TextSettings& setti
         drawn.push_back(units[position]);
         positions.push_back(position);
     }
+    isBlank = drawn.empty();
     SdfTagReader tags;
     for (int index = 0; index < std::ssize(drawn) && drawn[index] != kEndOfText; ++index) {
         const char16_t code = drawn[index];
@@ -152,6 +153,7 @@ void RGUISdfText::SetText(std::string_view text, const host::TextSettings& setti
 
 void RGUISdfText::Release() {
     characters.clear();
+    isBlank = true;
     quadSources.clear();
     textFontType = TextFontType::None;
     SetLayoutDirty();
@@ -330,8 +332,13 @@ void RGUISdfText::ArrangeToFit(Arrangement& how, const host::TextSettings& setti
 
 // Sizes
 
+// Like any measured size, the nothing that tags draw is raised to the next hundredth.
+float RGUISdfText::GetPreferredSizeOfNothing() const {
+    return isBlank ? 0 : RoundUp(0);
+}
+
 float RGUISdfText::GetPreferredWidth(const host::TextSettings& settings) {
-    if (characters.empty()) return 0;
+    if (characters.empty()) return GetPreferredSizeOfNothing();
     if (!preferredWidth) {
         Arrange({GetMeasuringSize(settings), kInfinity, false, settings.lineSpacing});
         preferredWidth = RoundUp(std::ranges::max(lines, {}, &Line::width).width);
@@ -340,7 +347,7 @@ float RGUISdfText::GetPreferredWidth(const host::TextSettings& settings) {
 }
 
 float RGUISdfText::GetPreferredHeight(const host::TextSettings& settings, float width) {
-    if (characters.empty()) return 0;
+    if (characters.empty()) return GetPreferredSizeOfNothing();
     if (std::exchange(measuredAtWidth, width) != width || !preferredHeight) {
         const bool wraps = Wraps(settings);
         Arrangement how{GetMeasuringSize(settings), wraps ? width + kSlack : kInfinity, wraps, settings.lineSpacing};

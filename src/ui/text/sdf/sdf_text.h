@@ -99,6 +99,8 @@ private:
     bool IsTooTall(float heightLimit) const;
     /// Leaves in `how` the size that best fit chooses, and the text arranged at it.
     void ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit);
+    /// Of a text that draws no character.
+    float GetPreferredSizeOfNothing() const;
     float GetHeightDownTo(const Line& line) const { return lines.front().ascender + line.offset - line.descender; }
     /// Down to the bottom of the text, as its vertical alignment places it.
     float GetAlignedHeight(const Arrangement& how, bool isTruncated) const;
@@ -109,6 +111,8 @@ private:
     std::vector<Line> lines;
     std::vector<QuadSource> quadSources;
     TextFontType textFontType = TextFontType::None;
+    /// Nothing is left of the text once carriage returns and all after a zero are gone.
+    bool isBlank = true;
     std::optional<float> preferredWidth;
     std::optional<float> preferredHeight;
     /// The width that `preferredHeight` holds for.
