@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "host/animation/animation.h"
 #include "host/animation/animator.h"
 #include "host/particles/particle_system.h"
@@ -295,6 +297,55 @@ TEST_F(Lifecycle, AnAddedComponentCatchesUpAndASwitchReachesItsHooks) {
     probe->SetIsEnabled(true);
     node->SetGoActive(true);
     EXPECT_EQ(Heard(), "read:n awake:n enable:n disable:n enable:n");
+}
+
+TEST_F(Lifecycle, AComponentThatSwitchesItsNodeOverLeavesEachComponentWithTheLatestNews) {
+    // A second kind of probe, so that one node carries two.
+    const ComKinds::Replacement second = ComKinds::Replace(Kind<Probe>(ComType::ClickManager));
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    RGUICom* first = node->GetOrAddCom<Probe>();
+    RGUICom* other = node->GetOrAddCom(ComType::ClickManager);
+    std::map<const RGUICom*, std::string> last;
+    const auto switchOver = [&](std::string_view hook, bool isActive) {
+        return [&, hook, isActive](Probe& probe, std::string_view heard) {
+            if (heard == "enable" || heard == "disable") last[&probe] = heard;
+            if (&probe == first && heard == hook) probe.node->SetGoActive(isActive);
+        };
+    };
+
+    // The first one's enable switches the node off: the second, after it, must not be enabled.
+    node->SetGoActive(false);
+    reaction = switchOver("enable", false);
+    node->SetGoActive(true);
+    EXPECT_EQ(node->activeState, ActiveState::Disable);
+    EXPECT_EQ(last[first], "disable");
+    EXPECT_EQ(last[other], "disable");
+
+    // And the other way round.
+    reaction = nullptr;
+    node->SetGoActive(true);
+    reaction = switchOver("disable", true);
+    node->SetGoActive(false);
+    EXPECT_EQ(node->activeState, ActiveState::Enable);
+    EXPECT_EQ(last[first], "enable");
+    EXPECT_EQ(last[other], "enable");
+
+    // A component added to an enabled node that switches it off in its own enable hears of it too, though the block's
+    // call to all went out before it was in the block.
+    reaction = [&](Probe& probe, std::string_view heard) {
+        if (heard == "enable" || heard == "disable") last[&probe] = heard;
+        if (probe.comType == ComType::ClickableObject && heard == "enable") probe.node->SetGoActive(false);
+    };
+    const ComKinds::Replacement third = ComKinds::Replace(Kind<Probe>(ComType::ClickableObject));
+    RGUINode* added = RGUIGameObjects::CreateTransformNode("m", world.GetLayer()->transform);
+    RGUICom* late = added->GetOrAddCom(ComType::ClickableObject);
+    EXPECT_EQ(added->activeState, ActiveState::Disable);
+    EXPECT_EQ(last[late], "disable");
+
+    reaction = nullptr;
+    Destroy(node);
+    Destroy(added);
+    world.Drain();
 }
 
 TEST_F(Lifecycle, AnAddedComponentBringsItsCompanionsFirstAndTakesItsFamilysShortcut) {
