@@ -5,8 +5,10 @@
 #include "host/animation/animation.h"
 #include "host/animation/animator.h"
 #include "host/particles/particle_system.h"
+#include "host/render/camera.h"
 #include "host/render/renderer.h"
 #include "loading/cache/memory_pressure.h"
+#include "object/com_block.h"
 #include "object/create/game_object_pool.h"
 #include "object/name_table.h"
 #include "object/object_engine.h"
@@ -374,6 +376,49 @@ TEST_F(Lifecycle, AnAddedComponentBringsItsCompanionsFirstAndTakesItsFamilysShor
     EXPECT_EQ(node->entity->componentGroupId, 1 | 4 | 32 | 64);
     EXPECT_TRUE(block.GetCom(ComType::MeshFilter)->GetComponent() &&
                 block.GetCom(ComType::MeshRenderer)->GetComponent());
+}
+
+TEST_F(Lifecycle, RenderersAreListedInTheirFamilysOrderAndThoseOfAnInactiveNodeOnlyWhenAsked) {
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    for (const ComType kind : {ComType::MeshRenderer, ComType::SkinnedMeshRenderer, ComType::ParticleSystem})
+        node->GetOrAddCom(kind);
+    const auto listed = [&](bool includeInactive) {
+        std::vector<RGUICom*> found;
+        node->comBlock->TryGetRendererComs(found, includeInactive);
+        std::vector<ComType> kinds;
+        for (const RGUICom* com : found) kinds.push_back(com->comType);
+        return kinds;
+    };
+    const std::vector ordered{ComType::ParticleSystem, ComType::SkinnedMeshRenderer, ComType::MeshRenderer};
+    EXPECT_EQ(listed(false), ordered);
+    node->SetGoActive(false);
+    EXPECT_TRUE(listed(false).empty());
+    EXPECT_EQ(listed(true), ordered);
+}
+
+TEST_F(Lifecycle, InDebugModeAReleasedBlockReportsWhatItLacksAndLeavesNothingBehind) {
+    const KeptValues keep(RGUIEngine::isDebug);
+    RGUIEngine::isDebug = true;
+    // A camera whose component tells of no host camera, though the object is given one.
+    const ComKinds::Replacement camera = ComKinds::Replace(Kind<Probe>(ComType::Camera).Wrapping<host::Camera>());
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    RGUIComBlock* block = node->comBlock;
+    RGUICom* image = node->GetOrAddCom(ComType::Image);
+    RGUICom* probe = node->GetOrAddCom(ComType::Camera);
+    EXPECT_TRUE(node->GetGameObject()->GetComponent<host::Camera>());
+    // The entity claims a light that the block never made.
+    node->entity->componentGroupId |= ComponentTypeMask(ComType::Light);
+    const std::vector<RGUICom*> former(block->GetComs().begin(), block->GetComs().end());
+    expectedBugs = 3;
+
+    Destroy(node);
+    world.Drain();
+    EXPECT_EQ(log.Count("[RGUIComBlock] Release BigBug!!! Orvel组件没有创建对应的Com n, Light, 4"), 1);
+    EXPECT_EQ(log.Count("[RGUIComBlock] Release BigBug!!! Com没有对应的orvel组件: n, Camera"), 1);
+    EXPECT_FALSE(block->node || !block->GetComs().empty() || block->TryGetGraphicCom() ||
+                 block->TryGetImageCom<RGUICom>() || block->GetCom(ComType::Camera));
+    for (const RGUICom* com : former) EXPECT_EQ(com->comType, ComType::Max);
+    EXPECT_TRUE(image && probe);
 }
 
 TEST_F(Lifecycle, AnEntityAddsTheKindOfAHostTypeThroughItsBlockAndNothingWithoutOne) {
