@@ -71,7 +71,9 @@ RGUICom* RGUIComBlock::TakeCom(ComType kind) const {
 
 void RGUIComBlock::ReadInPool(RGUIData* data, int comblockId) {
     if (!data) return NoneReadInPool();
-    for (const RGUIData::ComItem& item : data->GetComItems(comblockId)) {
+    const std::span<const RGUIData::ComItem> items = data->GetComItems(comblockId);
+    blockList.reserve(blockList.size() + items.size());
+    for (const RGUIData::ComItem& item : items) {
         if (kinds[ToUnderlying(item.poolType)]) continue;
         RGUICom* com = TakeCom(item.poolType);
         if (!com) continue;
@@ -85,7 +87,9 @@ void RGUIComBlock::NoneReadInPool() {
     const int groupId = node->entity->componentGroupId;
     if (groupId == 0) Log::Error("[RGUIEntity] NoneReadInPool BigBug!!!, componentGroupId为0,  {0}", node->GetName());
     if (groupId < 1) return;
-    for (const ComType kind : RGUICore::GetComTypes(groupId)) GetOrAddCom(kind);
+    const std::span<const ComType> groupKinds = RGUICore::GetComTypes(groupId);
+    blockList.reserve(blockList.size() + groupKinds.size());
+    for (const ComType kind : groupKinds) GetOrAddCom(kind);
 }
 
 RGUICom* RGUIComBlock::GetOrAddCom(ComType kind) {

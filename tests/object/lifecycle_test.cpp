@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "host/animation/animation.h"
 #include "host/animation/animator.h"
 #include "host/particles/particle_system.h"
+#include "host/render/camera.h"
 #include "host/render/renderer.h"
 #include "loading/cache/memory_pressure.h"
+#include "object/com_block.h"
 #include "object/create/game_object_pool.h"
 #include "object/name_table.h"
 #include "object/object_engine.h"
@@ -297,6 +301,55 @@ TEST_F(Lifecycle, AnAddedComponentCatchesUpAndASwitchReachesItsHooks) {
     EXPECT_EQ(Heard(), "read:n awake:n enable:n disable:n enable:n");
 }
 
+TEST_F(Lifecycle, AComponentThatSwitchesItsNodeOverLeavesEachComponentWithTheLatestNews) {
+    // A second kind of probe, so that one node carries two.
+    const ComKinds::Replacement second = ComKinds::Replace(Kind<Probe>(ComType::ClickManager));
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    RGUICom* first = node->GetOrAddCom<Probe>();
+    RGUICom* other = node->GetOrAddCom(ComType::ClickManager);
+    std::map<const RGUICom*, std::string> last;
+    const auto switchOver = [&](std::string_view hook, bool isActive) {
+        return [&, hook, isActive](Probe& probe, std::string_view heard) {
+            if (heard == "enable" || heard == "disable") last[&probe] = heard;
+            if (&probe == first && heard == hook) probe.node->SetGoActive(isActive);
+        };
+    };
+
+    // The first one's enable switches the node off: the second, after it, must not be enabled.
+    node->SetGoActive(false);
+    reaction = switchOver("enable", false);
+    node->SetGoActive(true);
+    EXPECT_EQ(node->activeState, ActiveState::Disable);
+    EXPECT_EQ(last[first], "disable");
+    EXPECT_EQ(last[other], "disable");
+
+    // And the other way round.
+    reaction = nullptr;
+    node->SetGoActive(true);
+    reaction = switchOver("disable", true);
+    node->SetGoActive(false);
+    EXPECT_EQ(node->activeState, ActiveState::Enable);
+    EXPECT_EQ(last[first], "enable");
+    EXPECT_EQ(last[other], "enable");
+
+    // A component added to an enabled node that switches it off in its own enable hears of it too, though the block's
+    // call to all went out before it was in the block.
+    reaction = [&](Probe& probe, std::string_view heard) {
+        if (heard == "enable" || heard == "disable") last[&probe] = heard;
+        if (probe.comType == ComType::ClickableObject && heard == "enable") probe.node->SetGoActive(false);
+    };
+    const ComKinds::Replacement third = ComKinds::Replace(Kind<Probe>(ComType::ClickableObject));
+    RGUINode* added = RGUIGameObjects::CreateTransformNode("m", world.GetLayer()->transform);
+    RGUICom* late = added->GetOrAddCom(ComType::ClickableObject);
+    EXPECT_EQ(added->activeState, ActiveState::Disable);
+    EXPECT_EQ(last[late], "disable");
+
+    reaction = nullptr;
+    Destroy(node);
+    Destroy(added);
+    world.Drain();
+}
+
 TEST_F(Lifecycle, AnAddedComponentBringsItsCompanionsFirstAndTakesItsFamilysShortcut) {
     RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
     RGUIComBlock& block = *node->comBlock;
@@ -323,6 +376,49 @@ TEST_F(Lifecycle, AnAddedComponentBringsItsCompanionsFirstAndTakesItsFamilysShor
     EXPECT_EQ(node->entity->componentGroupId, 1 | 4 | 32 | 64);
     EXPECT_TRUE(block.GetCom(ComType::MeshFilter)->GetComponent() &&
                 block.GetCom(ComType::MeshRenderer)->GetComponent());
+}
+
+TEST_F(Lifecycle, RenderersAreListedInTheirFamilysOrderAndThoseOfAnInactiveNodeOnlyWhenAsked) {
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    for (const ComType kind : {ComType::MeshRenderer, ComType::SkinnedMeshRenderer, ComType::ParticleSystem})
+        node->GetOrAddCom(kind);
+    const auto listed = [&](bool includeInactive) {
+        std::vector<RGUICom*> found;
+        node->comBlock->TryGetRendererComs(found, includeInactive);
+        std::vector<ComType> kinds;
+        for (const RGUICom* com : found) kinds.push_back(com->comType);
+        return kinds;
+    };
+    const std::vector ordered{ComType::ParticleSystem, ComType::SkinnedMeshRenderer, ComType::MeshRenderer};
+    EXPECT_EQ(listed(false), ordered);
+    node->SetGoActive(false);
+    EXPECT_TRUE(listed(false).empty());
+    EXPECT_EQ(listed(true), ordered);
+}
+
+TEST_F(Lifecycle, InDebugModeAReleasedBlockReportsWhatItLacksAndLeavesNothingBehind) {
+    const KeptValues keep(RGUIEngine::isDebug);
+    RGUIEngine::isDebug = true;
+    // A camera whose component tells of no host camera, though the object is given one.
+    const ComKinds::Replacement camera = ComKinds::Replace(Kind<Probe>(ComType::Camera).Wrapping<host::Camera>());
+    RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
+    RGUIComBlock* block = node->comBlock;
+    RGUICom* image = node->GetOrAddCom(ComType::Image);
+    RGUICom* probe = node->GetOrAddCom(ComType::Camera);
+    EXPECT_TRUE(node->GetGameObject()->GetComponent<host::Camera>());
+    // The entity claims a light that the block never made.
+    node->entity->componentGroupId |= ComponentTypeMask(ComType::Light);
+    const std::vector<RGUICom*> former(block->GetComs().begin(), block->GetComs().end());
+    expectedBugs = 3;
+
+    Destroy(node);
+    world.Drain();
+    EXPECT_EQ(log.Count("[RGUIComBlock] Release BigBug!!! Orvel组件没有创建对应的Com n, Light, 4"), 1);
+    EXPECT_EQ(log.Count("[RGUIComBlock] Release BigBug!!! Com没有对应的orvel组件: n, Camera"), 1);
+    EXPECT_FALSE(block->node || !block->GetComs().empty() || block->TryGetGraphicCom() ||
+                 block->TryGetImageCom<RGUICom>() || block->GetCom(ComType::Camera));
+    for (const RGUICom* com : former) EXPECT_EQ(com->comType, ComType::Max);
+    EXPECT_TRUE(image && probe);
 }
 
 TEST_F(Lifecycle, AnEntityAddsTheKindOfAHostTypeThroughItsBlockAndNothingWithoutOne) {
