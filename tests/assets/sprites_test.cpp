@@ -29,6 +29,7 @@
 #include "support/kept_values.h"
 #include "support/log_capture.h"
 #include "support/section_table.h"
+#include "ui/widgets/images/image_graphic.h"
 
 namespace skiff::test {
 namespace {
@@ -453,6 +454,59 @@ TEST_F(Sprites, AnAttachDisabledBeforeItsSpriteCameCancelsAndAsksAgainWhenEnable
     Run("flag:SetActive(true)");
     ASSERT_TRUE(game.Await([&] { return atlases.IsExistsSprite("world_atlas", "flag"); }));
     EXPECT_EQ(atlases.pools.GetRefCount("world_atlas", RGUISpriteAtlasPools::imageAtlasName), 1);
+}
+
+/// Clears the guid of every sprite-attach record of a UI data file, and leaves the names it carries.
+void ClearSpriteAttachGuids(Bytes& file) {
+    MemStream stream(file);
+    stream.position = stream.ReadSectionTable()[ToUnderlying(SerializeID::ComDataPool)].offset;
+    const int kinds = stream.ReadInt();
+    for (int i = 0; i < kinds; ++i) {
+        const auto kind = static_cast<ComType>(stream.ReadByte());
+        const int count = stream.ReadInt();
+        const int size = stream.ReadInt();
+        const int start = stream.position;
+        for (int record = 0; kind == ComType::SpriteAttach && record < count; ++record) {
+            const int length = stream.ReadInt();
+            std::fill_n(file.begin() + stream.position, sizeof(int32_t), 0);
+            stream.position += length;
+        }
+        stream.position = start + size;
+    }
+}
+
+TEST_F(Sprites, AnAttachWithoutAGuidLeavesTheRequestOfAnotherImageForItsSpriteCounted) {
+    WritePicture("world_atlas/flag.png", 4, 4);
+    game.Write("materials/sprite.mat.json", R"({"shader": "Qel/Unlit"})");
+    game.Write("assets/props/flags.prefab.json", R"({"children": [
+        {"name": "Icon", "Image": {}, "ImageAttach": {"sprite": "world_atlas/flag.png"}},
+        {"name": "Tag", "SpriteRenderer": {"sprite": "world_atlas/flag.png", "material": "sprite.mat"}}]})");
+    // The tag names the icon's sprite but has no guid, so it never asks for it.
+    game.Generate([](pack::Package& package) {
+        package.filter = [](std::string_view piece, Bytes& bytes) {
+            if (piece.starts_with("file/rguis/")) ClearSpriteAttachGuids(bytes);
+        };
+    });
+    Boot();
+    LogCapture log;
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "world_atlas"});
+    Ref<host::GameObject> flags;
+    GameObjects::InternalCreate(
+        "props", "flags.prefab", false, [&](int, host::GameObject* go) { flags = go; }, 0, LoadPriority::Normal,
+        nullptr, false, nullptr);
+    ASSERT_TRUE(game.Await([&] { return static_cast<bool>(flags); }));
+    RGUINode* root = RGUIEntity::Of(flags.Get())->GetNode();
+    StepFrames(5);
+    root->FindChildNodeByPath("Tag")->GetGameObject()->SetActive(false);
+    StepFrames(5);
+
+    // The icon is the only one that asked, so its giving up withdraws the load.
+    root->FindChildNodeByPath("Icon")->GetGameObject()->SetActive(false);
+    game.GetServer().ClearFaults();
+    Pass(2);
+    EXPECT_FALSE(atlases.pools.IsExistsAsset("world_atlas", RGUISpriteAtlasPools::imageAtlasName));
+    EXPECT_EQ(log.Count("TryCancleLoadAsset BigBug"), 0);
+    GameObjects::ReleaseInObj(flags.Get());
 }
 
 TEST_F(Sprites, AnAttachRequestWaitsForTheMeshAndTheTexturesOfItsTemplate) {

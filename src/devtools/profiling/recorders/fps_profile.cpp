@@ -164,13 +164,12 @@ void WebGLFpsProfile::Upload(const std::string& text, ReportCallback callback) {
 }
 
 void WebGLFpsProfile::GenerateReport(std::string& builder, ReportCallback callback) {
-    // The file sets the figures that the section shows, and the section is in place before the upload can answer.
-    const std::string text = BuildReport();
+    // The file sets the figures that the section shows; the section follows at once, as the upload answers later.
+    Report(std::move(callback));
     builder += "\n【CPU性能】\n";
     builder += Format("平均帧率: {0:.1f}f,  1%Low：{1:.1f}f\n", generateData.avgFps, generateData.lowFps);
     builder += Format("Lua平均耗时: {0}ms,  最大耗时：{1}ms\n", generateData.luaAvgCost,
                       TicksToMilliseconds(generateData.maxLuaFrameTime));
-    Upload(text, std::move(callback));
 }
 
 }  // namespace skiff
