@@ -84,6 +84,12 @@ TEST_F(Follow, OnAHillHigherThanTheOrbitTheRigStaysAboveTheGroundAndRaysOnlyWhen
     hero->SetPosition({1, 0, 0});
     test::StepFrames(1);
     EXPECT_EQ(follow->GetGroundTestCount(), tests + 2);
+    // Each step is measured from the step before: a rig that creeps less than the tolerance a frame casts no ray.
+    for (const float x : {1.000006f, 1.000012f, 1.000018f}) {
+        hero->SetPosition({x, 0, 0});
+        test::StepFrames(1);
+    }
+    EXPECT_EQ(follow->GetGroundTestCount(), tests + 2);
 }
 
 TEST_F(Follow, WithoutAMainCameraItNeitherTurnsNorFollowsUnlessToldTo) {
