@@ -376,7 +376,10 @@ void RGUICameraFollow::LateFollow() {
 }
 
 void RGUICameraFollow::TestGround(Vector3 position) {
-    if (SqrMagnitude(position - lastNewCameraPos) < kUnmovedSquare) return;
+    // Each late step compares with the one before it, whether or not that one cast a ray.
+    const bool isMoved = SqrMagnitude(position - lastNewCameraPos) >= kUnmovedSquare;
+    lastNewCameraPos = position;
+    if (!isMoved) return;
     const auto& layers = WebGLBridge::GameLayers;
     const Ray down{{position.x, kGroundRayHeight, position.z}, {0, -1, 0}};
     const RRaycastHit* ground =
@@ -384,7 +387,6 @@ void RGUICameraFollow::TestGround(Vector3 position) {
     ++groundTests;
     isHit = ground != nullptr;
     if (ground) hitPoint = ground->point;
-    lastNewCameraPos = position;
 }
 
 }  // namespace skiff

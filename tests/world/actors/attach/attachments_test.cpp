@@ -197,6 +197,32 @@ TEST_F(AttachmentsTest, AShapeMeshAttachLendsItsEmitterTheMeshWhileEnabledAndGiv
     EXPECT_TRUE(emitter->shape.enabled);
 }
 
+// A mesh still loading when its attach is switched off is withdrawn, so nothing holds it; switched on again, the attach
+// asks for it anew.
+TEST_F(AttachmentsTest, AShapeMeshAttachSwitchedOffWhileItsMeshLoadsWithdrawsItAndAsksAgainWhenOn) {
+    RGUINode* spray = ui.Instantiate("spray");
+    const auto* attach = spray->GetCom<RGUIShapeMeshAttach>();
+    auto* emitter = spray->FindChildNodeByPath("Emitter")->GetGameObject()->GetComponent<host::ParticleSystem>();
+    const auto path = WebGLDatabase::GuidToPath(attach->GetMeshs()[0].guidStrId);
+    ASSERT_TRUE(path);
+    const std::string bundle(path->abName), asset(path->assetName);
+    spray->SetGoActive(false);
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = bundle});
+    spray->SetGoActive(true);
+    test::StepFrames(3);
+    EXPECT_EQ(emitter->shape.mesh, nullptr) << "still loading";
+
+    spray->SetGoActive(false);
+    ui.GetServer().ClearFaults();
+    test::StepFrames(60);
+    EXPECT_FALSE(MeshPools::Instance().pools.IsExistsAsset(bundle, asset)) << "the request was withdrawn";
+    EXPECT_EQ(emitter->shape.mesh, nullptr);
+
+    spray->SetGoActive(true);
+    ASSERT_TRUE(test::StepUntil([&] { return emitter->shape.mesh != nullptr; }, 120));
+    EXPECT_EQ(MeshPools::Instance().pools.GetRefCount(bundle, asset), 1);
+}
+
 // The items that track each mesh's load are shared by every shape-mesh attach: a destroyed one gives them back, and
 // the next one takes them again.
 TEST_F(AttachmentsTest, AShapeMeshAttachTakesItsLoadItemsFromTheSharedPoolAndGivesThemBackWhenDestroyed) {

@@ -84,6 +84,12 @@ TEST_F(Follow, OnAHillHigherThanTheOrbitTheRigStaysAboveTheGroundAndRaysOnlyWhen
     hero->SetPosition({1, 0, 0});
     test::StepFrames(1);
     EXPECT_EQ(follow->GetGroundTestCount(), tests + 2);
+    // Each step is measured from the step before: a rig that creeps less than the tolerance a frame casts no ray.
+    for (const float x : {1.000006f, 1.000012f, 1.000018f}) {
+        hero->SetPosition({x, 0, 0});
+        test::StepFrames(1);
+    }
+    EXPECT_EQ(follow->GetGroundTestCount(), tests + 2);
 }
 
 TEST_F(Follow, WithoutAMainCameraItNeitherTurnsNorFollowsUnlessToldTo) {
@@ -202,6 +208,31 @@ TEST_F(Follow, FieldOfViewTweensOntoTheCamera) {
     follow->DOFieldOfView(30, 0.2f);
     test::StepSeconds(0.3);
     EXPECT_EQ(camera->GetFieldOfView(), 30);
+}
+
+// A new target places the focal point with the offset turned with the target; the late step puts it back along the
+// world axes, and `SyncImmediate` does both at once. Switched off, the rig gives its camera the free pose.
+TEST_F(Follow, TheOffsetTurnsWithTheTargetOnlyWhenItIsSetAndTheRigLetsItsCameraGoWhenOff) {
+    follow->SetTargetOffset({0, 0, 2});
+    hero->SetPositionAndRotation({4, 0, 0}, Quaternion::Euler(0, 90, 0));
+    follow->SetTarget(hero);
+    EXPECT_THAT(follow->GetFocalPoint()->GetPosition(), IsNear(Vector3(0, 0, 0))) << "the same target again";
+    follow->MoveToTarget();
+    EXPECT_THAT(follow->GetFocalPoint()->GetPosition(), IsNear(Vector3(6, 0, 0)));
+    test::StepFrames(1);
+    EXPECT_THAT(follow->GetFocalPoint()->GetPosition(), IsNear(Vector3(4, 0, 2)));
+
+    hero->SetPosition({8, 0, 0});
+    follow->SyncImmediate();
+    EXPECT_THAT(follow->GetFocalPoint()->GetPosition(), IsNear(Vector3(8, 0, 2)));
+    EXPECT_THAT(Offset(), IsNear(Vector3(0, 6, -10.3923f)));
+
+    host::Transform* eye = Rig().Find("Eye");
+    ASSERT_NE(eye, nullptr);
+    follow->autoRotation = true;
+    follow->node->SetGoActive(false);
+    EXPECT_THAT(eye->GetLocalPosition(), IsNear(Vector3(0, 0, -3)));
+    EXPECT_FALSE(follow->autoRotation);
 }
 
 TEST_F(Follow, FocalPointsAndTargetsThatOthersDestroyAreForgotten) {
