@@ -2,6 +2,7 @@
 #include "core/system_infos.h"
 #include "host/base/files.h"
 #include "host/loop/loop.h"
+#include "host/prefs/device.h"
 #include "host/prefs/preferences.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
@@ -47,6 +48,23 @@ TEST(Device, ItsClassFollowsFromHostKindAndPlatformText) {
         EXPECT_EQ(WebGLMemory::memoryCapacity, capacity);
         EXPECT_EQ(WebGLDevice::CalcUsePipelineGroupType(), group);
         EXPECT_EQ(WebGLDevice::IsUseDXT(), isDxt);
+    }
+
+    // A computer's page opened from the development environment inside the test network is budgeted as a small
+    // device, so that its developers see what the players' phones see; either condition alone changes nothing.
+    KeptValues keepDevice(host::Device::Get().isEditor, SystemInfos::s_isInsideNetWork);
+    const std::tuple<bool, bool, const char*, MemoryCapacity> development[] = {{true, true, "pcWeb", Low},
+                                                                               {true, false, "pcWeb", Big},
+                                                                               {false, true, "pcWeb", Big},
+                                                                               {true, true, "iosWeb", Lowest}};
+    WebGLChannelAgent::platSetting.platType = Web;
+    for (const auto& [isEditor, isInsideNetWork, platform, capacity] : development) {
+        SCOPED_TRACE(Format("{0} {1} {2}", isEditor, isInsideNetWork, platform));
+        host::Device::Get().isEditor = isEditor;
+        SystemInfos::s_isInsideNetWork = isInsideNetWork;
+        WebGLDevice::platform = platform;
+        WebGLDevice::CalcMemoryCapacity();
+        EXPECT_EQ(WebGLMemory::memoryCapacity, capacity);
     }
 
     // Only the phone apps' hosts on iOS have the budget read their graphics memory.

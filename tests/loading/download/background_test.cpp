@@ -168,6 +168,18 @@ TEST_F(Background, PreLoadTakesTheRolesOwnEntriesOneAtATime) {
     EXPECT_THAT(pools.asked, ElementsAre("own", "bag", "far"));
 }
 
+/// Up to level 3 a newbie may still change profession and sex, so everyone's entries are loaded.
+TEST_F(Background, ANewbieIsGivenTheEntriesOfEveryRole) {
+    content.Write("game.json", R"({"preLoad": [{"entries": [
+        {"asset": "a/foreign", "type": "Mesh", "level": 4, "prof": 1},
+        {"asset": "a/other_sex", "type": "Mesh", "level": 4, "prof": 2, "sex": 1}]}]})");
+    Start();
+    gameEngineState.roleLevel = 3;
+    WebGLStealLoad::StartSteal();
+    LoadForAWhile();
+    EXPECT_THAT(pools.asked, ElementsAre("foreign", "other_sex"));
+}
+
 TEST_F(Background, ANewbiesSetsLoadTogetherOnceTheRoleIsKnown) {
     content.Write("game.json", R"({"preLoad": [{"entries": [
         {"asset": "a/own", "type": "Mesh", "prof": 2, "sex": 0},
