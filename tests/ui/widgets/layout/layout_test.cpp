@@ -5,6 +5,7 @@
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/widgets/layout/circle_layout_group.h"
 #include "ui/widgets/layout/content_size_fitter.h"
 #include "ui/widgets/layout/direction_layout_group.h"
 #include "ui/widgets/layout/flow_layout_group.h"
@@ -275,6 +276,20 @@ TEST(Layout, ACentredSectorOfFixedArcsTurnsToTheMiddleAndThenBack) {
             EXPECT_EQ(at.y, std::sin(angle) * 50) << clockwise << k;
         }
     }
+}
+
+TEST(Layout, ACircleOfAModeItDoesNotKnowLeavesItsChildrenWhereTheyAre) {
+    Ui ui;
+    RGUINode* node = ui.Show(R"({"RectTransform": {}, "CircleLayoutGroup": {"radius": 50}, )" + Children(kThree) + "}");
+    auto* circle = node->GetCom<RGUICircleLayoutGroup>();
+    auto& record = const_cast<RGUICircleLayoutGroup::Item&>(RGUICircleLayoutGroupComDataPool::GetItem(*circle, 0));
+    record.mode = static_cast<RGUICircleLayoutGroup::LayoutMode>(2);
+    circle->ReadInPool(0);
+    RGUINode* child = ui.Find("0");
+    child->rectTransform->SetLocalPosition({1, 2, 0}, true);
+    circle->OnCalcLayout();
+    circle->OnControlLayout();
+    EXPECT_EQ(child->transform->GetLocalPosition(), Vector3(1, 2, 0));
 }
 
 TEST(Layout, ACircleThatIsEnabledAgainLeavesFormerChildrenAlone) {
