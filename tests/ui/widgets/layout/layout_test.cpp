@@ -149,6 +149,30 @@ TEST(Layout, AGridFillsFromItsCornerAlongItsAxis) {
             "115,0 100x50 | 115,60 100x50 | 115,120 100x50 | 115,180 100x50 | 115,240 100x50"}});
 }
 
+/// A corner's column is its value mod 2 and its row its value div 2, so of the values past the four corners only 5
+/// and 7 start from the right, and none from the bottom.
+TEST(Layout, AGridCornerOutsideTheFourCountsItsColumnAndRowApart) {
+    const std::pair<int, const char*> cases[] = {
+        {5, "110,0 100x50 | 0,0 100x50 | 110,60 100x50"},
+        {6, "0,0 100x50 | 110,0 100x50 | 0,60 100x50"},
+        {7, "110,0 100x50 | 0,0 100x50 | 110,60 100x50"},
+    };
+    for (const auto& [corner, boxes] : cases) {
+        Ui ui;
+        RGUINode* node =
+            ui.Show(R"({"RectTransform": {"sizeDelta": [220, 200]}, "GridLayoutGroup": {"cellSize": [100, 50],
+            "spacing": [10, 10]}, )" +
+                    Children({{1, 1}, {1, 1}, {1, 1}}) + "}");
+        auto* grid = node->GetCom<RGUIGridLayoutGroup>();
+        auto& record = const_cast<RGUIGridLayoutGroup::Item&>(RGUIGridLayoutGroupComDataPool::GetItem(*grid, 0));
+        record.startCorner = static_cast<RGUIGridLayoutGroup::Corner>(corner);
+        grid->ReadInPool(0);
+        grid->OnCalcLayout();
+        grid->OnControlLayout();
+        EXPECT_EQ(Boxes(*node), boxes) << corner;
+    }
+}
+
 /// A fitter sizes the grid to what it reports: the columns it wants, then the rows those columns need.
 TEST(Layout, AGridReportsTheColumnsAndRowsOfItsCells) {
     const std::string cells = R"("cellSize": [100, 50], "spacing": [10, 10], "padding": [5, 5, 2, 0])";
