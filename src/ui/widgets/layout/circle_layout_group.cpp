@@ -25,6 +25,10 @@ void RGUICircleLayoutGroup::ReadInPool(int index) {
     settings = RGUICircleLayoutGroupComDataPool::GetItem(*this, index);
 }
 
+void RGUICircleLayoutGroup::NoneReadInPool() {
+    settings = {};
+}
+
 void RGUICircleLayoutGroup::Release() {
     settings = {};
     RGUILayoutGroup::Release();
@@ -32,8 +36,10 @@ void RGUICircleLayoutGroup::Release() {
 
 void RGUICircleLayoutGroup::CalculateRadial() {
     if (childNods.empty()) return;
+    // Only the two modes place anything; any other value in a record leaves the children where they are.
     if (settings.mode == LayoutMode::Sector) return Sector();
-    SetLayout(settings.initAngle * kDeg2Rad, 2 * kPi / static_cast<float>(childNods.size()));
+    if (settings.mode == LayoutMode::Hypodispersion)
+        SetLayout(settings.initAngle * kDeg2Rad, 2 * kPi / static_cast<float>(childNods.size()));
 }
 
 void RGUICircleLayoutGroup::Sector() {

@@ -39,6 +39,7 @@ public:
     };
 
     void ReadInPool(int index) override;
+    void NoneReadInPool() override;
     /// Places the children that the last layout step gathered and that are still there.
     void OnEnableInNodeTree() override {
         DropFormerChildren();

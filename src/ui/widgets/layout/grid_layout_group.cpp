@@ -87,12 +87,14 @@ void RGUIGridLayoutGroup::SetLayoutVertical() {
     const Vector2 start(GetStartOffset(0, GetBlockSize(0, occupied[0])),
                         GetStartOffset(1, GetBlockSize(1, occupied[1])));
     const Vector2 pitch = settings.cellSize + settings.spacing;
+    // The corner's column is its value mod 2, and its row its value div 2: a 1 starts from the right or the bottom.
+    const int corner = ToUnderlying(settings.startCorner);
+    const std::array<bool, 2> isReversed{corner % 2 == 1, corner / 2 == 1};
 
     for (int i = 0; i < count; ++i) {
         for (const int axis : {0, 1}) {
             int cell = axis == mainAxis ? i % cellsPerMainAxis : i / cellsPerMainAxis;
-            // A corner's low bit says right, and its high bit lower.
-            if (ToUnderlying(settings.startCorner) >> axis & 1) cell = occupied[axis] - 1 - cell;
+            if (isReversed[axis]) cell = occupied[axis] - 1 - cell;
             SetChildAlongAxis(childNods[i].Get(), axis, start[axis] + pitch[axis] * static_cast<float>(cell),
                               settings.cellSize[axis]);
         }

@@ -20,12 +20,18 @@ void RGUIListViewPageScroll::OnLinkInNodeTree() {
 void RGUIListViewPageScroll::OnAwakeInNodeTree() {
     scroller = GetCom<RGUIRecyclingScroller>();
     pageCount = static_cast<int>(pageToggles.size());
+    pageToggleEvents.assign(pageToggles.size(), nullptr);
     for (int page = 0; page < pageCount; ++page) {
         if (!pageToggles[page]) continue;
-        pageToggles[page]->onValueChanged.Add(this, [this, page](bool isOn) {
-            if (isOn && page != showingPage) JumpToPage(page);
-        });
+        pageToggleEvents[page] = [this, page](bool isOn) {
+            if (isOn) JumpToPage(page);
+        };
+        pageToggles[page]->onValueChanged.Add(GetToggleListenerKey(page), pageToggleEvents[page]);
     }
+}
+
+ListenerKey RGUIListViewPageScroll::GetToggleListenerKey(int page) const {
+    return {this, &pageToggleEvents[page]};
 }
 
 void RGUIListViewPageScroll::Release() {
@@ -33,6 +39,7 @@ void RGUIListViewPageScroll::Release() {
         if (toggle) toggle->onValueChanged.RemoveAll(this);
     }
     pageToggles.clear();
+    pageToggleEvents.clear();
     JumpToPageEvent.Clear();
     settings = {};
     scroller = nullptr;
@@ -81,10 +88,15 @@ void RGUIListViewPageScroll::Jump(int page, bool isTweened) {
 }
 
 void RGUIListViewPageScroll::OnJumpComplete(int page) {
-    if (page < std::ssize(pageToggles) && pageToggles[page]) {
-        const int outerPage = std::exchange(showingPage, page);
-        pageToggles[page]->SetIsOn(true, true);
-        showingPage = outerPage;
+    if (page < std::ssize(pageToggles) && pageToggles[page] && page < std::ssize(pageToggleEvents)) {
+        // The toggle only shows the page here: without its own listener it does not start another jump. Put back, the
+        // listener comes after any that were added since.
+        RGUIToggle& toggle = *pageToggles[page];
+        toggle.onValueChanged.Remove(GetToggleListenerKey(page));
+        toggle.SetIsOn(true, true);
+        // A listener may have released this component meanwhile.
+        if (page < std::ssize(pageToggleEvents) && pageToggleEvents[page] && pageToggles[page])
+            toggle.onValueChanged.Add(GetToggleListenerKey(page), pageToggleEvents[page]);
     }
     JumpToPageEvent.Invoke();
 }

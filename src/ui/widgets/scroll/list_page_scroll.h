@@ -63,12 +63,13 @@ private:
     int GetCurrentPage() const;
     void Jump(int page, bool isTweened);
     void OnJumpComplete(int page);
+    ListenerKey GetToggleListenerKey(int page) const;
 
     Item settings;
     Handle<RGUIRecyclingScroller> scroller;
     std::vector<Handle<RGUIToggle>> pageToggles;
-    /// The page whose toggle is being switched on from here, which must not jump again.
-    int showingPage = -1;
+    /// The listener on each page's toggle; its address is the listener's key.
+    std::vector<Event<bool>::Function> pageToggleEvents;
     float dragBeginPosition = 0;
     float dragBeginTime = 0;
     int dragBeginPage = 0;

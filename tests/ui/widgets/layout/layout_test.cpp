@@ -5,6 +5,7 @@
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/widgets/layout/circle_layout_group.h"
 #include "ui/widgets/layout/content_size_fitter.h"
 #include "ui/widgets/layout/direction_layout_group.h"
 #include "ui/widgets/layout/flow_layout_group.h"
@@ -148,6 +149,30 @@ TEST(Layout, AGridFillsFromItsCornerAlongItsAxis) {
             "115,0 100x50 | 115,60 100x50 | 115,120 100x50 | 115,180 100x50 | 115,240 100x50"}});
 }
 
+/// A corner's column is its value mod 2 and its row its value div 2, so of the values past the four corners only 5
+/// and 7 start from the right, and none from the bottom.
+TEST(Layout, AGridCornerOutsideTheFourCountsItsColumnAndRowApart) {
+    const std::pair<int, const char*> cases[] = {
+        {5, "110,0 100x50 | 0,0 100x50 | 110,60 100x50"},
+        {6, "0,0 100x50 | 110,0 100x50 | 0,60 100x50"},
+        {7, "110,0 100x50 | 0,0 100x50 | 110,60 100x50"},
+    };
+    for (const auto& [corner, boxes] : cases) {
+        Ui ui;
+        RGUINode* node =
+            ui.Show(R"({"RectTransform": {"sizeDelta": [220, 200]}, "GridLayoutGroup": {"cellSize": [100, 50],
+            "spacing": [10, 10]}, )" +
+                    Children({{1, 1}, {1, 1}, {1, 1}}) + "}");
+        auto* grid = node->GetCom<RGUIGridLayoutGroup>();
+        auto& record = const_cast<RGUIGridLayoutGroup::Item&>(RGUIGridLayoutGroupComDataPool::GetItem(*grid, 0));
+        record.startCorner = static_cast<RGUIGridLayoutGroup::Corner>(corner);
+        grid->ReadInPool(0);
+        grid->OnCalcLayout();
+        grid->OnControlLayout();
+        EXPECT_EQ(Boxes(*node), boxes) << corner;
+    }
+}
+
 /// A fitter sizes the grid to what it reports: the columns it wants, then the rows those columns need.
 TEST(Layout, AGridReportsTheColumnsAndRowsOfItsCells) {
     const std::string cells = R"("cellSize": [100, 50], "spacing": [10, 10], "padding": [5, 5, 2, 0])";
@@ -275,6 +300,20 @@ TEST(Layout, ACentredSectorOfFixedArcsTurnsToTheMiddleAndThenBack) {
             EXPECT_EQ(at.y, std::sin(angle) * 50) << clockwise << k;
         }
     }
+}
+
+TEST(Layout, ACircleOfAModeItDoesNotKnowLeavesItsChildrenWhereTheyAre) {
+    Ui ui;
+    RGUINode* node = ui.Show(R"({"RectTransform": {}, "CircleLayoutGroup": {"radius": 50}, )" + Children(kThree) + "}");
+    auto* circle = node->GetCom<RGUICircleLayoutGroup>();
+    auto& record = const_cast<RGUICircleLayoutGroup::Item&>(RGUICircleLayoutGroupComDataPool::GetItem(*circle, 0));
+    record.mode = static_cast<RGUICircleLayoutGroup::LayoutMode>(2);
+    circle->ReadInPool(0);
+    RGUINode* child = ui.Find("0");
+    child->rectTransform->SetLocalPosition({1, 2, 0}, true);
+    circle->OnCalcLayout();
+    circle->OnControlLayout();
+    EXPECT_EQ(child->transform->GetLocalPosition(), Vector3(1, 2, 0));
 }
 
 TEST(Layout, ACircleThatIsEnabledAgainLeavesFormerChildrenAlone) {

@@ -414,6 +414,31 @@ TEST_F(Scroller, PagesFollowDragsAndToggles) {
     EXPECT_TRUE(ui.Get<RGUIToggle>("Dots/0")->onValueChanged.IsEmpty());
 }
 
+// A finished jump switches its page's toggle on with the list's own listener taken off, and then puts that listener
+// back after those that were added since: a script's listener then hears a switch before the list jumps.
+TEST_F(Scroller, AFinishedJumpPutsItsToggleListenerBackAfterTheOthers) {
+    Show(R"("scrollDirection": "Horizontal")", 6,
+         R"(, "ListViewPageScroll": {"pageCellNumber": 2, "toggles": ["/Dots/0", "/Dots/1", "/Dots/2"]})");
+    auto* pages = ui.Get<RGUIListViewPageScroll>("List");
+    auto* toggle = ui.Get<RGUIToggle>("Dots/1");
+    std::vector<std::string> heard;
+    toggle->onValueChanged.Add(
+        [&](bool isOn) { heard.push_back(Format("{0} on page {1}", isOn, pages->GetNowPage())); });
+    pages->JumpToPageImmidate(1);
+    StepFrames();
+    EXPECT_THAT(heard, ElementsAre("True on page 1"));
+    EXPECT_EQ(toggle->onValueChanged.GetCount(), 2);
+
+    pages->JumpToPageImmidate(0);
+    StepFrames();
+    ASSERT_FALSE(toggle->GetIsOn());
+    heard.clear();
+    toggle->SetIsOn(true, true);
+    StepFrames();
+    EXPECT_THAT(heard, ElementsAre("True on page 0"));
+    EXPECT_EQ(pages->GetNowPage(), 1);
+}
+
 // A release is fast when its travel divided by the time it took exceeds the speed. Near the limit that quotient and
 // the product of speed and time round apart; the quotient decides.
 TEST_F(Scroller, APageTurnsWhenTheTravelOverTheTimeExceedsTheSpeed) {
