@@ -28,6 +28,9 @@ TEST(Device, ItsClassFollowsFromHostKindAndPlatformText) {
     using enum WebGLPlatType;
     using enum MemoryCapacity;
     using Group = WebGLDevice::PipelineGroup;
+    // The later tests of this program find the platform as it was before.
+    KeptValues keepPlatform(WebGLChannelAgent::platSetting.platType, WebGLDevice::platform,
+                            WebGLMemory::memoryCapacity);
     const std::tuple<WebGLPlatType, std::optional<std::string>, MemoryCapacity, Group, bool> cases[] = {
         {Android, "Android", Big, Group::APP, false},
         {Weixin, std::nullopt, Big, Group::AndroidWeb, false},

@@ -50,6 +50,12 @@ protected:
         gameEngineState.roleSex = 0;
         for (const char* name : {"a", "b", "c", "d"}) AddBundle(name);
     }
+    // The newbie's switches outlast a stop, as the game sets them once; the next test starts with a fresh process's.
+    ~Background() override {
+        WebGLStealLoad::SetIsUseProfSexXinshou0Load(false);
+        WebGLStealLoad::SetIsUseMonsterXinshou0Load(false);
+        WebGLStealLoad::SetIsUseUIXinshou0Load(false);
+    }
 
     /// Until pre-download rests; gives the bundles in the cache.
     std::string Settle() {
