@@ -174,16 +174,11 @@ bool TextGenerator::Populate(std::u16string_view text, const TextSettings& setti
 }
 
 void TextGenerator::Invalidate() {
-    if (source) source->settings.font = nullptr;
+    if (result) result->settings.font = nullptr;
 }
 
 void TextGenerator::DropLayout() {
-    source.reset();
-    // Assigning `{}` would keep the capacity.
-    std::vector<TextVertex>().swap(vertices);
-    std::vector<TextLine>().swap(lines);
-    std::vector<TextCharacter>().swap(characters);
-    visibleCount = 0;
+    result.reset();
 }
 
 bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const TextSettings& settings,
@@ -193,7 +188,7 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
         return false;
     }
     Font& font = *settings.font;
-    if (const Source* made = source.get(); made && font.glyphs->version == made->atlasVersion &&
+    if (const Result* made = result.get(); made && font.glyphs->version == made->atlasVersion &&
                                            isUtf16 == made->isUtf16 && bytes == made->bytes &&
                                            settings == made->settings) {
         return true;
@@ -220,9 +215,9 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
         font.AnnounceRebuild();
     }
 
-    Emit(layout, settings);
-    usedFontSize = size;
-    Source& made = source ? *source : *(source = std::make_unique<Source>());
+    Result& made = result ? *result : *(result = std::make_unique<Result>());
+    Emit(layout, settings, made);
+    made.usedFontSize = size;
     made.bytes = bytes;
     made.isUtf16 = isUtf16;
     made.settings = settings;
@@ -230,7 +225,12 @@ bool TextGenerator::PopulateBytes(std::string_view bytes, bool isUtf16, const Te
     return true;
 }
 
-void TextGenerator::Emit(const TextLayout& layout, const TextSettings& settings) {
+void TextGenerator::Emit(const TextLayout& layout, const TextSettings& settings, Result& out) {
+    std::vector<TextVertex>& vertices = out.vertices;
+    std::vector<TextLine>& lines = out.lines;
+    std::vector<TextCharacter>& characters = out.characters;
+    Rect& extents = out.extents;
+    int& visibleCount = out.visibleCount;
     const std::span<const TextUnit> units = layout.GetUnits();
     visibleCount = layout.GetLines().back().end;
     vertices.resize(static_cast<std::size_t>(layout.GetQuadCount()) * kQuadVertices);

@@ -50,7 +50,9 @@ public:
     /// Makes the next `Populate` do its work, and lets go of the font. The last layout stays readable.
     void Invalidate();
     /// Gives back the room that the quads do not fill, for a user that keeps this layout for long.
-    void TrimVertices() { vertices.shrink_to_fit(); }
+    void TrimVertices() {
+        if (result) result->vertices.shrink_to_fit();
+    }
     /// Gives back all the memory of the layout, for a generator that is put aside for long: the next `Populate` lays
     /// the text out again, and until then there is nothing to read.
     void DropLayout();
@@ -61,42 +63,48 @@ public:
     /// All lines, wrapped as the settings say.
     static float GetPreferredHeight(std::string_view text, const TextSettings& settings);
 
+    // Without a layout these are empty, and the numbers 0.
     /// Four to a quad: top-left, top-right, bottom-right, bottom-left, of one rectangle and one colour.
-    std::span<const TextVertex> GetVertices() const { return vertices; }
+    std::span<const TextVertex> GetVertices() const { return result ? result->vertices : kNone.vertices; }
     /// An empty text has one, and so has the end of a text after its last line feed.
-    std::span<const TextLine> GetLines() const { return lines; }
+    std::span<const TextLine> GetLines() const { return result ? result->lines : kNone.lines; }
     /// One for each unit, and one for the end. Truncated ones stand at the end of the last line.
-    std::span<const TextCharacter> GetCharacters() const { return characters; }
+    std::span<const TextCharacter> GetCharacters() const { return result ? result->characters : kNone.characters; }
     /// The units before the first truncated line, whether or not they have a quad.
-    int GetVisibleCharacterCount() const { return visibleCount; }
+    int GetVisibleCharacterCount() const { return result ? result->visibleCount : 0; }
     /// The rectangle that the text was laid out in.
-    const Rect& GetExtents() const { return extents; }
+    const Rect& GetExtents() const { return result ? result->extents : kNone.extents; }
     /// What best fit chose, or else the size asked for.
-    int GetUsedFontSize() const { return usedFontSize; }
+    int GetUsedFontSize() const { return result ? result->usedFontSize : 0; }
 
 private:
     /// `bytes` is UTF-8, or the memory of a UTF-16 text.
     bool PopulateBytes(std::string_view bytes, bool isUtf16, const TextSettings& settings, bool mayMakeRoom = true);
-    void Emit(const TextLayout& layout, const TextSettings& settings);
+    struct Result;
+    static void Emit(const TextLayout& layout, const TextSettings& settings, Result& out);
     static Vector2 Measure(std::string_view text, const TextSettings& settings, bool wraps);
 
-    std::vector<TextVertex> vertices;
-    std::vector<TextLine> lines;
-    std::vector<TextCharacter> characters;
-    Rect extents;
-    int visibleCount = 0;
-    int usedFontSize = 0;
-
-    /// What the layout was made from.
-    struct Source {
+    /// A layout, and what it was made from.
+    struct Result {
         std::string bytes;
         bool isUtf16 = false;
         TextSettings settings;
         uint32_t atlasVersion = 0;
-    };
 
-    /// Apart, and only once there is a layout, so that a generator put aside for long is small.
-    std::unique_ptr<Source> source;
+        std::vector<TextVertex> vertices;
+        std::vector<TextLine> lines;
+        std::vector<TextCharacter> characters;
+        Rect extents;
+        int visibleCount = 0;
+        int usedFontSize = 0;
+    };
+    static const Result kNone;
+
+    /// Apart, and only once there is a layout, so that a generator without one is small: labels that change often
+    /// leave thousands of shared generators waiting, most of which have given their layouts back.
+    std::unique_ptr<Result> result;
 };
+
+inline const TextGenerator::Result TextGenerator::kNone{};
 
 }  // namespace skiff::host

@@ -24,22 +24,24 @@ public:
     void DestroyLater(float delaySeconds = 0);
 
     /// An object that stands for this one, and is destroyed along with it. It must unset itself if it goes first.
-    RefCounted* GetDependant() const { return dependant; }
-    void SetDependant(RefCounted* value) { dependant = value; }
+    RefCounted* GetDependant() const;
+    void SetDependant(RefCounted* value);
 
 protected:
     Object();
+    ~Object() override;
 
 private:
     friend class Loop;
 
     static void DestroyDeferred();
-    void AfterDestroy() final {
-        if (RefCounted* other = std::exchange(dependant, nullptr)) other->Destroy();
-    }
+    void AfterDestroy() final;
 
+    // Few objects have a dependant, and the scene's thousands of transforms and objects are made ahead by the
+    // thousand, so the dependants are kept in a table beside them and each object holds only this flag, in the
+    // padding of its base.
+    bool hasDependant = false;
     int instanceId;
-    RefCounted* dependant = nullptr;
 };
 
 /// An object with a name of its own: a scene object or an asset.

@@ -52,6 +52,7 @@ public:
 private:
     friend class GameObject;
     friend class Loop;
+    friend class Transform;
 
     static SiblingList& GetRootList(SceneKind scene);
     static void LoadIfRequested();

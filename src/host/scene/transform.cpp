@@ -1,6 +1,7 @@
 #include "host/scene/transform.h"
 
 #include "host/base/log.h"
+#include "host/base/ref_blocks.h"
 #include "host/scene/game_object.h"
 #include "host/scene/scene.h"
 
@@ -40,10 +41,17 @@ Quaternion NormalizedRotation(Quaternion rotation) {
     return length > kLeastDirectionLength ? Quaternion(v / length) : Quaternion::Identity();
 }
 
+/// The lists of children lie side by side in the order of their making, which is the order in which a move of a large
+/// interface reaches them.
+RefBlocks& ChildLists() {
+    static auto& blocks = *new RefBlocks();
+    return blocks;
+}
+
 }  // namespace
 
 // The bases and the first links must leave the flags the start of the second line (see the members).
-static_assert(sizeof(Transform) == 4 * kCacheLineSize && alignof(Transform) == kCacheLineSize);
+static_assert(sizeof(Transform) == 3 * kCacheLineSize && alignof(Transform) == kCacheLineSize);
 
 void Transform::SetLocalPosition(Vector3 value) {
     if (localPosition.Equals(value) || !IsFinite(value)) return;
@@ -59,6 +67,7 @@ void Transform::SetLocalRotation(Quaternion value) {
 
 Transform::~Transform() {
     if (HasNegative(localScale)) --negativeScaleCount;
+    if (children) ChildLists().Delete(children, sizeof(SiblingList));
 }
 
 void Transform::AssignLocalScale(Vector3 value) {
@@ -179,8 +188,8 @@ void Transform::UpdateWorld() const {
 }
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
-    if (newParent == parent || !siblings || GetGameObject()->IsBeingDestroyed()) return;
-    if (newParent && (!newParent->siblings || newParent->GetGameObject()->IsBeingDestroyed())) {
+    if (newParent == parent || !isLinked || GetGameObject()->IsBeingDestroyed()) return;
+    if (newParent && (!newParent->isLinked || newParent->GetGameObject()->IsBeingDestroyed())) {
         Log::Error("[Transform] '{0}' cannot become the child of a destroyed object", GetName());
         return;
     }
@@ -212,7 +221,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
 void Transform::Reattach(Transform* newParent) {
     // An object that becomes a root stays in the scene that it was in.
-    SiblingList& list = newParent ? newParent->children : *GetRoot()->siblings;
+    SiblingList& list = newParent ? newParent->GetOrMakeChildren() : *GetRoot()->GetSiblings();
     Unlink();
     parent = newParent;
     Link(list);
@@ -243,19 +252,19 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 }
 
 Transform* Transform::GetChild(int index) const {
-    if (index < 0 || index >= children.count) return nullptr;
-    if (index == 0) return children.first;
-    if (index == children.count - 1) return children.last;
+    if (index < 0 || index >= GetChildCount()) return nullptr;
+    if (index == 0) return children->first;
+    if (index == children->count - 1) return children->last;
 
-    Transform* child = children.cursor ? children.cursor : children.first;
+    Transform* child = children->cursor ? children->cursor : children->first;
     int at = child->GetSiblingIndex();
     for (; at < index; ++at) child = child->next;
     for (; at > index; --at) child = child->previous;
-    return children.cursor = child;
+    return children->cursor = child;
 }
 
 Transform* Transform::GetNextInSubtree(const Transform* root, bool skipChildren) const {
-    if (hasChildren && !skipChildren) return children.first;
+    if (hasChildren && !skipChildren) return children->first;
     for (const Transform* above = this; above != root; above = above->parent) {
         if (above->next) return above->next;
     }
@@ -266,7 +275,7 @@ Transform* Transform::Find(std::string_view path) {
     if (path.empty()) return this;
     const std::size_t slash = path.find('/');
     const std::string_view rest = slash == path.npos ? std::string_view() : path.substr(slash + 1);
-    for (Transform* child = children.first; child; child = child->next) {
+    for (Transform* child = GetFirstChild(); child; child = child->next) {
         if (child->GetName() != path.substr(0, slash)) continue;
         if (Transform* found = child->Find(rest)) return found;
     }
@@ -274,6 +283,7 @@ Transform* Transform::Find(std::string_view path) {
 }
 
 int Transform::GetSiblingIndex() const {
+    SiblingList* const siblings = GetSiblings();
     if (!siblings || !previous) return 0;
     if (!next) return siblings->count - 1;
     if (!std::exchange(siblings->isNumbered, true)) {
@@ -284,8 +294,8 @@ int Transform::GetSiblingIndex() const {
 }
 
 void Transform::SetSiblingIndex(int index) {
-    if (!siblings) return;
-    SiblingList& list = *siblings;
+    if (!isLinked) return;
+    SiblingList& list = *GetSiblings();
     const bool isLast = index < 0 || index >= list.count - 1;
     if (isLast ? !next : index == 0 ? !previous : index == GetSiblingIndex()) return;
 
@@ -296,23 +306,36 @@ void Transform::SetSiblingIndex(int index) {
     if (parent) parent->GetGameObject()->Notify(&Behaviour::OnTransformChildrenChanged);
 }
 
+SiblingList* Transform::GetSiblings() const {
+    if (!isLinked) return nullptr;
+    return parent ? parent->children : &Scene::GetRootList(rootScene);
+}
+
+SiblingList& Transform::GetOrMakeChildren() {
+    if (!children) children = ::new (ChildLists().New(sizeof(SiblingList))) SiblingList();
+    return *children;
+}
+
 void Transform::Link(SiblingList& list, Transform* before) {
-    siblings = &list;
+    isLinked = true;
+    if (!parent)
+        rootScene = &list == &Scene::GetRootList(SceneKind::Persistent) ? SceneKind::Persistent : SceneKind::Loaded;
     next = before;
     previous = before ? before->previous : list.last;
     (previous ? previous->next : list.first) = this;
     (next ? next->previous : list.last) = this;
     siblingIndex = list.count++;
     if (next) list.isNumbered = false;
-    if (parent && &list == &parent->children) parent->hasChildren = true;
+    if (parent) parent->hasChildren = true;
 }
 
 void Transform::Unlink() {
-    SiblingList& list = *std::exchange(siblings, nullptr);
+    SiblingList& list = *GetSiblings();
+    isLinked = false;
     (previous ? previous->next : list.first) = next;
     (next ? next->previous : list.last) = previous;
     --list.count;
-    if (parent && &list == &parent->children) parent->hasChildren = list.first != nullptr;
+    if (parent) parent->hasChildren = list.first != nullptr;
     list.cursor = nullptr;
     if (next) list.isNumbered = false;
     previous = next = nullptr;

@@ -7,6 +7,7 @@
 #include "host/base/prefetch.h"
 #include "host/math/matrix.h"
 #include "host/scene/component.h"
+#include "host/scene/scene.h"
 
 namespace skiff::host {
 
@@ -95,10 +96,10 @@ public:
     /// How many transforms have a local scale below 0 on some axis. While there are none nothing is mirrored, which a
     /// walk over many renderers may then know without reading any of their transforms' parents.
     static int GetNegativeScaleCount() { return negativeScaleCount; }
-    /// What a move of this transform reads of it: its flags, its pose, its children and its matrix.
+    /// What a move of this transform reads of it: its flags, its pose and its matrix. Its children's list lies apart.
     PrefetchRange GetPoseBytes() const { return Span(&hasChanged, &localToWorld + 1); }
     /// What a move of its parent reads and writes of it: its flags, its links and its pose, all on one line. A
-    /// transform with children of its own has the walk read their link too, on the next line.
+    /// transform with children of its own has the walk read their list too, which lies apart.
     PrefetchRange GetMarkBytes() const { return Span(&hasChanged, &localRotation + 1); }
 
     /// Starts bringing in what a frame reads of a transform: its flags, its pose and its parent, which a stale matrix
@@ -125,9 +126,8 @@ public:
     /// reads this transform's links, so it waits for them if they are not in the cache.
     [[gnu::always_inline]] void PrefetchMoveWalk() const {
         PrefetchPose(this);
-        for (const Transform* child : {children.first, children.last}) {
-            if (child) __builtin_prefetch(&child->hasChanged);
-        }
+        if (!hasChildren) return;
+        for (const Transform* child : {children->first, children->last}) __builtin_prefetch(&child->hasChanged);
     }
 
     Transform* GetParent() const { return parent; }
@@ -139,11 +139,11 @@ public:
     /// True for the transform itself too.
     bool IsChildOf(const Transform* ancestor) const;
 
-    int GetChildCount() const { return children.count; }
+    int GetChildCount() const { return hasChildren ? children->count : 0; }
     /// Null when out of range.
     Transform* GetChild(int index) const;
-    Transform* GetFirstChild() const { return children.first; }
-    Transform* GetLastChild() const { return children.last; }
+    Transform* GetFirstChild() const { return hasChildren ? children->first : nullptr; }
+    Transform* GetLastChild() const { return hasChildren ? children->last : nullptr; }
     Transform* GetNextSibling() const { return next; }
     Transform* GetPreviousSibling() const { return previous; }
     /// The one after this in a walk of `root`'s subtree that has parents first; null at its end.
@@ -169,6 +169,10 @@ private:
     void Unmark() const;
     void UpdateWorld() const;
     void Link(SiblingList& list, Transform* before = nullptr);
+    /// The list that this transform is in: its parent's children or the roots of its scene. Null while it is in none.
+    SiblingList* GetSiblings() const;
+    /// Made when the first child comes, and kept.
+    SiblingList& GetOrMakeChildren();
     static PrefetchRange Span(const void* first, const void* end) {
         return {first, static_cast<std::size_t>(static_cast<const char*>(end) - static_cast<const char*>(first))};
     }
@@ -181,14 +185,19 @@ private:
     static inline uint32_t moveCount = 0;
     static inline int negativeScaleCount = 0;
 
-    // A transform is four cache lines, and starts on one. The bases fill the first, which the rest of this line takes
-    // for links that only a change of the hierarchy reads. The second holds what a move reads and writes of each
+    // A transform is three cache lines, and starts on one. The bases fill most of the first, which the rest of this
+    // line takes for what only a change of the hierarchy reads, and for the list of children: few transforms have
+    // any, so it lies apart, made when the first child comes. The second holds what a move reads and writes of each
     // transform below it, and what working out its matrix again reads: the flags, the links that the move's walk
-    // follows, and the pose. The children come third, which the walk reads only of a transform that has some, and
-    // the world matrix last: a frame that moves a transform without children, or reads the matrix of a still one,
-    // reads two lines of it.
+    // follows, and the pose. The world matrix comes last: a frame that moves a transform without children, or reads
+    // the matrix of a still one, reads two lines of it.
+    /// Whether it is in a list of siblings, which its parent's list or else `rootScene` tells.
+    bool isLinked = false;
+    SceneKind rootScene = SceneKind::Loaded;
     int siblingIndex = 0;
     Transform* previous = nullptr;
+    /// Made with the first child, and kept.
+    mutable SiblingList* children = nullptr;
 
     alignas(kCacheLineSize) bool hasChanged = true;
     mutable bool isWorldStale = true;
@@ -203,9 +212,6 @@ private:
     Vector3 localPosition;
     Vector3 localScale = Vector3::One();
     Quaternion localRotation;
-
-    mutable SiblingList children;
-    SiblingList* siblings = nullptr;
 
     alignas(kCacheLineSize) mutable Matrix4x4 localToWorld;
 };

@@ -1,7 +1,9 @@
 #include "host/font/text_generator.h"
 
 #include <bit>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "host/base/files.h"
 #include "host/base/format.h"
@@ -523,6 +525,33 @@ TEST_F(DynamicTextTest, AWarmLayoutAllocatesNothing) {
     };
     layOut();
     EXPECT_EQ(test::CountAllocations(layOut), 0);
+}
+
+// A generator keeps no layout until its first text and after giving it back, and reads as empty meanwhile.
+TEST_F(DynamicTextTest, AGeneratorWithoutALayoutReadsAsEmptyAndLaysTheTextOutAgain) {
+    const auto expectEmpty = [](const TextGenerator& generator) {
+        EXPECT_TRUE(generator.GetVertices().empty());
+        EXPECT_TRUE(generator.GetLines().empty());
+        EXPECT_TRUE(generator.GetCharacters().empty());
+        EXPECT_EQ(generator.GetVisibleCharacterCount(), 0);
+        EXPECT_EQ(generator.GetUsedFontSize(), 0);
+        EXPECT_EQ(generator.GetExtents().width, 0);
+    };
+    TextGenerator generator;
+    expectEmpty(generator);
+    ASSERT_TRUE(generator.Populate("two\nlines", settings));
+    const std::vector<TextVertex> vertices(generator.GetVertices().begin(), generator.GetVertices().end());
+    const Rect extents = generator.GetExtents();
+    EXPECT_EQ(generator.GetLines().size(), 2);
+
+    generator.DropLayout();
+    expectEmpty(generator);
+    ASSERT_TRUE(generator.Populate("two\nlines", settings));
+    ASSERT_EQ(generator.GetVertices().size(), vertices.size());
+    EXPECT_EQ(std::memcmp(generator.GetVertices().data(), vertices.data(), vertices.size() * sizeof(TextVertex)), 0);
+    EXPECT_EQ(generator.GetExtents().width, extents.width);
+    EXPECT_EQ(generator.GetUsedFontSize(), settings.fontSize);
+    EXPECT_EQ(generator.GetVisibleCharacterCount(), 9);
 }
 
 TEST_F(DynamicTextTest, GlyphsReachTheScreen) {

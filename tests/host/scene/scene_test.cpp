@@ -117,6 +117,28 @@ TEST(Scene, AComponentGoesByItsObjectsNameAndHasNoneWithoutIt) {
     EXPECT_EQ(transform->GetName(), "third");
 }
 
+// Dependants are kept apart from their objects: each goes with its own object only, and one that let go stays.
+TEST(Scene, ADependantIsDestroyedWithItsObjectUnlessItLetGoFirst) {
+    struct Witness : RefCounted {};
+    const std::array<Ref<Witness>, 3> witnesses = {MakeRef<Witness>(), MakeRef<Witness>(), MakeRef<Witness>()};
+    const std::array<Ref<GameObject>, 3> objects = {GameObject::Create("kept"), GameObject::Create("gone"),
+                                                    GameObject::Create("let go")};
+    for (std::size_t i = 0; i < objects.size(); ++i) objects[i]->SetDependant(witnesses[i].Get());
+    objects[2]->SetDependant(nullptr);
+    EXPECT_EQ(objects[0]->GetDependant(), witnesses[0].Get());
+    EXPECT_EQ(objects[2]->GetDependant(), nullptr);
+
+    objects[1]->Destroy();
+    objects[2]->Destroy();
+    EXPECT_TRUE(witnesses[0]);
+    EXPECT_FALSE(witnesses[1]);
+    EXPECT_TRUE(witnesses[2]);
+    EXPECT_EQ(objects[1]->GetDependant(), nullptr);
+    EXPECT_EQ(objects[0]->GetDependant(), witnesses[0].Get());
+    objects[0]->Destroy();
+    EXPECT_FALSE(witnesses[0]);
+}
+
 // An object keeps its first components inside itself and the rest apart: the order holds across that line both ways,
 // and a component that goes takes none of the others' places.
 TEST(Scene, ComponentsKeepTheOrderOfTheirAddingAsTheyComeAndGo) {
