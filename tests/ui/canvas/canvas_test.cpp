@@ -1229,6 +1229,20 @@ TEST_F(OverrideOrders, TheWindowThatScriptsSetOutlivesAGameStop) {
     groups.SetGroupCanvasOrderInterval(60);
 }
 
+// A member that keeps no orders takes none: its canvas goes one below the order that it was given, which the next
+// member is given again.
+TEST_F(OverrideOrders, MembersThatKeepNoOrdersGetOneBelowTheOrderGivenAndTakeNoRoom) {
+    constexpr std::string_view kMember = R"("Canvas": {}, "UIOverrideOrder": {"incOrder": 0})";
+    ui.Show(Format(R"({{"RectTransform": {{}}, "children": [{{"name": "A", {0}}}, {{"name": "B", {0}}},
+        {{"name": "C", {0}}}]}})",
+                   kMember));
+    GetStageCanvas().SetSortingOrder(100);
+    StepFrames(2);
+    std::vector<int> orders;
+    for (const char* path : {"A", "B", "C"}) orders.push_back(ui.Find(path)->GetCanvas()->GetSortingOrder());
+    EXPECT_THAT(orders, ElementsAre(100, 101, 102));
+}
+
 // The window is the orders from just above the group canvas's up, whatever the group canvas's order: one at the top of
 // the range does not wrap round to put every order outside it.
 TEST_F(OverrideOrders, AnOrderIsInItsWindowAtTheTopOfTheRangeToo) {
