@@ -1288,14 +1288,20 @@ TEST_F(OverrideOrders, TheSortClimbsAtMostFiveHundredLevelsToTheGroupCanvas) {
     // The stage's canvas is the group canvas, one level above the view.
     ChainMember deepest(*ui.Find(), 499);
     ChainMember tooDeep(*ui.Find(), 500);
+    // Its node is in the view, but what it draws has been taken out of it.
+    ChainMember outside(*ui.Find(), 1);
+    outside.target->GetTransform()->SetParent(nullptr);
     RGUIOverrideOrderGroupMgr& groups = RGUIOverrideOrderGroupMgr::Instance();
     ASSERT_EQ(groups.AddToGroup(&deepest), &GetStageCanvas());
     groups.AddToGroup(&tooDeep);
+    ASSERT_EQ(groups.AddToGroup(&outside), &GetStageCanvas());
     StepFrames();
     EXPECT_EQ(deepest.order, base + 1);
     EXPECT_EQ(tooDeep.order, 0) << "no order for a member beyond the climb";
-    groups.RemoveFromGroup(&deepest);
-    groups.RemoveFromGroup(&tooDeep);
+    EXPECT_EQ(outside.order, 0) << "no order for a member outside the group canvas";
+    for (IRGUIOverrideOrder* member : std::initializer_list<IRGUIOverrideOrder*>{&deepest, &tooDeep, &outside})
+        groups.RemoveFromGroup(member);
+    outside.target->DestroyLater();
 }
 
 // A group whose canvas scaler has gone while members still point at it is reported and dropped with them, and the
