@@ -500,6 +500,18 @@ TEST_P(Canvases, AnOverrideCanvasLiftsAGraphicUntilAFullScreenViewOpens) {
         StepFrames();
         EXPECT_THAT(ColorAt({}), IsColor(isFullScreen ? kGreen : kRed));
     }
+    // One made while a full-screen view is open draws until the view changes again.
+    ASSERT_EQ(ui.Run("WebGLGameEngineEvent.SetIsInFullScreenView(true)"), "");
+    marker.SetUseOverrideCanvas(true, 6);
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kRed));
+    for (const bool isFullScreen : {false, true}) {
+        ASSERT_EQ(ui.Run(Format("WebGLGameEngineEvent.SetIsInFullScreenView({0})", isFullScreen ? "true" : "false")),
+                  "");
+        StepFrames();
+        EXPECT_THAT(ColorAt({}), IsColor(isFullScreen ? kGreen : kRed));
+    }
+    ASSERT_EQ(ui.Run("WebGLGameEngineEvent.SetIsInFullScreenView(false)"), "");
     RGUIGameObjects::Destroy(marker.GetGameObject());
     StepFrames();
     EXPECT_THAT(ColorAt({}), IsColor(kGreen));
@@ -1214,6 +1226,16 @@ TEST(CanvasRecords, AnyRenderModeFromTwoOnIsWorldSpaceAndTheSwitchesCountOnlyAsO
         EXPECT_EQ(item.cameraLinkId, CanvasItem::kNoLink) << i;
         EXPECT_EQ(item.useTextOrderOptimize, expected[i].useTextOrderOptimize) << i;
     }
+}
+
+using OverrideCanvases = CanvasTest;
+
+TEST_F(OverrideCanvases, AreMadeAgainAfterAGameStop) {
+    ui.Show("{}");
+    const int nodeId = RGUIOverrideCanvasManager::GetOverrideCanvas(5).GetNodeId();
+    ui.Restart();
+    ui.Show("{}");
+    EXPECT_NE(RGUIOverrideCanvasManager::GetOverrideCanvas(5).GetNodeId(), nodeId);
 }
 
 using OverrideOrders = CanvasTest;
