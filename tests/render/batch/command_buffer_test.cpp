@@ -7,6 +7,8 @@
 #include "host/gfx/property_block.h"
 #include "host/gfx/property_id.h"
 #include "render/batch/batch_engine.h"
+#include "render/pipeline/buffer_action.h"
+#include "support/graphics.h"
 
 namespace skiff::test {
 namespace {
@@ -66,6 +68,30 @@ TEST(BatchCommandBuffers, DirectModeActsAtOnce) {
     direct.Clear();
     direct.Execute();
     EXPECT_EQ(globals.GetVector(id), Vector4(3, 0, 0, 0));
+}
+
+// A bind clears colour for flag 1 and depth for flag 2, and records no clear at all for neither.
+TEST(BatchCommandBuffers, ABindClearsWhatItsFlagsSay) {
+    const HeadlessGraphics graphics;
+    RBatchCommandBuffer direct(nullptr);
+    RBatchCommandBuffer recording(std::make_unique<host::CommandBuffer>("Binds"));
+    const struct {
+        ClearFlag flags;
+        Color color;
+        Color32 expected;
+        int commands;
+    } cases[] = {{ClearFlag::Color, {1, 0, 0}, kRed, 2},
+                 {ClearFlag::Depth, {0, 1, 0}, kRed, 2},
+                 {ClearFlag::None, {0, 1, 0}, kRed, 1},
+                 {ClearFlag::All, {0, 0, 1}, kBlue, 2}};
+    for (const auto& [flags, color, expected, commands] : cases) {
+        const RenderBufferAction action(RenderBufferType::Color, RenderBufferActionType::Load_Store, flags, color);
+        direct.SetRenderTarget(nullptr, action);
+        EXPECT_THAT(ReadPixel(0, 0), IsColor(expected)) << static_cast<int>(flags);
+        recording.Clear();
+        recording.SetRenderTarget(nullptr, action);
+        EXPECT_EQ(recording.GetHostCmd()->GetCommandCount(), commands) << static_cast<int>(flags);
+    }
 }
 
 }  // namespace

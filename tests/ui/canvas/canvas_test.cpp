@@ -500,6 +500,18 @@ TEST_P(Canvases, AnOverrideCanvasLiftsAGraphicUntilAFullScreenViewOpens) {
         StepFrames();
         EXPECT_THAT(ColorAt({}), IsColor(isFullScreen ? kGreen : kRed));
     }
+    // One made while a full-screen view is open draws until the view changes again.
+    ASSERT_EQ(ui.Run("WebGLGameEngineEvent.SetIsInFullScreenView(true)"), "");
+    marker.SetUseOverrideCanvas(true, 6);
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kRed));
+    for (const bool isFullScreen : {false, true}) {
+        ASSERT_EQ(ui.Run(Format("WebGLGameEngineEvent.SetIsInFullScreenView({0})", isFullScreen ? "true" : "false")),
+                  "");
+        StepFrames();
+        EXPECT_THAT(ColorAt({}), IsColor(isFullScreen ? kGreen : kRed));
+    }
+    ASSERT_EQ(ui.Run("WebGLGameEngineEvent.SetIsInFullScreenView(false)"), "");
     RGUIGameObjects::Destroy(marker.GetGameObject());
     StepFrames();
     EXPECT_THAT(ColorAt({}), IsColor(kGreen));
@@ -1216,6 +1228,16 @@ TEST(CanvasRecords, AnyRenderModeFromTwoOnIsWorldSpaceAndTheSwitchesCountOnlyAsO
     }
 }
 
+using OverrideCanvases = CanvasTest;
+
+TEST_F(OverrideCanvases, AreMadeAgainAfterAGameStop) {
+    ui.Show("{}");
+    const int nodeId = RGUIOverrideCanvasManager::GetOverrideCanvas(5).GetNodeId();
+    ui.Restart();
+    ui.Show("{}");
+    EXPECT_NE(RGUIOverrideCanvasManager::GetOverrideCanvas(5).GetNodeId(), nodeId);
+}
+
 using OverrideOrders = CanvasTest;
 
 TEST_F(OverrideOrders, TheWindowThatScriptsSetOutlivesAGameStop) {
@@ -1227,6 +1249,20 @@ TEST_F(OverrideOrders, TheWindowThatScriptsSetOutlivesAGameStop) {
     groups.SetGroupCanvasOrderInterval(0);
     EXPECT_EQ(groups.GetGroupCanvasOrderInterval(), 7);
     groups.SetGroupCanvasOrderInterval(60);
+}
+
+// A member that keeps no orders takes none: its canvas goes one below the order that it was given, which the next
+// member is given again.
+TEST_F(OverrideOrders, MembersThatKeepNoOrdersGetOneBelowTheOrderGivenAndTakeNoRoom) {
+    constexpr std::string_view kMember = R"("Canvas": {}, "UIOverrideOrder": {"incOrder": 0})";
+    ui.Show(Format(R"({{"RectTransform": {{}}, "children": [{{"name": "A", {0}}}, {{"name": "B", {0}}},
+        {{"name": "C", {0}}}]}})",
+                   kMember));
+    GetStageCanvas().SetSortingOrder(100);
+    StepFrames(2);
+    std::vector<int> orders;
+    for (const char* path : {"A", "B", "C"}) orders.push_back(ui.Find(path)->GetCanvas()->GetSortingOrder());
+    EXPECT_THAT(orders, ElementsAre(100, 101, 102));
 }
 
 // The window is the orders from just above the group canvas's up, whatever the group canvas's order: one at the top of
@@ -1274,14 +1310,20 @@ TEST_F(OverrideOrders, TheSortClimbsAtMostFiveHundredLevelsToTheGroupCanvas) {
     // The stage's canvas is the group canvas, one level above the view.
     ChainMember deepest(*ui.Find(), 499);
     ChainMember tooDeep(*ui.Find(), 500);
+    // Its node is in the view, but what it draws has been taken out of it.
+    ChainMember outside(*ui.Find(), 1);
+    outside.target->GetTransform()->SetParent(nullptr);
     RGUIOverrideOrderGroupMgr& groups = RGUIOverrideOrderGroupMgr::Instance();
     ASSERT_EQ(groups.AddToGroup(&deepest), &GetStageCanvas());
     groups.AddToGroup(&tooDeep);
+    ASSERT_EQ(groups.AddToGroup(&outside), &GetStageCanvas());
     StepFrames();
     EXPECT_EQ(deepest.order, base + 1);
     EXPECT_EQ(tooDeep.order, 0) << "no order for a member beyond the climb";
-    groups.RemoveFromGroup(&deepest);
-    groups.RemoveFromGroup(&tooDeep);
+    EXPECT_EQ(outside.order, 0) << "no order for a member outside the group canvas";
+    for (IRGUIOverrideOrder* member : std::initializer_list<IRGUIOverrideOrder*>{&deepest, &tooDeep, &outside})
+        groups.RemoveFromGroup(member);
+    outside.target->DestroyLater();
 }
 
 // A group whose canvas scaler has gone while members still point at it is reported and dropped with them, and the

@@ -180,10 +180,51 @@ TEST_F(MaskMaterials, VariantsAreSharedAndCounted) {
     RGUIStencilMaterial::Remove(variant.Get());
     EXPECT_FALSE(variant);
 
+    // One destroyed behind the cache's back is not handed out again.
+    const Ref<RMaterial> doomed = RGUIStencilMaterial::Add(base, StencilSettings::Masked(3));
+    RObject::Destroy(doomed);
+    const Ref<RMaterial> remade = RGUIStencilMaterial::Add(base, StencilSettings::Masked(3));
+    EXPECT_TRUE(remade);
+    RGUIStencilMaterial::Remove(remade.Get());
+
     EXPECT_EQ(RGUIStencilMaterial::Add(base, {}), base);
     EXPECT_EQ(RGUICore::defaultRGUIMaterial,
               RGUIStencilMaterial::Add(RGUICore::defaultRGUIMaterial.Get(), StencilSettings::Masked(1)));
     EXPECT_TRUE(ui.log.Has("doesn't have _Stencil property"));
+}
+
+// A top-level mask that only gives the shape writes bit 1 without colour and takes it back with zero; disabled, it
+// holds neither variant any more.
+TEST_F(MaskMaterials, ATopLevelMaskWritesTheFirstBitAndGivesBothVariantsBackWhenDisabled) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "M", "Mask": {"showMaskGraphic": false}}]})");
+    Paint("M");
+    StepFrames();
+    const auto get = [](const RMaterial& material, std::string_view name) {
+        return material.GetInt(RShader::PropertyToID(name));
+    };
+    const Ref<RMaterial> mask = ui.Find("M")->canvasRenderer->GetMaterial();
+    ASSERT_TRUE(mask);
+    RMaterial* base = RGUICore::defaultMaskMaterial.Get();
+    const Ref<RMaterial> unmask = RGUIStencilMaterial::Add(base, StencilSettings::Unmask(0));
+    RGUIStencilMaterial::Remove(unmask.Get());
+    ASSERT_TRUE(unmask) << "the mask holds it";
+    const struct {
+        const Ref<RMaterial>& variant;
+        int operation;
+    } variants[] = {{mask, 2}, {unmask, 1}};
+    for (const auto& [variant, operation] : variants) {
+        EXPECT_EQ(get(*variant, "_Stencil"), 1);
+        EXPECT_EQ(get(*variant, "_StencilOp"), operation);
+        EXPECT_EQ(get(*variant, "_StencilComp"), 8);
+        EXPECT_EQ(get(*variant, "_ColorMask"), 0);
+        EXPECT_EQ(get(*variant, "_StencilReadMask"), 255);
+        EXPECT_EQ(get(*variant, "_StencilWriteMask"), 255);
+    }
+
+    ui.Get<RGUIMask>("M")->SetIsEnabled(false);
+    StepFrames();
+    EXPECT_FALSE(unmask);
+    EXPECT_FALSE(mask);
 }
 
 SKIFF_IN_BOTH_PIPELINES(Masks);
