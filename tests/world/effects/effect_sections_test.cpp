@@ -11,6 +11,8 @@
 #include "support/log_capture.h"
 #include "world/effects/host_particle_system.h"
 #include "world/effects/mesh_particle_renderer.h"
+#include "world/effects/mul_mesh_renderer.h"
+#include "world/effects/mul_particle_renderer.h"
 #include "world/effects/srp_trail_renderer.h"
 
 namespace skiff {
@@ -270,6 +272,34 @@ TEST_F(EffectSections, TrailComponentRecordsAreJudgedByTheirLengths) {
         RGUIMeshParticleRendererComDataPool meshes;
         EXPECT_EQ(read(meshes), c.isOtherDamage) << c.name;
     }
+}
+
+// The particle kinds whose record is one entry number judge the section by where their last field ends: lengths that
+// add up to the section's end do not pass a record with bytes past its field. The message names the kind's pool and
+// gives where the lengths end, the section's size and the count; the records read stay.
+TEST_F(EffectSections, ParticleComponentRecordsThatMissTheSectionEndNameTheirPool) {
+    RGUIMulParticleRendererCPUComDataPool particles;
+    RGUIMulMeshRendererCPUComDataPool meshes;
+    RGUIParticleSystemComDataPool hosts;
+    const std::pair<IRGUIComDataPool*, std::string_view> cases[] = {
+        {&particles, "[RGUIMulParticleRendererComDataPool] ReadBuffer，反序列化失败! 20, 18, 个数：2"},
+        {&meshes, "[RGUIMulMeshRendererComDataPool] ReadBuffer，反序列化失败! 20, 18, 个数：2"},
+        {&hosts, "[RGUIParticleSystemComDataPool] ReadBuffer，反序列化失败! 20, 18, 个数：2"},
+    };
+    for (const auto& [pool, message] : cases) {
+        // Two records at offset 2, the second two bytes longer than its entry number; the lengths end the section.
+        pack::ByteWriter out;
+        out.Byte(0xEE).Byte(0xEE).Int(4).Int(1).Int(6).Int(0).Byte(0xAB).Byte(0xAB);
+        const Bytes bytes = out.Take();
+        WebGLLogs::OnGameStop();
+        log.Clear();
+        MemStream stream(bytes);
+        pool->ReadBuffer(*file, 2, stream, 2, 18);
+        EXPECT_TRUE(log.Has(message)) << message << testing::PrintToString(log.GetLines());
+        EXPECT_EQ(pool->GetCount(), 2) << message;
+    }
+    EXPECT_EQ(std::tuple(particles.GetItem(0).dataId, meshes.GetItem(0).dataId, hosts.GetItem(0).dataId),
+              std::tuple(1, 1, 1));
 }
 
 }  // namespace
