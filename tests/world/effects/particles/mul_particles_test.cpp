@@ -794,6 +794,32 @@ TEST_F(MulMeshParticles, AVelocityAlignedLocalParticleGoingStraightUpTakesRightF
     EXPECT_LT(Distance(turn * Vector3::Right(), Vector3::Forward()), 1e-4f);
 }
 
+TEST_F(MulMeshParticles, AStretchedParticleAtRestIsAPointLocallyAndNothingInTheWorld) {
+    // One still particle each, on emitters scaled by 2: the local one is floored to 0.001 a side before the emitter's
+    // matrix, the world one is handed over at zero.
+    for (const std::string_view space : {"Local", "World"}) {
+        WriteSystem(Format("{0}", space), "MulMeshRendererCPU",
+                    Format(R"({{"main": {{"simulationSpace": "{0}", "renderMode": "StretchBillboard",
+                "rateOverTime": 0, "startColor": [1, 1, 1, 1]}}, "bursts": [{{"isLoop": false, "emitCount": 1}}],
+                "startSpeed": {{"minMaxCurveValue": 0}}, "startLife": {{"minMaxCurveValue": 100}}}})",
+                           space));
+    }
+    Boot();
+    for (const auto& [space, side] : {std::pair("Local", 0.002f), std::pair("World", 0.0f)}) {
+        SCOPED_TRACE(space);
+        RGUINode* system = Spawn(space);
+        FxOf(system).SetLocalScale({2, 2, 2});
+        AwaitPlaying<RGUIMulMeshRendererCPU>(system);
+        StepFrames(2);
+        const std::vector<RGUIMulMeshParticle*> objects = ObjectsOf(SystemOf<RGUIMulMeshRendererCPU>(system));
+        ASSERT_EQ(objects.size(), 1u);
+        const Vector3 scale = objects[0]->GetNode()->GetGameObject()->GetTransform()->GetLocalScale();
+        EXPECT_NEAR(scale.x, side, 1e-6f);
+        EXPECT_NEAR(scale.y, side, 1e-6f);
+        EXPECT_NEAR(scale.z, side, 1e-6f);
+    }
+}
+
 TEST_F(MulMeshParticles, TheSharedRootSurvivesSceneLoads) {
     Play(1).StopParticle();
     // A new root of a node made afresh, not one taken from the node pool, whose root survives loads itself.
