@@ -1,7 +1,7 @@
 // The effects' own sections of a UI data file (host particle systems, mesh particles and trails), laid out byte by byte
 // as the format describes them, apart from the packer, and read through the file's section reader.
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "core/logs.h"
 #include "core/streams/mem_stream.h"
@@ -110,15 +110,20 @@ TEST_F(EffectSections, ValueStructsInAModuleListArePassedOver) {
 // Keys that the reader treats itself, modules without setters, and the shared store's growth by whole steps.
 TEST_F(EffectSections, OwnKeysApplyAndTheSharedStoreGrowsKeepingItsKeys) {
     file->float3Pool.push_back({});
+    file->shortPool = {-7};
     pack::ByteWriter out;
-    out.Int(4);
-    // Main: an emitter velocity of zero. Lifetime by emitter speed: a curve of 1.5, then a constant of 20.
+    out.Int(6);
+    // Main: an emitter velocity of zero. Lifetime by emitter speed: a curve of 1.5, then a constant of 20. Noise,
+    // which has no setter, switched on by the flag.
     Struct(out, 0, {{23, 1}});
     Struct(out, 6, {{0, 3}, {1, 1}});
     Struct(out, 14, {{0, 0}});
     Struct(out, 23, {{0, 0}, {6, 2}});
+    // The sheet's time mode and mode as floats of 1.5; the renderer's order from the short pool, and its streams.
+    Struct(out, 18, {{13, 2}, {14, 2}});
+    Struct(out, 22, {{21, 0}, {22, 0}});
     out.Int(1);
-    Modules(out, -1, {0, 1, 2});
+    Modules(out, -1, {0, 1, 2, 4, 5});
     out.Int(0);
     const std::unique_ptr<RGUIParticleSystemDataPool> pool = ReadBetween<RGUIParticleSystemDataPool>(*file, out.Take());
     ASSERT_TRUE(pool);
@@ -130,6 +135,12 @@ TEST_F(EffectSections, OwnKeysApplyAndTheSharedStoreGrowsKeepingItsKeys) {
     EXPECT_EQ(system.lifetimeByEmitterSpeed.curve.Evaluate(0), 20) << "the later constant replaces the curve";
     EXPECT_TRUE(system.lifetimeByEmitterSpeed.enabled);
     EXPECT_TRUE(system.useAutoRandomSeed) << "no stored seed";
+    EXPECT_FALSE(system.noise.enabled) << "a module without a setter keeps what the host holds";
+    EXPECT_EQ(system.textureSheetAnimation.timeMode, host::ParticleSystemAnimationTimeMode::Speed);
+    EXPECT_EQ(system.textureSheetAnimation.mode, host::ParticleSystemAnimationMode::Sprites);
+    const host::ParticleSystemRenderer& renderer = *system.GetRenderer();
+    EXPECT_EQ(renderer.sortingOrder, -7);
+    EXPECT_THAT(renderer.GetActiveVertexStreams(), testing::ElementsAre(0, 1, 3, 4, 32));
 
     const int size = RGUIParticleSystemDataPool::GetStoreSize();
     const RGUIParticleSystemDataPool::KeyValueItem first{.count = 1, .index = size - 1};
