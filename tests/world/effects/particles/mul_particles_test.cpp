@@ -820,6 +820,22 @@ TEST_F(MulMeshParticles, AStretchedParticleAtRestIsAPointLocallyAndNothingInTheW
     }
 }
 
+TEST_F(MulMeshParticles, AnObjectWhoseNodeWasLostTakesItsNextRotationOnTheNewNode) {
+    Play(1);
+    RGUIMulMeshParticle* object = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    const Quaternion turn = Quaternion::Euler(0, 0, 90);
+    object->Init(&NodeRenderer(), 0, 1, 0, nullptr, 0);
+    object->SetParticleData({1, 2, 3}, turn, Vector3::One(), Color(1, 1, 1, 1), {}, {});
+    // The root goes with every node under it, as at a game stop; the next binding makes the object a new node.
+    RGUIMulMeshParticle::DestoryMulMeshRoot();
+    StepFrames(2);
+    object->Init(&NodeRenderer(), 0, 1, 0, nullptr, 0);
+    object->SetParticleData({1, 2, 3}, turn, Vector3::One(), Color(1, 1, 1, 1), {}, {});
+    const Quaternion rotation = object->GetNode()->GetGameObject()->GetTransform()->GetRotation();
+    EXPECT_GT(std::abs(Dot(rotation.ToVector4(), turn.ToVector4())), 0.99999f);
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(object);
+}
+
 TEST_F(MulMeshParticles, TheSharedRootSurvivesSceneLoads) {
     Play(1).StopParticle();
     // A new root of a node made afresh, not one taken from the node pool, whose root survives loads itself.
