@@ -315,6 +315,8 @@ host::MinMaxGradient RGUIParticleSystemDataPool::GetMinMaxGradient(int structInd
 
 host::Burst RGUIParticleSystemDataPool::GetBurst(int structIndex) const {
     host::Burst value{.time = 0, .count = 0, .cycleCount = 0, .repeatInterval = 0, .probability = 0};
+    // Its count too starts from all zeros, as the min-max values do.
+    value.count.curveMultiplier = 0;
     ApplyKeys(&value, keyValues[structIndex]);
     return value;
 }

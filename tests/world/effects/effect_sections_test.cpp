@@ -1,7 +1,7 @@
 // The effects' own sections of a UI data file (host particle systems, mesh particles and trails), laid out byte by byte
 // as the format describes them, apart from the packer, and read through the file's section reader.
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include "core/logs.h"
 #include "core/streams/mem_stream.h"
@@ -11,6 +11,8 @@
 #include "support/log_capture.h"
 #include "world/effects/host_particle_system.h"
 #include "world/effects/mesh_particle_renderer.h"
+#include "world/effects/mul_mesh_renderer.h"
+#include "world/effects/mul_particle_renderer.h"
 #include "world/effects/srp_trail_renderer.h"
 
 namespace skiff {
@@ -108,15 +110,20 @@ TEST_F(EffectSections, ValueStructsInAModuleListArePassedOver) {
 // Keys that the reader treats itself, modules without setters, and the shared store's growth by whole steps.
 TEST_F(EffectSections, OwnKeysApplyAndTheSharedStoreGrowsKeepingItsKeys) {
     file->float3Pool.push_back({});
+    file->shortPool = {-7};
     pack::ByteWriter out;
-    out.Int(4);
-    // Main: an emitter velocity of zero. Lifetime by emitter speed: a curve of 1.5, then a constant of 20.
+    out.Int(6);
+    // Main: an emitter velocity of zero. Lifetime by emitter speed: a curve of 1.5, then a constant of 20. Noise,
+    // which has no setter, switched on by the flag.
     Struct(out, 0, {{23, 1}});
     Struct(out, 6, {{0, 3}, {1, 1}});
     Struct(out, 14, {{0, 0}});
     Struct(out, 23, {{0, 0}, {6, 2}});
+    // The sheet's time mode and mode as floats of 1.5; the renderer's order from the short pool, and its streams.
+    Struct(out, 18, {{13, 2}, {14, 2}});
+    Struct(out, 22, {{21, 0}, {22, 0}});
     out.Int(1);
-    Modules(out, -1, {0, 1, 2});
+    Modules(out, -1, {0, 1, 2, 4, 5});
     out.Int(0);
     const std::unique_ptr<RGUIParticleSystemDataPool> pool = ReadBetween<RGUIParticleSystemDataPool>(*file, out.Take());
     ASSERT_TRUE(pool);
@@ -128,6 +135,12 @@ TEST_F(EffectSections, OwnKeysApplyAndTheSharedStoreGrowsKeepingItsKeys) {
     EXPECT_EQ(system.lifetimeByEmitterSpeed.curve.Evaluate(0), 20) << "the later constant replaces the curve";
     EXPECT_TRUE(system.lifetimeByEmitterSpeed.enabled);
     EXPECT_TRUE(system.useAutoRandomSeed) << "no stored seed";
+    EXPECT_FALSE(system.noise.enabled) << "a module without a setter keeps what the host holds";
+    EXPECT_EQ(system.textureSheetAnimation.timeMode, host::ParticleSystemAnimationTimeMode::Speed);
+    EXPECT_EQ(system.textureSheetAnimation.mode, host::ParticleSystemAnimationMode::Sprites);
+    const host::ParticleSystemRenderer& renderer = *system.GetRenderer();
+    EXPECT_EQ(renderer.sortingOrder, -7);
+    EXPECT_THAT(renderer.GetActiveVertexStreams(), testing::ElementsAre(0, 1, 3, 4, 32));
 
     const int size = RGUIParticleSystemDataPool::GetStoreSize();
     const RGUIParticleSystemDataPool::KeyValueItem first{.count = 1, .index = size - 1};
@@ -270,6 +283,34 @@ TEST_F(EffectSections, TrailComponentRecordsAreJudgedByTheirLengths) {
         RGUIMeshParticleRendererComDataPool meshes;
         EXPECT_EQ(read(meshes), c.isOtherDamage) << c.name;
     }
+}
+
+// The particle kinds whose record is one entry number judge the section by where their last field ends: lengths that
+// add up to the section's end do not pass a record with bytes past its field. The message names the kind's pool and
+// gives where the lengths end, the section's size and the count; the records read stay.
+TEST_F(EffectSections, ParticleComponentRecordsThatMissTheSectionEndNameTheirPool) {
+    RGUIMulParticleRendererCPUComDataPool particles;
+    RGUIMulMeshRendererCPUComDataPool meshes;
+    RGUIParticleSystemComDataPool hosts;
+    const std::pair<IRGUIComDataPool*, std::string_view> cases[] = {
+        {&particles, "[RGUIMulParticleRendererComDataPool] ReadBuffer，反序列化失败! 20, 18, 个数：2"},
+        {&meshes, "[RGUIMulMeshRendererComDataPool] ReadBuffer，反序列化失败! 20, 18, 个数：2"},
+        {&hosts, "[RGUIParticleSystemComDataPool] ReadBuffer，反序列化失败! 20, 18, 个数：2"},
+    };
+    for (const auto& [pool, message] : cases) {
+        // Two records at offset 2, the second two bytes longer than its entry number; the lengths end the section.
+        pack::ByteWriter out;
+        out.Byte(0xEE).Byte(0xEE).Int(4).Int(1).Int(6).Int(0).Byte(0xAB).Byte(0xAB);
+        const Bytes bytes = out.Take();
+        WebGLLogs::OnGameStop();
+        log.Clear();
+        MemStream stream(bytes);
+        pool->ReadBuffer(*file, 2, stream, 2, 18);
+        EXPECT_TRUE(log.Has(message)) << message << testing::PrintToString(log.GetLines());
+        EXPECT_EQ(pool->GetCount(), 2) << message;
+    }
+    EXPECT_EQ(std::tuple(particles.GetItem(0).dataId, meshes.GetItem(0).dataId, hosts.GetItem(0).dataId),
+              std::tuple(1, 1, 1));
 }
 
 }  // namespace

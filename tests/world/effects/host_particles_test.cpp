@@ -151,6 +151,47 @@ TEST_F(HostParticles, ASystemStartsOnceAtTheFirstLateUpdateAfterItsNodeIsEnabled
     EXPECT_TRUE(lateSystem.IsPlaying());
 }
 
+// Links of a record name nodes of the same template: a sub-emitter, a collision plane and a custom simulation space
+// all reach the host, and release takes them away again, sub-emitters no more than fifteen.
+TEST_F(HostParticles, LinkedNodesReachTheHostAndReleaseTakesThemAway) {
+    WriteModel("linked", R"({
+        "MaterialAttach": {"materials": [{"renderer": "Spray", "material": "effect.mat"},
+                                         {"renderer": "Sparks", "material": "effect.mat"}]},
+        "children": [
+            {"name": "Spray", "ParticleSystem": {"main": {"customSimulationSpace": "../Floor"},
+                "collision": {"planes": ["../Floor"]},
+                "subEmitters": {"list": [{"node": "../Sparks", "type": "Death", "probability": 0.5}]}}},
+            {"name": "Sparks", "ParticleSystem": {}},
+            {"name": "Floor", "Transform": {"position": [0, -2, 0]}}]})");
+    Boot();
+    RGUINode* model = Spawn("linked");
+    host::ParticleSystem& system = SystemOf(model);
+    host::Transform* floor = model->FindChildNodeByPath("Floor")->transform;
+    host::ParticleSystem* sparks =
+        model->FindChildNodeByPath("Sparks")->GetCom<RGUIParticleSystem>()->GetParticleSystem();
+    EXPECT_EQ(system.main.customSimulationSpace.Get(), floor);
+    ASSERT_EQ(system.collision.planes.size(), 1u);
+    EXPECT_EQ(system.collision.planes[0].Get(), floor);
+    EXPECT_TRUE(system.subEmitters.enabled);
+    ASSERT_EQ(system.subEmitters.subEmitters.size(), 1u);
+    const host::ParticleSubEmitter& link = system.subEmitters.subEmitters[0];
+    EXPECT_EQ(link.system.Get(), sparks);
+    EXPECT_EQ(link.type, host::ParticleSystemSubEmitterType::Death);
+    EXPECT_EQ(link.probability, 0.5f);
+
+    // Twenty more, added by hand: a reset takes fifteen, from the front.
+    for (int i = 0; i < 20; ++i) system.subEmitters.subEmitters.push_back({.system = sparks, .probability = 0.25f});
+    Ref<host::ParticleSystem> held = &system;
+    RGUIGameObjects::Destroy(model->GetGameObject());
+    StepFrames();
+    EXPECT_EQ(held->main.customSimulationSpace.Get(), nullptr);
+    EXPECT_TRUE(held->collision.planes.empty());
+    EXPECT_FALSE(held->collision.enabled);
+    EXPECT_FALSE(held->subEmitters.enabled);
+    ASSERT_EQ(held->subEmitters.subEmitters.size(), 6u);
+    EXPECT_EQ(held->subEmitters.subEmitters[0].probability, 0.25f);
+}
+
 class HostParticlesInBatchFrames : public HostParticles {
 protected:
     HostParticlesInBatchFrames() : HostParticles(true) {}

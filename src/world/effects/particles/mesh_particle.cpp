@@ -85,6 +85,10 @@ void RGUIMulMeshParticle::CreateGameObject() {
     RGUINode* node = RGUIGameObjects::CreateMeshRendererNode("MeshParticle", MulMeshRoot());
     go = node;
     transform = node->GetGameObject()->GetTransform();
+    // Binding places and scales the node but leaves its rotation, which the first particle writes only when it differs
+    // from the cached one: the cache starts from what the node holds, which a node from the pool, or one made again
+    // after a game stop, does not share with the object's last node.
+    quaternion = transform->GetLocalRotation();
     meshFilter = node->GetCom<RGUIMeshFilter>();
     meshRenderer = node->GetCom<RGUIMeshRenderer>();
     if (RGUIMeshRenderer* renderer = meshRenderer.Get()) {

@@ -794,6 +794,48 @@ TEST_F(MulMeshParticles, AVelocityAlignedLocalParticleGoingStraightUpTakesRightF
     EXPECT_LT(Distance(turn * Vector3::Right(), Vector3::Forward()), 1e-4f);
 }
 
+TEST_F(MulMeshParticles, AStretchedParticleAtRestIsAPointLocallyAndNothingInTheWorld) {
+    // One still particle each, on emitters scaled by 2: the local one is floored to 0.001 a side before the emitter's
+    // matrix, the world one is handed over at zero.
+    for (const std::string_view space : {"Local", "World"}) {
+        WriteSystem(Format("{0}", space), "MulMeshRendererCPU",
+                    Format(R"({{"main": {{"simulationSpace": "{0}", "renderMode": "StretchBillboard",
+                "rateOverTime": 0, "startColor": [1, 1, 1, 1]}}, "bursts": [{{"isLoop": false, "emitCount": 1}}],
+                "startSpeed": {{"minMaxCurveValue": 0}}, "startLife": {{"minMaxCurveValue": 100}}}})",
+                           space));
+    }
+    Boot();
+    for (const auto& [space, side] : {std::pair("Local", 0.002f), std::pair("World", 0.0f)}) {
+        SCOPED_TRACE(space);
+        RGUINode* system = Spawn(space);
+        FxOf(system).SetLocalScale({2, 2, 2});
+        AwaitPlaying<RGUIMulMeshRendererCPU>(system);
+        StepFrames(2);
+        const std::vector<RGUIMulMeshParticle*> objects = ObjectsOf(SystemOf<RGUIMulMeshRendererCPU>(system));
+        ASSERT_EQ(objects.size(), 1u);
+        const Vector3 scale = objects[0]->GetNode()->GetGameObject()->GetTransform()->GetLocalScale();
+        EXPECT_NEAR(scale.x, side, 1e-6f);
+        EXPECT_NEAR(scale.y, side, 1e-6f);
+        EXPECT_NEAR(scale.z, side, 1e-6f);
+    }
+}
+
+TEST_F(MulMeshParticles, AnObjectWhoseNodeWasLostTakesItsNextRotationOnTheNewNode) {
+    Play(1);
+    RGUIMulMeshParticle* object = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
+    const Quaternion turn = Quaternion::Euler(0, 0, 90);
+    object->Init(&NodeRenderer(), 0, 1, 0, nullptr, 0);
+    object->SetParticleData({1, 2, 3}, turn, Vector3::One(), Color(1, 1, 1, 1), {}, {});
+    // The root goes with every node under it, as at a game stop; the next binding makes the object a new node.
+    RGUIMulMeshParticle::DestoryMulMeshRoot();
+    StepFrames(2);
+    object->Init(&NodeRenderer(), 0, 1, 0, nullptr, 0);
+    object->SetParticleData({1, 2, 3}, turn, Vector3::One(), Color(1, 1, 1, 1), {}, {});
+    const Quaternion rotation = object->GetNode()->GetGameObject()->GetTransform()->GetRotation();
+    EXPECT_GT(std::abs(Dot(rotation.ToVector4(), turn.ToVector4())), 0.99999f);
+    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(object);
+}
+
 TEST_F(MulMeshParticles, TheSharedRootSurvivesSceneLoads) {
     Play(1).StopParticle();
     // A new root of a node made afresh, not one taken from the node pool, whose root survives loads itself.
