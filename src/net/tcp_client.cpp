@@ -165,6 +165,7 @@ void NetClient::OnResolveFailed() {
 }
 
 void NetClient::OnResolved() {
+    hasSocket = true;
     if (phase == Phase::Connecting && WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqConnect(address);
 }
 
@@ -261,7 +262,7 @@ void NetClient::OnSocketFailed(const std::string& errorText) {
 }
 
 void NetClient::Disconnect() {
-    Log::Error("[NetClient] Disconnect, {0} {1}", address, link != nullptr);
+    Log::Error("[NetClient] Disconnect, {0} {1}", address, hasSocket);
     if (phase != Phase::Connected) return CloseSocket();
 
     if (!SendAllQueued()) {

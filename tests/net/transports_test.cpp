@@ -192,6 +192,7 @@ TEST_P(Transport, DisconnectSendsWhatIsQueuedFirst) {
     Run("for i = 1, 200 do client:SendMsg(string.rep('x', 50000) .. i) end client:Disconnect()");
     EXPECT_TRUE(Await("events == 'up down '"));
     EXPECT_EQ(outcome.get_future().get(), IsWebSocket() ? "200 1000 Normal Closure" : "200 ");
+    EXPECT_TRUE(log.Has(Format("Disconnect, ws://127.0.0.1:{0} True", server->GetPort())));
 }
 
 // A body too short to hold its id is still the script's to send; the log names no id that was never there.
@@ -216,6 +217,8 @@ TEST_P(Transport, DisconnectAbandonsAnAttemptToConnect) {
     test::StepFramesFor(0.3);
     EXPECT_EQ(Eval("events"), IsWebSocket() ? "down " : "");
     EXPECT_EQ(log.Has("StatusCode: Normal, Reason: Normal Closure"), IsWebSocket());
+    // A TCP attempt has no socket until its host name has resolved; a WebSocket's connection is made at once.
+    EXPECT_TRUE(log.Has(Format("Disconnect, ws://127.0.0.1:{0} {1}", game.GetPort(), IsWebSocket())));
 }
 
 TEST_P(Transport, ABrokenStreamEndsTheConnectionWithoutAPartialMessage) {
