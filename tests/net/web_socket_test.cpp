@@ -145,6 +145,28 @@ TEST_F(WebSocketTest, AConnectionThatAScriptReplacesIsClosed) {
     EXPECT_EQ(Eval("client.socket"), "nil");
 }
 
+TEST_F(WebSocketTest, AConnectionClearedBeforeTheMainThreadHeardThatItOpenedNeverCallsBack) {
+    std::atomic<bool> isAccepted = false;
+    std::promise<std::string> farewell;
+    server.emplace(0, [&](serve::Connection& connection) {
+        serve::Player player(connection);
+        isAccepted = true;
+        while (player.Receive()) {
+        }
+        farewell.set_value(player.GetFarewell());
+    });
+    Run("connect({0})", server->GetPort());
+    for (int i = 0; i < 500 && !isAccepted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(isAccepted);
+    Run("client:Disconnect() client:Clear()");
+    std::future<std::string> said = farewell.get_future();
+    EXPECT_TRUE(test::AwaitFrames([&] { return said.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(said.get(), "1000 Normal Closure");
+    test::StepFramesFor(0.2);
+    EXPECT_EQ(Eval("events"), "");
+}
+
 TEST_F(WebSocketTest, SaysWhenItHasNoConnectionToSendOnAndNamesTheCloseStatusToTheRecorder) {
     WebGLProfiles::OpenProfile();
     WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();
