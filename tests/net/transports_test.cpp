@@ -85,6 +85,7 @@ TEST_P(Transport, TheSceneEngineCanHoldBackASceneChange) {
         return true;
     };
     using namespace std::string_view_literals;
+    WebGLLoginLog::Open();
     Queue({"", Body(1100, "short"), Body(1100, "..\x2A\0\0\0"sv), Body(8)});
     EXPECT_EQ(Resume(), 2);
     test::StepFrames(3);
@@ -94,6 +95,16 @@ TEST_P(Transport, TheSceneEngineCanHoldBackASceneChange) {
     test::StepFrames();
     EXPECT_EQ(Eval("#received"), "4");
     EXPECT_THAT(asked, testing::ElementsAre(42, 42));
+
+    // The pass that is held back never ends in the login log; the one after the release does.
+    const std::string content = WebGLLoginLog::GetLogContent(WebGLLoginLog::GetItems());
+    WebGLLoginLog::OnGameStop();
+    const std::size_t held = content.find("ProcessReadBuffer Start, count=4");
+    const std::size_t resumed = content.find("ProcessReadBuffer Start, count=2");
+    ASSERT_LT(held, resumed) << content;
+    EXPECT_EQ(content.substr(held, resumed - held).find("End!"), std::string::npos) << content;
+    EXPECT_NE(content.find("ProcessReadBuffer End!", resumed), std::string::npos) << content;
+    EXPECT_EQ(content.find("SetStopProcess: True, 2") != std::string::npos, IsWebSocket()) << content;
 }
 
 TEST_P(Transport, EachHandlerHearsEachMessageInTheOrderTheyWereAdded) {
