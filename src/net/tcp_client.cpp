@@ -76,7 +76,7 @@ private:
 
     void OnResolveFailed() override {
         Log::Error("[NetClient]Connect failed: can not resolve DNS.");
-        Post<&NetClient::OnResolveFailed>();
+        Post<&NetClient::OnGotNoSocket>();
     }
 
     void OnResolved() override { Post<&NetClient::OnResolved>(); }
@@ -89,7 +89,7 @@ private:
 
     void OnConnectNotBegun(std::string_view error) override {
         Log::Error("[NetClient]Connect failed: {0}", error);
-        Post<&NetClient::OnConnectFailed>();
+        Post<&NetClient::OnGotNoSocket>();
     }
 
     void OnSent(std::size_t count, std::string_view error) override {
@@ -155,8 +155,9 @@ void NetClient::Connect(std::string_view host, int port, bool isWss, ConnectDele
     link->socket.Connect(host, port, ReadLength, link);
 }
 
-void NetClient::OnResolveFailed() {
+void NetClient::OnGotNoSocket() {
     if (phase != Phase::Connecting) return;
+    hasSocket = false;
     phase = Phase::Closed;
     CloseSocket();
     link = nullptr;

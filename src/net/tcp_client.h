@@ -42,7 +42,8 @@ private:
 
     NetClient();
 
-    void OnResolveFailed();
+    /// The attempt ended before a socket was made, so the client may connect again.
+    void OnGotNoSocket();
     void OnResolved();
     void OnConnected();
     void OnConnectFailed();
