@@ -76,7 +76,7 @@ private:
 
     void OnResolveFailed() override {
         Log::Error("[NetClient]Connect failed: can not resolve DNS.");
-        Post<&NetClient::OnResolveFailed>();
+        Post<&NetClient::OnGotNoSocket>();
     }
 
     void OnResolved() override { Post<&NetClient::OnResolved>(); }
@@ -89,7 +89,7 @@ private:
 
     void OnConnectNotBegun(std::string_view error) override {
         Log::Error("[NetClient]Connect failed: {0}", error);
-        Post<&NetClient::OnConnectFailed>();
+        Post<&NetClient::OnGotNoSocket>();
     }
 
     void OnSent(std::size_t count, std::string_view error) override {
@@ -155,8 +155,9 @@ void NetClient::Connect(std::string_view host, int port, bool isWss, ConnectDele
     link->socket.Connect(host, port, ReadLength, link);
 }
 
-void NetClient::OnResolveFailed() {
+void NetClient::OnGotNoSocket() {
     if (phase != Phase::Connecting) return;
+    hasSocket = false;
     phase = Phase::Closed;
     CloseSocket();
     link = nullptr;
@@ -165,6 +166,7 @@ void NetClient::OnResolveFailed() {
 }
 
 void NetClient::OnResolved() {
+    hasSocket = true;
     if (phase == Phase::Connecting && WebGLSocketProfile::isOpen) WebGLSocketProfile::OnReqConnect(address);
 }
 
@@ -261,7 +263,7 @@ void NetClient::OnSocketFailed(const std::string& errorText) {
 }
 
 void NetClient::Disconnect() {
-    Log::Error("[NetClient] Disconnect, {0} {1}", address, link != nullptr);
+    Log::Error("[NetClient] Disconnect, {0} {1}", address, hasSocket);
     if (phase != Phase::Connected) return CloseSocket();
 
     if (!SendAllQueued()) {

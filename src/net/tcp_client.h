@@ -42,7 +42,8 @@ private:
 
     NetClient();
 
-    void OnResolveFailed();
+    /// The attempt ended before a socket was made, so the client may connect again.
+    void OnGotNoSocket();
     void OnResolved();
     void OnConnected();
     void OnConnectFailed();
@@ -66,6 +67,8 @@ private:
     const uint32_t id;
     Phase phase = Phase::Unconnected;
     std::shared_ptr<Link> link;
+    /// The host name has resolved, so the attempt has a socket of its own; it keeps it after the connection ends.
+    bool hasSocket = false;
     bool isReceiving = false;
     bool writing = false;
     /// Oldest first, from `writeQueueStart`. The group being sent is not in it.

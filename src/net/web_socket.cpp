@@ -54,7 +54,7 @@ void WebSocket::OnConnectFailed(std::string_view error) {
 void WebSocket::OnOpened() {
     isHostOpen = true;
     SRPScheduler::Instance().PostTask([this, self = shared_from_this()] {
-        if (hasDisposed || isSendClosed) return;
+        if (hasDisposed || isAbandoned) return;
         isOpening = true;
         WebSocketManager::Instance().Add(*this);
         RaiseOnce(OnOpen);
@@ -101,7 +101,9 @@ void WebSocket::SendAsync(ByteSpan data) {
 
 void WebSocket::CloseAsync() {
     if (hasDisposed || isSendClosed.exchange(true)) return;
-    if (isOpening) return SendBufferAsync(SendBuffer::AllocClose());
+    // An open connection says goodbye, though the main thread may not have heard of its opening yet.
+    if (isOpening || isHostOpen) return SendBufferAsync(SendBuffer::AllocClose());
+    isAbandoned = true;
     HandleClose(kNormal, kNormalClosure);
     socket.Abort();
 }

@@ -83,6 +83,8 @@ private:
     std::atomic<bool> isHostOpen = false;
     bool hasDisposed = false;
     std::atomic<bool> isSendClosed = false;
+    /// A close came before the connection opened, so the attempt was given up and never reports an opening.
+    bool isAbandoned = false;
 
     // The two locks are never held together.
     std::mutex sendQueueLock;

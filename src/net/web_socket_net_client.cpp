@@ -76,6 +76,8 @@ void WebSocketNetClient::Open() {
 void WebSocketNetClient::DropConnection() {
     receiveBuffer = nullptr;
     if (const std::shared_ptr<WebSocket> dropped = std::move(socket)) {
+        // It may still open before its close goes out, but it is no longer the client's connection.
+        dropped->OnOpen.Clear();
         dropped->OnError.Clear();
         dropped->Dispose();
     }

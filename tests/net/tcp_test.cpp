@@ -173,8 +173,9 @@ TEST_F(Tcp, ASendWhileItConnectsAbandonsTheAttemptAndSaysSo) {
     EXPECT_TRUE(log.Has("[NetClient]Connect Disposed: the socket was closed while it connected"));
 }
 
-/// With every descriptor taken, no socket can be made for the address: the attempt fails before it begins.
-TEST_F(Tcp, SaysWhenItGetsNoSocketToConnectWith) {
+/// With every descriptor taken, no socket can be made for the address: the attempt fails before it begins, and the
+/// client, which never got a socket, may try again.
+TEST_F(Tcp, SaysWhenItGetsNoSocketToConnectWithAndMayTryAgain) {
     const int port = Serve([](serve::Player&) {});
     // The socket thread and the resolver's thread each take descriptors when the process makes its first connection:
     // one is made first, and kept, so that what lacks a descriptor later is only the new socket.
@@ -194,6 +195,10 @@ TEST_F(Tcp, SaysWhenItGetsNoSocketToConnectWith) {
     test::StepFrames();
     EXPECT_TRUE(log.Has("[NetClient]Connect failed: "));
     EXPECT_FALSE(log.Has("[NetClient]Connect Error"));
+
+    Run("client:Disconnect() client:Connect('127.0.0.1', {0}, false, onConnect)", port);
+    EXPECT_TRUE(log.Has(Format("[NetClient] Disconnect, ws://127.0.0.1:{0} False", port)));
+    EXPECT_TRUE(Await("events == 'failed up '"));
 }
 
 }  // namespace

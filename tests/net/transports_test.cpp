@@ -85,6 +85,7 @@ TEST_P(Transport, TheSceneEngineCanHoldBackASceneChange) {
         return true;
     };
     using namespace std::string_view_literals;
+    WebGLLoginLog::Open();
     Queue({"", Body(1100, "short"), Body(1100, "..\x2A\0\0\0"sv), Body(8)});
     EXPECT_EQ(Resume(), 2);
     test::StepFrames(3);
@@ -94,6 +95,16 @@ TEST_P(Transport, TheSceneEngineCanHoldBackASceneChange) {
     test::StepFrames();
     EXPECT_EQ(Eval("#received"), "4");
     EXPECT_THAT(asked, testing::ElementsAre(42, 42));
+
+    // The pass that is held back never ends in the login log; the one after the release does.
+    const std::string content = WebGLLoginLog::GetLogContent(WebGLLoginLog::GetItems());
+    WebGLLoginLog::OnGameStop();
+    const std::size_t held = content.find("ProcessReadBuffer Start, count=4");
+    const std::size_t resumed = content.find("ProcessReadBuffer Start, count=2");
+    ASSERT_LT(held, resumed) << content;
+    EXPECT_EQ(content.substr(held, resumed - held).find("End!"), std::string::npos) << content;
+    EXPECT_NE(content.find("ProcessReadBuffer End!", resumed), std::string::npos) << content;
+    EXPECT_EQ(content.find("SetStopProcess: True, 2") != std::string::npos, IsWebSocket()) << content;
 }
 
 TEST_P(Transport, EachHandlerHearsEachMessageInTheOrderTheyWereAdded) {
@@ -192,6 +203,7 @@ TEST_P(Transport, DisconnectSendsWhatIsQueuedFirst) {
     Run("for i = 1, 200 do client:SendMsg(string.rep('x', 50000) .. i) end client:Disconnect()");
     EXPECT_TRUE(Await("events == 'up down '"));
     EXPECT_EQ(outcome.get_future().get(), IsWebSocket() ? "200 1000 Normal Closure" : "200 ");
+    EXPECT_TRUE(log.Has(Format("Disconnect, ws://127.0.0.1:{0} True", server->GetPort())));
 }
 
 // A body too short to hold its id is still the script's to send; the log names no id that was never there.
@@ -216,6 +228,8 @@ TEST_P(Transport, DisconnectAbandonsAnAttemptToConnect) {
     test::StepFramesFor(0.3);
     EXPECT_EQ(Eval("events"), IsWebSocket() ? "down " : "");
     EXPECT_EQ(log.Has("StatusCode: Normal, Reason: Normal Closure"), IsWebSocket());
+    // A TCP attempt has no socket until its host name has resolved; a WebSocket's connection is made at once.
+    EXPECT_TRUE(log.Has(Format("Disconnect, ws://127.0.0.1:{0} {1}", game.GetPort(), IsWebSocket())));
 }
 
 TEST_P(Transport, ABrokenStreamEndsTheConnectionWithoutAPartialMessage) {

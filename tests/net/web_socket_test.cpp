@@ -1,6 +1,7 @@
 #include "net/web_socket.h"
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "core/game_engine_state.h"
@@ -144,6 +145,28 @@ TEST_F(WebSocketTest, AConnectionThatAScriptReplacesIsClosed) {
     EXPECT_EQ(Eval("client.socket"), "nil");
 }
 
+TEST_F(WebSocketTest, AConnectionClearedBeforeTheMainThreadHeardThatItOpenedNeverCallsBack) {
+    std::atomic<bool> isAccepted = false;
+    std::promise<std::string> farewell;
+    server.emplace(0, [&](serve::Connection& connection) {
+        serve::Player player(connection);
+        isAccepted = true;
+        while (player.Receive()) {
+        }
+        farewell.set_value(player.GetFarewell());
+    });
+    Run("connect({0})", server->GetPort());
+    for (int i = 0; i < 500 && !isAccepted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(isAccepted);
+    Run("client:Disconnect() client:Clear()");
+    std::future<std::string> said = farewell.get_future();
+    EXPECT_TRUE(test::AwaitFrames([&] { return said.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(said.get(), "1000 Normal Closure");
+    test::StepFramesFor(0.2);
+    EXPECT_EQ(Eval("events"), "");
+}
+
 TEST_F(WebSocketTest, SaysWhenItHasNoConnectionToSendOnAndNamesTheCloseStatusToTheRecorder) {
     WebGLProfiles::OpenProfile();
     WebGLProfiles::GetProfile<WebGLSocketProfile>().Start();
@@ -238,32 +261,39 @@ TEST_F(WebSocketTest, AReceiveThatFailsWhileItsCloseWaitsIsAnErrorButNoneFollows
     }
 }
 
-TEST_F(WebSocketTest, SendsOnceTheSocketIsOpenThoughTheMainThreadHasNotHeardSoYet) {
-    std::atomic<bool> isAccepted = false, isEarlyReceived = false;
+TEST_F(WebSocketTest, SendsAndClosesOnceTheSocketIsOpenThoughTheMainThreadHasNotHeardSoYet) {
+    std::atomic<bool> isAccepted = false;
+    std::promise<std::string> heard;
     server.emplace(0, [&](serve::Connection& connection) {
         serve::Player player(connection);
         isAccepted = true;
-        isEarlyReceived = player.Receive() == "early";
+        const std::string early = player.Receive().value_or("none");
         while (player.Receive()) {
         }
+        heard.set_value(Format("{0} {1}", early, player.GetFarewell()));
     });
     const auto socket =
         std::make_shared<WebSocket>(Format("ws://127.0.0.1:{0}/", server->GetPort()), std::weak_ptr<ReceiveBuffer>());
-    bool isOpened = false;
-    socket->OnOpen.Add([&] { isOpened = true; });
+    std::string seen;
+    socket->OnOpen.Add([&] { seen += "open "; });
+    socket->OnClose.Add(
+        [&](const CloseEventArgs& args) { seen += Format("close({0}, {1}) ", args.Code, args.Reason); });
     socket->ConnectAsync();
     // No frame runs meanwhile, so the open event waits in the main thread's queue.
     for (int i = 0; i < 500 && !isAccepted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(isAccepted);
-    EXPECT_FALSE(isOpened);
+    EXPECT_EQ(seen, "");
     EXPECT_TRUE(socket->GetIsOpening());
     socket->SendAsync(AsBytes("early"));
-    EXPECT_TRUE(test::AwaitFrames([&] { return isEarlyReceived.load(); }));
-    test::StepFrames(1);
-    EXPECT_TRUE(isOpened);
     socket->CloseAsync();
-    EXPECT_TRUE(test::AwaitFrames([&] { return !socket->GetIsOpening(); }));
+    std::future<std::string> farewell = heard.get_future();
+    EXPECT_TRUE(
+        test::AwaitFrames([&] { return farewell.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(farewell.get(), "early 1000 Normal Closure");
+    EXPECT_TRUE(test::AwaitFrames([&] { return !seen.empty() && seen.ends_with(") "); }));
+    EXPECT_EQ(seen, "open close(1000, Normal Closure) ");
+    EXPECT_FALSE(socket->GetIsOpening());
 }
 
 }  // namespace
