@@ -730,6 +730,27 @@ TEST_F(Pools, AReleaseThatFindsNothingToReleaseIsLoggedAndChangesNothing) {
     EXPECT_EQ(game.log.Count("[AssetLoadPools] ReleaseInOb, assetItem未在使用中 none, none, "), 2);
 }
 
+// The count of a failed item stays at 0 when it is given back once too often, so that a later request that succeeds
+// still gives its object back to the pool with its one release.
+TEST_F(Pools, AnItemReleasedOnceTooOftenAfterFailingStillGivesBackTheObjectOfItsNextRequest) {
+    WriteIcons(1);
+    Boot();
+    Break("icons");
+    Run("failed = RAssetLoadPools.LoadAsset('icons', '0.png', Texture, Note, Normal, true)");
+    ASSERT_TRUE(game.AwaitLua("NoteCount() == 1"));
+    EXPECT_EQ(game.Eval("Notes()"), game.Eval("failed .. ':nil'"));
+    game.GetServer().ClearFaults();
+    Run("RAssetLoadPools.Release(failed) RAssetLoadPools.Release(failed)");
+    EXPECT_EQ(game.log.Count("[AssetLoadPool] Release，引用计数小于0！ icons, 0.png, -1"), 1);
+
+    Run("again = RAssetLoadPools.LoadAsset('icons', '0.png', Texture, Note, Normal) assert(again == failed)");
+    ASSERT_TRUE(game.AwaitLua("NoteCount() == 1"));
+    EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 1);
+    Run("RAssetLoadPools.Release(again)");
+    EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 0);
+    EXPECT_EQ(RAssetLoadPools::GetAssetCount(), 0);
+}
+
 TEST_F(Pools, ARequestJustBeforeAnAttachDeliveryJoinsIt) {
     game.Write("assets/texts/a.txt", "A");
     Boot();
