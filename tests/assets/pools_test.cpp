@@ -1040,6 +1040,16 @@ TEST_F(Pools, AnAudioTableLaidOutByHandFindsTheFirstOfEachKeyAndKeepsEveryClip) 
     ASSERT_EQ(AudioDatas::GetAudioClips().size(), 2u);
     EXPECT_EQ(AudioDatas::GetAudioClips()[1].size, 2);
     EXPECT_FALSE(AudioDatas::TryGetAudioCliptem("audio/none"));
+
+    // A table read again holds only what it now lists.
+    pack::ByteWriter empty;
+    empty.Int(0).Int(0);
+    const Bytes emptyBytes = empty.Take();
+    MemStream emptyStream(emptyBytes);
+    AudioDatas::ReadDataInBuffer(emptyStream, 0, static_cast<int>(emptyBytes.size()));
+    EXPECT_TRUE(AudioDatas::GetAudioClips().empty());
+    EXPECT_FALSE(AudioDatas::TryGetAudioCliptem("audio/click"));
+    EXPECT_FALSE(AudioDatas::TryGetMixerVolume(mixer));
 }
 
 }  // namespace
