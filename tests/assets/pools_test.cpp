@@ -222,6 +222,25 @@ TEST_F(Pools, AnUnreadableRecordStaysFailedAndFetchesNothingMore) {
     EXPECT_TRUE(textures.IsLoadTextureFail("icons", Name(0)));
 }
 
+// On a device short of memory a bundle is let go a minute after its last load, though one of its objects failed. Asking
+// for that one again fetches nothing: the bundle would not make it readable, and would be held for good.
+TEST_F(Pools, AnObjectThatFailedFetchesNothingAgainOnceItsBundleIsLetGo) {
+    WriteIcons(2);
+    Boot();
+    UseCapacity(MemoryCapacity::Low);
+    Load(0, LoadPriority::Sync);
+    EXPECT_TRUE(Load(5, LoadPriority::Sync));
+    ASSERT_TRUE(game.Await([&] { return textures.IsLoadTextureFail("icons", Name(5)); }));
+    Pass(61);
+    ASSERT_FALSE(WebGLBundleCache::IsExistsBundle("icons"));
+
+    EXPECT_FALSE(Load(5, LoadPriority::Normal, true));
+    StepFrames(5);
+    Pass(1.1);
+    EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("icons"));
+    EXPECT_TRUE(textures.IsLoadTextureFail("icons", Name(5)));
+}
+
 /// Only what loaded counts among the assets kept beyond the usual rules: one that failed holds nothing, and would never
 /// be counted off again.
 TEST_F(Pools, AnAssetKeptForGoodCountsOnlyOnceItHasLoaded) {
