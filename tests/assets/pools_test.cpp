@@ -770,6 +770,26 @@ TEST_F(Pools, AnItemReleasedOnceTooOftenAfterFailingStillGivesBackTheObjectOfIts
     EXPECT_EQ(RAssetLoadPools::GetAssetCount(), 0);
 }
 
+// Once a completion has given back the item's last reference, the object has gone back to its pool: the requests still
+// to be answered were given back before it came, and hear nothing.
+TEST_F(Pools, NoCompletionComesAfterAnEarlierOneGaveBackTheItemsLastReference) {
+    WriteIcons(1);
+    Boot();
+    Cache("icons");
+    Run(R"(
+        heard = ""
+        first = RAssetLoadPools.LuaLoadAssetInId(Id"icons", Id"0.png", Texture, Fun(function(id, texture)
+            heard = heard .. "first" RAssetLoadPools.Release(first) end), Normal)
+        second = RAssetLoadPools.LuaLoadAssetInId(Id"icons", Id"0.png", Texture, Fun(function(id, texture)
+            heard = heard .. "second" end), Normal)
+        RAssetLoadPools.Release(second)
+    )");
+    StepFrames(5);
+    EXPECT_EQ(game.Eval("heard"), "first");
+    EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 0);
+    EXPECT_EQ(RAssetLoadPools::GetAssetCount(), 0);
+}
+
 TEST_F(Pools, ARequestJustBeforeAnAttachDeliveryJoinsIt) {
     game.Write("assets/texts/a.txt", "A");
     Boot();
