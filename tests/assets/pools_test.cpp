@@ -222,6 +222,25 @@ TEST_F(Pools, AnUnreadableRecordStaysFailedAndFetchesNothingMore) {
     EXPECT_TRUE(textures.IsLoadTextureFail("icons", Name(0)));
 }
 
+// On a device short of memory a bundle is let go a minute after its last load, though one of its objects failed. Asking
+// for that one again fetches nothing: the bundle would not make it readable, and would be held for good.
+TEST_F(Pools, AnObjectThatFailedFetchesNothingAgainOnceItsBundleIsLetGo) {
+    WriteIcons(2);
+    Boot();
+    UseCapacity(MemoryCapacity::Low);
+    Load(0, LoadPriority::Sync);
+    EXPECT_TRUE(Load(5, LoadPriority::Sync));
+    ASSERT_TRUE(game.Await([&] { return textures.IsLoadTextureFail("icons", Name(5)); }));
+    Pass(61);
+    ASSERT_FALSE(WebGLBundleCache::IsExistsBundle("icons"));
+
+    EXPECT_FALSE(Load(5, LoadPriority::Normal, true));
+    StepFrames(5);
+    Pass(1.1);
+    EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("icons"));
+    EXPECT_TRUE(textures.IsLoadTextureFail("icons", Name(5)));
+}
+
 /// Only what loaded counts among the assets kept beyond the usual rules: one that failed holds nothing, and would never
 /// be counted off again.
 TEST_F(Pools, AnAssetKeptForGoodCountsOnlyOnceItHasLoaded) {
@@ -730,6 +749,47 @@ TEST_F(Pools, AReleaseThatFindsNothingToReleaseIsLoggedAndChangesNothing) {
     EXPECT_EQ(game.log.Count("[AssetLoadPools] ReleaseInOb, assetItem未在使用中 none, none, "), 2);
 }
 
+// The count of a failed item stays at 0 when it is given back once too often, so that a later request that succeeds
+// still gives its object back to the pool with its one release.
+TEST_F(Pools, AnItemReleasedOnceTooOftenAfterFailingStillGivesBackTheObjectOfItsNextRequest) {
+    WriteIcons(1);
+    Boot();
+    Break("icons");
+    Run("failed = RAssetLoadPools.LoadAsset('icons', '0.png', Texture, Note, Normal, true)");
+    ASSERT_TRUE(game.AwaitLua("NoteCount() == 1"));
+    EXPECT_EQ(game.Eval("Notes()"), game.Eval("failed .. ':nil'"));
+    game.GetServer().ClearFaults();
+    Run("RAssetLoadPools.Release(failed) RAssetLoadPools.Release(failed)");
+    EXPECT_EQ(game.log.Count("[AssetLoadPool] Release，引用计数小于0！ icons, 0.png, -1"), 1);
+
+    Run("again = RAssetLoadPools.LoadAsset('icons', '0.png', Texture, Note, Normal) assert(again == failed)");
+    ASSERT_TRUE(game.AwaitLua("NoteCount() == 1"));
+    EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 1);
+    Run("RAssetLoadPools.Release(again)");
+    EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 0);
+    EXPECT_EQ(RAssetLoadPools::GetAssetCount(), 0);
+}
+
+// Once a completion has given back the item's last reference, the object has gone back to its pool: the requests still
+// to be answered were given back before it came, and hear nothing.
+TEST_F(Pools, NoCompletionComesAfterAnEarlierOneGaveBackTheItemsLastReference) {
+    WriteIcons(1);
+    Boot();
+    Cache("icons");
+    Run(R"(
+        heard = ""
+        first = RAssetLoadPools.LuaLoadAssetInId(Id"icons", Id"0.png", Texture, Fun(function(id, texture)
+            heard = heard .. "first" RAssetLoadPools.Release(first) end), Normal)
+        second = RAssetLoadPools.LuaLoadAssetInId(Id"icons", Id"0.png", Texture, Fun(function(id, texture)
+            heard = heard .. "second" end), Normal)
+        RAssetLoadPools.Release(second)
+    )");
+    StepFrames(5);
+    EXPECT_EQ(game.Eval("heard"), "first");
+    EXPECT_EQ(textures.pools.GetRefCount("icons", Name(0)), 0);
+    EXPECT_EQ(RAssetLoadPools::GetAssetCount(), 0);
+}
+
 TEST_F(Pools, ARequestJustBeforeAnAttachDeliveryJoinsIt) {
     game.Write("assets/texts/a.txt", "A");
     Boot();
@@ -1019,6 +1079,16 @@ TEST_F(Pools, AnAudioTableLaidOutByHandFindsTheFirstOfEachKeyAndKeepsEveryClip) 
     ASSERT_EQ(AudioDatas::GetAudioClips().size(), 2u);
     EXPECT_EQ(AudioDatas::GetAudioClips()[1].size, 2);
     EXPECT_FALSE(AudioDatas::TryGetAudioCliptem("audio/none"));
+
+    // A table read again holds only what it now lists.
+    pack::ByteWriter empty;
+    empty.Int(0).Int(0);
+    const Bytes emptyBytes = empty.Take();
+    MemStream emptyStream(emptyBytes);
+    AudioDatas::ReadDataInBuffer(emptyStream, 0, static_cast<int>(emptyBytes.size()));
+    EXPECT_TRUE(AudioDatas::GetAudioClips().empty());
+    EXPECT_FALSE(AudioDatas::TryGetAudioCliptem("audio/click"));
+    EXPECT_FALSE(AudioDatas::TryGetMixerVolume(mixer));
 }
 
 }  // namespace
