@@ -314,6 +314,42 @@ TEST_F(Animators, ATransitionStartsItsDestinationAfterAnExitListenerPlayedAnothe
     EXPECT_EQ(State(), "B");
 }
 
+// A state whose clip is still coming waits for it. Meanwhile the old state stays current and goes on, so its exit-time
+// transition holds again and tells its exit actions in every frame; a play on every layer stops at the first layer
+// that has to wait and leaves the layers after it as they are.
+TEST_F(Animators, AStartWaitsForItsClipWhileTheOldStateGoesOn) {
+    ui.Write("assets/anims/ui/tick.anim.json", SlideClip(0.5f, 10));
+    ui.Write("assets/anims/late/far.anim.json", SlideClip(1, 500));
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "anims/late"});
+    Show(R"({"layers": [
+        {"name": "Base", "defaultState": "A", "states": [
+            {"name": "A", "clip": "anims/ui/tick.anim", "exit": [{"event": "left", "param": "A"}],
+             "transitions": [{"to": "B", "exitTime": 0.5}]},
+            {"name": "B", "clip": "anims/late/far.anim"}]},
+        {"name": "Top", "weight": 1, "defaultState": "A", "states": [
+            {"name": "A", "clip": "anims/ui/tick.anim"}, {"name": "B", "clip": "anims/late/far.anim"}]}]})");
+    StepFrames(1);
+    ASSERT_EQ(State(1), "A");
+    ASSERT_EQ(ui.Run("left = 0 animator:ListenEvent('left', function() left = left + 1 end)"), "");
+
+    StepSeconds(0.5);
+    EXPECT_EQ(State(), "A");
+    const int told = std::stoi(ui.Eval("left"));
+    EXPECT_GT(told, 2) << "told again in each frame that the destination waits";
+    StepFrames(3);
+    EXPECT_EQ(std::stoi(ui.Eval("left")), told + 3);
+    EXPECT_GT(std::stof(ui.Eval("animator:GetCurrentAnimatorStateInfo(0).length")), 0) << "A still plays";
+
+    ASSERT_EQ(ui.Run("animator:Play('B')"), "");
+    EXPECT_EQ(State(1), "A") << "the base layer waits, so the top one is not asked";
+    ui.GetServer().ClearFaults();
+    ASSERT_TRUE(ui.Await([&] { return State() == "B"; }));
+    EXPECT_EQ(State(1), "A");
+    const std::string after = ui.Eval("left");
+    StepFrames(3);
+    EXPECT_EQ(ui.Eval("left"), after);
+}
+
 // A cross-fade on every layer starts the state on each layer that has it, and hands the skinned figure its normalised
 // time in seconds of the state's clip; a cross-fade on one layer hands it no time.
 TEST_F(Animators, ACrossFadeOnEveryLayerHandsTheClipsSecondsAndOnOneLayerNone) {
