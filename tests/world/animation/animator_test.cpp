@@ -272,6 +272,47 @@ TEST(AnimatorConditions, AreJudgedByKindAndMode) {
     }
 }
 
+// By name, a parameter is the first of the operation's kind with that name; once found, the name goes by its hash for
+// every runtime, of whatever kind the parameter of that hash is there.
+TEST(AnimatorParameters, ANameFoundOnceGoesByItsHashInEveryController) {
+    using Type = RGUIAnimatorParameterType;
+    const auto layered = [](std::vector<RGUIAnimatorParameterData> parameters) {
+        RGUIAnimatorControllerData data;
+        data.parameterDatas = std::move(parameters);
+        RGUIAnimatorStateMachineData& machine = data.layerDatas.emplace_back().stateMachineData;
+        machine.defaultStateNameHash = 1;
+        machine.states = {{.stateName = "Idle", .shortNameHash = 1}};
+        machine.stateDataDic = {{1, 0}};
+        return data;
+    };
+    const int kBool = static_cast<int>(Type::Bool), kFloat = static_cast<int>(Type::Float);
+    const RGUIAnimatorControllerData first = layered({{.paraName = "mainsheet", .nameHash = 41, .paraType = kFloat},
+                                                      {.paraName = "mainsheet", .nameHash = 42, .paraType = kBool}});
+    const RGUIAnimatorControllerData second = layered({{.paraName = "reefed", .nameHash = 42, .paraType = kFloat},
+                                                       {.paraName = "mainsheet", .nameHash = 43, .paraType = kBool}});
+    RGUIAnimatorRuntime one, two;
+    one.SetControllerData(&first);
+    two.SetControllerData(&second);
+
+    one.SetBool(std::string_view("mainsheet"), true);
+    EXPECT_TRUE(one.GetBool(42)) << "the bool of that name, not the float before it";
+    EXPECT_FALSE(one.GetBool(41));
+    two.SetBool(std::string_view("mainsheet"), true);
+    EXPECT_TRUE(two.GetBool(42)) << "by the hash found in the other controller, on a float";
+    EXPECT_FALSE(two.GetBool(43));
+
+    // A controller without layers stays idle and has no parameters.
+    RGUIAnimatorControllerData empty;
+    empty.parameterDatas = {{.paraName = "reefed", .nameHash = 44, .paraType = kFloat}};
+    RGUIAnimatorRuntime idle;
+    idle.SetControllerData(&empty);
+    idle.SetFloat(44, 3);
+    idle.Evaluate(1);
+    EXPECT_EQ(idle.GetFloat(44), 0);
+    EXPECT_EQ(idle.GetLayerCount(), 0);
+    for (RGUIAnimatorRuntime* runtime : {&one, &two, &idle}) runtime->Clear();
+}
+
 // A listener of a state's enter event that plays another state leaves the GPU-skinned figure on the state played, not
 // on the one whose event it was.
 TEST_F(Animators, AStatePlayedFromAnEnterEventIsTheLastOneTheSkinnedFigureIsTold) {
