@@ -272,6 +272,47 @@ TEST(AnimatorConditions, AreJudgedByKindAndMode) {
     }
 }
 
+// By name, a parameter is the first of the operation's kind with that name; once found, the name goes by its hash for
+// every runtime, of whatever kind the parameter of that hash is there.
+TEST(AnimatorParameters, ANameFoundOnceGoesByItsHashInEveryController) {
+    using Type = RGUIAnimatorParameterType;
+    const auto layered = [](std::vector<RGUIAnimatorParameterData> parameters) {
+        RGUIAnimatorControllerData data;
+        data.parameterDatas = std::move(parameters);
+        RGUIAnimatorStateMachineData& machine = data.layerDatas.emplace_back().stateMachineData;
+        machine.defaultStateNameHash = 1;
+        machine.states = {{.stateName = "Idle", .shortNameHash = 1}};
+        machine.stateDataDic = {{1, 0}};
+        return data;
+    };
+    const int kBool = static_cast<int>(Type::Bool), kFloat = static_cast<int>(Type::Float);
+    const RGUIAnimatorControllerData first = layered({{.paraName = "mainsheet", .nameHash = 41, .paraType = kFloat},
+                                                      {.paraName = "mainsheet", .nameHash = 42, .paraType = kBool}});
+    const RGUIAnimatorControllerData second = layered({{.paraName = "reefed", .nameHash = 42, .paraType = kFloat},
+                                                       {.paraName = "mainsheet", .nameHash = 43, .paraType = kBool}});
+    RGUIAnimatorRuntime one, two;
+    one.SetControllerData(&first);
+    two.SetControllerData(&second);
+
+    one.SetBool(std::string_view("mainsheet"), true);
+    EXPECT_TRUE(one.GetBool(42)) << "the bool of that name, not the float before it";
+    EXPECT_FALSE(one.GetBool(41));
+    two.SetBool(std::string_view("mainsheet"), true);
+    EXPECT_TRUE(two.GetBool(42)) << "by the hash found in the other controller, on a float";
+    EXPECT_FALSE(two.GetBool(43));
+
+    // A controller without layers stays idle and has no parameters.
+    RGUIAnimatorControllerData empty;
+    empty.parameterDatas = {{.paraName = "reefed", .nameHash = 44, .paraType = kFloat}};
+    RGUIAnimatorRuntime idle;
+    idle.SetControllerData(&empty);
+    idle.SetFloat(44, 3);
+    idle.Evaluate(1);
+    EXPECT_EQ(idle.GetFloat(44), 0);
+    EXPECT_EQ(idle.GetLayerCount(), 0);
+    for (RGUIAnimatorRuntime* runtime : {&one, &two, &idle}) runtime->Clear();
+}
+
 // A listener of a state's enter event that plays another state leaves the GPU-skinned figure on the state played, not
 // on the one whose event it was.
 TEST_F(Animators, AStatePlayedFromAnEnterEventIsTheLastOneTheSkinnedFigureIsTold) {
@@ -312,6 +353,42 @@ TEST_F(Animators, ATransitionStartsItsDestinationAfterAnExitListenerPlayedAnothe
     StepSeconds(0.5);
     EXPECT_EQ(ui.Eval("heard"), "C") << "the state played from the listener started";
     EXPECT_EQ(State(), "B");
+}
+
+// A state whose clip is still coming waits for it. Meanwhile the old state stays current and goes on, so its exit-time
+// transition holds again and tells its exit actions in every frame; a play on every layer stops at the first layer
+// that has to wait and leaves the layers after it as they are.
+TEST_F(Animators, AStartWaitsForItsClipWhileTheOldStateGoesOn) {
+    ui.Write("assets/anims/ui/tick.anim.json", SlideClip(0.5f, 10));
+    ui.Write("assets/anims/late/far.anim.json", SlideClip(1, 500));
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "anims/late"});
+    Show(R"({"layers": [
+        {"name": "Base", "defaultState": "A", "states": [
+            {"name": "A", "clip": "anims/ui/tick.anim", "exit": [{"event": "left", "param": "A"}],
+             "transitions": [{"to": "B", "exitTime": 0.5}]},
+            {"name": "B", "clip": "anims/late/far.anim"}]},
+        {"name": "Top", "weight": 1, "defaultState": "A", "states": [
+            {"name": "A", "clip": "anims/ui/tick.anim"}, {"name": "B", "clip": "anims/late/far.anim"}]}]})");
+    StepFrames(1);
+    ASSERT_EQ(State(1), "A");
+    ASSERT_EQ(ui.Run("left = 0 animator:ListenEvent('left', function() left = left + 1 end)"), "");
+
+    StepSeconds(0.5);
+    EXPECT_EQ(State(), "A");
+    const int told = std::stoi(ui.Eval("left"));
+    EXPECT_GT(told, 2) << "told again in each frame that the destination waits";
+    StepFrames(3);
+    EXPECT_EQ(std::stoi(ui.Eval("left")), told + 3);
+    EXPECT_GT(std::stof(ui.Eval("animator:GetCurrentAnimatorStateInfo(0).length")), 0) << "A still plays";
+
+    ASSERT_EQ(ui.Run("animator:Play('B')"), "");
+    EXPECT_EQ(State(1), "A") << "the base layer waits, so the top one is not asked";
+    ui.GetServer().ClearFaults();
+    ASSERT_TRUE(ui.Await([&] { return State() == "B"; }));
+    EXPECT_EQ(State(1), "A");
+    const std::string after = ui.Eval("left");
+    StepFrames(3);
+    EXPECT_EQ(ui.Eval("left"), after);
 }
 
 // A cross-fade on every layer starts the state on each layer that has it, and hands the skinned figure its normalised

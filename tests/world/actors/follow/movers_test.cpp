@@ -228,5 +228,33 @@ TEST(FightSceneMoves, StepByTheFixedStepWhateverTheFrameRate) {
     host::Time::SetFixedDeltaTime(step);
 }
 
+TEST(FightSceneMoves, AnImmediateTurnFacesAtOnceAndAnOffsetWaitsForTheNextPlacement) {
+    test::ObjectWorld world;
+    RGUIFightSceneObj* mover =
+        world.Build(R"({"FightSceneObj": {}})", world.GetLayer("SceneObjLayer"))->GetCom<RGUIFightSceneObj>();
+    const host::Transform& transform = *mover->GetTransform();
+    std::vector<int> turns;
+    mover->SetRotateCallback([&](int end) { turns.push_back(end); });
+    mover->SetFixY(1);
+    mover->SetPosition({0, 7, 0});
+    EXPECT_THAT(transform.GetPosition(), IsNear(Vector3(0, 1, 0))) << "on the plane";
+
+    // Along the ground, whatever the point's height, and told at once.
+    mover->RotateTo({0, 5, 4}, 1, true);
+    EXPECT_THAT(transform.GetForward(), IsNear(Vector3(0, 0, 1)));
+    EXPECT_THAT(turns, testing::ElementsAre(1));
+    mover->RotateTo({-3, 0, 0}, 30, false);
+    for (int frame = 0; frame < 200 && turns.size() < 2; ++frame) test::StepFrames(1);
+    EXPECT_THAT(transform.GetForward(), IsNear(Vector3(-1, 0, 0)));
+    EXPECT_THAT(turns, testing::ElementsAre(1, 1));
+
+    // The offset comes with the next placement; setting it only puts the object back on the plane.
+    mover->SetOffset({0, 3, 2});
+    EXPECT_THAT(transform.GetPosition(), IsNear(Vector3(0, 1, 0)));
+    mover->SetPosition({4, 9, 0});
+    EXPECT_THAT(transform.GetPosition(), IsNear(Vector3(4, 4, 2)));
+    EXPECT_THAT(mover->GetOffset(), IsNear(Vector3(0, 3, 2)));
+}
+
 }  // namespace
 }  // namespace skiff
