@@ -29,15 +29,22 @@ TEST(ScreenAdapters, APanelKeepsToTheSafeAreaAndItsCanvasShrinks) {
     EXPECT_EQ(ui.Find("Inset")->parent->GetCom<RGUICanvasScaler>()->GetReferenceResolution(), Vector2(1378, 750));
 }
 
+// A switched-off adapter sets its scaler once, as it wakes, and then leaves it.
 TEST(ScreenAdapters, AScalerFollowsTheWindowsShape) {
     Ui ui;
-    const auto* scaler = ui.Show(R"({"Canvas": {}, "ResolutionAdapter": {},
-        "CanvasScaler": {"referenceResolution": [1334, 750], "matchWidthOrHeight": 0.5}})")
-                             ->GetCom<RGUICanvasScaler>();
+    ui.Show(R"({"children": [
+        {"name": "On", "Canvas": {}, "ResolutionAdapter": {},
+         "CanvasScaler": {"referenceResolution": [1334, 750], "matchWidthOrHeight": 0.5}},
+        {"name": "Off", "Canvas": {}, "ResolutionAdapter": {"enabled": false},
+         "CanvasScaler": {"referenceResolution": [1334, 750], "matchWidthOrHeight": 0.5}}]})");
+    const auto* scaler = ui.Find("On")->GetCom<RGUICanvasScaler>();
+    const auto* unfollowed = ui.Find("Off")->GetCom<RGUICanvasScaler>();
     EXPECT_EQ(scaler->matchWidthOrHeight, 0);
+    EXPECT_EQ(unfollowed->matchWidthOrHeight, 0);
     host::Window::SetSize({240, 108});
     StepFrames(2);
     EXPECT_EQ(scaler->matchWidthOrHeight, 1);
+    EXPECT_EQ(unfollowed->matchWidthOrHeight, 0);
 }
 
 TEST(ScreenAdapters, APictureCoversItsFrame) {
