@@ -497,8 +497,10 @@ TEST(RawImageAttach, MarksAFullScreenPictureAndFeedsAMaterialOfItsOwn) {
     ASSERT_TRUE(ui.AwaitLua("done == 2"));
     EXPECT_EQ(own->GetMainTexture(), image.GetTexture());
     EXPECT_FALSE(isFullScreen());
-    // An enable with a texture marks it again, by the names that it holds.
-    ASSERT_EQ(ui.Run("attach:LoadTexture('uis/red', 'red.png', function() done = 3 end)"), "");
+    // An enable with a texture marks it again, by the names that it holds, here given as ids of the string pool.
+    ASSERT_EQ(ui.Run("attach:LoadTextureInId(StringPool.LuaStringToId 'uis/red', StringPool.LuaStringToId 'red.png', "
+                     "function() done = 3 end)"),
+              "");
     ASSERT_TRUE(ui.AwaitLua("done == 3"));
     image.GetCanvasRenderer()->SetIsFullScreenRender(false);
     ui.Find("P")->SetGoActive(false);
