@@ -6,6 +6,7 @@
 #include "assets/sprites/texture_pools.h"
 #include "assets/ui_lods.h"
 #include "core/system_infos.h"
+#include "host/base/numeric.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "host/tween/tweens.h"
@@ -408,6 +409,31 @@ TEST(RadialLayout, AnInactiveChildKeepsItsSlot) {
         const Vector2 position = ui.Find(name)->rectTransform->GetAnchoredPosition();
         EXPECT_NEAR(position.x, place.x, 0.01f) << name;
         EXPECT_NEAR(position.y, place.y, 0.01f) << name;
+    }
+}
+
+// The range is shared out by the number of children, not of gaps, so the last one stops a step short of its end.
+TEST(RadialLayout, SharesItsRangeOutByTheNumberOfChildren) {
+    struct Case {
+        const char* settings;
+        std::vector<float> degrees;
+    };
+    for (const Case& c : {Case{R"("minAngle": 0, "maxAngle": 180)", {0, 60, 120}},
+                          Case{R"("minAngle": 90, "maxAngle": 270, "startAngle": 30)", {30, 90, 150}},
+                          Case{R"("minAngle": 0, "maxAngle": 360, "startAngle": -90)", {-90, 30, 150}}}) {
+        SCOPED_TRACE(c.settings);
+        Ui ui;
+        ui.Show(Format(R"({{"RectTransform": {{}}, "RadialLayoutGroup": {{"distance": 10, {0}}}, "children": [
+            {{"name": "A", "RectTransform": {{}}}}, {{"name": "B", "RectTransform": {{}}}},
+            {{"name": "C", "RectTransform": {{}}}}]}})",
+                       c.settings));
+        for (int k = 0; k < 3; ++k) {
+            const std::string name(1, static_cast<char>('A' + k));
+            const Vector2 position = ui.Find(name)->rectTransform->GetAnchoredPosition();
+            const float angle = c.degrees[k] * kDeg2Rad;
+            EXPECT_NEAR(position.x, 10 * std::cos(angle), 0.001f) << name;
+            EXPECT_NEAR(position.y, 10 * std::sin(angle), 0.001f) << name;
+        }
     }
 }
 
