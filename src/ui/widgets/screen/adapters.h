@@ -42,6 +42,8 @@ public:
 
     void ReadInPool(int index) override;
     void OnLinkInNodeTree() override;
+    /// Even a switched-off adapter sets its scaler once, as it wakes.
+    void OnAwakeInNodeTree() override { AdaptResolution(); }
     void OnEnableInNodeTree() override;
     void OnDisableInNodeTree() override;
     void OnUpdate() override { AdaptResolution(); }

@@ -6,6 +6,7 @@
 #include "assets/sprites/texture_pools.h"
 #include "assets/ui_lods.h"
 #include "core/system_infos.h"
+#include "host/base/numeric.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
 #include "host/tween/tweens.h"
@@ -411,6 +412,31 @@ TEST(RadialLayout, AnInactiveChildKeepsItsSlot) {
     }
 }
 
+// The range is shared out by the number of children, not of gaps, so the last one stops a step short of its end.
+TEST(RadialLayout, SharesItsRangeOutByTheNumberOfChildren) {
+    struct Case {
+        const char* settings;
+        std::vector<float> degrees;
+    };
+    for (const Case& c : {Case{R"("minAngle": 0, "maxAngle": 180)", {0, 60, 120}},
+                          Case{R"("minAngle": 90, "maxAngle": 270, "startAngle": 30)", {30, 90, 150}},
+                          Case{R"("minAngle": 0, "maxAngle": 360, "startAngle": -90)", {-90, 30, 150}}}) {
+        SCOPED_TRACE(c.settings);
+        Ui ui;
+        ui.Show(Format(R"({{"RectTransform": {{}}, "RadialLayoutGroup": {{"distance": 10, {0}}}, "children": [
+            {{"name": "A", "RectTransform": {{}}}}, {{"name": "B", "RectTransform": {{}}}},
+            {{"name": "C", "RectTransform": {{}}}}]}})",
+                       c.settings));
+        for (int k = 0; k < 3; ++k) {
+            const std::string name(1, static_cast<char>('A' + k));
+            const Vector2 position = ui.Find(name)->rectTransform->GetAnchoredPosition();
+            const float angle = c.degrees[k] * kDeg2Rad;
+            EXPECT_NEAR(position.x, 10 * std::cos(angle), 0.001f) << name;
+            EXPECT_NEAR(position.y, 10 * std::sin(angle), 0.001f) << name;
+        }
+    }
+}
+
 // What another layout drives, the radial layout leaves alone; it places the rest.
 TEST(RadialLayout, LeavesWhatAnotherLayoutDrives) {
     Ui ui;
@@ -497,8 +523,10 @@ TEST(RawImageAttach, MarksAFullScreenPictureAndFeedsAMaterialOfItsOwn) {
     ASSERT_TRUE(ui.AwaitLua("done == 2"));
     EXPECT_EQ(own->GetMainTexture(), image.GetTexture());
     EXPECT_FALSE(isFullScreen());
-    // An enable with a texture marks it again, by the names that it holds.
-    ASSERT_EQ(ui.Run("attach:LoadTexture('uis/red', 'red.png', function() done = 3 end)"), "");
+    // An enable with a texture marks it again, by the names that it holds, here given as ids of the string pool.
+    ASSERT_EQ(ui.Run("attach:LoadTextureInId(StringPool.LuaStringToId 'uis/red', StringPool.LuaStringToId 'red.png', "
+                     "function() done = 3 end)"),
+              "");
     ASSERT_TRUE(ui.AwaitLua("done == 3"));
     image.GetCanvasRenderer()->SetIsFullScreenRender(false);
     ui.Find("P")->SetGoActive(false);
