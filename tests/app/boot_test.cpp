@@ -236,6 +236,27 @@ TEST_F(Boot, AnOverrideUrlTakesThePlaceOfTheRepliesUrlsAndVersion) {
     EXPECT_EQ(game.Eval("GameRoot.GetAssetVersion()"), game.GetAssetVersion());
 }
 
+TEST_F(Boot, AReplyWithoutAnAssetVersionTakesItFromTheVersionTextOfTheUpdateUrlThatAnswers) {
+    server.PatchQueryReply(R"({"version_info": {"assets_info": {"version": ""}}})");
+    for (const std::string_view text : {"7", "_7"}) {
+        SCOPED_TRACE(text);
+        server.AddFault({.match = "/version.txt", .status = 200, .body = std::string(text)});
+        EXPECT_FALSE(game.TryBoot());
+        EXPECT_EQ(Shown().message, " Lua加载不成功");
+        EXPECT_TRUE(game.log.Has(
+            Format("LoadVersionTxt Fail, version is Invalid {0}/version.txt?version=", server.GetUpdateUrl())));
+        server.ClearFaults();
+        game.GetRoot().GetLoaderView()->OnClickMessageBoxBtn();
+    }
+
+    server.ClearRequests();
+    server.AddFault({.match = "/cdn/version.txt"});
+    game.Boot();
+    EXPECT_EQ(server.CountRequests("/cdn/version.txt?version="), 8);
+    EXPECT_EQ(server.CountRequests("/backup/version.txt?version="), 1);
+    EXPECT_EQ(game.Eval("GameRoot.GetAssetVersion()"), game.GetAssetVersion());
+}
+
 TEST_F(Boot, FailsOverToTheSecondUpdateUrl) {
     server.AddFault({.match = "/cdn/"});
     game.Boot();

@@ -618,6 +618,18 @@ TEST_F(LuaBundles, TheSmallerJitBuildIsFetchedAndThePlainBuildsStaleFilesGo) {
     EXPECT_EQ(content.GetServer().CountRequests("lua/hand_ab_1_"), 0);
     EXPECT_FALSE(host::FileExists(stale));
     EXPECT_EQ(Datas::LoadLuaBytes("lua/hand_ab", "login/b", false), "return 'b'");
+
+    // A language's build of the part is another file, and whether it is cached is asked anew: here it is, so the
+    // JIT build stays the smaller download although its part is now larger than the plain build.
+    Bytes translated = jit;
+    translated.insert(translated.end(), 8, '-');
+    const std::string translatedMd5 = MD52::GetMD5(AsText(translated));
+    ASSERT_TRUE(
+        host::WriteFile(Format("{0}/lua/hand_ab_jit_{1}.txt", content.GetDataFolder(), translatedMd5), translated));
+    Datas::TryChangeLuaManifestForLang("lua/hand_ab_jit", translatedMd5, static_cast<int>(translated.size()));
+    ASSERT_TRUE(Load("lua/hand_ab"));
+    EXPECT_EQ(content.GetServer().CountRequests("lua/hand_ab_1_"), 0);
+    EXPECT_EQ(content.GetServer().CountRequests("lua/hand_ab_jit_"), 1);
 }
 
 }  // namespace
