@@ -195,7 +195,7 @@ host::ReflectionProbe* RScene::GetReflectionProbe() const {
 
 void RScene::SetCullingCenter(Vector3 center) {
     cullingCenter = center;
-    ForSlots({Slot::Culling, Slot::Effects}, [&](IRScenePart& part) { part.SetCullingCenter(center); });
+    ForSlots({Slot::Culling, Slot::Effects}, [&](IRScenePart& part) { part.SetCenterPosition(center); });
 }
 
 void RScene::SetFocusTransform(RTransform* focus) {

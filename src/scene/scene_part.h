@@ -46,7 +46,7 @@ public:
     virtual void OnCameraRenderBegin(const BasePipelineContext& /*context*/) {}
 
     // The culling and the effects measure from the focus.
-    virtual void SetCullingCenter(Vector3 /*center*/) {}
+    virtual void SetCenterPosition(Vector3 /*center*/) {}
     virtual void SetCullingDistanceFactor(float /*factor*/) {}
     virtual void SetCullEnable(bool /*enable*/, bool /*immediately*/) {}
     /// A culling pass that asks for the assets in view; meshes and materials then start those loads at once.

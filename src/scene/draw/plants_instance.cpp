@@ -71,11 +71,13 @@ int ToCell(float coordinate) {
     return coordinate < 0 ? cell - 1 : cell;
 }
 
-FrustumPlanes GetPlanes(const BasePipelineContext& context) {
+/// The camera's own planes, or for the draw of an editor's scene view, the main camera's when the debug switch asks
+/// for them: the view then collects the areas that it sees, and shows which of their blocks the main camera keeps.
+FrustumPlanes GetPlanes(const BasePipelineContext& context, bool isDraw) {
     FrustumPlanes planes{};
     if (!context.camera) return planes;
     CameraUtility::GetFrustumPlanes(*context.camera, planes);
-    if (context.isEditModeCamera && RBatchDebug::isUseMainCameraCullInSceneView) {
+    if (isDraw && context.isEditModeCamera && RBatchDebug::isUseMainCameraCullInSceneView) {
         if (const host::Camera* main = host::Camera::GetMain()) CameraUtility::GetFrustumPlanes(*main, planes);
     }
     return planes;
@@ -123,7 +125,7 @@ void RScenePlantsInstanceCull::CollectAreas(std::vector<CollectArea>& list, Vect
                                             const BasePipelineContext& context) const {
     if (!plantsData) return;
     list.clear();
-    const FrustumPlanes planes = GetPlanes(context);
+    const FrustumPlanes planes = GetPlanes(context, false);
     const int cx = ToCell(cameraPos.x), cz = ToCell(cameraPos.z);
     const int nearest = GetMinLod();
     for (int dz = -cellCount; dz <= cellCount; ++dz) {
@@ -154,7 +156,7 @@ void RScenePlantsInstanceCull::BatchDraw(RBatchCommandBuffer& cmd, const BasePip
     if (isBatch && !kinds.empty() && materials && !isRanged)
         RBatchBindContext::BindMaterialBuffer(cmd, *materials, 0, kBufferFloat4Count);
     const auto* gpu = static_cast<const PlantsGpuData*>(plantsData->gpuData.get());
-    const FrustumPlanes planes = GetPlanes(context);
+    const FrustumPlanes planes = GetPlanes(context, true);
     int lastOffset = -1;
     const RBatchMaterial* lastMaterial = nullptr;
     for (int k = 0; k < std::ssize(kinds); ++k) {

@@ -118,7 +118,7 @@ public:
     void UpdateCull(int maxCheckCount);
     void StartCullingForLoad() override;
     void SetCullEnable(bool enable, bool immediately) override;
-    void SetCullingCenter(Vector3 center) override { centerPosition = center; }
+    void SetCenterPosition(Vector3 center) override { centerPosition = center; }
     void SetCullingDistanceFactor(float factor) override { cullingDistanceFactor = factor; }
     std::optional<float> GetEnabledCullingDistanceFactor() const override;
     Vector4 GetShaderCullingParam() const;

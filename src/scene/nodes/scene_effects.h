@@ -69,7 +69,7 @@ public:
     void Release() override;
     void Update() override { UpdateCull(kFrameCheckCount); }
     void SetActive(bool isActive) override;
-    void SetCullingCenter(Vector3 center) override { centerPosition = center; }
+    void SetCenterPosition(Vector3 center) override { centerPosition = center; }
     void SetCullingDistanceFactor(float factor) override { cullingDistanceFactor = factor; }
 
     void UpdateCull(int maxCheckCount);

@@ -1,6 +1,8 @@
 #include "host/scene/transform.h"
+#include "render/batch/batch_core.h"
 #include "render/batch/buffer.h"
 #include "render/objects/materials/material_datas.h"
+#include "render/pipeline/base_context.h"
 #include "render/pipeline/util.h"
 #include "scene/data/scene_data.h"
 #include "scene/draw/batch_draw.h"
@@ -109,6 +111,26 @@ TEST_P(Plants, ACameraOnTheNegativeSideLooksAroundTheCellBeyondAndAStillOneKeeps
     ASSERT_EQ(game.Run("LuaCall.SetPlatnsInstanceCullMinLod(2)"), "");
     EXPECT_EQ(DrawnFrom(camera, {-40, 5, 20}, {-140, 0, 20}), 170 + 102) << "a still camera keeps its areas' levels";
     EXPECT_EQ(DrawnFrom(camera, {-40, 5, 21}, {-140, 0, 20}), 102 + 102) << "a moved one collects them anew";
+}
+
+// An editor's scene view collects the areas in its own view; the main camera's planes only choose among their blocks.
+TEST_F(Plants, AnEditModeCameraCollectsTheAreasInItsOwnView) {
+    const Vector2 corners[] = {{0, 40}, {0, -80}};
+    Show("harbour_main", PlantsScene(1001, corners, 10), Road::BatchFrames);
+    const Vector3 eye(20, 1, 0);
+    MakeCamera(eye).GetTransform()->SetForward({0, 0, -1});
+    host::Camera& view = MakeCamera(eye, "Untagged");
+    ASSERT_TRUE(RBatchDebug::isUseMainCameraCullInSceneView);
+    BasePipelineContext context;
+    context.camera = &view;
+    context.isEditModeCamera = true;
+    RScenePlantsInstanceCull cull;
+    cull.Init(Shown().GetSceneData()->rscenePlantsData.get());
+    std::vector<RScenePlantsInstanceCull::CollectArea> areas;
+    cull.CollectAreas(areas, eye, context);
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].area->areaPos, (std::array<int32_t, 3>{0, 0, 40}))
+        << "ahead of the view, behind the main camera";
 }
 
 TEST_P(Plants, EnteringAnotherSceneAndComingBackShowsThePlantsAgain) {

@@ -3,8 +3,12 @@
 #include "host/gfx/image.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
+#include "render/batch/batch_core.h"
+#include "render/batch/command_buffer.h"
+#include "render/batch/global_buffers.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/texture_object.h"
+#include "render/pipeline/base_context.h"
 #include "scene/index/scene_downloader.h"
 #include "scene_draw_fixture.h"
 #include "support/graphics.h"
@@ -137,6 +141,48 @@ TEST_F(Sky, ASkyWithoutItsReducedSetLogsWhatItLacksAndReportsAFailedLoad) {
     EXPECT_EQ(game.log.Count("[SceneSkybox] 资源需要重新提取, 否则将影响渲染效果! part_main"), 1);
     EXPECT_TRUE(Skybox().GetLoadLodAssetList().empty());
     EXPECT_EQ(Skybox().GetLoadAssetList().size(), 1u) << "the full texture alone";
+}
+
+TEST_F(Sky, AHeightFogBandTurnsItsKeywordOnAndTheBatchShadersHearTheSkysPlaceAndHeights) {
+    game.Write("scenes/misty_main.scene.json", R"({"id": 1005, "skybox": {"mesh": "skymesh/dome.mesh",
+        "textureST": [2, 3, 0.25, 0.5], "heightFog": {"top": 0.4, "bottom": -0.2},
+        "toon": {"top": [1, 0, 0, 1], "middle": [0, 1, 0, 1], "bottom": [0, 0, 1, 1], "skyPos": 0.5}}})");
+    Load("misty_main");
+    const RMaterial* misty = Skybox().GetDome().GetMaterial();
+    ASSERT_NE(misty, nullptr);
+    EXPECT_TRUE(misty->IsKeywordEnabled("ENABLE_HEIGHT_FOG"));
+    EXPECT_TRUE(misty->IsKeywordEnabled("ENABLE_TOON_COLOR"));
+    using Rows = RBatchGlobalBuffers;
+    EXPECT_EQ(Rows::GetRow(Rows::WeatherSkyTopParam), Vector4(0.5f, 0.4f, -0.2f, 0)) << "place, fog top and bottom";
+    EXPECT_EQ(Rows::GetRow(Rows::WeatherSkyMainTexST), Vector4(2, 3, 0.25f, 0.5f));
+    EXPECT_EQ(Rows::GetRow(Rows::WeatherSkyTopColor), Vector4(1, 0, 0, 1));
+    EXPECT_EQ(Rows::GetRow(Rows::WeatherSkyBodColor), Vector4(0, 0, 1, 1));
+
+    Load("harbour_main");
+    const RMaterial* clear = Skybox().GetDome().GetMaterial();
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FALSE(clear->IsKeywordEnabled("ENABLE_HEIGHT_FOG")) << "a sky without the band";
+    EXPECT_FALSE(clear->IsKeywordEnabled("ENABLE_TOON_COLOR"));
+}
+
+// An editor's scene view draws the batch sky only while its debug switch is on; other cameras draw it regardless.
+TEST_F(Sky, AnEditModeCameraDrawsTheBatchSkyOnlyWhileTheSceneViewSwitchIsOn) {
+    struct Restore {
+        ~Restore() { RBatchDebug::isUseSkyboxInSceneView = true; }
+    } restore;
+    UseRoad(Road::BatchFrames);
+    Load("isle_main");
+    const auto commandsFor = [&](bool isEditModeCamera) {
+        BasePipelineContext context;
+        context.isEditModeCamera = isEditModeCamera;
+        const auto cmd = RBatchCommandBuffer::Create("Sky");
+        Skybox().BatchDraw(context, *cmd);
+        return cmd->GetHostCmd()->GetCommandCount();
+    };
+    EXPECT_GT(commandsFor(true), 0);
+    RBatchDebug::isUseSkyboxInSceneView = false;
+    EXPECT_EQ(commandsFor(true), 0);
+    EXPECT_GT(commandsFor(false), 0);
 }
 
 // A sky shader of its own may draw in more than one pass: forward frames draw them all, as a plain mesh draw does.

@@ -85,7 +85,7 @@ TEST_F(Culling, ShowsEachClassWithinItsDistanceTimesTheFactor) {
 TEST_F(Culling, TestsAtMostTwoHundredAndOneAFrameAndIdlesWhileTheFocusStandsStill) {
     std::vector<std::pair<Vector3, uint8_t>> many(450, {Vector3(50, 0, 0), Class(CullingDisType::Cull30)});
     Build(Renderers(many));
-    culling.SetCullingCenter({});
+    culling.SetCenterPosition({});
     int sweepsToIdle = 0;
     for (int frame = 0; frame < 40; ++frame) {
         culling.Update();
@@ -102,7 +102,7 @@ TEST_F(Culling, TestsAtMostTwoHundredAndOneAFrameAndIdlesWhileTheFocusStandsStil
     culling.Update();
     EXPECT_EQ(culling.GetLastCheckCount(), 0);
     EXPECT_TRUE(culling.GetCullingList()[0]->isActive);
-    culling.SetCullingCenter({0, 0, 1});
+    culling.SetCenterPosition({0, 0, 1});
     culling.Update();
     EXPECT_EQ(culling.GetLastCheckCount(), 201);
     EXPECT_FALSE(culling.GetCullingList()[0]->isActive) << "50 units, beyond 70 × 0.5";
@@ -113,7 +113,7 @@ TEST_F(Culling, SwitchedOffShowsEveryClassedRendererAndReportsNoFactor) {
                      {{900, 0, 0}, Class(CullingDisType::Cull300)},
                      {{1e6f, 0, 0}, Class(CullingDisType::CullNone)}}));
     MaterialsReady();
-    culling.SetCullingCenter({1, 2, 3});
+    culling.SetCenterPosition({1, 2, 3});
     culling.StartCullingForLoad();
     EXPECT_FALSE(Node(0).isRendererVisibility);
     EXPECT_FALSE(Node(1).isRendererVisibility);
@@ -146,7 +146,7 @@ TEST_F(Culling, ALoadSweepStartsAtTheCursorAndLeavesTheRenderersBeforeItHidden) 
     many[300].first = Vector3(500, 0, 0);
     Build(Renderers(many));
     MaterialsReady();
-    culling.SetCullingCenter({});
+    culling.SetCenterPosition({});
     culling.Update();
     ASSERT_EQ(culling.GetSweep().curCheckCullingIndex, 200);
 

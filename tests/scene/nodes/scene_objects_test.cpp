@@ -299,9 +299,9 @@ TEST_F(SceneObjects, ASecondForcedSweepRunsAfterAnyChangeThatItWouldSee) {
     };
     const auto nothing = [](RSceneCulling&) {};
     const auto hideTheCrateAndComeBack = [](RSceneCulling& c) {
-        c.SetCullingCenter({300, 0, 0});
+        c.SetCenterPosition({300, 0, 0});
         c.UpdateCull(RSceneCulling::kWholeSweepCheckCount);
-        c.SetCullingCenter({});
+        c.SetCenterPosition({});
     };
     const std::vector<Case> cases = {
         {"nothing", {}, nothing, true},
@@ -310,7 +310,7 @@ TEST_F(SceneObjects, ASecondForcedSweepRunsAfterAnyChangeThatItWouldSee) {
         {"the focus moved",
          {},
          [](RSceneCulling& c) {
-             c.SetCullingCenter({10, 0, 0});
+             c.SetCenterPosition({10, 0, 0});
          },
          false},
         {"a new factor", {}, [](RSceneCulling& c) { c.SetCullingDistanceFactor(2); }, false},
@@ -341,7 +341,7 @@ TEST_F(SceneObjects, ASecondForcedSweepRunsAfterAnyChangeThatItWouldSee) {
                            c.hasMaterials ? &materials : nullptr);
         const auto items = culling.GetCullingList();
         for (const Item* item : items) item->renderer->UseBatchDraw();
-        culling.SetCullingCenter(c.firstCenter);
+        culling.SetCenterPosition(c.firstCenter);
         culling.StartCullingForLoad();
         const auto waiting = std::ranges::count_if(
             items, [](const Item* item) { return item->isActive && !item->isMaterialCanRendering; });
