@@ -134,6 +134,34 @@ TEST_F(RenderObjects, AGroupedTextureLeavesItsGroupTallyOnce) {
     EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Texture), MemInfo{});
 }
 
+TEST_F(RenderObjects, AHostTextureHasTheWholeMipChainOrOneLevelAndTheColourSpaceOfItsGraphicsFormat) {
+    using host::GraphicsFormat;
+    struct Case {
+        GraphicsFormat format;
+        TextureCreationFlags flags;
+        int mipmapCount;
+        bool linear;
+        int mips;
+        bool isSRGB;
+    };
+    for (const Case& c : {Case{GraphicsFormat::RGBA8_SRGB, TextureCreationFlags::MipChain, 2, true, 5, true},
+                          Case{GraphicsFormat::RGBA8_UNorm, TextureCreationFlags::None, 3, false, 1, false}}) {
+        SCOPED_TRACE(Format("{0}, {1} mips asked", c.format, c.mipmapCount));
+        const auto texture = MakeRef<RTexture2D>(16, 16, c.format, c.flags, c.mipmapCount, c.linear);
+        const auto array = MakeRef<RTexture2DArray>(16, 16, 2, c.format, c.flags, c.mipmapCount, c.linear);
+        for (const RTexture* made : std::initializer_list<const RTexture*>{&*texture, &*array}) {
+            EXPECT_EQ(made->GetMipmapCount(), c.mips);
+            EXPECT_EQ(made->IsDataSRGB(), c.isSRGB);
+        }
+        RObject::Destroy(texture);
+        RObject::Destroy(array);
+    }
+    // From a format code, more than one level asked is the whole chain too.
+    const auto fromCode = MakeRef<RTexture2D>(16, 16, TextureFormat::RGBA32, 2, false);
+    EXPECT_EQ(fromCode->GetMipmapCount(), 5);
+    RObject::Destroy(fromCode);
+}
+
 TEST_F(RenderObjects, TemporaryTargetsReuseTheirWrappersOutsideTheBudget) {
     const Ref<RRenderTexture> first = RRenderTexture::GetTemporary({16, 16});
     EXPECT_EQ(RTextures::GetOrCreateRRenderTexture(first->GetHostRenderTexture()), first.Get());
