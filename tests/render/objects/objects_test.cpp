@@ -1,3 +1,4 @@
+#include "core/system_infos.h"
 #include "host/base/format.h"
 #include "loading/cache/memory_pressure.h"
 #include "render/objects/compute_buffer.h"
@@ -7,6 +8,7 @@
 #include "render/objects/render_engine.h"
 #include "render/objects/shader_object.h"
 #include "support/graphics.h"
+#include "support/kept_values.h"
 #include "support/log_capture.h"
 
 namespace skiff::test {
@@ -105,6 +107,17 @@ TEST_F(RenderObjects, AWrapperNeverDestroysABorrowedTextureAndEndsWithIt) {
     wrapper.GetEvenIfDestroyed()->Reinitialize(4, 4, true);
     EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Texture), MemInfo{});
     EXPECT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::Default), 0);
+
+    // Between two runs only a game that loads from bundles has no wrappers to give.
+    const KeptValues keep(SystemInfos::s_isAssetBundle);
+    for (const bool isAssetBundle : {false, true}) {
+        SystemInfos::s_isAssetBundle = isAssetBundle;
+        const auto other = MakeRef<host::Texture2D>(2, 2);
+        RTextures::OnGameStop();
+        EXPECT_EQ(RTextures::GetOrCreateRTexture2D(other.Get()) != nullptr, !isAssetBundle);
+        RTextures::Initialize();
+        EXPECT_TRUE(RTextures::GetOrCreateRTexture2D(other.Get()));
+    }
 }
 
 TEST_F(RenderObjects, TheDebugReportListsEveryTagAndTotalsTheBytesBeforeRounding) {
