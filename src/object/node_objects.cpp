@@ -58,13 +58,21 @@ void GiveBack(Job* job) {
     createrPool.Release(job);
 }
 
+bool IsBudgetLeft() {
+    return state.asyncCostInFrame < state.maxAsyncBudget;
+}
+
+// Only a job that was stepped leaves its list; one the budget did not reach keeps its place, done or not.
 void StepWaitList(std::vector<Job*>& list) {
-    if (list.empty()) return;
-    for (Job* job : list) {
-        if (state.asyncCostInFrame >= state.maxAsyncBudget) break;
+    for (std::size_t i = 0; i < list.size() && IsBudgetLeft();) {
+        Job* job = list[i];
         state.asyncCostInFrame += job->UpdateCreate(state.maxAsyncBudget - state.asyncCostInFrame);
+        if (job->IsInvalid() || job->IsCancUse() || job->IsCreateError()) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
     }
-    std::erase_if(list, [](const Job* job) { return job->IsInvalid() || job->IsCancUse() || job->IsCreateError(); });
 }
 
 int Spread(Job* job, LoadPriority loadPriority) {
@@ -114,7 +122,7 @@ void RGUIGameObjects::OnGameStop() {
 
 void RGUIGameObjects::Update() {
     state.asyncCostInFrame = 0;
-    for (int priority = kLoadPriorityCount - 1; priority >= 0; --priority)
+    for (int priority = kLoadPriorityCount - 1; priority >= 0 && IsBudgetLeft(); --priority)
         StepWaitList(state.wiatCreateLists[priority]);
 }
 

@@ -30,9 +30,9 @@ struct State {
 
 State state;
 
-int GetMipCount(TextureCreationFlags flags, int mipmapCount) {
-    if (!HasAny(flags, TextureCreationFlags::MipChain)) return 1;
-    return mipmapCount > 1 ? mipmapCount : host::kFullMipChain;
+/// What a host texture made from creation flags gets: the whole chain or one level, whatever count the GL one is given.
+int GetMipCount(TextureCreationFlags flags) {
+    return HasAny(flags, TextureCreationFlags::MipChain) ? host::kFullMipChain : 1;
 }
 
 int CalcSize(const RTexture& texture) {
@@ -116,17 +116,26 @@ RTexture2D::RTexture2D() : RTexture(RObjectType::Texture, GroupType::Texture) {}
 
 RTexture2D::RTexture2D(int width, int height, host::TextureFormat format, int mipmapCount, bool linear, bool isUseGroup)
     : RTexture(RObjectType::Texture, GroupType::Texture), isUseGroup(isUseGroup) {
-    if (mipmapCount != host::kFullMipChain) mipmapCount = std::max(mipmapCount, 1);
     if (isUseGroup && RGLCore::IsGLTextureFormat(format, linear)) {
         Adopt(std::make_unique<RGLTexture2D>(*this, width, height, format, std::max(mipmapCount, 1), linear));
     } else {
-        Adopt(MakeRef<host::Texture2D>(width, height, format, mipmapCount, linear));
+        // The host texture has the whole chain or one level.
+        const bool hasMipChain = mipmapCount > 1 || mipmapCount == host::kFullMipChain;
+        Adopt(MakeRef<host::Texture2D>(width, height, format, hasMipChain ? host::kFullMipChain : 1, linear));
     }
 }
 
+// The host texture takes its colour space from the graphics format; `linear` is for the GL texture.
 RTexture2D::RTexture2D(int width, int height, host::GraphicsFormat format, TextureCreationFlags flags, int mipmapCount,
                        bool linear, bool isUseGroup)
-    : RTexture2D(width, height, host::GetTextureFormat(format), GetMipCount(flags, mipmapCount), linear, isUseGroup) {}
+    : RTexture(RObjectType::Texture, GroupType::Texture), isUseGroup(isUseGroup) {
+    const host::TextureFormat textureFormat = host::GetTextureFormat(format);
+    if (isUseGroup && RGLCore::IsGLTextureFormat(format)) {
+        Adopt(std::make_unique<RGLTexture2D>(*this, width, height, textureFormat, std::max(mipmapCount, 1), linear));
+    } else {
+        Adopt(MakeRef<host::Texture2D>(width, height, textureFormat, GetMipCount(flags), !host::IsSRGBFormat(format)));
+    }
+}
 
 Ref<RTexture2D> RTexture2D::InternalCreateInHostTexture2D(host::Texture2D& hostTexture) {
     Ref<RTexture2D> wrapper = new RTexture2D();
@@ -223,7 +232,15 @@ RTexture2DArray::RTexture2DArray(int width, int height, int depth, host::Texture
 
 RTexture2DArray::RTexture2DArray(int width, int height, int depth, host::GraphicsFormat format,
                                  TextureCreationFlags flags, int mipCount, bool linear)
-    : RTexture2DArray(width, height, depth, host::GetTextureFormat(format), GetMipCount(flags, mipCount), linear) {}
+    : RTexture(RObjectType::Texture2DArray, GroupType::Texture2DArray) {
+    const host::TextureFormat textureFormat = host::GetTextureFormat(format);
+    if (RGLCore::IsGLTextureFormat(format)) {
+        Adopt(std::make_unique<RGLTexture2DArray>(width, height, depth, textureFormat, mipCount, linear));
+    } else {
+        Adopt(MakeRef<host::Texture2DArray>(width, height, depth, textureFormat, GetMipCount(flags),
+                                            !host::IsSRGBFormat(format)));
+    }
+}
 
 void RTexture2DArray::Apply(bool updateMipmaps, bool makeNoLongerReadable) {
     CountUpload(WrapMul(CalcSize(*this), GetDepth()), !makeNoLongerReadable);

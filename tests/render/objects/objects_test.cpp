@@ -1,3 +1,4 @@
+#include "core/system_infos.h"
 #include "host/base/format.h"
 #include "loading/cache/memory_pressure.h"
 #include "render/objects/compute_buffer.h"
@@ -7,6 +8,7 @@
 #include "render/objects/render_engine.h"
 #include "render/objects/shader_object.h"
 #include "support/graphics.h"
+#include "support/kept_values.h"
 #include "support/log_capture.h"
 
 namespace skiff::test {
@@ -105,6 +107,17 @@ TEST_F(RenderObjects, AWrapperNeverDestroysABorrowedTextureAndEndsWithIt) {
     wrapper.GetEvenIfDestroyed()->Reinitialize(4, 4, true);
     EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Texture), MemInfo{});
     EXPECT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::Default), 0);
+
+    // Between two runs only a game that loads from bundles has no wrappers to give.
+    const KeptValues keep(SystemInfos::s_isAssetBundle);
+    for (const bool isAssetBundle : {false, true}) {
+        SystemInfos::s_isAssetBundle = isAssetBundle;
+        const auto other = MakeRef<host::Texture2D>(2, 2);
+        RTextures::OnGameStop();
+        EXPECT_EQ(RTextures::GetOrCreateRTexture2D(other.Get()) != nullptr, !isAssetBundle);
+        RTextures::Initialize();
+        EXPECT_TRUE(RTextures::GetOrCreateRTexture2D(other.Get()));
+    }
 }
 
 TEST_F(RenderObjects, TheDebugReportListsEveryTagAndTotalsTheBytesBeforeRounding) {
@@ -132,6 +145,34 @@ TEST_F(RenderObjects, AGroupedTextureLeavesItsGroupTallyOnce) {
     EXPECT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::ActorTexture), 256);
     texture->Destroy();
     EXPECT_EQ(RMemoryTracker::GetMemInfo(GroupType::Texture), MemInfo{});
+}
+
+TEST_F(RenderObjects, AHostTextureHasTheWholeMipChainOrOneLevelAndTheColourSpaceOfItsGraphicsFormat) {
+    using host::GraphicsFormat;
+    struct Case {
+        GraphicsFormat format;
+        TextureCreationFlags flags;
+        int mipmapCount;
+        bool linear;
+        int mips;
+        bool isSRGB;
+    };
+    for (const Case& c : {Case{GraphicsFormat::RGBA8_SRGB, TextureCreationFlags::MipChain, 2, true, 5, true},
+                          Case{GraphicsFormat::RGBA8_UNorm, TextureCreationFlags::None, 3, false, 1, false}}) {
+        SCOPED_TRACE(Format("{0}, {1} mips asked", c.format, c.mipmapCount));
+        const auto texture = MakeRef<RTexture2D>(16, 16, c.format, c.flags, c.mipmapCount, c.linear);
+        const auto array = MakeRef<RTexture2DArray>(16, 16, 2, c.format, c.flags, c.mipmapCount, c.linear);
+        for (const RTexture* made : std::initializer_list<const RTexture*>{&*texture, &*array}) {
+            EXPECT_EQ(made->GetMipmapCount(), c.mips);
+            EXPECT_EQ(made->IsDataSRGB(), c.isSRGB);
+        }
+        RObject::Destroy(texture);
+        RObject::Destroy(array);
+    }
+    // From a format code, more than one level asked is the whole chain too.
+    const auto fromCode = MakeRef<RTexture2D>(16, 16, TextureFormat::RGBA32, 2, false);
+    EXPECT_EQ(fromCode->GetMipmapCount(), 5);
+    RObject::Destroy(fromCode);
 }
 
 TEST_F(RenderObjects, TemporaryTargetsReuseTheirWrappersOutsideTheBudget) {
