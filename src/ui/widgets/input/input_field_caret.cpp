@@ -130,7 +130,7 @@ int RGUIInputField::GetUnclampedCharacterLineFromPosition(float y, const host::T
     float previousBottom = 0;
     for (int i = 0; i < GetLineCount(layout); ++i) {
         const host::TextLine& line = layout.GetLines()[i];
-        if (y > line.top) return y > (line.top + previousBottom) / 2 ? i - 1 : i;
+        if (y > line.top) return y > line.top - 0.5f * (line.top - previousBottom) ? i - 1 : i;
         previousBottom = line.top - static_cast<float>(line.height);
         if (y > previousBottom) return i;
     }
@@ -139,14 +139,16 @@ int RGUIInputField::GetUnclampedCharacterLineFromPosition(float y, const host::T
 
 int RGUIInputField::GetCharacterIndexFromPosition(Vector2 point) const {
     const host::TextGenerator& layout = m_TextComponent->GetTextGenerator();
-    point = point * m_TextComponent->GetPixelsPerUnit();
-    const int line = GetUnclampedCharacterLineFromPosition(point.y, layout);
+    const float pixelsPerUnit = m_TextComponent->GetPixelsPerUnit();
+    const int line = GetUnclampedCharacterLineFromPosition(point.y * pixelsPerUnit, layout);
     if (layout.GetLines().empty() || line < 0) return 0;
     if (line >= GetLineCount(layout)) return layout.GetVisibleCharacterCount();
     const int end = GetLineEndPosition(layout, line);
-    for (int i = GetLineStartPosition(layout, line); i < end; ++i) {
+    for (int i = GetLineStartPosition(layout, line); i < end && i < layout.GetVisibleCharacterCount(); ++i) {
         const host::TextCharacter& character = layout.GetCharacters()[i];
-        if (point.x < character.cursor.x + character.width / 2) return i;
+        // The nearer of the character's two edges.
+        const float x = character.cursor.x / pixelsPerUnit, width = character.width / pixelsPerUnit;
+        if (point.x - x < x + width - point.x) return i;
     }
     return end;
 }
@@ -232,10 +234,12 @@ void RGUIInputField::SetCaretVisible() {
 }
 
 Routine RGUIInputField::CaretBlink() {
+    caret.isVisible = true;
     co_await Wait::NextFrame();
     while (IsFocused() && options.caretBlinkRate > 0) {
-        const float blinks = (host::Time::GetUnscaledTime() - caret.blinkStartTime) * options.caretBlinkRate;
-        const bool isVisible = blinks - std::floor(blinks) < 0.5f;
+        // Shown for the first half of each period.
+        const float period = 1 / options.caretBlinkRate;
+        const bool isVisible = std::fmod(host::Time::GetUnscaledTime() - caret.blinkStartTime, period) < period / 2;
         if (std::exchange(caret.isVisible, isVisible) != isVisible && !HasSelection()) SetVertexDirty();
         co_await Wait::NextFrame();
     }
