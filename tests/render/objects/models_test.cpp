@@ -92,12 +92,13 @@ protected:
         game.Write(path, AsText(host::EncodePng(image)));
     }
 
-    void WriteModel(std::string_view name, std::string_view lodMethod, std::string_view triggered) {
+    void WriteModel(std::string_view name, std::string_view lodMethod, std::string_view triggered,
+                    std::string_view mesh = "hero") {
         game.Write(Format("assets/models/{0}.prefab.json", name), Format(R"({{
-            "MeshAttach": {{"lodEnableMethod": "{0}", "meshes": [{{"renderer": "Body", "mesh": "meshes/hero.obj"}}]}},
+            "MeshAttach": {{"lodEnableMethod": "{0}", "meshes": [{{"renderer": "Body", "mesh": "meshes/{2}.obj"}}]}},
             "MaterialAttach": {{"materials": [{{"renderer": "Body", "material": "hero.mat"}}], "triggered": {1}}},
             "children": [{{"name": "Body", "MeshFilter": {{}}, "MeshRenderer": {{"sortingOrder": 5}}}}]}})",
-                                                                         lodMethod, triggered));
+                                                                         lodMethod, triggered, mesh));
     }
 
     void Boot() {
@@ -291,6 +292,45 @@ TEST_F(Models, WhatAnInactiveModelTookGoesBackWhenItIsDestroyed) {
     StepFrames(10);
     EXPECT_EQ(CountTextureUsers() + CountMeshUsers("hero.lod1.obj"), 0);
     EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), materialCount);
+}
+
+TEST_F(Models, EachLevelMethodLoadsTheLevelItAsksForOrTheFullMeshWhereThatLevelIsMissing) {
+    // "bare" has no lower level, "hero" has level 1, "full" has levels 1 and 2.
+    const std::string_view square = "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 1 2 3 4";
+    for (const std::string_view file : {"bare.obj", "full.obj", "full.lod1.obj", "full.lod2.obj"})
+        game.Write(Format("assets/meshes/{0}", file), square);
+    const struct {
+        std::string_view method, mesh;
+        int level;
+    } cases[] = {
+        {"AutoEnableLevel0", "full", 0}, {"AutoEnableLevel1", "hero", 1}, {"AutoEnableLevel1", "bare", 0},
+        {"AutoEnableLevel2", "full", 2}, {"AutoEnableLevel2", "hero", 0}, {"AutoEnableLevel2", "bare", 0},
+    };
+    for (const auto& c : cases) WriteModel(Format("{0}_{1}", c.method, c.mesh), c.method, "[]", c.mesh);
+    WriteModel("dynamic", "DynamicEnable", "[]", "full");
+    Boot();
+    for (const auto& c : cases) {
+        RGUIRenderer& body = BodyOf(Spawn(Format("{0}_{1}", c.method, c.mesh)));
+        ASSERT_TRUE(game.Await([&] { return bool(body.batchData.mesh); })) << c.method << " " << c.mesh;
+        EXPECT_EQ(body.batchData.mesh->GetLodLevel(), c.level) << c.method << " " << c.mesh;
+    }
+
+    RGUINode* dynamic = Spawn("dynamic");
+    RGUIRenderer& body = BodyOf(dynamic);
+    auto& attach = *dynamic->GetCom<RGUIMeshAttach>();
+    StepFrames(3);
+    EXPECT_FALSE(body.batchData.mesh);
+    for (const int level : {2, 1, 0}) {
+        attach.TryDynamicEnable(level);
+        ASSERT_TRUE(game.Await([&] { return body.batchData.mesh && body.batchData.mesh->GetLodLevel() == level; }))
+            << level;
+    }
+    // From level 3 on the renderer is given no mesh, and the one it had goes back.
+    const int users = CountMeshUsers("full.obj");
+    attach.TryDynamicEnable(3);
+    EXPECT_FALSE(body.batchData.mesh);
+    EXPECT_TRUE(attach.IsCanRendering());
+    EXPECT_EQ(CountMeshUsers("full.obj"), users - 1);
 }
 
 TEST_F(Models, AFailedTextureKeepsAllOfThemOffAndNoTextureMeansLoaded) {
