@@ -333,6 +333,43 @@ TEST_F(Models, EachLevelMethodLoadsTheLevelItAsksForOrTheFullMeshWhereThatLevelI
     EXPECT_EQ(CountMeshUsers("full.obj"), users - 1);
 }
 
+// A record counts four values a mesh (a link and three guids). A count below one mesh's worth, a negative one too,
+// is a record of no meshes; the record's length skips what it held and the records after it still read.
+TEST(MeshAttachRecords, HoldAMeshForEveryFourValuesCountedAndNoneForANegativeCount) {
+    const auto writeMeshes = [](pack::ByteWriter& out, int count) {
+        for (int i = 0; i < count; ++i) out.Short(static_cast<int16_t>(i + 1)).Int(10 * i + 1).Int(0).Int(-1);
+    };
+    const struct {
+        int16_t values;
+        int meshes;
+    } cases[] = {{10, 2}, {3, 0}, {-1, 0}, {-4, 0}, {-32768, 0}, {4, 1}};
+    pack::ByteWriter records;
+    for (const auto& c : cases) {
+        // Each record holds two meshes' worth of bytes, the last one only what it counts.
+        const int held = &c == &cases[std::size(cases) - 1] ? c.meshes : 2;
+        records.Int(3 + 14 * held).Byte(ToUnderlying(RGUILodEnableMethod::AutoEnableLevel1)).Short(c.values);
+        writeMeshes(records, held);
+    }
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    RGUIMeshAttachComDataPool pool;
+    WebGLLogs::OnGameStop();
+    LogCapture log;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, static_cast<int>(std::size(cases)), stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < pool.GetCount(); ++i) {
+        const MeshAttachItem& item = pool.GetItem(i);
+        EXPECT_EQ(item.lodEnableMethod, RGUILodEnableMethod::AutoEnableLevel1) << i;
+        ASSERT_EQ(std::ssize(item.meshs), cases[i].meshes) << cases[i].values;
+        for (int m = 0; m < cases[i].meshes; ++m) {
+            EXPECT_EQ(item.meshs[m].rendererLinkID, m + 1);
+            EXPECT_EQ(item.meshs[m].guids, (MeshGuids{10 * m + 1, 0, -1}));
+        }
+    }
+    EXPECT_EQ(log.Count("[RGUIMeshAttachComDataPool] ReadBuffer"), 0);
+}
+
 TEST_F(Models, AFailedTextureKeepsAllOfThemOffAndNoTextureMeansLoaded) {
     game.Generate([](pack::Package& package) {
         package.AddNativeAsset("skins", "cut.png", pack::NativeType::Texture, Bytes(11, 0x7f));
