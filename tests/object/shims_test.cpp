@@ -83,6 +83,16 @@ TEST_P(Shims, APoseSetAtOnceMovesTheMatricesAndTheirInverse) {
     }
 }
 
+TEST_P(Shims, ATurnIsAboutTheObjectsOwnAxes) {
+    RGameObject shim("turned");
+    shim.GetTransform().Rotate({0, 90, 0});
+    shim.GetTransform().Rotate({90, 0, 0});
+    // Turned to face +x, it then pitches about its own x, which is now the world's -z: it faces down and its top
+    // faces +x. About the world's x it would still face +x.
+    EXPECT_THAT(shim.GetTransform().GetRotation() * Vector3::Forward(), IsNear(Vector3(0, -1, 0)));
+    EXPECT_THAT(shim.GetTransform().GetLocalToWorldMatrix().MultiplyVector(Vector3::Up()), IsNear(Vector3(1, 0, 0)));
+}
+
 TEST_P(Shims, OnlyAHostObjectOfTheirOwnGoesWithThem) {
     const auto count = [] { return RMemoryTracker::GetCounter(RMemoryTracker::GroupType::GameObject); };
     const Ref<host::GameObject> foreign = host::GameObject::Create("foreign");

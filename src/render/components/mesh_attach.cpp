@@ -29,6 +29,8 @@ void ApplyMesh(RGUIRenderer* renderer, RMesh* mesh, std::string_view abName, std
     const auto afterFilter =
         std::ranges::find(takers, MeshUse::AfterFilter, [](const ComKind* kind) { return kind->meshUse; });
     for (const ComKind* kind : std::span(takers.begin(), afterFilter)) {
+        // Another renderer of the node, a particle system, takes a mesh only as the node's renderer itself.
+        if (ComFamilies::rendererTypes.Contains(kind->kind)) continue;
         RGUICom* com = renderer->GetCom(kind->kind);
         if (!com) continue;
         kind->takeMesh(*com, mesh, abName, assetName);

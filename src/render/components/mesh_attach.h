@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "loading/load_types.h"
 #include "object/data/data_pool.h"
 #include "render/objects/memory_tracker.h"
@@ -40,6 +42,13 @@ struct MeshAttachItem {
     void Describe(Fields& f) {
         f.Enum("lodEnableMethod", lodEnableMethod, RGUILodEnableMethod::AutoEnableLevel0);
         f.List("meshes", meshs, fields::Width::Short, kValuesPerMesh);
+    }
+    /// A value count below one mesh's worth, a negative one too, is a record of no meshes.
+    void Describe(RecordFieldReader& f) {
+        f.Enum("lodEnableMethod", lodEnableMethod, RGUILodEnableMethod::AutoEnableLevel0);
+        const int values = f.in.ReadShort();
+        meshs.resize(f.in.CheckCount(std::max(values / kValuesPerMesh, 0), 1));
+        for (Mesh& mesh : meshs) mesh.Describe(f);
     }
 
     RGUILodEnableMethod lodEnableMethod = RGUILodEnableMethod::AutoEnableLevel0;

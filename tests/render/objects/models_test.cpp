@@ -92,12 +92,13 @@ protected:
         game.Write(path, AsText(host::EncodePng(image)));
     }
 
-    void WriteModel(std::string_view name, std::string_view lodMethod, std::string_view triggered) {
+    void WriteModel(std::string_view name, std::string_view lodMethod, std::string_view triggered,
+                    std::string_view mesh = "hero") {
         game.Write(Format("assets/models/{0}.prefab.json", name), Format(R"({{
-            "MeshAttach": {{"lodEnableMethod": "{0}", "meshes": [{{"renderer": "Body", "mesh": "meshes/hero.obj"}}]}},
+            "MeshAttach": {{"lodEnableMethod": "{0}", "meshes": [{{"renderer": "Body", "mesh": "meshes/{2}.obj"}}]}},
             "MaterialAttach": {{"materials": [{{"renderer": "Body", "material": "hero.mat"}}], "triggered": {1}}},
             "children": [{{"name": "Body", "MeshFilter": {{}}, "MeshRenderer": {{"sortingOrder": 5}}}}]}})",
-                                                                         lodMethod, triggered));
+                                                                         lodMethod, triggered, mesh));
     }
 
     void Boot() {
@@ -291,6 +292,82 @@ TEST_F(Models, WhatAnInactiveModelTookGoesBackWhenItIsDestroyed) {
     StepFrames(10);
     EXPECT_EQ(CountTextureUsers() + CountMeshUsers("hero.lod1.obj"), 0);
     EXPECT_EQ(MaterialDatas::GetUsingMaterialCount(), materialCount);
+}
+
+TEST_F(Models, EachLevelMethodLoadsTheLevelItAsksForOrTheFullMeshWhereThatLevelIsMissing) {
+    // "bare" has no lower level, "hero" has level 1, "full" has levels 1 and 2.
+    const std::string_view square = "v -1 -1 0\nv -1 1 0\nv 1 1 0\nv 1 -1 0\nf 1 2 3 4";
+    for (const std::string_view file : {"bare.obj", "full.obj", "full.lod1.obj", "full.lod2.obj"})
+        game.Write(Format("assets/meshes/{0}", file), square);
+    const struct {
+        std::string_view method, mesh;
+        int level;
+    } cases[] = {
+        {"AutoEnableLevel0", "full", 0}, {"AutoEnableLevel1", "hero", 1}, {"AutoEnableLevel1", "bare", 0},
+        {"AutoEnableLevel2", "full", 2}, {"AutoEnableLevel2", "hero", 0}, {"AutoEnableLevel2", "bare", 0},
+    };
+    for (const auto& c : cases) WriteModel(Format("{0}_{1}", c.method, c.mesh), c.method, "[]", c.mesh);
+    WriteModel("dynamic", "DynamicEnable", "[]", "full");
+    Boot();
+    for (const auto& c : cases) {
+        RGUIRenderer& body = BodyOf(Spawn(Format("{0}_{1}", c.method, c.mesh)));
+        ASSERT_TRUE(game.Await([&] { return bool(body.batchData.mesh); })) << c.method << " " << c.mesh;
+        EXPECT_EQ(body.batchData.mesh->GetLodLevel(), c.level) << c.method << " " << c.mesh;
+    }
+
+    RGUINode* dynamic = Spawn("dynamic");
+    RGUIRenderer& body = BodyOf(dynamic);
+    auto& attach = *dynamic->GetCom<RGUIMeshAttach>();
+    StepFrames(3);
+    EXPECT_FALSE(body.batchData.mesh);
+    for (const int level : {2, 1, 0}) {
+        attach.TryDynamicEnable(level);
+        ASSERT_TRUE(game.Await([&] { return body.batchData.mesh && body.batchData.mesh->GetLodLevel() == level; }))
+            << level;
+    }
+    // From level 3 on the renderer is given no mesh, and the one it had goes back.
+    const int users = CountMeshUsers("full.obj");
+    attach.TryDynamicEnable(3);
+    EXPECT_FALSE(body.batchData.mesh);
+    EXPECT_TRUE(attach.IsCanRendering());
+    EXPECT_EQ(CountMeshUsers("full.obj"), users - 1);
+}
+
+// A record counts four values a mesh (a link and three guids). A count below one mesh's worth, a negative one too,
+// is a record of no meshes; the record's length skips what it held and the records after it still read.
+TEST(MeshAttachRecords, HoldAMeshForEveryFourValuesCountedAndNoneForANegativeCount) {
+    const auto writeMeshes = [](pack::ByteWriter& out, int count) {
+        for (int i = 0; i < count; ++i) out.Short(static_cast<int16_t>(i + 1)).Int(10 * i + 1).Int(0).Int(-1);
+    };
+    const struct {
+        int16_t values;
+        int meshes;
+    } cases[] = {{10, 2}, {3, 0}, {-1, 0}, {-4, 0}, {-32768, 0}, {4, 1}};
+    pack::ByteWriter records;
+    for (const auto& c : cases) {
+        // Each record holds two meshes' worth of bytes, the last one only what it counts.
+        const int held = &c == &cases[std::size(cases) - 1] ? c.meshes : 2;
+        records.Int(3 + 14 * held).Byte(ToUnderlying(RGUILodEnableMethod::AutoEnableLevel1)).Short(c.values);
+        writeMeshes(records, held);
+    }
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    RGUIMeshAttachComDataPool pool;
+    WebGLLogs::OnGameStop();
+    LogCapture log;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, static_cast<int>(std::size(cases)), stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < pool.GetCount(); ++i) {
+        const MeshAttachItem& item = pool.GetItem(i);
+        EXPECT_EQ(item.lodEnableMethod, RGUILodEnableMethod::AutoEnableLevel1) << i;
+        ASSERT_EQ(std::ssize(item.meshs), cases[i].meshes) << cases[i].values;
+        for (int m = 0; m < cases[i].meshes; ++m) {
+            EXPECT_EQ(item.meshs[m].rendererLinkID, m + 1);
+            EXPECT_EQ(item.meshs[m].guids, (MeshGuids{10 * m + 1, 0, -1}));
+        }
+    }
+    EXPECT_EQ(log.Count("[RGUIMeshAttachComDataPool] ReadBuffer"), 0);
 }
 
 TEST_F(Models, AFailedTextureKeepsAllOfThemOffAndNoTextureMeansLoaded) {
