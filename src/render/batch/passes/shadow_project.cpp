@@ -43,6 +43,8 @@ struct Beam {
     RtDimensionSize rtDimensionSize = RtDimensionSize::Full;
     RBatchMaterial batchMaterial;
     Ref<RRenderTexture> shadowRt;
+    /// The projector's view-projection of the last caster step.
+    Matrix4x4 projectionMatrix;
 };
 
 struct State {
@@ -156,9 +158,9 @@ void RBatchShadowProjectPass::DrawCasterShadow(RBatchPipelineContext& context) {
     Beam& beam = *TryGetBeam(context);
     if (!beam.shadowRt) CreateShadowTexture(context, beam);
     const host::Transform& pose = beam.projector->GetProjectorTransform();
-    RBatchGlobalBuffers::SeProjectorMatrixVPRow0(
-        CameraUtility::GetGpuPMatrix(beam.projector->GetProjectionMatrix(), true) *
-        Matrix4x4::View(pose.GetPosition(), pose.GetRotation()));
+    beam.projectionMatrix = CameraUtility::GetGpuPMatrix(beam.projector->GetProjectionMatrix(), true) *
+                            Matrix4x4::View(pose.GetPosition(), pose.GetRotation());
+    RBatchGlobalBuffers::SeProjectorMatrixVPRow0(beam.projectionMatrix);
 
     RBatchRenderTarget::PushColorRt(context, beam.shadowRt.Get(), RenderBufferAction::ColorOnlyStoreClearColor(),
                                     RenderBufferAction::DepthMemoryless());
