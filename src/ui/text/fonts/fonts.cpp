@@ -149,7 +149,7 @@ host::Font* InternalGetOrLoadFont(RGUIText* text, RGUITextMesh* textMesh, std::s
 
     Ref<host::Font>& font = GetFontSlot(fontName, langType);
     if (font) return font.Get();
-    if (fontName == FontNames::kMinFont) {
+    if (FontNames::IsMiniTTF(fontName)) {
         font = host::Resources::Load<host::Font>(FontNames::kMinFontResource);
         state.useMinFontTextSet.Add(text, fontName);
         return font.Get();
@@ -245,7 +245,7 @@ void RGUIFonts::Initialize() {
 
 void RGUIFonts::OnGameStop() {
     for (const auto& [key, font] : state.fonts) {
-        if (key.second != FontNames::kMinFont) host::Resources::Unload(font.Get());
+        if (!FontNames::IsMiniTTF(key.second)) host::Resources::Unload(font.Get());
     }
     for (auto& [name, font] : state.sdfFontSet) {
         RObject::Destroy(font.fontTexture);
@@ -324,7 +324,7 @@ std::string RGUIFonts::GetUseDefaultTTFAbName() {
 }
 
 std::string_view RGUIFonts::ConvertToLoadFontName(std::string_view fontName) {
-    return fontName == FontNames::kMinFont && !WebGLLanguages::IsCnLang() ? FontNames::kDefaultFont : fontName;
+    return FontNames::IsMiniTTF(fontName) && !WebGLLanguages::IsCnLang() ? FontNames::kDefaultFont : fontName;
 }
 
 RTexture* RGUIFonts::GetFontTexture(const host::Font& font) {
