@@ -108,6 +108,29 @@ TEST_F(PostTest, AFrameWithoutBloomKeepsTheLastBloomResultBound) {
     Features::Instance().RemoveFeature(&reader);
 }
 
+// When a later camera goes on in the intermediates, the uber step leaves the picture it read as the global
+// "_MainTex" for what comes after it.
+TEST_F(PostTest, TheUberStepIntoTheNextIntermediateLeavesThePictureItReadAsTheMainTexture) {
+    Start();
+    AddUICamera();
+    AddBox(Unlit({200, 100, 20}), {});
+    AddVolume(*camera)->sharedProfile->Get<Bloom>().intensity.Override(1);
+    Probe later([](PipelineContext&) {}, AttributeFlag::Intermediate);
+    later.Register(PassEvent::AfterRenderingPostProcessing, CameraTagFlag::UICamera);
+    const host::Texture* picture = nullptr;
+    const host::Texture* mainTex = nullptr;
+    Probe before([&](PipelineContext&) { picture = &host::Graphics::GetActiveTarget(); });
+    Probe after(
+        [&](PipelineContext&) { mainTex = host::ShaderGlobals::Get().GetTexture(host::PropertyToId("_MainTex")); });
+    before.Register(PassEvent::BeforeRenderingPostProcessing);
+    after.Register(PassEvent::AfterRenderingPostProcessing);
+    Shoot();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(mainTex, picture);
+    for (IFeature* feature : std::initializer_list<IFeature*>{&later, &before, &after})
+        Features::Instance().RemoveFeature(feature);
+}
+
 // Without the uber shader the effects cannot be applied, but the picture still reaches the screen, plainly.
 TEST_F(PostTest, WithoutItsShaderTheUberStepStillShowsThePicture) {
     Start();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "core/game_engine_state.h"
 #include "core/streams/mem_stream.h"
 #include "host/base/format.h"
 #include "host/base/unicode.h"
@@ -13,6 +14,7 @@
 #include "pack/package.h"
 #include "render/objects/material_object.h"
 #include "render/objects/shader_object.h"
+#include "support/kept_values.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/emoji/emoji_texts.h"
 #include "ui/text/fonts/font_names.h"
@@ -733,6 +735,31 @@ TEST(SdfFonts, SayWhichTextsTheirAtlasesCanDrawAndWhereARareCharacterWaits) {
         {FontNames::kDefaultFont, "好龘", -1, TextFontType::Rare},
     };
     check(afterRareAtlas);
+}
+
+// Newer players are spared the rare characters' download: only a text of a role above level 10 asks for that atlas.
+TEST(SdfFonts, ATextAsksForTheRareAtlasOnlyAboveLevelTen) {
+    const KeptValues keep(gameEngineState.roleLevel);
+    gameEngineState.roleLevel = 10;
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你", "rareCharacters": "好"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"Text": {"text": "你", "fontSize": 20}})");
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([] { return RGUISdfFont::IsSdfFontValid(); }));
+    RGUIText* text = ui.Get<RGUIText>();
+    ASSERT_TRUE(text->GetUseSdfText());
+
+    text->SetText("你好");
+    StepFrames(3);
+    EXPECT_FALSE(RGUIFonts::IsLoading());
+    EXPECT_FALSE(text->GetUseSdfText());
+    EXPECT_FALSE(RGUISdfFont::currentSdfRareFont->IsValid());
+
+    gameEngineState.roleLevel = 11;
+    text->SetText("好你");
+    ASSERT_TRUE(ui.Await([&] { return text->GetUseSdfText(); }));
+    EXPECT_TRUE(RGUISdfFont::currentSdfRareFont->IsValid());
 }
 
 TEST(SdfFonts, TakeTheEmojiSizeAndFrameSpeedOfTheEmojiMaterialEvenWhereItHasNone) {

@@ -547,6 +547,30 @@ TEST(Fonts, AFailedDownloadIsLoggedAndTriedAgainAtTheNextRequest) {
     }
 }
 
+// Until the engine's settings step, requests only queue up; the first frame after it starts them all.
+TEST(Fonts, RequestsWaitForTheStartOfDownloads) {
+    Ui ui;
+    ui.Define("title", R"({"Text": {"font": "title_ttf.ttf"}})").Show("{}");
+    RGUIFonts::OnGameStop();
+    RGUIFonts::Initialize();
+    const auto ask = [](std::string_view fontName) {
+        return RGUIFonts::GetOrLoadFont(static_cast<RGUIText*>(nullptr), fontName, 0);
+    };
+    const std::string_view failed = "[RGUIFonts] DownloadFontAssetBundle，下载字体包失败: uis/fonts_bundle";
+    EXPECT_EQ(ask("title_ttf.ttf"), nullptr);
+    EXPECT_EQ(ask("unpacked.ttf"), nullptr);
+    StepFrames(3);
+    EXPECT_TRUE(RGUIFonts::IsLoading());
+    EXPECT_EQ(ui.GetServer().CountRequests("ttfs/title_ttf"), 0);
+    EXPECT_EQ(ui.log.Count(failed), 0);
+
+    RGUIFonts::StartDownload();
+    ASSERT_TRUE(ui.Await([] { return !RGUIFonts::IsLoading(); }));
+    EXPECT_EQ(ui.GetServer().CountRequests("ttfs/title_ttf"), 1);
+    EXPECT_EQ(ui.log.Count(failed), 1);
+    EXPECT_NE(ask("title_ttf.ttf"), nullptr);
+}
+
 TEST(EmojiMarkup, KeepsLongEmojiOnOneLineAndPassesOnWhatItDoesNotKnow) {
     Ui ui;
     ui.Show(R"({"RectTransform": {"sizeDelta": [100, 100]}, "Text": {"fontSize": 20}})");

@@ -37,6 +37,8 @@ struct Ids {
     PropertyId bloomTexture = PropertyToId("_Bloom_Texture");
 
     PropertyId colorLutTexture = PropertyToId("_ColorLutTexture");
+
+    PropertyId mainTex = PropertyToId("_MainTex");
 };
 const Ids ids;
 
@@ -247,7 +249,10 @@ void UberPost::Render(PipelineContext& context) {
     if (!state.uberData.IsActive()) return;
     if (HasAny(context.nextCamerasAttributeFlag, AttributeFlag::Intermediate)) {
         const CommandScope commands(context, "UberPost");
-        BlitToNextImtermediate(context, state.renderTarget, *commands, SetupRender(context, *commands));
+        host::Material* material = SetupRender(context, *commands);
+        // The passes after this one find the picture it read as "_MainTex".
+        commands->SetGlobalTexture(ids.mainTex, state.renderTarget.GetActiveColorRT());
+        BlitToNextImtermediate(context, state.renderTarget, *commands, material);
     } else {
         state.renderTarget.SetFinalBlit(this);
         state.renderTarget.TryFinalBlit(context);

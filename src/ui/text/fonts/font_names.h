@@ -22,8 +22,9 @@ struct FontNames {
     static constexpr std::string_view kExtension = ".ttf";
     static constexpr std::string_view kSdfPrefix = "sdf_";
 
+    static bool IsMiniTTF(std::string_view fontName) { return fontName == kMinFont; }
     static bool IsArtFont(std::string_view fontName) {
-        return fontName != kMinFont && std::ranges::count(kTrueTypeFonts, fontName) == 0;
+        return !IsMiniTTF(fontName) && std::ranges::count(kTrueTypeFonts, fontName) == 0;
     }
 
     /// The asset of a TrueType or art font, or the table entry of a distance-field one.

@@ -28,6 +28,7 @@ void Track(UsersByFont<Com>& users, const host::Font* font, Com* com) {
 
 template <class Com>
 void Untrack(UsersByFont<Com>& users, const host::Font* font, Com* com) {
+    if (!state.isInitialized) return;
     if (auto* const ofFont = users.Find(font)) ofFont->erase(com);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/text/fonts/fonts.h"
 
+#include <deque>
 #include <map>
 
 #include "core/scheduling/frame_time.h"
@@ -77,7 +78,7 @@ struct State {
     std::map<std::pair<int, std::string>, Ref<host::Font>> fonts;
     std::map<std::string, RGUISdfFont, std::less<>> sdfFontSet;
     std::map<std::string, AssetBundleItem, std::less<>> assetBundleDic;
-    std::vector<AssetBundleItem*> waitDownloadAbQueue;
+    std::deque<AssetBundleItem*> waitDownloadAbQueue;
     Ref<RMaterial> artFontMaterial;
     Ref<RTexture> artFontTexture;
 
@@ -149,7 +150,7 @@ host::Font* InternalGetOrLoadFont(RGUIText* text, RGUITextMesh* textMesh, std::s
 
     Ref<host::Font>& font = GetFontSlot(fontName, langType);
     if (font) return font.Get();
-    if (fontName == FontNames::kMinFont) {
+    if (FontNames::IsMiniTTF(fontName)) {
         font = host::Resources::Load<host::Font>(FontNames::kMinFontResource);
         state.useMinFontTextSet.Add(text, fontName);
         return font.Get();
@@ -244,8 +245,9 @@ void RGUIFonts::Initialize() {
 }
 
 void RGUIFonts::OnGameStop() {
+    if (!state.isInitialized) return;
     for (const auto& [key, font] : state.fonts) {
-        if (key.second != FontNames::kMinFont) host::Resources::Unload(font.Get());
+        if (!FontNames::IsMiniTTF(key.second)) host::Resources::Unload(font.Get());
     }
     for (auto& [name, font] : state.sdfFontSet) {
         RObject::Destroy(font.fontTexture);
@@ -284,9 +286,11 @@ void RGUIFonts::OnEnterGameScene() {
 }
 
 void RGUIFonts::Update() {
-    if (state.isStartDownload) {
-        for (const AssetBundleItem* item : std::exchange(state.waitDownloadAbQueue, {}))
-            Download(item->abName, *item, OnFontBundleArrived);
+    // A download may complete within the call that starts it, and ask for another bundle, which starts now too.
+    while (state.isStartDownload && !state.waitDownloadAbQueue.empty()) {
+        const AssetBundleItem* item = state.waitDownloadAbQueue.front();
+        state.waitDownloadAbQueue.pop_front();
+        Download(item->abName, *item, OnFontBundleArrived);
     }
     if (state.tmpStartDownloadTime > 0 && (state.tmpStartDownloadTime -= SRPTime::GetDeltaTime()) <= 0)
         TryLoadSdfRareFont(nullptr, FontNames::kDefaultFont, WebGLLanguages::GetUseLangType(), false);
@@ -324,7 +328,7 @@ std::string RGUIFonts::GetUseDefaultTTFAbName() {
 }
 
 std::string_view RGUIFonts::ConvertToLoadFontName(std::string_view fontName) {
-    return fontName == FontNames::kMinFont && !WebGLLanguages::IsCnLang() ? FontNames::kDefaultFont : fontName;
+    return FontNames::IsMiniTTF(fontName) && !WebGLLanguages::IsCnLang() ? FontNames::kDefaultFont : fontName;
 }
 
 RTexture* RGUIFonts::GetFontTexture(const host::Font& font) {
