@@ -17,6 +17,7 @@ using Levels = std::array<Ref<RRenderTexture>, BloomPyramid::kMaxLevels>;
 const int bloomParams = host::PropertyToId("_Params");
 const int mainTexLowMip = host::PropertyToId("_MainTexLowMip");
 const int bloomTextureID = host::PropertyToId("_Bloom_Texture");
+const int mainTexID = host::PropertyToId("_MainTex");
 
 struct CameraBloom {
     bool isEnabled = false;
@@ -94,7 +95,10 @@ void BlitToNextImtermediate(RBatchPipelineContext& context) {
     RRenderTexture* destination =
         RBatchRenderTarget::NextIntermediateColorRT(context, RenderBufferAction::ColorOnlyStore());
     const RBatchCommandScope cmd(context, "UberPost");
-    cmd->Blit(source, destination, SetupRender(*cmd));
+    RMaterial* material = SetupRender(*cmd);
+    // The passes after this one find the picture it read as "_MainTex".
+    cmd->SetGlobalTexture(mainTexID, source);
+    cmd->Blit(source, destination, material);
 }
 
 }  // namespace
