@@ -22,9 +22,11 @@ class MiniGameAdapters : public testing::Test {
 protected:
     MiniGameAdapters() {
         game.Write("audio/one.wav", "one").Write("audio/ten.wav", "ten").Write("audio/hush.wav", "hush");
+        game.Write("audio/sea.wav", "sea").Write("audio/sea_low.wav", "low sea");
         game.Write("game.json", R"({"audio": {"mixers": {"Quiet": -0.3}, "clips": {
             "audio/one.wav": {"length": 1}, "audio/ten.wav": {"length": 10},
-            "audio/hush.wav": {"length": 1, "mixer": "Quiet"}}}})");
+            "audio/hush.wav": {"length": 1, "mixer": "Quiet"},
+            "audio/sea.wav": {"length": 4, "lowQuality": "audio/sea_low"}, "audio/sea_low.wav": {"length": 2}}}})");
         game.Boot();
         // Time moves only when a test says so, from a whole second on: on the real clock, a slow moment between reading
         // the time and stepping the frame would move a clip's start past the instant that the test then steps to, and
@@ -168,6 +170,33 @@ TEST_F(MiniGameAdapters, MixerOffsetsAddAndMusicWaitsOutAMute) {
     WebGLWXAudio::PlayBgm("audio/ten");
     ASSERT_EQ(WebGLWXAudio::GetState().playingList.size(), 1u) << "two plays leave one music item";
     EXPECT_TRUE(WebGLWXAudio::GetState().playingList[0]->isBgm);
+}
+
+// The low-quality version has a record of its own, whose size the item takes; its length is the asked clip's.
+TEST_F(MiniGameAdapters, AClipPlaysItsLowQualityVersionForTheLengthOfTheClipAskedFor) {
+    const WebGLWXAudio::Item sea = WebGLWXAudio::PlayAudioClip("audio/sea", false, {}, {});
+    ASSERT_TRUE(sea);
+    EXPECT_EQ(sea->path, "audio/sea_low");
+    EXPECT_EQ(sea->length, 4);
+    EXPECT_EQ(sea->audioClipSize, 7);
+    const WebGLJDAudio::Item jd = WebGLJDAudio::PlayAudioClip("audio/sea", false, {});
+    ASSERT_TRUE(jd);
+    EXPECT_EQ(jd->path, "audio/sea_low");
+
+    WebGLWXAudio::SetVolume(0, true);
+    WebGLWXAudio::PlayBgm("audio/sea");
+    EXPECT_EQ(WebGLWXAudio::GetState().muteBgmPath, "audio/sea_low");
+    WebGLWXAudio::SetVolume(0.3f, false);
+    EXPECT_EQ(WebGLWXAudio::GetState().muteBgmPath, "audio/sea_low") << "music still muted";
+    WebGLWXAudio::SetVolume(0.5f, true);
+    EXPECT_EQ(WebGLWXAudio::GetState().muteBgmPath, "");
+    const auto& list = WebGLWXAudio::GetState().playingList;
+    ASSERT_EQ(list.size(), 2u) << "the volume change started the remembered music";
+    EXPECT_TRUE(list[1]->isBgm);
+    EXPECT_EQ(list[1]->path, "audio/sea_low");
+    EXPECT_FLOAT_EQ(list[1]->volume, 0.5f);
+    WebGLWXAudio::SetVolume(1, false);
+    WebGLWXAudio::SetVolume(1, true);
 }
 
 TEST_F(MiniGameAdapters, AfterTheStopOnlyMusicPlaysAndTheFirstTeardownWarnsOnce) {

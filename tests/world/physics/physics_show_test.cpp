@@ -315,6 +315,20 @@ TEST_F(PhysicsShow, ACapsuleIsHitWhereItWasUntilTheScriptSyncs) {
     EXPECT_EQ(ui.Eval("before"), "true");
     EXPECT_EQ(ui.Eval("moved"), "true");
     EXPECT_EQ(ui.Eval("synced"), "false");
+
+    // Moved back, it is found there again only once the script has switched on the sync of every frame.
+    ASSERT_EQ(ui.Run(R"(
+        local capsule = Find("Capsule").transform
+        capsule.position = capsule.position - Vector3.New(0, 1000, 0)
+    )"),
+              "");
+    test::StepFrames(1);
+    EXPECT_EQ(ui.Eval("Hit()"), "false");
+    ASSERT_EQ(ui.Run("RPhysics.autoSyncTransform = true"), "");
+    EXPECT_EQ(ui.Eval("RPhysics.autoSyncTransform"), "true");
+    test::StepFrames(1);
+    EXPECT_EQ(ui.Eval("Hit()"), "true");
+    ASSERT_EQ(ui.Run("RPhysics.autoSyncTransform = false"), "");
 }
 
 TEST(MeshColliderShow, AMeshThatTheAttachAppliesIsHitThroughItsPixelUntilItIsTakenAway) {
