@@ -123,10 +123,6 @@ void CreateTables(lua_State* L, const TypeInfo& type, ClassTables& tables) {
 
     lua_newtable(L);
     tables.properties = luaL_ref(L, LUA_REGISTRYINDEX);
-
-    lua_newtable(L);
-    SetInstanceMetamethods(L, tables);
-    tables.instanceMetatable = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 void Inherit(lua_State* L, int slot, int baseSlot) {
@@ -274,6 +270,12 @@ std::string Member::FullName() const {
     return fullName;
 }
 
+void MakeInstanceMetatable(lua_State* L, ClassTables& tables) {
+    lua_newtable(L);
+    SetInstanceMetamethods(L, tables);
+    tables.instanceMetatable = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
 ClassTables& TablesOf(lua_State* L, Runtime& runtime, const TypeInfo& type) {
     Runtime::RecentClass& recent =
         runtime.recentClasses[reinterpret_cast<uintptr_t>(&type) / alignof(TypeInfo) % runtime.recentClasses.size()];
@@ -349,7 +351,7 @@ void Registrar::Publish(Member& member) {
     };
 
     if (type && IsMetamethod(name)) {
-        PushSlot(L, TablesOf(L, runtime, *type).instanceMetatable);
+        PushInstanceMetatable(L, TablesOf(L, runtime, *type));
     } else {
         table.Push(L);
     }

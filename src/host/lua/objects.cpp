@@ -263,15 +263,15 @@ int Finalize(lua_State* L) {
 /// Finalizers slow the collector down, so a class gets one only when an instance needs it.
 void RequireFinalizer(lua_State* L, ClassTables& tables) {
     if (std::exchange(tables.hasFinalizer, true)) return;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.instanceMetatable);
+    PushInstanceMetatable(L, tables);
     lua_pushcfunction(L, Finalize);
     lua_setfield(L, -2, "__gc");
     lua_pop(L, 1);
 }
 
-void* PushUserdata(lua_State* L, const ClassTables& tables, std::size_t size) {
+void* PushUserdata(lua_State* L, ClassTables& tables, std::size_t size) {
     void* memory = lua_newuserdata(L, size);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.instanceMetatable);
+    PushInstanceMetatable(L, tables);
     lua_setmetatable(L, -2);
     return memory;
 }

@@ -120,6 +120,15 @@ const TypeInfo* ClassOfObject(lua_State* L, int index);
 bool IsDeadObject(lua_State* L, int index);
 /// Gives a new instance metatable its `__index`, `__newindex` and `__tostring`.
 void SetInstanceMetamethods(lua_State* L, const ClassTables& tables);
+/// The metatable of the class's instances is made when the class's first instance or metamethod needs it: a start
+/// registers hundreds of classes that a play never makes an instance of, and each metatable's accessors are compiled
+/// for their class alone.
+[[gnu::noinline]] void MakeInstanceMetatable(lua_State* L, ClassTables& tables);
+inline void PushInstanceMetatable(lua_State* L, ClassTables& tables) {
+    if (tables.instanceMetatable == LUA_NOREF) [[unlikely]]
+        MakeInstanceMetatable(L, tables);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, tables.instanceMetatable);
+}
 int ObjectToString(lua_State* L);
 
 /// Pushes a function that calls the member, which must outlive the state.

@@ -397,5 +397,29 @@ TEST_F(LuaBinding, ClassesReopenMergeRenameAndLoadLazily) {
                 testing::ThrowsMessage<lua::Error>("create table blocked fail"));
 }
 
+TEST_F(LuaBinding, AClassHoldsLittleOfTheStatesMemoryUntilItHasAnInstance) {
+    // A start registers hundreds of classes, and a play makes instances of few of them.
+    lua_State* const L = state->Raw();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const int before = lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+    constexpr int kClasses = 200;
+    for (int i = 0; i < kClasses; ++i) lua::NameOnlyClass(*state, "Names.Class" + std::to_string(i));
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const int after = lua_gc(L, LUA_GCCOUNT, 0) * 1024 + lua_gc(L, LUA_GCCOUNTB, 0);
+    // About 350 bytes each; with every class's instance metatable and accessors made at once, 1,400.
+    EXPECT_LT((after - before) / kClasses, 600);
+
+    // Classes registered before their first instance still give it their members and metamethods.
+    lua::Class<Point>(*state, "Point").RawMethod("__tostring", [](lua_State* L) {
+        lua_pushstring(L, "a point");
+        return 1;
+    });
+    EXPECT_EQ(Run(R"(
+        local p = Point.New(3, 4)
+        assert(p.x == 3 and tostring(p) == "a point" and Geo.Circle.New().radius == 1)
+    )"),
+              "");
+}
+
 }  // namespace
 }  // namespace skiff
