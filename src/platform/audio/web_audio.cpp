@@ -337,12 +337,13 @@ void WebGLWebAudio::SetVolume(float volume, bool isBgm) {
 
 void WebGLWebAudio::UpdateDownloadAudioClip() {
     State& state = GetState();
-    // Finished downloads first, so that their slots are free for the queue.
-    for (size_t i = state.downloads.size(); i-- > 0;) {
-        if (!FinishDownload(state.downloads[i])) continue;
-        state.downloads.erase(state.downloads.begin() + static_cast<std::ptrdiff_t>(i));
+    // Finished downloads first, so that their slots are free for the queue. They are taken in the order they were
+    // started, so that failed attempts go back to the queue in that order too.
+    std::erase_if(state.downloads, [&](Download& download) {
+        if (!FinishDownload(download)) return false;
         --state.downloadingCount;
-    }
+        return true;
+    });
     while (!state.waitDownloadAudioClipQueue.empty() && state.downloadingCount < kMaxDownloadingCount) {
         Ref<AudioClipLoadItem> item = std::move(state.waitDownloadAudioClipQueue.front());
         state.waitDownloadAudioClipQueue.pop_front();

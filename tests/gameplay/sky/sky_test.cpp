@@ -106,6 +106,34 @@ TEST_F(SkyTest, TheSunMoonAndStarSwitchesFollowTheirValues) {
     EXPECT_FALSE(Has("SPACE_OFF"));
 }
 
+TEST_F(SkyTest, EverySettingReachesTheMaterialEachFrame) {
+    Look(0);
+    sky->Stretch = 4;
+    sky->Exposure = 1.5f;
+    sky->SunOffset = 0.25f;
+    sky->MoonAlpha = 0.75f;
+    sky->MoonTex = MakeRef<host::Texture2D>(2, 2);
+    sky->SpaceAlpha = 0.5f;
+    sky->SpaceTex = MakeRef<host::Cubemap>(4, host::TextureFormat::RGBA32, false);
+    sky->SpaceRotX = 10;
+    sky->SpaceRotY = 20;
+    sky->SpaceRotZ = 30;
+    Look(0);
+    const host::Material& material = *sky->GetMaterial();
+    const auto id = [](std::string_view name) { return host::PropertyToId(name); };
+    for (const auto& [name, value] :
+         {std::pair("_Stretch", 4.0f), std::pair("_Exposure", 1.5f), std::pair("_SunOffset", 0.25f),
+          std::pair("_MoonAlpha", 0.75f), std::pair("_SpaceAlpha", 0.5f)}) {
+        EXPECT_FLOAT_EQ(material.GetFloat(id(name)), value) << name;
+    }
+    EXPECT_EQ(material.GetTexture(id("_MoonTex")), sky->MoonTex.Get());
+    EXPECT_EQ(material.GetTexture(id("_SpaceTex")), sky->SpaceTex.Get());
+    EXPECT_EQ(material.GetTexture(id("_MainTex")), sky->GetSkyTexture());
+    const Matrix4x4 turn = Matrix4x4::TRS({}, Quaternion::Euler(10, 20, 30), Vector3::One());
+    const Matrix4x4 trans = material.GetMatrix(id("_SpaceTrans"));
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(trans(i / 4, i % 4), turn(i / 4, i % 4), 1e-5f) << i;
+}
+
 TEST_F(SkyTest, ANewTextureSizeRebakesInTheNextFrameAndDisablingDropsOnlyTheMaterial) {
     Look(0);
     host::Texture2D* first = sky->GetSkyTexture();

@@ -185,21 +185,34 @@ TEST_F(WebAudio, AGameStopEndsTheDownloadsInFlightSoNoneLandsInTheNextRunWhichSt
 }
 
 TEST_F(WebAudio, ALocalCopyThatCannotBeReadIsDeletedAndTheNextAttemptDownloadsIt) {
-    const Bytes tone = test::MakeWav(440, 0.5);
-    BootWith(R"("audio/tone.wav": {"length": 0.5})", {{"audio/tone.wav", tone}});
-    EXPECT_EQ(game.Run("WebGLWebAudio.PlayAudioClip('audio/tone', false, nil)"), "");
-    ASSERT_TRUE(AwaitLoaded("audio/tone"));
-    const std::string copy = WebGLWebAudio::GetCacheRootPath() + "/" +
-                             game.FindPublished("Assets/audio/tone").substr(std::string_view("Assets/").size());
+    const Bytes tone = test::MakeWav(440, 0.5), tune = test::MakeWav(660, 0.5);
+    BootWith(R"("audio/tone.wav": {"length": 0.5}, "audio/tune.wav": {"length": 0.5})",
+             {{"audio/tone.wav", tone}, {"audio/tune.wav", tune}});
+    EXPECT_EQ(game.Run("WebGLWebAudio.PlayAudioClip('audio/tone', false, nil) "
+                       "WebGLWebAudio.PlayAudioClip('audio/tune', false, nil)"),
+              "");
+    ASSERT_TRUE(AwaitLoaded("audio/tone") && AwaitLoaded("audio/tune"));
+    const auto copyOf = [&](std::string_view path) {
+        return WebGLWebAudio::GetCacheRootPath() + "/" +
+               game.FindPublished(Format("Assets/{0}", path)).substr(std::string_view("Assets/").size());
+    };
+    const std::string copy = copyOf("audio/tone");
     ASSERT_TRUE(host::FileExists(copy));
-    // Of the right length, so that only reading it tells.
+    // Of the right length, so that only reading them tells.
     ASSERT_TRUE(host::WriteFile(copy, Bytes(tone.size(), 0x5a)));
+    ASSERT_TRUE(host::WriteFile(copyOf("audio/tune"), Bytes(tune.size(), 0x5a)));
 
     game.GetServer().ClearRequests();
     game.Restart();
-    EXPECT_EQ(game.Run("again = WebGLWebAudio.PlayAudioClip('audio/tone', false, nil)"), "");
-    ASSERT_TRUE(AwaitLoaded("audio/tone"));
-    EXPECT_EQ(Requests("/Assets/audio/tone"), 1) << "fetched once, not read again and again";
+    EXPECT_EQ(game.Run("again = WebGLWebAudio.PlayAudioClip('audio/tone', false, nil) "
+                       "WebGLWebAudio.PlayAudioClip('audio/tune', false, nil)"),
+              "");
+    ASSERT_TRUE(AwaitLoaded("audio/tone") && AwaitLoaded("audio/tune"));
+    const std::vector<serve::LoggedRequest> fetched = game.GetServer().GetRequests("/Assets/audio/");
+    ASSERT_EQ(fetched.size(), 2u) << "each fetched once, not read again and again";
+    // Failed reads go back to the queue in the order in which they were started.
+    EXPECT_THAT(fetched[0].target, testing::HasSubstr("/tone_"));
+    EXPECT_THAT(fetched[1].target, testing::HasSubstr("/tune_"));
     EXPECT_EQ(game.Eval("again:IsPlayError()"), "false");
     const std::optional<Bytes> rewritten = host::ReadFile(copy);
     ASSERT_TRUE(rewritten);
