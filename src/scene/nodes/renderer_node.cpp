@@ -115,11 +115,10 @@ void RSceneRendererNode::SyncRguiRendererInfo() {
     // Only this node's reason follows the shim; the renderer's other owners keep theirs.
     renderer->SetForceRenderingOff(shim.GetForceRenderingOff(),
                                    RendererVisibles::RenderingReason::SyncSceneRendererNode);
-    if (host::GameObject* object = renderer->GetGameObject()) {
-        object->SetLayer(layer);
-        object->SetActive(isNodeActive);
-    }
+    host::GameObject* object = renderer->GetGameObject();
+    if (object) object->SetLayer(layer);
     renderer->batchData.SetLayer(layer);
+    if (object) object->SetActive(isNodeActive);
     renderer->SetSharedMaterial(shim.GetSharedMaterial());
     if (RGUIMeshFilter* filter = renderer->GetMeshFilter()) filter->SetSharedMesh(mesh.Get());
     CopyPose(GetTransform(), renderer->GetTransform());
