@@ -362,6 +362,7 @@ TEST_F(DebugWindow, InitTakesTheActiveObjectOfItsNameWhereverItIs) {
     EXPECT_EQ(RGUIRuntimeDebugWindow::Init(), window);
     harbour->Destroy();
     StepFrames();
+    EXPECT_EQ(RGUIRuntimeDebugWindow::GetInstance(), nullptr) << "a destroyed window is not handed out";
 }
 
 TEST_F(DebugWindow, TheVersionNumberIsTheTextBeforeTheSeparator) {

@@ -87,6 +87,28 @@ TEST(ErrorLogRecorder, StoresLinesAsTheSummaryWantsThem) {
     EXPECT_EQ(errors.GetNewRecords()[3].logMsg, "late") << "leading white space of every kind goes";
 }
 
+// A line the log already stamped loses every stamp and keeps no trace; past ten thousand lines nothing is kept.
+TEST(ErrorLogRecorder, DropsTheStampOfStampedLinesAndKeepsTenThousandLines) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& errors = WebGLProfiles::GetProfile<WebGLErrorLogProfile>();
+    errors.Start();
+    using Type = WebGLErrorLogProfile::LogType;
+    test::NextFrame();
+    const std::string stamp = SRPTime::GetLogerTimeStr();
+    ASSERT_FALSE(stamp.empty());
+    errors.OnLogCallback(stamp + "  sail " + stamp + "torn", "at deck", Type::Error);
+    errors.OnLogCallback("mast", "at deck,2", Type::Error);
+    ASSERT_EQ(errors.GetNewRecords().size(), 2u);
+    EXPECT_EQ(errors.GetNewRecords()[0].logMsg, "sail torn");
+    EXPECT_EQ(errors.GetNewRecords()[0].stackTrace, "");
+    EXPECT_EQ(errors.GetNewRecords()[1].stackTrace, "at deck，2");
+
+    for (int line = 2; line < 10'005; ++line) errors.OnLogCallback("keel", "", Type::Warning);
+    EXPECT_EQ(errors.GetCount(), 10'000);
+    EXPECT_EQ(errors.GetNewRecords().size(), 10'000u);
+}
+
 // Started again while it listens, it still takes each line of the host's log once.
 TEST(ErrorLogRecorder, ASecondStartKeepsOneListener) {
     ReportServer server;
