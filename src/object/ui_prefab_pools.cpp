@@ -349,7 +349,10 @@ void RGUIPrefabPools::ReleasePrefab(std::string_view abName, std::string_view as
 
 bool RGUIPrefabPools::IsLoadAssetFail(std::string_view abName, std::string_view assetName, bool isPrefab) {
     const PrefabItem* item = (isPrefab ? state.prefabDic : state.prefabIdentifierDic).Find(abName, assetName);
-    return item && (item->rguiDataLoadState == LoadState::LoadFail || item->prefabLoadState == LoadState::LoadFail);
+    if (!item) return false;
+    // An instance fails with its build, an identifier with its stand-in textures.
+    const LoadState secondStep = isPrefab ? item->prefabLoadState : item->uiLodLoadState;
+    return item->rguiDataLoadState == LoadState::LoadFail || secondStep == LoadState::LoadFail;
 }
 
 int RGUIPrefabPools::GetTotalPrefabIdentifierCount() {
