@@ -182,6 +182,19 @@ TEST_F(RegistryTest, AFrameNamesTheRolesOfItsCamerasAndTheMainCameraSizesOutlast
     EXPECT_EQ(Cameras::GetCameraSize(), Vector2Int(1334, 750)) << "an edit-mode camera renders whole";
 }
 
+// Only the three tags that the pipeline draws differently have a role; any other text, or no camera, is untagged.
+TEST_F(RegistryTest, ACamerasRoleComesFromItsTagText) {
+    const struct {
+        std::string_view tag;
+        int role;
+    } cases[] = {{"MainCamera", 3}, {"UICamera", 4}, {"UISceneCamera", 5}, {"SceneCamera", 0}, {"maincamera", 0}};
+    for (const auto& [tag, role] : cases) {
+        camera->SetTag(tag);
+        EXPECT_EQ(ToUnderlying(Cameras::GetCameraTag(camera)), role) << tag;
+    }
+    EXPECT_EQ(Cameras::GetCameraTag(nullptr), CameraTag::Untagged);
+}
+
 TEST_F(RegistryTest, ACameraThatNeedsHdrHasItAndOtherwiseAScriptDecidesForTheMainCameraAlone) {
     struct HdrContext final : BasePipelineContext {
         bool GetIsUseHdr() const override { return true; }
