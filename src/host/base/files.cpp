@@ -6,7 +6,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -117,16 +116,11 @@ MappedFile::~MappedFile() {
 }
 
 void MappedFile::Evict(ByteSpan part) const {
-    // A read maps in the whole block of the cache that holds its pages, which may be as large as a huge page, so the
-    // blocks around the part go as well, as far as the file reaches. They are the ones that a read of it brought in.
-    // Blocks lie on such boundaries of the file, not of the addresses where it is mapped.
-    constexpr std::size_t kLargestCacheBlock = 2 << 20;
+    static const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     if (part.empty()) return;
-    const auto offset = static_cast<std::size_t>(part.data() - bytes.data());
-    const std::size_t start = offset & ~(kLargestCacheBlock - 1);
-    const std::size_t end =
-        std::min(bytes.size(), (offset + part.size() + kLargestCacheBlock - 1) & ~(kLargestCacheBlock - 1));
-    madvise(const_cast<uint8_t*>(bytes.data() + start), end - start, MADV_DONTNEED);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(part.data()) & ~(pageSize - 1);
+    madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(part.data()) + part.size() - start,
+            MADV_DONTNEED);
 }
 
 std::optional<std::string> ReadTextFile(const std::string& path) {

@@ -38,10 +38,9 @@ public:
     MappedFile& operator=(const MappedFile&) = delete;
 
     ByteSpan GetBytes() const { return bytes; }
-    /// Gives up the pages under `part`, which lies in the file, or else the whole file, with those of the blocks of the
-    /// system's cache around it. Reading them brings them back. The system may bring in far more than was read, up to
-    /// a whole huge page of its cache, so a reader that comes back now and then copies what it reads and evicts it at
-    /// once.
+    /// Gives up the pages under `part`, which lies in the file, or else the whole file. Reading them brings them back.
+    /// The system may bring in far more than was read, up to a whole huge page of its cache, so a reader that comes
+    /// back now and then copies what it reads and evicts it at once.
     void Evict(ByteSpan part) const;
     void Evict() const { Evict(bytes); }
 

@@ -2,21 +2,12 @@
 
 #include <gmock/gmock.h>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdint>
 #include <filesystem>
-#include <numeric>
 
-#include "support/mapped_pages.h"
 #include "support/temp_folder.h"
 
 namespace skiff::host {
 namespace {
-
-using test::CountMappedPages;
 
 TEST(Files, AWriteReplacesTheWholeFileOrLeavesNothing) {
     const test::TempFolder folder;
@@ -44,39 +35,6 @@ TEST(Files, AMappedFileKeepsItsBytesWhenTheFileIsReplacedOrEvicted) {
     EXPECT_TRUE(MappedFile::Open(folder / "empty")->GetBytes().empty());
     EXPECT_FALSE(MappedFile::Open(folder / "missing"));
     EXPECT_FALSE(MappedFile::Open(folder.GetPath()));
-}
-
-TEST(Files, EvictingAPartOfAMappedFileGivesUpTheBlocksOfItsCacheAroundIt) {
-    // A block may be as large as a huge page, and a read of a byte in it maps in all of it.
-    constexpr std::size_t kBlock = 2 << 20;
-    const test::TempFolder folder;
-    Bytes content(3 * kBlock + 100);
-    std::iota(content.begin(), content.end(), uint8_t{0});
-    ASSERT_TRUE(WriteFile(folder / "file", content));
-    // Out of the system's cache, and read a page at a time, the file comes back in blocks of a page, each mapped in
-    // by a read of its own: as a font's scattered reads leave a large file.
-    const int file = open((folder / "file").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(fdatasync(file), 0);
-    ASSERT_EQ(posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED), 0);
-    close(file);
-    const std::unique_ptr<MappedFile> mapped = MappedFile::Open(folder / "file");
-    ASSERT_TRUE(mapped);
-    const ByteSpan bytes = mapped->GetBytes();
-    ASSERT_EQ(madvise(const_cast<uint8_t*>(bytes.data()), bytes.size(), MADV_RANDOM), 0);
-    const auto readAll = [&] { return std::accumulate(bytes.begin(), bytes.end(), uint64_t{0}); };
-    const uint64_t sum = readAll();
-    ASSERT_EQ(CountMappedPages(bytes.first(kBlock)), kBlock / sysconf(_SC_PAGESIZE));
-
-    // A part across the first two blocks, a little of each.
-    mapped->Evict(bytes.subspan(kBlock - 10, 20));
-    EXPECT_EQ(CountMappedPages(bytes.first(2 * kBlock)), 0);
-    EXPECT_GT(CountMappedPages(bytes.subspan(2 * kBlock)), 0);
-    // The file's end, in a short block of its own.
-    mapped->Evict(bytes.last(1));
-    EXPECT_EQ(CountMappedPages(bytes.subspan(2 * kBlock)), kBlock / sysconf(_SC_PAGESIZE));
-    mapped->Evict();
-    EXPECT_EQ(CountMappedPages(bytes), 0);
-    EXPECT_EQ(readAll(), sum);
 }
 
 TEST(Files, AFileIsReadInPlaceOnlyIntoRoomOfItsWholeLength) {
