@@ -21,7 +21,6 @@ constexpr host::VertexAttributeDescriptor attributeDesc[] = {
 }  // namespace
 
 void RGUILineRenderer::OnAwakeInNodeTree() {
-    builder.TakeLists();
     if (!mesh) mesh = MakeRef<RMesh>();
     if (auto* filter = GetCom<RGUIMeshFilter>()) {
         filter->SetSharedMesh(mesh.Get());
@@ -88,7 +87,7 @@ void RGUILineRenderer::Build3DLine() {
         builder.Build(settings.line, toCamera,
                       GetTransform()->GetWorldToLocalMatrix() * renderCamera->GetCameraToWorldMatrix());
     } else {
-        builder.Clear();
+        builder = {};
     }
     UpdateMeshData();
 }
