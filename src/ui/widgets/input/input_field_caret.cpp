@@ -237,9 +237,11 @@ Routine RGUIInputField::CaretBlink() {
     caret.isVisible = true;
     co_await Wait::NextFrame();
     while (IsFocused() && options.caretBlinkRate > 0) {
-        // Shown for the first half of each period.
-        const float period = 1 / options.caretBlinkRate;
-        const bool isVisible = std::fmod(host::Time::GetUnscaledTime() - caret.blinkStartTime, period) < period / 2;
+        // A blink is one period of showing and hiding: the caret shows while less than half of the current one has
+        // gone by. Doubling is exact, so this is the same as comparing with half a period.
+        const float blinkSeconds = 1 / options.caretBlinkRate;
+        const float intoBlink = std::fmod(host::Time::GetUnscaledTime() - caret.blinkStartTime, blinkSeconds);
+        const bool isVisible = intoBlink * 2 < blinkSeconds;
         if (std::exchange(caret.isVisible, isVisible) != isVisible && !HasSelection()) SetVertexDirty();
         co_await Wait::NextFrame();
     }
