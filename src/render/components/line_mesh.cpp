@@ -59,10 +59,20 @@ void BlendNormals(Vector2& before, Vector2& after, float smoothFactor) {
 
 }  // namespace
 
-void LineMeshBuilder::Build(const LineSettings& line, const Matrix4x4& worldToCamera, const Matrix4x4& cameraToLocal) {
-    finalVertices.clear();
-    finalIndies.clear();
+void LineMeshBuilder::TakeLists() {
+    if (!finalVertices) finalVertices = ListPool<Vertex>::Borrow();
+    if (!finalIndies) finalIndies = ListPool<int32_t>::Borrow();
+}
+
+void LineMeshBuilder::Clear() {
+    if (finalVertices) finalVertices->clear();
+    if (finalIndies) finalIndies->clear();
     bounds = {};
+}
+
+void LineMeshBuilder::Build(const LineSettings& line, const Matrix4x4& worldToCamera, const Matrix4x4& cameraToLocal) {
+    TakeLists();
+    Clear();
     if (line.positions.size() < 2) return;
 
     camearToLocalMatrix = cameraToLocal;
@@ -187,16 +197,16 @@ void LineMeshBuilder::BuildCap(const Section& section, int capVertices, Vector2 
 
 void LineMeshBuilder::WriteLineVertex(const Section& section, Vector2 point, float v) {
     const Vector3 position = camearToLocalMatrix.MultiplyPoint3x4(Vector3(point, section.center.z));
-    if (finalVertices.empty()) bounds.center = position;
+    if (finalVertices->empty()) bounds.center = position;
     bounds.Encapsulate(position);
-    finalVertices.push_back({Vector4(position), section.color, {section.u, v, 0, 0}});
+    finalVertices->push_back({Vector4(position), section.color, {section.u, v, 0, 0}});
 }
 
 void LineMeshBuilder::GenerateTriangleIndies() {
     // The vertices form a strip, every other triangle of which winds the wrong way.
-    for (uint32_t first = 0; first + 2 < finalVertices.size(); ++first) {
-        const uint32_t swap = first % 2;
-        finalIndies.insert(finalIndies.end(), {first + swap, first + 1 - swap, first + 2});
+    for (int32_t first = 0; first + 2 < std::ssize(*finalVertices); ++first) {
+        const int32_t swap = first % 2;
+        finalIndies->insert(finalIndies->end(), {first + swap, first + 1 - swap, first + 2});
     }
 }
 

@@ -3,9 +3,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/containers/object_pool.h"
 #include "host/math/curve.h"
 #include "host/math/geometry.h"
 #include "host/math/gradient.h"
+#include "render/objects/rgui_vertex.h"
 
 namespace skiff {
 
@@ -31,18 +33,23 @@ struct LineSettings {
 /// Turns a line into a ribbon of triangles that faces a camera. It keeps its memory from one build to the next.
 class LineMeshBuilder {
 public:
-    struct Vertex {
-        Vector4 position;
-        Color color;
-        Vector4 uv;
-    };
+    using Vertex = RGUIVertex;
+
+    /// Takes the two output lists from the shared pools, unless it holds them already. They go back with the builder.
+    void TakeLists();
+    /// No vertices and no indices; the lists stay.
+    void Clear();
 
     /// The ribbon is laid out in camera space, and `cameraToLocal` takes it from there. A line of fewer than two
     /// points, or of next to no length, gives no vertices.
     void Build(const LineSettings& line, const Matrix4x4& worldToCamera, const Matrix4x4& cameraToLocal);
 
-    std::span<const Vertex> GetVertices() const { return finalVertices; }
-    std::span<const uint32_t> GetIndices() const { return finalIndies; }
+    std::span<const Vertex> GetVertices() const {
+        return finalVertices ? std::span<const Vertex>(*finalVertices) : std::span<const Vertex>();
+    }
+    std::span<const int32_t> GetIndices() const {
+        return finalIndies ? std::span<const int32_t>(*finalIndies) : std::span<const int32_t>();
+    }
     const Bounds& GetBounds() const { return bounds; }
 
 private:
@@ -79,8 +86,8 @@ private:
 
     std::vector<Slot> slots;
     Matrix4x4 camearToLocalMatrix;
-    std::vector<Vertex> finalVertices;
-    std::vector<uint32_t> finalIndies;
+    ListPool<Vertex>::Lease finalVertices;
+    ListPool<int32_t>::Lease finalIndies;
     Bounds bounds;
 };
 

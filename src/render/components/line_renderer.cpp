@@ -21,6 +21,7 @@ constexpr host::VertexAttributeDescriptor attributeDesc[] = {
 }  // namespace
 
 void RGUILineRenderer::OnAwakeInNodeTree() {
+    builder.TakeLists();
     if (!mesh) mesh = MakeRef<RMesh>();
     if (auto* filter = GetCom<RGUIMeshFilter>()) {
         filter->SetSharedMesh(mesh.Get());
@@ -87,7 +88,7 @@ void RGUILineRenderer::Build3DLine() {
         builder.Build(settings.line, toCamera,
                       GetTransform()->GetWorldToLocalMatrix() * renderCamera->GetCameraToWorldMatrix());
     } else {
-        builder = {};
+        builder.Clear();
     }
     UpdateMeshData();
 }

@@ -8,19 +8,13 @@
 #include "host/math/color.h"
 #include "host/math/geometry.h"
 #include "host/math/rect.h"
+#include "render/objects/rgui_vertex.h"
 
 namespace skiff::host {
 struct TextVertex;
 }  // namespace skiff::host
 
 namespace skiff {
-
-/// One vertex of a graphic, in its node's space.
-struct RGUIVertex {
-    Vector4 position;
-    Color color;
-    Vector4 uv;
-};
 
 /// Everything that a mesh's content depends on, in a fixed order: the key under which graphics share it.
 class RGUIGraphicMeshIdentifier {

@@ -4,6 +4,7 @@
 #include "app/game_engine_event.h"
 #include "assets/mesh_pools.h"
 #include "assets/sprites/texture_pools.h"
+#include "core/containers/object_pool.h"
 #include "core/logs.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
@@ -39,6 +40,7 @@
 #include "support/log_capture.h"
 #include "support/section_table.h"
 #include "ui/canvas/canvas.h"
+#include "ui/canvas/graphic_mesh.h"
 
 namespace skiff::test {
 namespace {
@@ -803,6 +805,30 @@ TEST_F(Models, ALineIsBuiltForTheCameraThatSeesItsLayerAlone) {
     const Vector3 extents = line->GetCom<RGUIMeshFilter>()->GetSharedMesh()->GetBounds().extents;
     EXPECT_NEAR(extents.x, 0.5f, 1e-4f);
     EXPECT_NEAR(extents.z, 0, 1e-4f);
+}
+
+TEST_F(Models, ALineGivesItsVertexListBackToTheSharedPoolWhenItGoes) {
+    game.Write("assets/models/line.prefab.json", R"({"MeshFilter": {}, "MeshRenderer": {}, "LineRenderer": {},
+        "MaterialAttach": {"materials": [{"material": "plain.mat"}]}})");
+    Boot();
+    RGUINode* line = Spawn("line");
+    ASSERT_EQ(game.Run(R"(
+        local points = line:GetComponent(typeof(OrvelEngine.LineRenderer))
+        points.positionCount = 3
+        points:SetPosition(0, Vector3.New(0, -1, 0)); points:SetPosition(1, Vector3.New(0, 1, 0))
+        points:SetPosition(2, Vector3.New(2, 1, 0))
+    )"),
+              "");
+    StepFrames(3);
+    const int vertexCount = line->GetCom<RGUIMeshFilter>()->GetSharedMesh()->GetVertexCount();
+    ASSERT_GT(vertexCount, 0);
+
+    RGUIGameObjects::Destroy(line->GetGameObject());
+    StepFrames(1);
+    // The list comes out empty, but with the room the line's ribbon took.
+    const ListPool<RGUIVertex>::Lease vertices = ListPool<RGUIVertex>::Borrow();
+    EXPECT_TRUE(vertices->empty());
+    EXPECT_GE(static_cast<int>(vertices->capacity()), vertexCount);
 }
 
 TEST_F(Models, LightsAndCamerasTakeTheirRecords) {
