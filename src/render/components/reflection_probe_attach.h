@@ -50,6 +50,7 @@ public:
             std::string assetName;
             host::ReflectionProbe* reflectionProbe = nullptr;
             LoadState loadState = LoadState::None;
+            RTexture* texture = nullptr;
         };
         std::vector<Probe> probeList;
     };
@@ -57,7 +58,8 @@ public:
     void GetInspectorInfo(InspectorInfo& info) const {
         info = {};
         for (const LoadItem& item : loadProbeList) {
-            info.probeList.push_back({item.abName, item.assetName, item.reflectionProbe.Get(), item.loadState});
+            info.probeList.push_back(
+                {item.abName, item.assetName, item.reflectionProbe.Get(), item.loadState, item.texture.Get()});
         }
     }
 

@@ -203,6 +203,10 @@ TEST(AnimationAttaches, HideTheRenderersUntilEveryClipIsInThenPlayTheDefaultAndP
     ASSERT_NE(attach, nullptr);
     auto* renderer = ui.Find("Model")->entity->TryGetRendererCom<RGUIRenderer>();
     ASSERT_NE(renderer, nullptr);
+    RGUIAnimationAttach::InspectorInfo info;
+    attach->GetInspectorInfo(info);
+    ASSERT_EQ(info.animations.size(), 1u);
+    EXPECT_EQ(info.animations[0].renderers, std::vector<RGUIRenderer*>{renderer}) << "the inspector sees what it hides";
     ASSERT_EQ(attach->GetLoadClipCount(), 2);
     EXPECT_EQ(attach->GetLoadPriority(0), LoadPriority::Sync);
     EXPECT_EQ(attach->GetLoadPriority(1), LoadPriority::Normal);

@@ -7,7 +7,9 @@
 #include "host/render/camera.h"
 #include "render/components/camera_snapshot.h"
 #include "render/components/reflection_probe_attach.h"
+#include "render/components/renderer.h"
 #include "render/components/volume.h"
+#include "render/objects/material_object.h"
 #include "ui/canvas/canvas.h"
 #include "world/actors/actor_anim_controller.h"
 #include "world/actors/actor_attachment.h"
@@ -124,26 +126,26 @@ void RGUIRuntimeEntityEdtior::UICameraSnapshotK7GUI() {
 }
 
 void RGUIRuntimeEntityEdtior::ReflectionProbeAttachGUI() {
-    Panel<RGUIReflectionProbeAttach>(RGUIEntityPanel::ReflectionProbeAttach, ComType::ReflectionProbeAttach,
-                                     "ReflectionProbeAttach", [](RGUIReflectionProbeAttach& attach) {
-                                         EnabledRow(attach);
-                                         RGUIReflectionProbeAttach::InspectorInfo info;
-                                         attach.GetInspectorInfo(info);
-                                         ++EditorGUI::indentLevel;
-                                         for (std::size_t i = 0; i < info.probeList.size(); ++i) {
-                                             const RGUIReflectionProbeAttach::InspectorInfo::Probe& probe =
-                                                 info.probeList[i];
-                                             EditorGUILayout::LabelField("Probe" + std::to_string(i));
-                                             ++EditorGUI::indentLevel;
-                                             EditorGUILayout::TextField("abName", probe.abName);
-                                             EditorGUILayout::TextField("assetName", probe.assetName);
-                                             EditorGUILayout::ObjectField("reflectionProbe", probe.reflectionProbe);
-                                             EditorGUILayout::EnumPopup("loadState", probe.loadState);
-                                             // The texture is a render object, whose field draws nothing.
-                                             --EditorGUI::indentLevel;
-                                         }
-                                         --EditorGUI::indentLevel;
-                                     });
+    Panel<RGUIReflectionProbeAttach>(
+        RGUIEntityPanel::ReflectionProbeAttach, ComType::ReflectionProbeAttach, "ReflectionProbeAttach",
+        [](RGUIReflectionProbeAttach& attach) {
+            EnabledRow(attach);
+            RGUIReflectionProbeAttach::InspectorInfo info;
+            attach.GetInspectorInfo(info);
+            ++EditorGUI::indentLevel;
+            for (std::size_t i = 0; i < info.probeList.size(); ++i) {
+                const RGUIReflectionProbeAttach::InspectorInfo::Probe& probe = info.probeList[i];
+                EditorGUILayout::LabelField("Probe" + std::to_string(i));
+                ++EditorGUI::indentLevel;
+                EditorGUILayout::TextField("abName", probe.abName);
+                EditorGUILayout::TextField("assetName", probe.assetName);
+                EditorGUILayout::ObjectField("reflectionProbe", probe.reflectionProbe);
+                EditorGUILayout::EnumPopup("loadState", probe.loadState);
+                REngineEditorGUILayout::ObjectField("texture", probe.texture, RObjectType::Texture);
+                --EditorGUI::indentLevel;
+            }
+            --EditorGUI::indentLevel;
+        });
 }
 
 void RGUIRuntimeEntityEdtior::CameraFollowGUI() {
@@ -212,22 +214,24 @@ void RGUIRuntimeEntityEdtior::AttachObjectGUI() {
 }
 
 void RGUIRuntimeEntityEdtior::ActorRenderGUI() {
-    Panel<RGUIActorRender>(RGUIEntityPanel::ActorRender, ComType::ActorRender, "ActorRender",
-                           [](RGUIActorRender& actor) {
-                               EnabledRow(actor);
-                               std::span<const RGUIActorRender::RenderItem> renderList;
-                               std::span<const Ref<host::GameObject>> nodeArray;
-                               actor.GetInspectorInfo(renderList, nodeArray);
-                               // The renderers and materials are render objects, whose fields draw nothing.
-                               EditorGUILayout::LabelField("RenderList");
-                               for (const RGUIActorRender::RenderItem& item : renderList) {
-                                   EditorGUILayout::IntField("pbrMaterialID", item.pbrMaterialId);
-                                   EditorGUILayout::IntField("uiMaterialId", item.uiMaterialId);
-                               }
-                               EditorGUILayout::LabelField("NodeArray");
-                               for (const Ref<host::GameObject>& object : nodeArray)
-                                   EditorGUILayout::ObjectField("GameObject", object.Get());
-                           });
+    Panel<RGUIActorRender>(
+        RGUIEntityPanel::ActorRender, ComType::ActorRender, "ActorRender", [](RGUIActorRender& actor) {
+            EnabledRow(actor);
+            std::span<const RGUIActorRender::RenderItem> renderList;
+            std::span<const Ref<host::GameObject>> nodeArray;
+            actor.GetInspectorInfo(renderList, nodeArray);
+            EditorGUILayout::LabelField("RenderList");
+            for (const RGUIActorRender::RenderItem& item : renderList) {
+                REngineEditorGUILayout::RGUIRendererField("Renderer", item.renderer.Get(), ComType::MeshRenderer);
+                REngineEditorGUILayout::ObjectField("pbrMaterial", item.pbrMaterial.Get(), RObjectType::Material);
+                EditorGUILayout::IntField("pbrMaterialID", item.pbrMaterialId);
+                REngineEditorGUILayout::ObjectField("uiMaterial", item.uiMaterial.Get(), RObjectType::Material);
+                EditorGUILayout::IntField("uiMaterialId", item.uiMaterialId);
+            }
+            EditorGUILayout::LabelField("NodeArray");
+            for (const Ref<host::GameObject>& object : nodeArray)
+                EditorGUILayout::ObjectField("GameObject", object.Get());
+        });
 }
 
 void RGUIRuntimeEntityEdtior::ActorAttachmentGUI() {

@@ -2,6 +2,8 @@
 #include "devtools/inspector/panels/panel_rows.h"
 #include "devtools/inspector/particle_volume_panels.h"
 #include "host/animation/animator.h"
+#include "render/components/mesh_renderer.h"
+#include "render/objects/material_object.h"
 #include "ui/widgets/controls/button.h"
 #include "world/actors/follow/ui_followers.h"
 #include "world/animation/animator/animator.h"
@@ -68,7 +70,8 @@ constexpr std::pair<RGUISRPEffect::CalcRenderingFlag, std::string_view> kRenderi
 /// One culling item: its size, its material's state and its rendering flag with the criteria set in it; "null" where
 /// the effect's lists are shorter than its culling list.
 void CullingItemRows(const RGUISRPEffect::InspectorInfo& info, std::size_t i) {
-    // The renderer is a render object, whose field draws nothing.
+    REngineEditorGUILayout::RGUIRendererField("Renderer", info.cullingRendererList[i].renderer.Get(),
+                                              ComType::MeshRenderer);
     EditorGUILayout::FloatField("Renderer Size", info.cullingRendererList[i].size);
     EditorGUILayout::LabelField("MaterialActiveState", i < info.materialActiveStates.size()
                                                            ? EnumName(info.materialActiveStates[i])
@@ -129,7 +132,7 @@ void RGUIRuntimeEntityEdtior::UIEffectGUI() {
     Panel<RGUIEffect>(RGUIEntityPanel::UIEffect, ComType::UIEffect, "UIEffect", [](RGUIEffect& effect) {
         EnabledRow(effect);
         const RGUIEffect::InspectorInfo info = effect.GetInspectorInfo();
-        // The material is a render object, whose field draws nothing.
+        REngineEditorGUILayout::ObjectField("material", info.mat, RObjectType::Material);
         EditorGUILayout::ColorField("color", info.color);
         EditorGUILayout::ToggleLeft("raycastTarget", info.raycastTarget);
         EditorGUILayout::ToggleLeft("maskable", info.maskable);
@@ -161,33 +164,38 @@ void RGUIRuntimeEntityEdtior::MeshParticleRendererGUI() {
 }
 
 void RGUIRuntimeEntityEdtior::ShadowProjectorGUI() {
-    Panel<RGUIShadowProjector>(RGUIEntityPanel::ShadowProjector, ComType::ShadowProjector, "ShadowProjector",
-                               [](RGUIShadowProjector& projector) {
-                                   EnabledRow(projector);
-                                   const RGUIShadowProjector::InspectorInfo info = projector.GetInspectorInfo();
-                                   EditorGUILayout::FloatField("offSet", info.offSet);
-                                   EditorGUILayout::EnumPopup("rtDimensionSize", info.rtDimensionSize);
-                                   EditorGUILayout::ToggleLeft("isUIProj", info.isUIProj);
-                               });
+    Panel<RGUIShadowProjector>(
+        RGUIEntityPanel::ShadowProjector, ComType::ShadowProjector, "ShadowProjector",
+        [](RGUIShadowProjector& projector) {
+            EnabledRow(projector);
+            const RGUIShadowProjector::InspectorInfo info = projector.GetInspectorInfo();
+            EditorGUILayout::FloatField("offSet", info.offSet);
+            EditorGUILayout::EnumPopup("rtDimensionSize", info.rtDimensionSize);
+            EditorGUILayout::ToggleLeft("isUIProj", info.isUIProj);
+            REngineEditorGUILayout::ObjectField("shadowCaster", info.shadowCaster, RObjectType::Material);
+            REngineEditorGUILayout::ObjectField("shadowReceive", info.shadowReceive, RObjectType::Material);
+        });
 }
 
 void RGUIRuntimeEntityEdtior::AniamtionAttachGUI() {
-    Panel<RGUIAnimationAttach>(RGUIEntityPanel::AnimationAttach, ComType::AnimationAttach, "AnimationAttach",
-                               [](RGUIAnimationAttach& attach) {
-                                   EnabledRow(attach);
-                                   RGUIAnimationAttach::InspectorInfo info;
-                                   attach.GetInspectorInfo(info);
-                                   const Indented list;
-                                   for (const RGUIAnimationAttach::InspectorInfo::Animation& item : info.animations) {
-                                       EditorGUILayout::ObjectField("animation", ObjectOf(item.animation));
-                                       EditorGUILayout::TextField("defaultName", item.defaultName);
-                                       const Indented clips;
-                                       for (const RGUIAnimationAttach::AnimationClipItem& clip : item.clips) {
-                                           EditorGUILayout::IntField("guidStrId", clip.guidStrId);
-                                           EditorGUILayout::IntField("nameStrId", clip.nameStrId);
-                                       }
-                                   }
-                               });
+    Panel<RGUIAnimationAttach>(
+        RGUIEntityPanel::AnimationAttach, ComType::AnimationAttach, "AnimationAttach", [](RGUIAnimationAttach& attach) {
+            EnabledRow(attach);
+            RGUIAnimationAttach::InspectorInfo info;
+            attach.GetInspectorInfo(info);
+            const Indented list;
+            for (const RGUIAnimationAttach::InspectorInfo::Animation& item : info.animations) {
+                EditorGUILayout::ObjectField("animation", ObjectOf(item.animation));
+                EditorGUILayout::TextField("defaultName", item.defaultName);
+                const Indented clips;
+                for (const RGUIAnimationAttach::AnimationClipItem& clip : item.clips) {
+                    EditorGUILayout::IntField("guidStrId", clip.guidStrId);
+                    EditorGUILayout::IntField("nameStrId", clip.nameStrId);
+                }
+                for (const RGUIRenderer* renderer : item.renderers)
+                    REngineEditorGUILayout::RGUIRendererField("renderer", renderer, ComType::MeshRenderer);
+            }
+        });
 }
 
 void RGUIRuntimeEntityEdtior::TimelineAssetAttachGUI() {
@@ -243,9 +251,11 @@ void RGUIRuntimeEntityEdtior::GPUSkinRendererGUI() {
                                     EditorGUILayout::Vector4Field("skinInfo1", info.skinInfo1);
                                     EditorGUILayout::Vector4Field("skinInfo2", info.skinInfo2);
                                     EditorGUILayout::Vector4Field("skinInfo3", info.skinInfo3);
-                                    // The mesh renderers are render objects, whose fields draw nothing.
                                     EditorGUILayout::LabelField("RenderList");
                                     const Indented in;
+                                    for (const Handle<RGUIMeshRenderer>& renderer : info.meshRenderers)
+                                        REngineEditorGUILayout::RGUIRendererField("Renderer", renderer.Get(),
+                                                                                  ComType::MeshRenderer);
                                     EditorGUILayout::EnumPopup("AnimMode", renderers.AnimMode());
                                 });
 }
@@ -279,9 +289,10 @@ void RGUIRuntimeEntityEdtior::MulMeshRendererCPUGUI() {
 }
 
 void RGUIRuntimeEntityEdtior::RMeshColliderGUI() {
-    // The mesh is a render object, whose field draws nothing.
-    Panel<RGUIRMeshCollider>(RGUIEntityPanel::RMeshCollider, ComType::RMeshCollider, "RMeshCollider",
-                             [](RGUIRMeshCollider&) {});
+    Panel<RGUIRMeshCollider>(
+        RGUIEntityPanel::RMeshCollider, ComType::RMeshCollider, "RMeshCollider", [](RGUIRMeshCollider& collider) {
+            REngineEditorGUILayout::ObjectField("mesh", collider.GetSharedMesh(), RObjectType::Mesh);
+        });
 }
 
 void RGUIRuntimeEntityEdtior::AnimatorGUI() {
@@ -308,6 +319,7 @@ void RGUIRuntimeEntityEdtior::ProjectorGUI() {
         EditorGUILayout::FloatField("fieldOfView", s.fieldOfView);
         EditorGUILayout::FloatField("aspectRatio", s.aspectRatio);
         EditorGUILayout::FloatField("ignoreLayers", static_cast<float>(s.ignoreLayers));
+        REngineEditorGUILayout::ObjectField("material", projector.GetMaterial(), RObjectType::Material);
     });
 }
 

@@ -195,8 +195,10 @@ void RGUIRuntimeEntityEdtior::ResolutionImageAdapterGUI() {
                                           EnabledRow(adapter);
                                           RGUIResolutionImageAdapter::InspectorInfo info;
                                           adapter.GetInspectorInfo(info);
-                                          // The raw image's texture is a render object, whose field draws nothing.
                                           EditorGUILayout::ToggleLeft("limit_scale", info.limit_scale);
+                                          REngineEditorGUILayout::ObjectField(
+                                              "rawimage", info.rawimage ? info.rawimage->GetTexture() : nullptr,
+                                              RObjectType::Texture);
                                       });
 }
 

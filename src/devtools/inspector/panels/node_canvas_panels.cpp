@@ -13,7 +13,10 @@
 #include "render/components/material_attach.h"
 #include "render/components/mesh_attach.h"
 #include "render/components/mesh_filter.h"
+#include "render/components/render_object_fields.h"
 #include "render/components/renderer.h"
+#include "render/objects/material_object.h"
+#include "render/objects/mesh.h"
 #include "render/pipeline/types.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_group.h"
@@ -149,10 +152,12 @@ void RGUIRuntimeEntityEdtior::CanvasGroupGUI() {
 }
 
 void RGUIRuntimeEntityEdtior::MeshFilterGUI() {
-    // Looked up in the node's block itself; the mesh is a render object, whose field draws nothing.
+    // Looked up in the node's block itself.
     const RGUIComBlock* block = entity->node->comBlock;
-    if (!block || !dynamic_cast<RGUIMeshFilter*>(block->GetCom(ComType::MeshFilter))) return;
-    BeginPanel(RGUIEntityPanel::MeshFilter, "MeshFilter");
+    const auto* filter = block ? dynamic_cast<RGUIMeshFilter*>(block->GetCom(ComType::MeshFilter)) : nullptr;
+    if (!filter) return;
+    if (BeginPanel(RGUIEntityPanel::MeshFilter, "MeshFilter"))
+        REngineEditorGUILayout::ObjectField("mesh", filter->GetSharedMesh(), RObjectType::Mesh);
     EndPanel();
 }
 
@@ -168,6 +173,7 @@ void RGUIRuntimeEntityEdtior::RendererGUI() {
                                         static_cast<RenderingLayerMask>(renderer->GetRenderingLayerMask()));
         EditorGUILayout::EnumPopup("reason", LowestReason(renderer->GetForceRenderingOffFlag()));
         EditorGUILayout::ToggleLeft("isVisible", renderer->IsVisible());
+        REngineEditorGUILayout::ObjectField("material", renderer->GetSharedMaterial(), RObjectType::Material);
     }
     EndPanel();
 }
@@ -178,6 +184,7 @@ void RGUIRuntimeEntityEdtior::RBatchDrawGUI() {
     if (!renderer) return;
     if (BeginPanel(RGUIEntityPanel::RBatchDraw, "RBatchDraw")) {
         const RBatchRendererData& data = renderer->batchData;
+        REngineEditorGUILayout::ObjectField("mesh", data.mesh.Get(), RObjectType::Mesh);
         EditorGUILayout::IntField("cullingSlotIndex", data.cullingSlotIndex);
         EditorGUILayout::LongField("sortingOrder1", data.batchSortingOrder1);
         EditorGUILayout::LongField("sortingOrder2", data.batchSortingOrder2);
@@ -199,6 +206,7 @@ void RGUIRuntimeEntityEdtior::CanvasRendererGUI() {
             EditorGUILayout::ColorField("VertexColor", first.color);
             EditorGUILayout::Vector4Field("VertexUV", first.uv);
         }
+        REngineEditorGUILayout::ObjectField("material", renderer->GetMaterial(), RObjectType::Material);
         EditorGUILayout::ToggleLeft("cull", renderer->GetCull());
         if (forceOff) {
             EditorGUILayout::EnumPopup("forcenRendereringOffType", *forceOff);
@@ -281,24 +289,25 @@ void RGUIRuntimeEntityEdtior::MeshAttachGUI() {
 }
 
 void RGUIRuntimeEntityEdtior::MaterialAttachGUI() {
-    Panel<RGUIMaterialAttach>(RGUIEntityPanel::MaterialAttach, ComType::MaterialAttach, "MaterialAttach",
-                              [](RGUIMaterialAttach& attach) {
-                                  EnabledRow(attach);
-                                  RGUIMaterialAttach::InspectorInfo info;
-                                  attach.GetInspectorInfo(info);
-                                  // The renderers and materials are render objects, whose fields draw nothing.
-                                  for (const RGUIMaterialAttach::InspectorInfo::Renderer& item : info.renderers) {
-                                      EditorGUILayout::BeginHorizontal();
-                                      EditorGUILayout::IntField("materialId", item.materialId);
-                                      EditorGUILayout::EndHorizontal();
-                                  }
-                                  for (const RGUIMaterialAttach::MaterialItem& item : info.materials) {
-                                      EditorGUILayout::BeginHorizontal();
-                                      EditorGUILayout::IntField("materialId", item.materialId);
-                                      EditorGUILayout::ToggleLeft("isAutoEnable", item.isAutoEnable);
-                                      EditorGUILayout::EndHorizontal();
-                                  }
-                              });
+    Panel<RGUIMaterialAttach>(
+        RGUIEntityPanel::MaterialAttach, ComType::MaterialAttach, "MaterialAttach", [](RGUIMaterialAttach& attach) {
+            EnabledRow(attach);
+            RGUIMaterialAttach::InspectorInfo info;
+            attach.GetInspectorInfo(info);
+            for (const RGUIMaterialAttach::InspectorInfo::Renderer& item : info.renderers) {
+                EditorGUILayout::BeginHorizontal();
+                REngineEditorGUILayout::RGUIRendererField({}, item.renderer, ComType::MeshRenderer);
+                EditorGUILayout::IntField("materialId", item.materialId);
+                EditorGUILayout::EndHorizontal();
+            }
+            for (const RGUIMaterialAttach::MaterialItem& item : info.materials) {
+                EditorGUILayout::BeginHorizontal();
+                REngineEditorGUILayout::ObjectField(item.material.Get(), RObjectType::Material);
+                EditorGUILayout::IntField("materialId", item.materialId);
+                EditorGUILayout::ToggleLeft("isAutoEnable", item.isAutoEnable);
+                EditorGUILayout::EndHorizontal();
+            }
+        });
 }
 
 void RGUIRuntimeEntityEdtior::SpriteAttachGUI() {
@@ -325,15 +334,17 @@ void RGUIRuntimeEntityEdtior::ResourceAssetAttachGUI() {
 }
 
 void RGUIRuntimeEntityEdtior::SpriteRendererGUI() {
-    Panel<RGUISpriteRenderer>(RGUIEntityPanel::SpriteRenderer, ComType::SpriteRenderer, "SpriteRenderer",
-                              [](RGUISpriteRenderer& renderer) {
-                                  EnabledRow(renderer);
-                                  RGUISpriteRenderer::InspectorInfo info;
-                                  renderer.GetInspectorInfo(info);
-                                  // A change rebuilds the sprite's quad.
-                                  renderer.SetFlipX(EditorGUILayout::Toggle("flipX", info.flipX));
-                                  renderer.SetFlipY(EditorGUILayout::Toggle("flipY", info.flipY));
-                              });
+    Panel<RGUISpriteRenderer>(
+        RGUIEntityPanel::SpriteRenderer, ComType::SpriteRenderer, "SpriteRenderer", [](RGUISpriteRenderer& renderer) {
+            EnabledRow(renderer);
+            RGUISpriteRenderer::InspectorInfo info;
+            renderer.GetInspectorInfo(info);
+            if (const RGUISprite* sprite = renderer.GetSprite())
+                REngineEditorGUILayout::ObjectField("texture", sprite->texture.Get(), RObjectType::Texture);
+            // A change rebuilds the sprite's quad.
+            renderer.SetFlipX(EditorGUILayout::Toggle("flipX", info.flipX));
+            renderer.SetFlipY(EditorGUILayout::Toggle("flipY", info.flipY));
+        });
 }
 
 void RGUIRuntimeEntityEdtior::LineRendererGUI() {

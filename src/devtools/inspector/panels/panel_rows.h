@@ -9,6 +9,7 @@
 #include "host/scene/game_object.h"
 #include "object/com.h"
 #include "object/node.h"
+#include "render/components/render_object_fields.h"
 #include "render/objects/texture_object.h"
 #include "ui/widgets/layout/layout_group.h"
 
@@ -39,11 +40,13 @@ inline void EnabledRow(const RGUICom& com) {
     EditorGUILayout::ToggleLeft("enabled", com.IsEnabled());
 }
 
-/// The sprite row of the image and sprite-attach panels: a live sprite's texture is a render object, whose field
-/// draws nothing; without one, an object row without object.
+/// The sprite row of the image and sprite-attach panels: a live sprite's texture, else an object row without object.
 inline void SpriteRow(const RGUISprite* sprite) {
-    const bool isLive = sprite && IsAlive(sprite->texture.Get());
-    if (!isLive) EditorGUILayout::ObjectField("sprite", nullptr);
+    if (sprite && IsAlive(sprite->texture.Get())) {
+        REngineEditorGUILayout::ObjectField("sprite", sprite->texture.Get(), RObjectType::Texture);
+    } else {
+        EditorGUILayout::ObjectField("sprite", nullptr);
+    }
 }
 
 /// A padding as left, right, top, bottom.

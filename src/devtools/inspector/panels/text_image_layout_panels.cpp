@@ -4,6 +4,7 @@
 #include "devtools/inspector/editor_gui_layout.h"
 #include "devtools/inspector/entity_editor.h"
 #include "devtools/inspector/panels/panel_rows.h"
+#include "render/objects/material_object.h"
 #include "render/objects/texture_object.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/emoji/emoji_text.h"
@@ -108,6 +109,7 @@ void RGUIRuntimeEntityEdtior::ImageGUI() {
         RGUIImage::InspectorInfo info;
         image->GetInspectorInfo(info);
         EditorGUILayout::ToggleLeft("maskable", info.maskable);
+        REngineEditorGUILayout::ObjectField(info.material, RObjectType::Material);
         EditorGUILayout::ToggleLeft("maskStencilable", info.maskStencilable);
         EditorGUILayout::ToggleLeft("raycastTarget", info.raycastTarget);
         image->SetColor(EditorGUILayout::ColorField("Color", info.color));
@@ -143,6 +145,7 @@ void RGUIRuntimeEntityEdtior::TextGUI() {
         OverrideCanvasRows(*text, info);
         text->SetEnableSdf(EditorGUILayout::ToggleLeft("enableSdf", info.enableSdf), true);
         EditorGUILayout::ToggleLeft("useSdfText", text->GetUseSdfText());
+        REngineEditorGUILayout::ObjectField("material", text->GetMaterial(), RObjectType::Material);
     }
     EditorGUILayout::EndFoldoutHeaderGroup();
 }
@@ -230,6 +233,7 @@ void RGUIRuntimeEntityEdtior::CircleImageGUI() {
                                RGUICircleImage::InspectorInfo info;
                                image.GetInspectorInfo(info);
                                EditorGUILayout::ToggleLeft("maskable", info.maskable);
+                               REngineEditorGUILayout::ObjectField(info.material, RObjectType::Material);
                                EditorGUILayout::ToggleLeft("maskStencilable", info.maskStencilable);
                                EditorGUILayout::ToggleLeft("raycastTarget", info.raycastTarget);
                                EditorGUILayout::ColorField("Color", info.color);
@@ -247,8 +251,10 @@ void RGUIRuntimeEntityEdtior::RawImageGUI() {
         EnabledRow(image);
         RGUIRawImage::InspectorInfo info;
         image.GetInspectorInfo(info);
+        REngineEditorGUILayout::ObjectField(info.texture, RObjectType::Texture);
         TextureTextRow("MainTexture", info.texture);
         EditorGUILayout::ColorField("Color", info.color);
+        REngineEditorGUILayout::ObjectField(info.material, RObjectType::Material);
         EditorGUILayout::ToggleLeft("useOverrideCanvas", info.useOverrideCanvas);
         EditorGUILayout::IntField("overrideCanvasOrder", info.overrideCanvasOrder);
         EditorGUILayout::ToggleLeft("raycastTarget", info.raycastTarget);
@@ -262,7 +268,9 @@ void RGUIRuntimeEntityEdtior::CircleRawImageGUI() {
                                   EnabledRow(image);
                                   RGUICircleRawImage::InspectorInfo info;
                                   image.GetInspectorInfo(info);
+                                  REngineEditorGUILayout::ObjectField(info.texture, RObjectType::Texture);
                                   EditorGUILayout::ColorField("Color", info.color);
+                                  REngineEditorGUILayout::ObjectField(info.material, RObjectType::Material);
                                   EditorGUILayout::IntField("segmentCount", info.segmentCount);
                                   EditorGUILayout::IntField("fillPercent", info.fillPercent);
                               });
@@ -477,6 +485,7 @@ void RGUIRuntimeEntityEdtior::EmojiTextGUI() {
         EditorGUILayout::FloatField("emojiPaddingY", own.emojiPaddingY);
         EditorGUILayout::EnumPopup("Alignment", info.settings.anchor);
         EditorGUILayout::FloatField("workingRowWidth", own.workingRowWidth);
+        REngineEditorGUILayout::ObjectField("Material", emoji->GetMaterial(), RObjectType::Material);
     }
     EndPanel();
 }

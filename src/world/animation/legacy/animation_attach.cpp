@@ -184,8 +184,9 @@ void RGUIAnimationAttach::Release() {
 void RGUIAnimationAttach::GetInspectorInfo(InspectorInfo& info) const {
     info = {};
     for (const AnimationItem& item : animations) {
-        info.animations.push_back(
-            {item.animation.Get(), item.defaultName, item.clips, static_cast<int>(item.renderers.size())});
+        InspectorInfo::Animation& shown =
+            info.animations.emplace_back(item.animation.Get(), item.defaultName, item.clips);
+        for (const Handle<RGUIRenderer>& renderer : item.renderers) shown.renderers.push_back(renderer.Get());
     }
 }
 

@@ -84,7 +84,8 @@ public:
             RGUIAnimation* animation = nullptr;
             std::string defaultName;
             std::vector<AnimationClipItem> clips;
-            int rendererCount = 0;
+            /// Null for one gone.
+            std::vector<RGUIRenderer*> renderers;
         };
         std::vector<Animation> animations;
     };
