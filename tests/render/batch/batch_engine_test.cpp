@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/streams/mem_stream.h"
 #include "render/batch/batch_engine.h"
 #include "render/batch/buffer.h"
 #include "render/batch/shaders.h"
@@ -48,6 +49,21 @@ TEST(BatchEngine, AStartGivesTheSharedStagingRowsAsZerosAndAStopFreesThem) {
     RBatchEngine::Initialize(false, false, BatchBufferType::CBuffer, false, PipelineGroupType{});
     EXPECT_EQ(RBatchShaders::tempBufferData[7], Vector4()) << "a new start begins from zeros";
     RBatchEngine::OnGameStop();
+}
+
+// The shader layouts are wanted even when the batch renderer is off, since whether they came is one of the tests of
+// its pipeline; after a stop, a section that still arrives is not taken.
+TEST(BatchEngine, AStartWithoutTheBatchRendererStillTakesTheShaderLayoutsAndAStoppedOneDoesNot) {
+    const uint8_t noLayouts[4] = {};
+    RBatchEngine::Initialize(false, false, BatchBufferType::CBuffer, false, PipelineGroupType{});
+    MemStream first(noLayouts);
+    RBatchShaders::ReadDataInBuffer(first, 0, std::ssize(noLayouts));
+    EXPECT_TRUE(RBatchShaders::IsDataInitialized());
+    RBatchEngine::OnGameStop();
+
+    MemStream late(noLayouts);
+    RBatchShaders::ReadDataInBuffer(late, 0, std::ssize(noLayouts));
+    EXPECT_FALSE(RBatchShaders::IsDataInitialized());
 }
 
 }  // namespace
