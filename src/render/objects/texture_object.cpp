@@ -231,14 +231,16 @@ RTexture2DArray::RTexture2DArray(int width, int height, int depth, host::Texture
 }
 
 RTexture2DArray::RTexture2DArray(int width, int height, int depth, host::GraphicsFormat format,
-                                 TextureCreationFlags flags, int mipCount, bool linear)
+                                 TextureCreationFlags flags, int /*mipCount*/, bool linear)
     : RTexture(RObjectType::Texture2DArray, GroupType::Texture2DArray) {
     const host::TextureFormat textureFormat = host::GetTextureFormat(format);
+    // On either path the host array takes its levels from the flags and its colour space from the format.
+    const auto hostArray = MakeRef<host::Texture2DArray>(width, height, depth, textureFormat, GetMipCount(flags),
+                                                         !host::IsSRGBFormat(format));
     if (RGLCore::IsGLTextureFormat(format)) {
-        Adopt(std::make_unique<RGLTexture2DArray>(width, height, depth, textureFormat, mipCount, linear));
+        Adopt(std::make_unique<RGLTexture2DArray>(hostArray, textureFormat, linear));
     } else {
-        Adopt(MakeRef<host::Texture2DArray>(width, height, depth, textureFormat, GetMipCount(flags),
-                                            !host::IsSRGBFormat(format)));
+        Adopt(hostArray);
     }
 }
 

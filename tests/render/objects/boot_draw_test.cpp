@@ -349,6 +349,23 @@ TEST_F(GlLayer, EveryLevelOfASliceGoesStraightIntoItsArray) {
     EXPECT_EQ(RGLCore::GetTextureMipmapByteSize(100, 60, 7, *astc), 16);
 }
 
+// An array made from a graphics format is shaped by its creation flags and its format, on the GL path as on the host's.
+TEST_F(GlLayer, AnArrayMadeFromAGraphicsFormatTakesItsLevelsFromItsFlags) {
+    const auto chained =
+        MakeRef<RTexture2DArray>(4, 4, 2, host::GraphicsFormat::RGBA8_SRGB, TextureCreationFlags::MipChain, 1, false);
+    ASSERT_TRUE(chained->GetRGLTexture());
+    EXPECT_EQ(chained->GetHostTexture()->GetMipmapCount(), 3);
+    EXPECT_EQ(chained->GetMipmapCount(), 3);
+    EXPECT_TRUE(chained->GetHostTexture()->IsDataSRGB());
+
+    const auto single =
+        MakeRef<RTexture2DArray>(4, 4, 2, host::GraphicsFormat::RGBA8_UNorm, TextureCreationFlags::None, 3, true);
+    ASSERT_TRUE(single->GetRGLTexture());
+    EXPECT_EQ(single->GetHostTexture()->GetMipmapCount(), 1);
+    EXPECT_EQ(single->GetMipmapCount(), 1);
+    EXPECT_FALSE(single->GetHostTexture()->IsDataSRGB());
+}
+
 TEST_F(GlLayer, ATextureThatNoGroupTakesIsLoadedIntoNothing) {
     // The batch renderer has not started, so there is no array to give it a slice.
     const auto texture = MakeRef<RTexture2D>(2, 2, host::TextureFormat::RGBA32, 1, true, true);

@@ -61,4 +61,7 @@ RGLTexture2DArray::RGLTexture2DArray(int width, int height, int depth, host::Tex
     this->mipmapCount = proxyTexture->GetMipmapCount();
 }
 
+RGLTexture2DArray::RGLTexture2DArray(Ref<host::Texture2DArray> proxy, host::TextureFormat format, bool linear)
+    : RGLTexture(proxy, proxy->GetWidth(), proxy->GetHeight(), format, proxy->GetMipmapCount(), linear) {}
+
 }  // namespace skiff

@@ -51,6 +51,8 @@ private:
 class RGLTexture2DArray final : public RGLTexture {
 public:
     RGLTexture2DArray(int width, int height, int depth, host::TextureFormat format, int mipmapCount, bool linear);
+    /// The owner made the proxy, from a graphics format and its creation flags.
+    RGLTexture2DArray(Ref<host::Texture2DArray> proxy, host::TextureFormat format, bool linear);
 };
 
 }  // namespace skiff
