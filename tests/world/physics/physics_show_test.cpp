@@ -196,7 +196,9 @@ TEST_F(PhysicsShow, ScriptsReachMassAndTheBodyThatAColliderAdds) {
     EXPECT_EQ(ui.Run("local body = Find('Added', 'RRigidbody2D'); body:Release(); lost = body"), "");
     EXPECT_EQ(ui.Eval("lost.Body == nil"), "true");
     EXPECT_THAT(ui.Run("lost:AddForceImpulse(Vector2.New(0, 1))"), testing::HasSubstr("has no body"));
-    EXPECT_THAT(ui.Run("Find('Added', 'RBoxCollider2D'):CreateOrUpdateFixtures()"), testing::HasSubstr("has no body"));
+    // A collider whose body is gone builds nothing, and says nothing.
+    EXPECT_EQ(ui.Run("Find('Added', 'RBoxCollider2D'):CreateOrUpdateFixtures()"), "");
+    EXPECT_TRUE(ui.Get<RGUIRBoxCollider2D>("Added")->GetFixtures().empty());
     // The mass of no body is 0, and a mass given to none is dropped.
     EXPECT_EQ(ui.Eval("lost:GetMass() .. ' ' .. lost.mass"), "0 0");
     EXPECT_EQ(ui.Run("lost:SetMass(2)"), "");

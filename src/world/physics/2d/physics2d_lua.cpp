@@ -19,13 +19,6 @@ Body2D& WithBody(Body2D& self) {
     return self;
 }
 
-template <class Collider>
-Collider& WithBody(Collider& self) {
-    const Body2D* body = self.GetRigidbody();
-    if (!body || !body->HasBody()) throw lua::Error("the collider's rigid body has no body");
-    return self;
-}
-
 [[noreturn]] void RefuseSetting(float) {
     throw lua::Error("the physics library fixes this setting when it is built");
 }
@@ -87,7 +80,8 @@ void BindRigidbody(lua::State& state) {
 
 void BindColliders(lua::State& state) {
     lua::Class<RGUIRCollider2D, RGUICom>(state, "RGUIRCollider2D")
-        .Method("CreateOrUpdateFixtures", [](RGUIRCollider2D& self) { WithBody(self).CreateOrUpdateFixtures(); })
+        // Without a body there is nothing to build on, and the build does nothing.
+        .Method<&RGUIRCollider2D::CreateOrUpdateFixtures>("CreateOrUpdateFixtures")
         .Method<&RGUIRCollider2D::SyncTransform>("SyncTransform")
         .Method<&RGUIRCollider2D::OverlapPoint>("OverlapPoint")
         .Method<&RGUIRCollider2D::WorldToPhysicsPos>("WorldToPhysicsPos")
