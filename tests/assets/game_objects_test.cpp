@@ -322,6 +322,25 @@ TEST_F(Instances, RefusalsFailuresAndLostObjects) {
     EXPECT_TRUE(game.log.Has("GameObject已被业务层非法释放"));
 }
 
+TEST_F(Instances, AnInstanceNamesItsTemplateOnlyWhileItIsHandedOut) {
+    Start();
+    host::GameObject* go = GameObjects::TryGetOrCreate("views", "cell.prefab", true, nullptr);
+    ASSERT_TRUE(go);
+    const std::optional<AssetKeyView> key = GameObjects::TryGetGoAbAssetName(go);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->abName, "views");
+    EXPECT_EQ(key->assetName, "cell.prefab");
+
+    RGUINode* stranger = RGUIGameObjects::CreateTransformNode("Stranger", nullptr);
+    EXPECT_FALSE(GameObjects::TryGetGoAbAssetName(stranger->GetGameObject()));
+    EXPECT_FALSE(GameObjects::ReleaseInObj(stranger->GetGameObject())) << "the manager did not make it";
+    EXPECT_TRUE(IsAlive(stranger->GetGameObject()));
+
+    ASSERT_TRUE(GameObjects::ReleaseInObj(go));
+    EXPECT_FALSE(GameObjects::TryGetGoAbAssetName(go)) << "a parked instance is no longer handed out";
+    EXPECT_FALSE(GameObjects::ReleaseInObj(go)) << "nor released twice";
+}
+
 // A request still waiting on the creation list when its parent goes takes an instance parked meanwhile, as the creation
 // pass would, rather than failing as its own creation would under a destroyed parent.
 TEST_F(Instances, ARequestWhoseParentWentTakesAnInstanceParkedWhileItWaited) {

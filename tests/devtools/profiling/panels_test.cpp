@@ -263,6 +263,12 @@ TEST_F(PowerPanelTest, TwelveButtonsSwitchTheEnginesWorkAndTheyLastWhileThePanel
     EXPECT_EQ(LabelOf(PanelButton(6)), "恢复Material");
     Click(CentreOf(PanelButton(7)));
     EXPECT_TRUE(RenderPipelineUtil::overdrawMaterial);
+    // Each switch of the pipeline's materials is written out as an error, so that it shows in any log that is kept.
+    EXPECT_EQ(game.log.Count("[RenderPipelineUtil]SetMainCameraOverrideMaterial: unlitopaquemat.mat(Shared), "
+                             "unlittransparentmat.mat(Shared)",
+                             LogLevel::Error),
+              1);
+    EXPECT_EQ(game.log.Count("[RenderPipelineUtil]SetOverdrawMaterial: overdrawtmat.mat(Shared)", LogLevel::Error), 1);
     Click(CentreOf(PanelButton(8)));
     EXPECT_EQ(game.Eval("collectgarbage('isrunning')"), "false");
     EXPECT_EQ(LabelOf(PanelButton(8)), "恢复LuaGC");
@@ -283,6 +289,8 @@ TEST_F(PowerPanelTest, TwelveButtonsSwitchTheEnginesWorkAndTheyLastWhileThePanel
     EXPECT_FALSE(RBatchEngine::sceneForceRendereringOff);
     EXPECT_FALSE(RenderPipelineUtil::overrideOpaqueMaterial);
     EXPECT_FALSE(RenderPipelineUtil::overdrawMaterial);
+    EXPECT_EQ(game.log.Count("[RenderPipelineUtil]SetMainCameraOverrideMaterial: , ", LogLevel::Error), 1);
+    EXPECT_EQ(game.log.Count("[RenderPipelineUtil]SetOverdrawMaterial: ", LogLevel::Error), 2);
     EXPECT_EQ(game.Eval("collectgarbage('isrunning')"), "true");
     Cameras::SetMainCameraScale(1);
 }

@@ -6,6 +6,7 @@
 #include "host/loop/loop.h"
 #include "host/render/render_context.h"
 #include "render/batch/batch_core.h"
+#include "render/batch/batch_engine.h"
 #include "render/batch/buffer.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/mesh.h"
@@ -148,6 +149,22 @@ TEST_F(BatchDraw, SeventyNineCopiesAreTwoInstancedDrawsOfAllTheirTriangles) {
     EXPECT_EQ(RSceneBatchDraw::totalTriangle, 79 * kQuadTriangles);
     const host::Image picture = game.Screenshot("scene_batch_79_copies");
     EXPECT_GT(CountNear(picture, kRed), 79 * 50) << "every copy shows";
+}
+
+TEST_F(BatchDraw, WhileTheScenesForceOffSwitchIsSetItsGeometryIsNotDrawn) {
+    const std::vector<Renderer> renderers = Grid(79);
+    Show(renderers);
+    KeptValues keep(RBatchEngine::sceneForceRendereringOff);
+    RBatchEngine::SetSceneForceRenderingOff(true);
+    for (int frame = 0; frame < 2; ++frame) {
+        game.Screenshot();
+        EXPECT_EQ(RSceneBatchDraw::totalDc, 0);
+        EXPECT_EQ(RSceneBatchDraw::totalTriangle, 0);
+    }
+    RBatchEngine::SetSceneForceRenderingOff(false);
+    game.Screenshot();
+    EXPECT_EQ(RSceneBatchDraw::totalDc, 2);
+    EXPECT_EQ(RSceneBatchDraw::totalTriangle, 79 * kQuadTriangles);
 }
 
 TEST_F(BatchDraw, EightyDistinctMeshesFillTwoStaticBuffers) {

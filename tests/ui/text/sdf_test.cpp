@@ -203,6 +203,20 @@ TEST(SdfLayout, AlignsWrapsCutsAndSpacesLinesInsideTheRect) {
     };
     EXPECT_GT(step("Single"), 15);
     EXPECT_NEAR(step("Double"), 2 * step("Single"), 0.01f);
+    // A script's change of spacing lays the lines out again, and the height asked for follows; the same value again
+    // changes nothing.
+    RGUIText* single = ui.Get<RGUIText>("Single");
+    const float singleStep = step("Single"), singleHeight = single->GetPreferredHeight();
+    single->SetLineSpacing(2);
+    StepFrames();
+    EXPECT_NEAR(step("Single"), 2 * singleStep, 0.01f);
+    EXPECT_GT(single->GetPreferredHeight(), singleHeight);
+    single->SetLineSpacing(2);
+    EXPECT_FALSE(single->isVertexDirty);
+    single->SetLineSpacing(1);
+    StepFrames();
+    EXPECT_NEAR(step("Single"), singleStep, 0.01f);
+    EXPECT_FLOAT_EQ(single->GetPreferredHeight(), singleHeight);
 
     // Truncation keeps the lines that fit, all of them.
     RGUIText* cut = ui.Get<RGUIText>("Cut");
