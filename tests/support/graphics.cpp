@@ -112,20 +112,34 @@ Ref<host::Material> MakeUnlitMaterial(Color color, std::string_view directives) 
     return material;
 }
 
-Bytes ReadDeviceVertices(const host::Mesh& mesh, int stream) {
-    const std::size_t size = mesh.GetVertexCount() * static_cast<std::size_t>(mesh.GetVertexStride(stream));
+namespace {
+
+Bytes ReadDeviceBuffer(uint32_t name, std::size_t offset, std::size_t size) {
     Bytes bytes(size);
     if (size == 0) return bytes;
-    glBindBuffer(GL_ARRAY_BUFFER, mesh.GetNativeVertexBufferId(stream));
-    if (const void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(size), GL_MAP_READ_BIT)) {
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    if (const void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset),
+                                              static_cast<GLsizeiptr>(size), GL_MAP_READ_BIT)) {
         std::memcpy(bytes.data(), mapped, size);
         glUnmapBuffer(GL_ARRAY_BUFFER);
     } else {
-        ADD_FAILURE() << "the vertex buffer cannot be read back";
+        ADD_FAILURE() << "the buffer cannot be read back";
     }
     // The context's record of what is bound no longer holds.
     Graphics::ResetState();
     return bytes;
+}
+
+}  // namespace
+
+Bytes ReadDeviceVertices(const host::Mesh& mesh, int stream) {
+    const std::size_t size = mesh.GetVertexCount() * static_cast<std::size_t>(mesh.GetVertexStride(stream));
+    return ReadDeviceBuffer(mesh.GetNativeVertexBufferId(stream), 0, size);
+}
+
+Bytes ReadDeviceIndices(const host::Mesh& mesh) {
+    return ReadDeviceBuffer(mesh.GetNativeIndexBufferId(), mesh.GetNativeIndexBufferOffset(),
+                            mesh.GetIndexData().size());
 }
 
 }  // namespace skiff::test

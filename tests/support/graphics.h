@@ -56,6 +56,8 @@ Ref<host::Mesh> MakeQuad(const Rect& rect = {-1, -1, 2, 2});
 
 /// What the device holds in one vertex stream of a mesh, read back from its GL buffer.
 Bytes ReadDeviceVertices(const host::Mesh& mesh, int stream = 0);
+/// The same for the indices of a readable mesh, as many as its copy holds.
+Bytes ReadDeviceIndices(const host::Mesh& mesh);
 
 /// From the text of a shader file.
 Ref<host::Material> MakeMaterial(std::string_view shaderText);

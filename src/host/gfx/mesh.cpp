@@ -264,7 +264,7 @@ bool Mesh::SetBufferParams(int count, std::span<const VertexAttributeDescriptor>
     TakeIndexFormat(format);
     Resize(indexBuffer, indexCount * SizeOf(format), false, nullptr);
     if (!indices.empty()) {
-        if (isReadable) std::ranges::copy(indices, indexBuffer.copy.begin());
+        if (isReadable) std::ranges::copy(indices, indexBuffer.GetData());
         highestIndex = FindHighest(indices, format);
     }
     PlaceTogether(indices);
@@ -276,15 +276,26 @@ bool Mesh::SetVertexBufferData(ByteSpan bytes, std::size_t byteOffset, int strea
     return Write(streams[stream], bytes, byteOffset);
 }
 
-bool Mesh::BorrowVertexData(std::span<uint8_t> memory, int stream) {
-    if (stream < 0 || stream >= kMaxStreams) return Refuse(Format("there is no stream {0}", stream));
-    Buffer& buffer = streams[stream];
+bool Mesh::Borrow(Buffer& buffer, std::span<uint8_t> memory, std::string_view what) {
     if (!isReadable) return Refuse("it is not readable");
     if (buffer.size == 0 || memory.size() < buffer.size)
-        return Refuse(Format("{0} bytes cannot hold a stream of {1}", memory.size(), buffer.size));
+        return Refuse(Format("{0} bytes cannot hold {1} of {2}", memory.size(), what, buffer.size));
     buffer.borrowed = memory.data();
     buffer.copy = Bytes();
     return true;
+}
+
+bool Mesh::BorrowVertexData(std::span<uint8_t> memory, int stream) {
+    if (stream < 0 || stream >= kMaxStreams) return Refuse(Format("there is no stream {0}", stream));
+    return Borrow(streams[stream], memory, "a stream");
+}
+
+bool Mesh::BorrowIndexData(std::span<uint8_t> memory) {
+    return Borrow(indexBuffer, memory, "indices");
+}
+
+void Mesh::ReturnIndexData() {
+    Return(indexBuffer, true);
 }
 
 void Mesh::ReturnVertexData(int stream) {
@@ -464,6 +475,7 @@ void Mesh::UploadMeshData(bool markNoLongerReadable) {
         Return(stream, false);
         stream.copy = Bytes();
     }
+    Return(indexBuffer, false);
     indexBuffer.copy = Bytes();
 }
 

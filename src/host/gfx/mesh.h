@@ -67,10 +67,10 @@ SKIFF_FLAGS(MeshUpdateFlags, int, Default = 0, DontValidateIndices = 1, DontRese
             DontNotifyMeshUsers = 4, DontRecalculateBounds = 8, SkipAll = 15);
 
 /// Vertices in up to three streams, indices and sub-meshes. Every write goes to the device at once, and also into a CPU
-/// copy until `UploadMeshData(true)` drops that. The copy of a vertex stream may live in memory that the mesh's user
-/// keeps and lends it (`BorrowVertexData`), so that bytes which the user has already laid out are not stored twice. A
-/// write that does not fit is logged, changes nothing and returns false. A sub-mesh that reaches past the indices or
-/// the vertices is not drawn.
+/// copy until `UploadMeshData(true)` drops that. The copy of a vertex stream, or of the indices, may live in memory
+/// that the mesh's user keeps and lends it (`BorrowVertexData`, `BorrowIndexData`), so that bytes which the user has
+/// already laid out are not stored twice. A write that does not fit is logged, changes nothing and returns false. A
+/// sub-mesh that reaches past the indices or the vertices is not drawn.
 class Mesh final : public NamedObject {
 public:
     static constexpr int kMaxStreams = 3;
@@ -137,6 +137,10 @@ public:
     /// Takes a copy of its own of what the borrowed memory holds. Nothing for a stream that borrows none.
     void ReturnVertexData(int stream = 0);
     bool IsBorrowingVertexData(int stream = 0) const;
+    /// The same for the indices, which are let go of when they are sized anew or dropped, or at `ReturnIndexData`.
+    bool BorrowIndexData(std::span<uint8_t> memory);
+    void ReturnIndexData();
+    bool IsBorrowingIndexData() const { return indexBuffer.borrowed; }
 
     int GetVertexCount() const { return vertexCount; }
     IndexFormat GetIndexFormat() const { return indexFormat; }
@@ -149,7 +153,7 @@ public:
     /// The CPU copy, empty when the mesh is not readable. Its address stays until the buffer is resized or dropped, or
     /// borrowed memory is returned or exchanged.
     ByteSpan GetVertexData(int stream = 0) const;
-    ByteSpan GetIndexData() const { return indexBuffer.copy; }
+    ByteSpan GetIndexData() const { return indexBuffer.GetData(); }
     /// Decoded from the CPU copy, whatever the format.
     std::vector<Vector4> GetAttributeValues(VertexAttribute attribute) const;
     std::vector<Vector3> GetVertices() const;
@@ -210,6 +214,7 @@ private:
     void TakeLayout(int count, std::span<const VertexAttributeDescriptor> layout);
     void TakeIndexFormat(IndexFormat format);
     static void Return(Buffer& buffer, bool keepContents);
+    bool Borrow(Buffer& buffer, std::span<uint8_t> memory, std::string_view what);
     bool Write(Buffer& buffer, ByteSpan bytes, std::size_t byteOffset);
     bool SetFloatAttribute(VertexAttribute attribute, int dimension, ByteSpan values);
     std::vector<int> ReadIndices(const SubMeshDescriptor& subMesh) const;

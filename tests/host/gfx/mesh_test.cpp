@@ -144,6 +144,63 @@ TEST_F(MeshTest, BorrowedVerticesAreReadInPlaceUntilTheMeshLetsGoOfThem) {
     EXPECT_EQ(log.GetLines().size(), 3u);
 }
 
+TEST_F(MeshTest, BorrowedIndicesAreReadInPlaceUntilTheMeshLetsGoOfThem) {
+    const auto read = [&] { return Bytes(mesh->GetIndexData().begin(), mesh->GetIndexData().end()); };
+    // Triangles without area, which draw nothing.
+    const uint16_t flat[] = {0, 0, 1, 2, 2, 3};
+    // Freed as soon as the mesh has let go, so that the sanitizer sees any later read.
+    const auto lend = [&] {
+        auto memory = std::make_unique<Bytes>(BytesOf(kIndices).begin(), BytesOf(kIndices).end());
+        EXPECT_TRUE(mesh->BorrowIndexData(*memory));
+        EXPECT_TRUE(mesh->IsBorrowingIndexData());
+        EXPECT_EQ(mesh->GetIndexData().data(), memory->data());
+        return memory;
+    };
+
+    auto memory = lend();
+    ASSERT_TRUE(mesh->SetIndexBufferData(BytesOf(flat)));
+    EXPECT_TRUE(std::ranges::equal(*memory, BytesOf(flat))) << "writes land in the lent memory";
+    EXPECT_EQ(read(), ReadDeviceIndices(*mesh));
+    EXPECT_EQ(CountDrawn(), 0);
+    const int64_t before = Graphics::GetCounters().indexBytes;
+    ASSERT_TRUE(mesh->SetIndexBufferData(mesh->GetIndexData()));
+    EXPECT_EQ(Graphics::GetCounters().indexBytes - before, 12) << "bytes in place are still sent";
+
+    // Each way of letting go leaves the mesh with a copy of its own, or with none.
+    const Bytes lent(BytesOf(flat).begin(), BytesOf(flat).end()), zeros(16);
+    const std::tuple<std::string_view, std::function<void()>, Bytes> letGo[] = {
+        {"returned", [&] { mesh->ReturnIndexData(); }, lent},
+        {"sized anew", [&] { mesh->SetIndexBufferParams(8, IndexFormat::UInt16); }, zeros},
+        {"cleared", [&] { mesh->Clear(); }, {}},
+        {"no longer readable", [&] { mesh->UploadMeshData(true); }, {}},
+        {"destroyed", [&] { mesh->Destroy(); }, {}},
+    };
+    for (const auto& [name, event, expected] : letGo) {
+        mesh = MakeRef<Mesh>();
+        ASSERT_TRUE(mesh->SetBufferParams(4, kPositions, 6, IndexFormat::UInt16, BytesOf(kIndices)));
+        memory = lend();
+        mesh->SetIndexBufferData(BytesOf(flat));
+        event();
+        EXPECT_FALSE(mesh->IsBorrowingIndexData()) << name;
+        memory.reset();
+        EXPECT_EQ(read(), expected) << name;
+        if (mesh->IsReadable() && name != "destroyed") {
+            EXPECT_EQ(read(), ReadDeviceIndices(*mesh)) << name;
+        }
+    }
+
+    LogCapture log;
+    mesh = MakeRef<Mesh>();
+    Bytes small(11);
+    EXPECT_FALSE(mesh->BorrowIndexData(small)) << "no indices";
+    mesh->SetIndexBufferParams(6, IndexFormat::UInt16);
+    EXPECT_FALSE(mesh->BorrowIndexData(small)) << "too small";
+    mesh->UploadMeshData(true);
+    Bytes enough(12);
+    EXPECT_FALSE(mesh->BorrowIndexData(enough)) << "not readable";
+    EXPECT_EQ(log.GetLines().size(), 3u);
+}
+
 TEST_F(MeshTest, AMeshSizedWithLentMemoryReadsAndSendsWhatItHolds) {
     const auto read = [&] { return Bytes(mesh->GetVertexData().begin(), mesh->GetVertexData().end()); };
     const Vector2 leftHalf[] = {{-1, -1}, {-1, 1}, {0, -1}, {0, 1}};

@@ -226,22 +226,31 @@ TEST_P(Batching, ARenderersMeshReadsWhatItLastUploadedWhateverBecomesOfTheBatchs
         for (const RGUIBatchItem& batch : GetStageCanvas().GetBatches().GetItems()) {
             if (!batch.renderer) continue;
             renderers.insert(batch.renderer.get());
-            const ByteSpan data = batch.renderer->GetMesh()->GetHostMesh()->GetVertexData();
-            const ByteSpan written = BytesOf(batch.vertexBuffer.GetWritten());
-            EXPECT_TRUE(data.size() >= written.size() && std::ranges::equal(data.first(written.size()), written))
-                << step;
+            const host::Mesh& mesh = *batch.renderer->GetMesh()->GetHostMesh();
+            // The squares' indices follow from their number, so those uploaded are those written.
+            for (const auto& [data, written] :
+                 {std::pair(mesh.GetVertexData(), BytesOf(batch.vertexBuffer.GetWritten())),
+                  {mesh.GetIndexData(), BytesOf(batch.indexBuffer.GetWritten())}}) {
+                EXPECT_TRUE(data.size() >= written.size() && std::ranges::equal(data.first(written.size()), written))
+                    << step;
+            }
         }
         // Also those back in the pool, whose batches' buffers may have gone to others.
         for (const RGUIBatchRenderer* renderer : renderers) {
             const host::Mesh& mesh = *renderer->GetMesh()->GetHostMesh();
             EXPECT_TRUE(std::ranges::equal(mesh.GetVertexData(), ReadDeviceVertices(mesh))) << step;
+            EXPECT_TRUE(std::ranges::equal(mesh.GetIndexData(), ReadDeviceIndices(mesh))) << step;
         }
     };
+    // How many meshes read their batches' vertex buffers in place, and how many their index buffers.
     const auto countBorrowing = [&] {
-        return std::ranges::count_if(GetStageCanvas().GetBatches().GetItems(), [](const RGUIBatchItem& batch) {
-            const ByteSpan data = batch.renderer->GetMesh()->GetHostMesh()->GetVertexData();
-            return static_cast<const void*>(data.data()) == batch.vertexBuffer.elements.data();
-        });
+        std::pair<int, int> count;
+        for (const RGUIBatchItem& batch : GetStageCanvas().GetBatches().GetItems()) {
+            const host::Mesh& mesh = *batch.renderer->GetMesh()->GetHostMesh();
+            count.first += static_cast<const void*>(mesh.GetVertexData().data()) == batch.vertexBuffer.elements.data();
+            count.second += static_cast<const void*>(mesh.GetIndexData().data()) == batch.indexBuffer.elements.data();
+        }
+        return count;
     };
     const auto moveAll = [&] {
         for (const Quads* square : {&first, &second, &third}) {
@@ -252,10 +261,10 @@ TEST_P(Batching, ARenderersMeshReadsWhatItLastUploadedWhateverBecomesOfTheBatchs
 
     expectUploadsKept("first draw");
     EXPECT_THAT(GetBatchSizes(), ElementsAre(6000, 6004));
-    EXPECT_EQ(countBorrowing(), 2) << "the new meshes read the batches' buffers from the start";
+    EXPECT_EQ(countBorrowing(), std::pair(2, 2)) << "the new meshes read the batches' buffers from the start";
     moveAll();
     expectUploadsKept("moved");
-    EXPECT_EQ(countBorrowing(), 2) << "the meshes read the batches' buffers in place";
+    EXPECT_EQ(countBorrowing(), std::pair(2, 2)) << "the meshes read the batches' buffers in place";
 
     second.SetCount(1600);
     expectUploadsKept("a buffer exchanged for a larger one");
@@ -266,7 +275,7 @@ TEST_P(Batching, ARenderersMeshReadsWhatItLastUploadedWhateverBecomesOfTheBatchs
     expectUploadsKept("buffers and renderers reused by other batches");
     moveAll();
     expectUploadsKept("moved again");
-    EXPECT_EQ(countBorrowing(), 2);
+    EXPECT_EQ(countBorrowing(), std::pair(2, 2));
     {
         // Past the host mesh, from the very buffer that the mesh reads.
         BufferPage page;
@@ -282,7 +291,7 @@ TEST_P(Batching, ARenderersMeshReadsWhatItLastUploadedWhateverBecomesOfTheBatchs
     expectUploadsKept("a renderer's mesh larger than its new batch's buffer");
     const RGUIBatchItem& slack = GetStageCanvas().GetBatches().GetItems()[1];
     EXPECT_GT(slack.renderer->GetMesh()->GetVertexCount(), slack.vertexBuffer.GetCapacity());
-    EXPECT_EQ(countBorrowing(), 1);
+    EXPECT_EQ(countBorrowing().first, 1);
     moveAll();
     expectUploadsKept("moved within the slack");
 

@@ -31,10 +31,20 @@ constexpr Bounds kMeshBounds = Bounds::FromCenterSize({}, {2000, 2000, 2000});
 constexpr int kVertexSlack = 256;
 constexpr int kIndexSlack = 1024;
 
-/// The whole of a batch's vertex buffer, written or not, as a mesh borrows it.
-std::span<uint8_t> MemoryOf(RGUIBatchVertexBuffer& vertexBuffer) {
-    return {reinterpret_cast<uint8_t*>(vertexBuffer.elements.data()),
-            vertexBuffer.elements.size() * sizeof(RGUIBatchVertex)};
+/// The whole of a batch's buffer, written or not, as a mesh borrows it.
+template <class T>
+std::span<uint8_t> MemoryOf(RGUIBatchBuffer<T>& buffer) {
+    return {reinterpret_cast<uint8_t*>(buffer.elements.data()), buffer.elements.size() * sizeof(T)};
+}
+
+/// Whether the mesh may borrow `memory` in place of `data`, its own copy of the part that `written` bytes of the batch
+/// fill. What the batch has not written, no index reaches; the mesh keeps what the device has there.
+bool ReadyToLend(ByteSpan data, std::span<uint8_t> memory, std::size_t written) {
+    // Within its slack the mesh may have more than the buffer can stand for.
+    if (data.size() < std::max<std::size_t>(written, 1) || data.data() == memory.data() || data.size() > memory.size())
+        return false;
+    std::ranges::copy(data.subspan(written), memory.begin() + static_cast<std::ptrdiff_t>(written));
+    return true;
 }
 
 struct State {
@@ -213,21 +223,23 @@ void RGUIBatchRenderer::SetMesh(RGUIBatchVertexBuffer& vertexBuffer, int vertexD
     rendererFlag = flag;
 }
 
-void RGUIBatchRenderer::BorrowVertices(RGUIBatchVertexBuffer& vertexBuffer) {
+void RGUIBatchRenderer::Borrow(RGUIBatchVertexBuffer& vertexBuffer, RGUIBatchIndexBuffer& indexBuffer) {
     host::Mesh* own = mesh ? mesh->GetHostMesh() : nullptr;
-    const std::span<uint8_t> memory = MemoryOf(vertexBuffer);
-    const ByteSpan data = own && own->IsReadable() ? own->GetVertexData() : ByteSpan();
-    const std::size_t written = vertexBuffer.GetWritten().size_bytes();
-    // Within its slack the mesh may have more vertices than the buffer can stand for.
-    if (data.size() < std::max<std::size_t>(written, 1) || data.data() == memory.data() || data.size() > memory.size())
-        return;
-    // What the batch has not written, no index reaches; the mesh keeps what the device has there.
-    std::ranges::copy(data.subspan(written), memory.begin() + static_cast<std::ptrdiff_t>(written));
-    own->BorrowVertexData(memory);
+    if (!own || !own->IsReadable()) return;
+    if (const std::span<uint8_t> memory = MemoryOf(vertexBuffer);
+        ReadyToLend(own->GetVertexData(), memory, vertexBuffer.GetWritten().size_bytes()))
+        own->BorrowVertexData(memory);
+    if (const std::span<uint8_t> memory = MemoryOf(indexBuffer);
+        ReadyToLend(own->GetIndexData(), memory, indexBuffer.GetWritten().size_bytes()))
+        own->BorrowIndexData(memory);
 }
 
 void RGUIBatchRenderer::ReturnVertices() {
     if (host::Mesh* own = mesh ? mesh->GetHostMesh() : nullptr) own->ReturnVertexData();
+}
+
+void RGUIBatchRenderer::ReturnIndices() {
+    if (host::Mesh* own = mesh ? mesh->GetHostMesh() : nullptr) own->ReturnIndexData();
 }
 
 void RGUIBatchRenderer::UploadVertices(const RGUIBatchVertexBuffer& vertexBuffer, int first, bool isGLUpload) {
@@ -283,6 +295,7 @@ void RGUIBatchRenderer::OnRenderUpdate() {
 void RGUIBatchRenderer::Release() {
     if (std::exchange(isAddToFullScreenList, false)) RGUICanvasManager::RemoveFullScreenRenderer(this);
     ReturnVertices();
+    ReturnIndices();
     if (GetMeshRenderer()) {
         SetCulling(true);
         meshRenderer->SetSharedMaterial(nullptr);

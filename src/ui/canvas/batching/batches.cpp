@@ -291,8 +291,7 @@ void PlaceIndices(UIInstruction& instruction, bool isPlaced, int indexOffset, ui
 }
 
 void GenerateBatchMesh(RGUIBatchItem& batch, Records records, const Run& run) {
-    bool isAllDirty = batch.ReserveVertices(run.vertexCount);
-    isAllDirty |= RGUIBatchBufferPool::EnsureCapacity(batch.indexBuffer, run.indexCount);
+    const bool isAllDirty = batch.Reserve(run.vertexCount, run.indexCount);
     const bool isResized = batch.vertexBuffer.count != run.vertexCount || batch.indexBuffer.count != run.indexCount;
     batch.isBatchVertexDirty |= isResized || batch.rendererFlag != run.rendererFlag;
     batch.vertexBuffer.count = run.vertexCount;
@@ -584,11 +583,13 @@ void RGUIBatches::Release() {
     OnBatchEnd();
 }
 
-bool RGUIBatchItem::ReserveVertices(int count) {
+bool RGUIBatchItem::Reserve(int vertexCount, int indexCount) {
     // A renderer whose node is gone is replaced when the batch is drawn, and so would never upload what is written now.
     if (renderer && !renderer->GetMeshRenderer()) renderer.reset();
-    if (renderer && !vertexBuffer.CanHold(count)) renderer->ReturnVertices();
-    return RGUIBatchBufferPool::EnsureCapacity(vertexBuffer, count);
+    if (renderer && !vertexBuffer.CanHold(vertexCount)) renderer->ReturnVertices();
+    if (renderer && !indexBuffer.CanHold(indexCount)) renderer->ReturnIndices();
+    const bool isNewVertexBuffer = RGUIBatchBufferPool::EnsureCapacity(vertexBuffer, vertexCount);
+    return RGUIBatchBufferPool::EnsureCapacity(indexBuffer, indexCount) || isNewVertexBuffer;
 }
 
 void RGUIBatchItem::Release() {
@@ -612,7 +613,7 @@ RGUIBatchRenderer& RGUIBatchItem::Draw(int renderOrder, int layer) {
     if (std::exchange(isBatchMaterialDirty, false) || isBatchVertexDirty) renderer->SetMaterial(look);
     if (std::exchange(isBatchVertexDirty, false)) {
         renderer->SetMesh(vertexBuffer, std::exchange(vertexBufferUpdateIndex, -1), indexBuffer, rendererFlag);
-        renderer->BorrowVertices(vertexBuffer);
+        renderer->Borrow(vertexBuffer, indexBuffer);
         renderer->Render();
     }
     renderer->SetRenderOrder(renderOrder);

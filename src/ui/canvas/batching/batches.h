@@ -7,15 +7,15 @@
 namespace skiff {
 
 /// A run of instructions that one mesh and one material can draw. It keeps its buffers and its renderer from build to
-/// build, and its marks until it is drawn. Its renderer's mesh reads the vertex buffer in place, and takes a copy
-/// before the buffer is exchanged or released, or the renderer goes back to its pool: it never holds vertices that it
-/// was not given.
+/// build, and its marks until it is drawn. Its renderer's mesh reads the vertex and index buffers in place, and takes
+/// a copy of each before it is exchanged or released, or the renderer goes back to its pool: it never holds vertices
+/// that it was not given.
 struct RGUIBatchItem {
     /// Brings its renderer up to date, and shows it at this sorting order on this layer.
     RGUIBatchRenderer& Draw(int renderOrder, int layer);
-    /// Readies the vertex buffer for `count` vertices to be written, exchanging it for a larger one with nothing in it
-    /// if it cannot hold them. True if it did.
-    bool ReserveVertices(int count);
+    /// Readies the buffers for so many vertices and indices to be written, exchanging each that cannot hold them for a
+    /// larger one with nothing in it. True if either was exchanged.
+    bool Reserve(int vertexCount, int indexCount);
     void Release();
 
     /// Never given to another batch.
