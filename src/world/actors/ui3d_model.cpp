@@ -331,7 +331,6 @@ void RGUIUI3DModel::OnUpdate() {
 void RGUIUI3DModel::CheckAttacheObject() {
     if (!gameObjectAttaches.empty()) {
         lastCheckChildTime = host::Time::GetTime();
-        bool isChanged = false;
         for (std::size_t i = 0; i < gameObjectAttaches.size();) {
             RGUIGameObjecAttach* attach = gameObjectAttaches[i].attach.Get();
             if (!attach || !attach->IsLoadComplete()) {
@@ -341,9 +340,9 @@ void RGUIUI3DModel::CheckAttacheObject() {
             gameObjectAttaches.erase(gameObjectAttaches.begin() + static_cast<std::ptrdiff_t>(i));
             if (RGUISRPEffect* effect = EffectAtOrBelow(attach)) effect->DisableOptimizeInUI();
             RefreshRendersInGameObject(attach->GetGameObject());
-            isChanged = true;
         }
-        if (isChanged && isInGroup) RGUIOverrideOrderGroupMgr::Instance().SetGroupCanvasDirty(this);
+        // While instances arrive the group deals its orders again at every check, and they are applied in full.
+        if (isInGroup) RGUIOverrideOrderGroupMgr::Instance().SetGroupCanvasDirty(this);
     }
     TryRemoveInvalidRenders();
     TryRemoveInvalidGameObjectAttach();

@@ -154,6 +154,20 @@ TEST_F(UI3DModelTest, WhileAttachmentsLoadTheModelLooksAtItsRenderersByTheGameCl
     EXPECT_EQ(model->GetRendererCount(), count - 3) << "the cards left the model";
 }
 
+TEST_F(UI3DModelTest, WhileAttachmentsLoadEachCheckHasTheGroupDealItsOrdersAgain) {
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "slow"});
+    AddToModel("slowcard");
+    RGUINode* cards = AddToModel("cards");
+    test::StepFrames(3);
+    ASSERT_EQ(model->GetTrackedAttachmentCount(), 1);
+    RGUIRenderer* a = RendererOf(cards, "A");
+    const int dealt = a->GetSortingOrder();
+    a->SetSortingOrder(dealt - 7);
+    test::StepSeconds(0.3);
+    ASSERT_EQ(model->GetTrackedAttachmentCount(), 1) << "still loading";
+    EXPECT_EQ(a->GetSortingOrder(), dealt) << "the orders are dealt and applied in full again";
+}
+
 TEST_F(UI3DModelTest, AFullScreenViewAboveHidesTheModelsRenderersUntilItGoes) {
     RGUINode* cards = AddToModel("cards");
     RGUINode* cover = ui.Instantiate("cover", ui.GetStage());
