@@ -151,6 +151,26 @@ TEST_F(AppRequests, AreReachableFromLua) {
                 testing::HasSubstr("invalid arguments to method: Vantrel.Scheduler.Delay"));
 }
 
+TEST_F(AppRequests, FromLuaARequestWithoutATimeOutGivesUpAfterAMinute) {
+    lua::State state;
+    LuaBinder::Bind(state);
+    server.AddFault({.kind = Fault::Kind::Hold});
+    ASSERT_EQ(test::RunLua(state, Format("url = '{0}'", fileUrl) + R"(
+        UtilApp.RequestGet(url)
+        UtilApp.RequestGet(url, function(ok, text) answer = tostring(ok) .. ' ' .. text end)
+    )"),
+              "");
+    ASSERT_TRUE(test::AwaitFrames([&] { return server.GetHeldCount() == 2; }));
+    host::Clock::Advance(kTimeout - 1);
+    test::StepFrames(3);
+    EXPECT_EQ(server.GetHeldCount(), 2);
+    EXPECT_EQ(test::EvalLua(state, "answer"), "nil");
+
+    host::Clock::Advance(2);
+    EXPECT_TRUE(test::AwaitFrames([&] { return server.GetHeldCount() == 0; }));
+    EXPECT_EQ(test::EvalLua(state, "answer"), "false Request timeout");
+}
+
 TEST(UtilApp, PlainCachedValuesOutliveTheirLuaState) {
     for (const char* script : {"UtilApp.CacheData('n', 1) UtilApp.CacheData('n', 2) UtilApp.CacheData('t', {})",
                                "assert(UtilApp.GetCacheData('n') == 2 and not UtilApp.GetCacheData('t') and not "

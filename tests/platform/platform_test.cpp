@@ -307,7 +307,9 @@ TEST(Report, ASecondUrlInTheReplyTakesTheReportsEvenWhenItIsEmpty) {
 TEST(Report, TheFirstReplyOfTheProcessKeepsTheReportsAfterARestart) {
     Game game;
     serve::Server& server = game.GetServer();
+    EXPECT_EQ(ReportMgr::QueryTab(), nullptr) << "asked before there is a reply, and nothing kept";
     game.Boot();
+    EXPECT_NE(ReportMgr::QueryTab(), nullptr);
     ASSERT_TRUE(game.Await([&] { return server.CountRequests("/step-report") == 5; }));
     server.PatchQueryReply(Format(R"({{"param_list": {{"report_url": "{0}"}}}})", server.GetUrl("/second")));
     game.Restart();
