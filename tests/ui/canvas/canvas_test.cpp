@@ -574,6 +574,23 @@ TEST_P(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {
     for (const RGUINode* node : moved) EXPECT_FALSE(node->HasFlag(RGUINodeFlag::Gray)) << node->GetDebugName();
 }
 
+// Greying walks the subtree as it stands: a node added below afterwards keeps its colours, also through a second
+// switch to grey, which finds the switch made and walks nothing; the next real switch reaches it.
+TEST_P(Canvases, GreyLeavesANodeAddedAfterTheSwitchAloneUntilTheNextSwitch) {
+    constexpr Color32 kGreyOfRed(76, 76, 76);
+    ui.Show(R"({"RectTransform": {}, "UIGrey": {}})");
+    RGUIGrey& grey = *ui.Find()->GetCom<RGUIGrey>();
+    grey.SetIsGrey(true);
+    AddSquare({}, kRed);
+    grey.SetIsGrey(true);
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kRed));
+    grey.SetIsGrey(false);
+    grey.SetIsGrey(true);
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kGreyOfRed));
+}
+
 // A graphic whose mesh carries its colour in the vertices, such as a text field's caret, is rebuilt when recoloured;
 // one drawn in its renderer's colour only takes the new colour.
 TEST_P(Canvases, ARecolouredGraphicShowsItsNewColourWhereverItKeepsIt) {
