@@ -50,6 +50,9 @@ void UseHugeHeapPages() {
     if (end <= start) return;
     madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     hugeStart = start;
+    // A game that starts again asks again, from where the top is then: the huge pages that kept small ones are counted
+    // from the old start, and all from the new one have just been given the advice again.
+    smallRanges.clear();
 }
 
 void GiveBackFreeHeapPages() {

@@ -146,5 +146,46 @@ TEST(Heap, AHugePageThatGaveBackPagesKeepsSmallOnes) {
     for (void* block : taken) std::free(block);
 }
 
+// A game that starts again asks for huge pages again. A give-back then counts the huge pages that keep small ones from
+// the new start: one that is whole there takes huge pages back, whichever huge page from the old start kept small ones.
+TEST(Heap, HugePagesAskedForAgainAreLookedAtFromTheirNewStart) {
+    constexpr uintptr_t kHugePageSize = 2 << 20;
+    constexpr size_t kMiB = 1 << 20;
+    ConfigureHeap();
+    std::vector<void*> growth;
+    while (mallinfo2().keepcost < (32 << 20) && growth.size() < 300) growth.push_back(std::malloc(1000 << 10));
+    for (auto it = growth.rbegin(); it != growth.rend(); ++it) std::free(*it);
+    const std::vector<void*> taken = TakeFreeBlocksBelowTheTop(kMiB / 2);
+    const auto TakeFromTheTop = [](size_t size) {
+        auto* const block = static_cast<char*>(std::malloc(size));
+        std::memset(block, 5, size);
+        return block;
+    };
+    const auto GetTop = [] { return reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost; };
+
+    UseHugeHeapPages();
+    // The first huge page from the first start loses half of its pages, and keeps small ones.
+    const uintptr_t first = (GetTop() + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    char* const below = TakeFromTheTop(first + kMiB - GetTop());
+    char* const freed = TakeFromTheTop(kMiB - 64);
+    char* const kept = TakeFromTheTop(kMiB / 2);
+    std::free(freed);
+    GiveBackFreeHeapPages();
+    ASSERT_THAT(GetMappingFlags(reinterpret_cast<char*>(first)), testing::HasSubstr(" nh "));
+
+    UseHugeHeapPages();
+    // The first huge page from the second start is filled whole.
+    const uintptr_t second = (GetTop() + kHugePageSize - 1) & ~(kHugePageSize - 1);
+    ASSERT_GT(second, first);
+    char* const filling = TakeFromTheTop(second + kHugePageSize + kMiB - GetTop());
+
+    GiveBackFreeHeapPages();
+
+    EXPECT_THAT(GetMappingFlags(reinterpret_cast<char*>(second)), testing::Not(testing::HasSubstr(" nh ")));
+    EXPECT_THAT(GetMappingFlags(reinterpret_cast<char*>(first)), testing::HasSubstr(" nh "));
+    for (char* block : {below, kept, filling}) std::free(block);
+    for (void* other : taken) std::free(other);
+}
+
 }  // namespace
 }  // namespace skiff::host
