@@ -68,6 +68,8 @@ void EffectControl::SetPlaybackSpeed(float value) {
 void EffectControl::Fire(Callbacks& callbacks) {
     Callbacks once = std::exchange(callbacks, Callbacks());
     once.InvokeGuarded();
+    // The event is spent: one stored from inside the call goes with it. Callers hold the component meanwhile.
+    callbacks.Clear();
 }
 
 void EffectControl::Play() {

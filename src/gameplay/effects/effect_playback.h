@@ -72,7 +72,7 @@ protected:
 private:
     void Gather();
     void StartAll();
-    /// Calls the event's callbacks once, after taking them out of it.
+    /// Calls the event's callbacks once and leaves it empty.
     static void Fire(Callbacks& callbacks);
 
     PlayState state = PlayState::Stopping;

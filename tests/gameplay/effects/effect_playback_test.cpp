@@ -69,6 +69,22 @@ TEST_F(EffectTimeline, WaitsForItsDelayStopsEmittingAtItsDurationAndFinishesAfte
     EXPECT_TRUE(control->IsStopped());
 }
 
+TEST_F(EffectTimeline, ACallbackStoredFromInsideAnEndCallbackGoesWithIt) {
+    control->WaitFadout([this] {
+        notes.push_back("fade");
+        control->FadeoutEvent.Add([this] { notes.push_back("inner fade"); });
+    });
+    control->WaitFinsh([this] {
+        notes.push_back("finish");
+        control->WaitFinsh([this] { notes.push_back("inner finish"); });
+        control->Play();
+    });
+    control->Play();
+    test::StepSeconds(3.5);
+    EXPECT_TRUE(control->IsStopped()) << "the replay, long past every period, ran to its end at once";
+    EXPECT_THAT(notes, testing::ElementsAre("fade", "finish")) << "nobody waits for the replay";
+}
+
 TEST_F(EffectTimeline, TwiceTheSpeedHalvesEveryPeriodAndNoTimeScaleStandsTheTimerStill) {
     control->SetPlaybackSpeed(2);
     control->Play();
