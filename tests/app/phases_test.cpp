@@ -5,6 +5,7 @@
 #include "assets/load_packages.h"
 #include "assets/pools/host_pools.h"
 #include "core/streams/mem_stream.h"
+#include "core/system_infos.h"
 #include "host/loop/time.h"
 #include "loading/cache/base_res.h"
 #include "loading/cache/bundle_cache.h"
@@ -17,6 +18,7 @@
 #include "render/objects/materials/shader_warmup.h"
 #include "scene/index/scene_datas.h"
 #include "support/game/game.h"
+#include "support/kept_values.h"
 #include "support/section_table.h"
 #include "ui/text/emoji/emoji_markup.h"
 
@@ -56,6 +58,19 @@ TEST_F(Phases, LuaBundlesLoadInSequenceWithTheirProgress) {
     ASSERT_TRUE(game.AwaitLua("heard:find 'done'"));
     ASSERT_EQ(game.Run("root:DownloadLuaBundles(Note 'q', Note 'again ')"), "");
     EXPECT_EQ(game.Eval("heard .. require 'world'"), "p0.5 p0.75 p1 done true q1 again true world");
+}
+
+TEST_F(Phases, OutsideBundlesLuaNeedsFullPathsAndTheDownloadsCompleteAtOnce) {
+    game.Boot();
+    EXPECT_EQ(game.Eval("tostring(root:RequieNeedUseFullPath())"), "false");
+
+    const test::KeptValues keep(SystemInfos::s_isAssetBundle);
+    SystemInfos::s_isAssetBundle = false;
+    EXPECT_EQ(game.Eval("tostring(root:RequieNeedUseFullPath())"), "true");
+    ASSERT_EQ(game.Run("root:DownloadLuaBundles(Note 'p', Note 'tutorial ') "
+                       "root:DownloadGameLuaBundles(Note 'q', Note 'game ')"),
+              "");
+    EXPECT_EQ(game.Eval("heard"), "p1 tutorial true q1 game true ");
 }
 
 TEST_F(Phases, OverlappingRequestsEachCompleteOnce) {
