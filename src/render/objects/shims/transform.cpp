@@ -44,11 +44,6 @@ void RTransformTRS::RefreshWorldIdentity() {
     needCalcFlag = isIdentity ? needCalcFlag | kIsWorldIdentity : needCalcFlag & ~kIsWorldIdentity;
 }
 
-void RTransformTRS::UpdateWorldToLocalMatrix() {
-    Refresh(kWorldToLocal);
-    worldToLocalMatrix = GetLocalToWorldMatrix().InverseAffine();
-}
-
 Quaternion RTransformTRS::GetRotation() {
     if (Refresh(kRotation)) rotation = GetLocalToWorldMatrix().GetRotation();
     return rotation;
