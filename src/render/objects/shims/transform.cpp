@@ -45,13 +45,11 @@ void RTransformTRS::RefreshWorldIdentity() {
 }
 
 Quaternion RTransformTRS::GetRotation() {
-    if (Refresh(kRotation)) rotation = GetLocalToWorldMatrix().GetRotation();
-    return rotation;
+    return GetLocalToWorldMatrix().GetRotation();
 }
 
 Vector3 RTransformTRS::GetLossyScale() {
-    if (Refresh(kLossyScale)) lossyScale = GetLocalToWorldMatrix().GetLossyScale();
-    return lossyScale;
+    return GetLocalToWorldMatrix().GetLossyScale();
 }
 
 RTransform::RTransform(RGameObject& gameObject) : gameObject(gameObject) {

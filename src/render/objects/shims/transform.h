@@ -37,6 +37,7 @@ public:
     void SetParent(RTransformTRS* newParent, bool worldPositionStays);
 
     Vector3 GetPosition() { return GetLocalToWorldMatrix().GetPosition(); }
+    /// Worked out from the world matrix at each call, as the world-to-local matrix is: few callers ask.
     Quaternion GetRotation();
     Vector3 GetLossyScale();
     // Inline while they are fresh, as the passes over a scene's nodes ask for them again and again.
@@ -54,7 +55,7 @@ public:
 private:
     friend class RTransform;
 
-    enum Stale { kLocalToWorld = 0x01, kLossyScale = 0x08, kRotation = 0x10, kWorldIdentity = 0x20, kAll = 0x39 };
+    enum Stale { kLocalToWorld = 0x01, kWorldIdentity = 0x20, kAll = 0x21 };
     /// Kept in `needCalcFlag` beside the stale values, where it takes no room of its own: the world matrix is the
     /// identity. Good while `kWorldIdentity` is not stale.
     static constexpr int kIsWorldIdentity = 0x40;
@@ -81,8 +82,6 @@ private:
     Vector3 localPosition;
     Quaternion localRotation;
     Vector3 localScale = Vector3::One();
-    Quaternion rotation;
-    Vector3 lossyScale = Vector3::One();
     Matrix4x4 localToWorldMatrix;
     /// A new shim's matrix is the identity.
     int needCalcFlag = kIsWorldIdentity;
