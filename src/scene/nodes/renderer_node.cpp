@@ -51,7 +51,7 @@ void RSceneRendererNode::SetMaterial(RMaterial* material) {
 }
 
 bool RSceneRendererNode::TryGetBounds(Vector3& center, Vector3& extents) const {
-    if (!IsAlive(mesh.Get())) {
+    if (!IsAlive(GetMesh())) {
         center = extents = Vector3();
         return false;
     }
@@ -120,7 +120,7 @@ void RSceneRendererNode::SyncRguiRendererInfo() {
     renderer->batchData.SetLayer(layer);
     if (object) object->SetActive(isNodeActive);
     renderer->SetSharedMaterial(shim.GetSharedMaterial());
-    if (RGUIMeshFilter* filter = renderer->GetMeshFilter()) filter->SetSharedMesh(mesh.Get());
+    if (RGUIMeshFilter* filter = renderer->GetMeshFilter()) filter->SetSharedMesh(GetMesh());
     CopyPose(GetTransform(), renderer->GetTransform());
     renderer->SetBounds(shim.GetBounds());
 }
@@ -132,7 +132,7 @@ void RSceneRendererNode::SyncRguiColliderInfo() {
         object->SetLayer(GetGameObject().GetLayer());
         object->SetActive(isNodeActive);
     }
-    if (RSceneNodeTree::colliderHooks.setSharedMesh) RSceneNodeTree::colliderHooks.setSharedMesh(*collider, mesh.Get());
+    if (RSceneNodeTree::colliderHooks.setSharedMesh) RSceneNodeTree::colliderHooks.setSharedMesh(*collider, GetMesh());
     CopyPose(GetTransform(), collider->GetTransform());
 }
 

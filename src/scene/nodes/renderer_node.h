@@ -36,7 +36,6 @@ public:
     void Initialize() {
         rguiRenderer = nullptr;
         renderingLayerMask = GetMeshRenderer().GetRenderingLayerMask();
-        mesh = nullptr;
         isUseBatchDraw = false;
         isRendererVisibility = false;
         isNodeActive = true;
@@ -67,13 +66,17 @@ public:
     void SetMaterial(RMaterial* material);
     // Inline, as the first sweep of a switch gives thousands of nodes their meshes.
     void SetMesh(RMesh* value) {
-        mesh = value;
-        // The filter makes the renderer's bounds stale.
+        // The filter holds the node's mesh, and makes the renderer's bounds stale.
         GetMeshFilter().SetSharedMesh(value);
         TrySyncRguiColliderInfo();
         TrySyncRguiRendererInfo();
     }
-    RMesh* GetMesh() const override { return mesh.Get(); }
+    /// The filter's, which only `SetMesh` and `Release` give the node's shim.
+    RMesh* GetMesh() const override {
+        const RMeshRenderer* renderer = GetGameObject().GetMeshRenderer();
+        const RMeshFilter* filter = renderer ? renderer->FindMeshFilter() : nullptr;
+        return filter ? filter->GetSharedMesh() : nullptr;
+    }
     /// False, with zero vectors, before the mesh has loaded (or once it was destroyed).
     bool TryGetBounds(Vector3& center, Vector3& extents) const;
     std::optional<Bounds> TryGetBounds() const override;
@@ -119,7 +122,6 @@ public:
         if (RGUICom* collider = meshCollider.Get(); collider && RSceneNodeTree::colliderHooks.setSharedMesh) {
             RSceneNodeTree::colliderHooks.setSharedMesh(*collider, nullptr);
         }
-        mesh = nullptr;
         GetGameObject().SetActive(false);
         DetroyRGUIRenderer();
         DetroyRGUIRMeshCollider();
@@ -168,7 +170,6 @@ private:
     static inline uint64_t activityChanges = 1;
     static inline uint64_t drawModeChanges = 1;
 
-    Ref<RMesh> mesh;
     Handle<RGUICom> rguiRenderer;
     Handle<RGUICom> meshCollider;
 };

@@ -84,7 +84,8 @@ public:
     }
 
 private:
-    struct alignas(kSlotAlign) Slot {
+    // On cache lines of their own, a node of 512 bytes takes eight, where one placed anywhere would take nine.
+    struct alignas(std::max(kSlotAlign, kCacheLineSize)) Slot {
         std::byte bytes[kSlotSize];
     };
 

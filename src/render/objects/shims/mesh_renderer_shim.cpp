@@ -9,10 +9,6 @@ namespace skiff {
 RMeshFilter::RMeshFilter(RGameObject& gameObject, RMeshRenderer& renderer)
     : renderer(renderer), meshFilter(gameObject.GetComponent<host::MeshFilter>()) {}
 
-RMesh* RMeshFilter::GetSharedMesh() const {
-    return m_sharedMesh.Get();
-}
-
 void RMeshFilter::SetHostMesh(RMesh* mesh) {
     meshFilter->SetSharedMesh(RObjectConverter::ConverToHost(mesh));
 }

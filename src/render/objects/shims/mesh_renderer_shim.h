@@ -16,7 +16,7 @@ class RMeshFilter {
 public:
     RMeshFilter(RGameObject& gameObject, RMeshRenderer& renderer);
 
-    RMesh* GetSharedMesh() const;
+    RMesh* GetSharedMesh() const { return m_sharedMesh.Get(); }
     /// Inline for a shim without a host filter, as a scene switch gives thousands of them their meshes.
     void SetSharedMesh(RMesh* mesh);
 
@@ -37,6 +37,8 @@ public:
 
     const std::string& GetName() const;
     RMeshFilter& GetMeshFilter() { return meshFilter ? *meshFilter : CreateMeshFilter(); }
+    /// Null until the filter is first asked for.
+    const RMeshFilter* FindMeshFilter() const { return meshFilter ? &*meshFilter : nullptr; }
 
     int GetLightmapIndex() { return GetSettings().lightmapIndex; }
     void SetLightmapIndex(int value) { GetSettings().lightmapIndex = value; }
@@ -96,10 +98,12 @@ private:
                                        .reflectionProbeUsage = host::ReflectionProbeUsage::Off,
                                        .lightmapIndex = 0,
                                        .lightmapScaleOffset = {}};
-    Ref<RMaterial> m_sharedMaterial;
-    Bounds m_bounds{};
+    // In the room that the settings leave before the next pointer, rather than at the end, where they would make the
+    // renderer, and the scene node that holds one, eight bytes longer.
     bool m_enabled = true;
     bool isBoundsDirty = true;
+    Ref<RMaterial> m_sharedMaterial;
+    Bounds m_bounds{};
 };
 
 inline void RMeshFilter::SetSharedMesh(RMesh* mesh) {

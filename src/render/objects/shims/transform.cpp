@@ -44,19 +44,12 @@ void RTransformTRS::RefreshWorldIdentity() {
     needCalcFlag = isIdentity ? needCalcFlag | kIsWorldIdentity : needCalcFlag & ~kIsWorldIdentity;
 }
 
-void RTransformTRS::UpdateWorldToLocalMatrix() {
-    Refresh(kWorldToLocal);
-    worldToLocalMatrix = GetLocalToWorldMatrix().InverseAffine();
-}
-
 Quaternion RTransformTRS::GetRotation() {
-    if (Refresh(kRotation)) rotation = GetLocalToWorldMatrix().GetRotation();
-    return rotation;
+    return GetLocalToWorldMatrix().GetRotation();
 }
 
 Vector3 RTransformTRS::GetLossyScale() {
-    if (Refresh(kLossyScale)) lossyScale = GetLocalToWorldMatrix().GetLossyScale();
-    return lossyScale;
+    return GetLocalToWorldMatrix().GetLossyScale();
 }
 
 RTransform::RTransform(RGameObject& gameObject) : gameObject(gameObject) {

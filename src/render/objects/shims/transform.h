@@ -37,6 +37,7 @@ public:
     void SetParent(RTransformTRS* newParent, bool worldPositionStays);
 
     Vector3 GetPosition() { return GetLocalToWorldMatrix().GetPosition(); }
+    /// Worked out from the world matrix at each call, as the world-to-local matrix is: few callers ask.
     Quaternion GetRotation();
     Vector3 GetLossyScale();
     // Inline while they are fresh, as the passes over a scene's nodes ask for them again and again.
@@ -44,10 +45,9 @@ public:
         if ((needCalcFlag & kLocalToWorld) != 0) UpdateLocalToWorldMatrix();
         return localToWorldMatrix;
     }
-    const Matrix4x4& GetWorldToLocalMatrix() {
-        if ((needCalcFlag & kWorldToLocal) != 0) UpdateWorldToLocalMatrix();
-        return worldToLocalMatrix;
-    }
+    /// Worked out at each call: few callers ask for it, and a matrix kept for them would make every shim, of which a
+    /// scene has thousands, a cache line longer.
+    Matrix4x4 GetWorldToLocalMatrix() { return GetLocalToWorldMatrix().InverseAffine(); }
 
     /// Makes the world values stale, with those of the shims below and the bounds of their renderers.
     void MarkMatrixDirty();
@@ -55,14 +55,7 @@ public:
 private:
     friend class RTransform;
 
-    enum Stale {
-        kLocalToWorld = 0x01,
-        kWorldToLocal = 0x02,
-        kLossyScale = 0x08,
-        kRotation = 0x10,
-        kWorldIdentity = 0x20,
-        kAll = 0x3b
-    };
+    enum Stale { kLocalToWorld = 0x01, kWorldIdentity = 0x20, kAll = 0x21 };
     /// Kept in `needCalcFlag` beside the stale values, where it takes no room of its own: the world matrix is the
     /// identity. Good while `kWorldIdentity` is not stale.
     static constexpr int kIsWorldIdentity = 0x40;
@@ -76,7 +69,6 @@ private:
     /// Gives whether a value was stale, and notes that it no longer is.
     bool Refresh(Stale value);
     void UpdateLocalToWorldMatrix();
-    void UpdateWorldToLocalMatrix();
     /// Its world matrix is the identity, as a scene's root at the origin has: the matrices of its children are then
     /// their local ones, and need no product. Inline while it is known, as every child asks as its matrix is made.
     bool IsWorldIdentity() {
@@ -90,11 +82,8 @@ private:
     Vector3 localPosition;
     Quaternion localRotation;
     Vector3 localScale = Vector3::One();
-    Quaternion rotation;
-    Vector3 lossyScale = Vector3::One();
     Matrix4x4 localToWorldMatrix;
-    Matrix4x4 worldToLocalMatrix;
-    /// A new shim's matrices are the identity.
+    /// A new shim's matrix is the identity.
     int needCalcFlag = kIsWorldIdentity;
 };
 
