@@ -63,6 +63,10 @@ TEST(BatchCommandBuffers, DirectModeActsAtOnce) {
     EXPECT_EQ(globals.GetMatrix(ids.matrixV), view);
     EXPECT_EQ(globals.GetMatrix(ids.matrixP), projection);
     EXPECT_EQ(globals.GetMatrix(ids.matrixVP), projection * view);
+    const Matrix4x4 moved = Matrix4x4::Translate({4, 5, 6});
+    direct.SetViewMatrix(moved);
+    EXPECT_EQ(globals.GetMatrix(ids.matrixV), moved);
+    EXPECT_EQ(globals.GetMatrix(ids.matrixVP), projection * view) << "a view matrix alone leaves the view-projection";
     const int id = host::PropertyToId("_Direct");
     direct.SetGlobalVector(id, {3, 0, 0, 0});
     direct.Clear();
