@@ -110,7 +110,9 @@ void RBatchCommandBuffer::SetKeyword(std::string_view name, bool isEnabled) {
 
 void RBatchCommandBuffer::SetViewMatrix(const Matrix4x4& view) {
     if (rglCmd) return rglCmd->SetViewMatrix(view);
-    OnHost([&](CommandBuffer& cmd) { cmd.SetViewMatrix(view); });
+    // Acting at once it sets the view matrix alone; the view-projection stays as it was last set.
+    if (!hostCmd) return SetGlobalMatrix(RBatchCore::matrixVID, view);
+    hostCmd->SetViewMatrix(view);
 }
 
 void RBatchCommandBuffer::SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection) {

@@ -7,6 +7,7 @@
 #include "host/gfx/property_block.h"
 #include "host/gfx/property_id.h"
 #include "render/batch/batch_engine.h"
+#include "render/objects/texture_object.h"
 #include "render/pipeline/buffer_action.h"
 #include "support/graphics.h"
 
@@ -63,11 +64,34 @@ TEST(BatchCommandBuffers, DirectModeActsAtOnce) {
     EXPECT_EQ(globals.GetMatrix(ids.matrixV), view);
     EXPECT_EQ(globals.GetMatrix(ids.matrixP), projection);
     EXPECT_EQ(globals.GetMatrix(ids.matrixVP), projection * view);
+    const Matrix4x4 moved = Matrix4x4::Translate({4, 5, 6});
+    direct.SetViewMatrix(moved);
+    EXPECT_EQ(globals.GetMatrix(ids.matrixV), moved);
+    EXPECT_EQ(globals.GetMatrix(ids.matrixVP), projection * view) << "a view matrix alone leaves the view-projection";
     const int id = host::PropertyToId("_Direct");
     direct.SetGlobalVector(id, {3, 0, 0, 0});
     direct.Clear();
     direct.Execute();
     EXPECT_EQ(globals.GetVector(id), Vector4(3, 0, 0, 0));
+}
+
+// A pass that draws into a picture of its own against the camera's depth keeps its depth test when drawing at once.
+TEST(BatchCommandBuffers, DirectModeBindsTheDepthTextureGivenWithTheColour) {
+    const HeadlessGraphics graphics;
+    const Ref<RRenderTexture> color = RRenderTexture::GetTemporary({8, 8});
+    const Ref<RRenderTexture> depth = RRenderTexture::GetTemporary({8, 8, host::RenderTextureFormat::Depth, 24});
+    host::Graphics::SetRenderTarget(color->GetHostRenderTexture(), depth->GetHostRenderTexture());
+    host::Graphics::Clear(true, false, {}, 0);
+
+    RBatchCommandBuffer direct(nullptr);
+    const RenderBufferAction clearDepth(RenderBufferType::Color, RenderBufferActionType::Load_Store, ClearFlag::Depth,
+                                        {});
+    direct.SetRenderTarget(color.Get(), clearDepth, depth.Get());
+    const auto seen = MakeRef<host::RenderTexture>(host::RenderTextureDescriptor{8, 8});
+    host::Graphics::Blit(depth->GetHostRenderTexture(), seen);
+    EXPECT_EQ(ReadPixel(4, 4, seen.Get()).r, 255) << "the clear reached the depth texture that was bound";
+    RRenderTexture::ReleaseTemporary(color.Get());
+    RRenderTexture::ReleaseTemporary(depth.Get());
 }
 
 // A bind clears colour for flag 1 and depth for flag 2, and records no clear at all for neither.
