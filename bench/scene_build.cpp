@@ -32,6 +32,8 @@ public:
     explicit Floor(RScene& scene) : nodes(scene.GetNodeTree().GetRendererNodes()), rows(RBatchCore::bufferFloat4Count) {
         for (int i = 0; i < (kRenderers + kRowsPerBuffer - 1) / kRowsPerBuffer; ++i)
             buffers.push_back(RBatchBuffers::CreateBuffer(RBatchCore::batchBufferID));
+        // The inverses are read, not worked out, as the world matrices are: the shims keep no inverse of their own.
+        for (const auto& node : nodes) toLocals.push_back(node->GetTransform().GetWorldToLocalMatrix());
     }
 
     void Build() {
@@ -39,7 +41,7 @@ public:
             const int slot = static_cast<int>(i) % kRowsPerBuffer;
             RTransform& pose = nodes[i]->GetTransform();
             const Matrix4x4& toWorld = pose.GetLocalToWorldMatrix();
-            const Matrix4x4& toLocal = pose.GetWorldToLocalMatrix();
+            const Matrix4x4& toLocal = toLocals[i];
             for (int row = 0; row < 4; ++row) {
                 rows[slot * kStride + row] = toWorld.GetRow(row);
                 rows[slot * kStride + 4 + row] = toLocal.GetRow(row);
@@ -53,6 +55,7 @@ private:
     RSceneNodeTree::NodeSpan<RSceneRendererNode> nodes;
     std::vector<std::unique_ptr<RBatchBuffer>> buffers;
     std::vector<Vector4> rows;
+    std::vector<Matrix4x4> toLocals;
 };
 
 /// Ours, the floor, and the groups and buffers that ours made, in a process of its own: the client that it starts
