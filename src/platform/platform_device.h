@@ -53,6 +53,8 @@ public:
     /// On the hosts that `Initialize` cannot ask, whatever the scripts write here.
     static inline std::optional<std::string> platform;
     static inline std::string landscape = "landscape";
+    /// What the mini-game hosts tell of the device, as JSON. A native build has no such host, so it stays empty.
+    static inline std::string deviceInfoJson;
     static inline std::function<void()> FromByteGameShowWithDict;
 
     static void Initialize();

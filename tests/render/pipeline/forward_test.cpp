@@ -395,9 +395,14 @@ TEST_F(ForwardTest, TheSunOrElseTheBrightestDirectionalLightLeadsAndTheOthersKee
         return std::vector(rows.begin(), rows.begin() + count);
     };
 
+    camera->GetTransform()->SetRotation(Quaternion::Euler({30, 40, 0}));
     Shoot();
     EXPECT_THAT(globals.GetVector(PropertyToId("_MainLightDirection")), IsNear(Vector4(-1, 0, 0, 0)))
         << "the first of the brightest";
+    const Vector3 forward = camera->GetTransform()->GetForward();
+    EXPECT_THAT(globals.GetVector(PropertyToId("_MainLightDirectionForCamera")),
+                IsNear(Vector4(forward.x, -forward.y, forward.z, 0)))
+        << "the camera's forward, mirrored in the ground";
     EXPECT_THAT(additional(), testing::UnorderedElementsAre(IsNear(Vector4(0, 1, 0, 0)), IsNear(Vector4(0, 0, 1, 0))));
 
     host::SceneLighting::Get().sun = dim;

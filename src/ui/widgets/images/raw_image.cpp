@@ -2,6 +2,7 @@
 
 #include "core/scheduling/framework_scheduler.h"
 #include "host/base/log.h"
+#include "host/base/numeric.h"
 #include "host/gfx/texture.h"
 #include "host/http/asset_handlers.h"
 #include "host/http/request.h"
@@ -52,13 +53,17 @@ void RGUIRawImage::SetHostTexture(host::Texture2D* hostTexture) {
 bool RGUIRawImage::UpdateMesh() {
     if (!texture) return false;
     const Rect rect = GetPixelAdjustedRect();
-    BeginMesh(4).WriteQuad(rect.GetMin(), rect.GetMax(), graphicColor, {}, SizeOf(*texture) * texture->GetTexelSize());
+    const Vector2 texels = SizeOf(*texture) * texture->GetTexelSize();
+    BeginMesh(4).WriteQuad(rect.GetMin(), rect.GetMax(), graphicColor, texels * uvRect.GetMin(),
+                           texels * uvRect.GetMax());
     EndMesh();
     return true;
 }
 
 void RGUIRawImage::SetNativeSize() {
-    if (texture) ResizeTo(SizeOf(*texture));
+    if (!texture) return;
+    const Vector2 size = uvRect.GetSize() * SizeOf(*texture);
+    ResizeTo({Round(size.x), Round(size.y)});
 }
 
 void RawImageExtensions::LoadUrlImg(RGUIRawImage& image, std::string_view url,

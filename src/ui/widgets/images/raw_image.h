@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "host/math/rect.h"
 #include "ui/widgets/images/picture_graphic.h"
 
 namespace skiff {
@@ -26,6 +27,8 @@ using RGUIRawImageComDataPool = ComDataPool<RawImageItem>;
 class RGUIRawImage : public RGUIPictureGraphic {
 public:
     static constexpr ComType kComType = ComType::RawImage;
+    /// The part of the texture that every raw image shows: all of it.
+    static constexpr Rect uvRect{0, 0, 1, 1};
 
     void ReadInPool(int index) override { TakeRecord(RGUIRawImageComDataPool::GetItem(*this, index)); }
     bool UpdateMesh() override;
