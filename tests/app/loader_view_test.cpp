@@ -65,6 +65,7 @@ TEST(LoaderView, ShowsThePictureThatTheHostPageKeepsAndSwitchesItsImageOn) {
          {"【分配】Dynamic, id=[0-9]+, name=SdkLoadingImg", "【回收】 Dynamic, id=[0-9]+, name=SdkLoadingImg",
           "【释放】内存回Managed: Dynamic, id=[0-9]+, name=SdkLoadingImg"})
         EXPECT_THAT(log, testing::ContainsRegex(line));
+    WebGLProfiles::OnGameStop();
     WebGLLoadUtility::SetWebGlLoadInterface(&game.GetRoot());
 }
 
