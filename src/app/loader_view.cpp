@@ -1,5 +1,6 @@
 #include "app/loader_view.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "app/game_root.h"
@@ -13,6 +14,7 @@
 #include "host/scene/game_object.h"
 #include "host/tween/tweens.h"
 #include "loading/cache/encrypt.h"
+#include "loading/cache/shared_buffers.h"
 #include "loading/download/download_queue.h"
 #include "loading/languages/language_loading_setting.h"
 #include "loading/languages/languages.h"
@@ -86,8 +88,13 @@ Ref<RTexture2D> LoadFromHostCache(std::string_view url) {
     if (!host.IsExistLzmaDecompressInWxCache(url, size) || size <= 0) return nullptr;
     Bytes file(size);
     host.TryLoadBytesInWxCache(url, file);
+    // Decoded from a shared buffer, as the other downloaded pictures are, so that the memory recorder sees it.
+    const auto buffer = WebGLSharedBuffers::Allocate(size, "SdkLoadingImg");
+    std::ranges::copy(file, buffer->GetBytes().begin());
     const auto texture = MakeRef<RTexture2D>(1, 1, host::TextureFormat::RGBA32, 1, false);
-    if (texture->LoadImage(file, true)) return texture;
+    const bool isDecoded = texture->LoadImage(buffer->GetBytes(), true);
+    WebGLSharedBuffers::Release(buffer, WebGLSharedBuffers::DestroyType::Immediate);
+    if (isDecoded) return texture;
     texture->Destroy();
     return nullptr;
 }

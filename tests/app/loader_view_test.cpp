@@ -1,8 +1,11 @@
 #include "app/loader_view.h"
 #include "app/game_root.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/memory_profile.h"
 #include "host/base/files.h"
 #include "host/base/text.h"
 #include "host/scene/game_object.h"
+#include "loading/cache/shared_buffers.h"
 #include "loading/download/download_queue.h"
 #include "object/node.h"
 #include "object/node_tree.h"
@@ -48,12 +51,21 @@ TEST(LoaderView, ShowsThePictureThatTheHostPageKeepsAndSwitchesItsImageOn) {
     picture->SetTexture(nullptr);
     picture->SetIsEnabled(false);
     WebGLLoadUtility::SetWebGlLoadInterface(&page);
+    // The picture is decoded from a shared buffer that goes at once, which the memory recorder's log shows.
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLMemoryProfile>().Start();
     {
         const RGUIWebGLLoaderView view(find(""));
         EXPECT_TRUE(picture->GetTexture());
         EXPECT_TRUE(picture->IsEnabled());
         EXPECT_TRUE(picture->GetGameObject()->GetActiveSelf());
     }
+    const std::string log = WebGLSharedBuffers::GetLogContent();
+    for (const char* line :
+         {"【分配】Dynamic, id=[0-9]+, name=SdkLoadingImg", "【回收】 Dynamic, id=[0-9]+, name=SdkLoadingImg",
+          "【释放】内存回Managed: Dynamic, id=[0-9]+, name=SdkLoadingImg"})
+        EXPECT_THAT(log, testing::ContainsRegex(line));
+    WebGLProfiles::OnGameStop();
     WebGLLoadUtility::SetWebGlLoadInterface(&game.GetRoot());
 }
 
