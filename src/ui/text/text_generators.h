@@ -43,7 +43,9 @@ private:
     const RString* key = nullptr;
     /// The next variant of its text.
     RGUITextGenerator* nextVariant = nullptr;
-    host::TextSettings keySettings;
+    /// Shared with the other generators made for the same settings: the texts of one label style leave thousands
+    /// waiting at once.
+    const host::TextSettings* keySettings = nullptr;
     /// When its last user let go, or `kInUse` since it was taken. Not 0 for in use, as frame time 0 is a time.
     float lastReleaseTime = kInUse;
     /// The scale that the first user of a shared layout asked for, which all of its users get.
