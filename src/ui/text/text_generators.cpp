@@ -73,7 +73,7 @@ struct SettingsHash {
 
 struct State {
     ObjectPool<RGUITextGenerator> generatorPool;
-    /// The settings of the shared generators, each once, with the count of generators that have them.
+    /// The settings of the shared generators and of the texts that take them, each once, with the count of keepers.
     std::unordered_map<host::TextSettings, int, SettingsHash, SameSettings> keptSettings;
     /// The first of the variants of each text, which lead on to the others in the order they were made.
     std::unordered_map<RString, RGUITextGenerator*> generatorGroupDic;
@@ -92,17 +92,6 @@ struct State {
 void CopyVertexs(std::span<const host::TextVertex> from, float unitsPerPixel, std::vector<RGUIVertex>& to) {
     to.resize(from.size());
     RGUIGraphicMesh::ConvertTextVertices(from, unitsPerPixel, to.data());
-}
-
-const host::TextSettings* KeepSettings(const host::TextSettings& settings) {
-    const auto kept = state.keptSettings.try_emplace(settings, 0).first;
-    ++kept->second;
-    return &kept->first;
-}
-
-void ForgetSettings(const host::TextSettings& settings) {
-    const auto kept = state.keptSettings.find(settings);
-    if (--kept->second == 0) state.keptSettings.erase(kept);
 }
 
 bool IsApproximately(Vector2 a, Vector2 b) {
@@ -211,6 +200,18 @@ void RGUITextGenerators::ReleaseGenerator(RGUITextGenerator* generator) {
     if (oldest && oldest->isShared && oldest->refCount == 0 && oldest->idleSince == idleSince) oldest->DropLayout();
 }
 
+const host::TextSettings* RGUITextGenerators::KeepSettings(const host::TextSettings& settings) {
+    const auto kept = state.keptSettings.try_emplace(settings, 0).first;
+    ++kept->second;
+    return &kept->first;
+}
+
+void RGUITextGenerators::ForgetSettings(const host::TextSettings* settings) {
+    if (!settings) return;
+    const auto kept = state.keptSettings.find(*settings);
+    if (--kept->second == 0) state.keptSettings.erase(kept);
+}
+
 void RGUITextGenerators::OnRebuildForFont() {
     for (RGUITextGenerator* generator : state.waitReleaseList) generator->Forget();
 }
@@ -264,7 +265,7 @@ void RGUITextGenerators::Unshare(RGUITextGenerator& generator) {
     if (!group->second) state.generatorGroupDic.erase(group);
     generator.isShared = false;
     generator.key = nullptr;
-    ForgetSettings(*std::exchange(generator.keySettings, nullptr));
+    ForgetSettings(std::exchange(generator.keySettings, nullptr));
     if (generator.refCount <= 0) InternalReleaseTextGenerator(generator);
 }
 

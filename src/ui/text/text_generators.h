@@ -78,6 +78,11 @@ public:
     /// Drops what the shared generators remember, as its uv are no longer right.
     static void OnRebuildForFont();
 
+    /// A copy of the settings, shared by whoever keeps settings equal to them, shared generators among them. Forget
+    /// each once; null is ignored.
+    static const host::TextSettings* KeepSettings(const host::TextSettings& settings);
+    static void ForgetSettings(const host::TextSettings* settings);
+
 private:
     static RGUITextGenerator* InternalCreateTextGenerator();
     static void InternalReleaseTextGenerator(RGUITextGenerator& generator);
