@@ -110,9 +110,7 @@ void RGUINodeTreeBatcher::GiveBack(RGUINodeTreeBatcher* batch) {
 void RGUINodeTreeBatcher::OnGameStop() {
     state.incId = 0;
     state.treeLinkNodeDict.clear();
-    for (Pooled* pooled : state.batcherPool.GetAll()) {
-        GiveBack(static_cast<RGUINodeTreeBatcher*>(pooled));
-    }
+    state.batcherPool.ForEach([](Pooled* pooled) { GiveBack(static_cast<RGUINodeTreeBatcher*>(pooled)); });
 }
 
 void RGUINodeTreeBatcher::Clear() {

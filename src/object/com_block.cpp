@@ -1,5 +1,6 @@
 #include "object/com_block.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <limits>
@@ -14,9 +15,6 @@
 
 namespace skiff {
 namespace {
-
-/// Enough for nearly every node, so that a pooled block need not grow for its next one.
-constexpr std::size_t kUsualComCount = 8;
 
 /// The flip is outside the family, whose members make an image keep its colours in its vertices.
 bool ModifiesMesh(ComType kind) {
@@ -56,8 +54,12 @@ struct SizeVote {
 
 }  // namespace
 
-RGUIComBlock::RGUIComBlock() {
-    blockList.reserve(kUsualComCount);
+void RGUIComBlock::Coms::reserve(std::size_t room) {
+    if (room <= capacity) return;
+    auto moved = std::make_unique<RGUICom*[]>(room);
+    std::copy(begin(), end(), moved.get());
+    more = std::move(moved);
+    capacity = static_cast<uint32_t>(room);
 }
 
 RGUICom* RGUIComBlock::TakeCom(ComType kind) const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <bitset>
+#include <memory>
+#include <span>
 
 #include "object/node.h"
 
@@ -17,8 +19,6 @@ class RGUIToggle;
 /// release. A component that is added during a call to all of them is called as well.
 class RGUIComBlock final : public Pooled {
 public:
-    RGUIComBlock();
-
     /// Makes the components of a block of the file; with no file, those of the entity's component group.
     void ReadInPool(RGUIData* data, int comblockId);
     /// Gives the components back to their pools.
@@ -89,7 +89,38 @@ private:
     template <class Call>
     void CallEach(Call call);
 
-    std::vector<RGUICom*> blockList;
+    /// The components in the order of their adding. Most nodes have a few, which lie in the block itself: thousands
+    /// of blocks live at once.
+    class Coms {
+    public:
+        std::size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        RGUICom* operator[](std::size_t index) const { return data()[index]; }
+        RGUICom* const* begin() const { return data(); }
+        RGUICom* const* end() const { return data() + count; }
+        operator std::span<RGUICom* const>() const { return {data(), count}; }
+
+        void reserve(std::size_t room);
+        void push_back(RGUICom* com) {
+            if (count == capacity) reserve(count * 2);
+            data()[count++] = com;
+        }
+        /// Keeps the room it has.
+        void clear() { count = 0; }
+
+    private:
+        static constexpr std::size_t kInPlace = 6;
+
+        RGUICom* const* data() const { return more ? more.get() : inPlace; }
+        RGUICom** data() { return more ? more.get() : inPlace; }
+
+        RGUICom* inPlace[kInPlace] = {};
+        std::unique_ptr<RGUICom*[]> more;
+        uint32_t count = 0;
+        uint32_t capacity = kInPlace;
+    };
+
+    Coms blockList;
     uint8_t firstLayoutGroupTypeIndex = kNone;
     uint8_t firstSelectableTypeIndex = kNone;
     uint8_t firstRendererIndex = kNone;

@@ -113,11 +113,11 @@ void RGUIGameObjects::Initialize() {
 void RGUIGameObjects::OnGameStop() {
     isInitialized = false;
     state = {};
-    for (Pooled* pooled : createrPool.GetAll()) {
+    createrPool.ForEach([](Pooled* pooled) {
         auto* job = static_cast<Job*>(pooled);
         job->id = 0;
         GiveBack(job);
-    }
+    });
 }
 
 void RGUIGameObjects::Update() {

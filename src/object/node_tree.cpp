@@ -143,12 +143,12 @@ void RGUINodeTree::OnGameStop() {
     state.isInitialized = false;
 
     // An object that survives the restart must not lead to a node of the next run.
-    for (Pooled* pooled : state.nodePool.GetAll()) {
+    state.nodePool.ForEach([](Pooled* pooled) {
         if (RGUIEntity* entity = static_cast<RGUINode*>(pooled)->entity) {
             entity->node = nullptr;
             entity->comBlock = nullptr;
         }
-    }
+    });
     state.nodeIncId = state.totalNodeCount = state.poolNodeCount = state.waitReleaseNodeCount = 0;
     state.waitDestoryBatchers = {};
     state.waitReleaseQueue.Clear();

@@ -3,14 +3,9 @@
 #include "host/base/memory.h"
 
 namespace skiff {
-namespace {
-
-constexpr std::size_t kObjectsPerChunk = 32;
-
-}  // namespace
 
 UntypedStorage::~UntypedStorage() {
-    for (Pooled* object : created) object->~Pooled();
+    ForEach([](Pooled* object) { object->~Pooled(); });
     for (std::byte* chunk : chunks) ::operator delete[](chunk, std::align_val_t(kCacheLineSize));
     host::Memory::AddReserved(-static_cast<int64_t>(chunks.size() * kObjectsPerChunk * objectSize));
 }
@@ -31,25 +26,30 @@ bool UntypedStorage::Release(Pooled* object) {
 }
 
 void UntypedStorage::Renew() {
-    for (Pooled* object : created) object->EndUse();
-    for (Pooled* object : created) {
+    ForEach([](Pooled* object) { object->EndUse(); });
+    ForEach([this](Pooled* object) {
         const uint32_t generation = object->generation;
         void* memory = dynamic_cast<void*>(object);
         object->~Pooled();
         construct(memory)->generation = generation;
-    }
-    released.assign(created.rbegin(), created.rend());
+    });
+    released.clear();
+    for (std::size_t i = createdCount; i > 0; --i) released.push_back(At(i - 1));
 }
 
 Pooled* UntypedStorage::Create() {
-    if (created.size() == chunks.size() * kObjectsPerChunk) {
+    if (createdCount == chunks.size() * kObjectsPerChunk) {
         const std::size_t bytes = kObjectsPerChunk * objectSize;
         chunks.push_back(static_cast<std::byte*>(::operator new[](bytes, std::align_val_t(kCacheLineSize))));
         host::Memory::AddReserved(static_cast<int64_t>(bytes));
+        // Room for every object to come back, so that a release never allocates.
+        released.reserve(chunks.size() * kObjectsPerChunk);
     }
-    created.push_back(construct(chunks.back() + created.size() % kObjectsPerChunk * objectSize));
-    released.reserve(created.capacity());
-    return created.back();
+    std::byte* memory = chunks.back() + createdCount % kObjectsPerChunk * objectSize;
+    Pooled* object = construct(memory);
+    pooledOffset = reinterpret_cast<std::byte*>(object) - memory;
+    ++createdCount;
+    return object;
 }
 
 }  // namespace skiff

@@ -29,20 +29,33 @@ public:
     /// Destroys every object, in use or not, and leaves new ones in their places, all released.
     void Renew();
 
-    /// In use or not.
-    const std::vector<Pooled*>& GetAll() const { return created; }
-    int GetCreatedCount() const { return static_cast<int>(created.size()); }
+    /// Calls `visit` with every object, in use or not, in the order of their making.
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        for (std::size_t i = 0; i < createdCount; ++i) visit(At(i));
+    }
+    int GetCreatedCount() const { return static_cast<int>(createdCount); }
     int GetFreeCount() const { return static_cast<int>(released.size()); }
     int GetInUseCount() const { return GetCreatedCount() - GetFreeCount(); }
     Constructor GetConstructor() const { return construct; }
 
 private:
+    static constexpr std::size_t kObjectsPerChunk = 32;
+
     Pooled* Create();
+    /// The object made at that place, found in its chunk: thousands of objects of a kind live at once, and a list of
+    /// them would be as long again as the list of those released.
+    Pooled* At(std::size_t index) const {
+        return reinterpret_cast<Pooled*>(chunks[index / kObjectsPerChunk] + index % kObjectsPerChunk * objectSize +
+                                         pooledOffset);
+    }
 
     std::size_t objectSize;
     Constructor construct;
     std::vector<std::byte*> chunks;
-    std::vector<Pooled*> created;
+    std::size_t createdCount = 0;
+    /// From the start of an object to its `Pooled`, the same for all of them.
+    std::ptrdiff_t pooledOffset = 0;
     std::vector<Pooled*> released;
 };
 

@@ -147,6 +147,16 @@ public:
     bool isTransparentMesh = false;
     /// Without it, the whole mesh has its canvas renderer's colour.
     bool useVertexColor = false;
+
+protected:
+    // These two fill the bytes after the flags above, which keeps a mesh to 128 bytes: thousands of them wait at once
+    // for texts that may come back.
+    bool hasQuadIndices = true;
+
+private:
+    bool isHandedOut = false;
+
+public:
     int vertexCapacity = 0;
     /// As of `EndWrite`.
     Bounds bounds;
@@ -156,7 +166,6 @@ protected:
     void Reallocate(int capacity);
 
     int indexCapacity = 0;
-    bool hasQuadIndices = true;
     // Only a mesh that can grow has these.
     NativeArray<RGUIVertex> vertices;
     NativeArray<int> indices;
@@ -195,8 +204,8 @@ private:
     /// When its last user let go, or `kInUse` since it was taken. Not 0 for in use, as frame time 0 is a time.
     float lastReleaseTime = 0;
     static constexpr float kInUse = -1;
-    bool isHandedOut = false;
 };
+static_assert(sizeof(RGUIGraphicMesh) == 128);
 
 /// A mesh with arrays of its own, for scratch work and for what is too large to pool. It may be a plain member or a
 /// static, but must outlive any canvas renderer that it is given to.

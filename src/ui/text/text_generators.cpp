@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <list>
 #include <unordered_map>
 
@@ -24,8 +25,56 @@ constexpr float kIdleSeconds[] = {30, 60, 120, 130};
 constexpr int kUpdateBudget = 20;
 constexpr int kReleaseCost = 4;
 
+/// The same values, with a NaN the same as itself, so that the settings kept for a generator are those it was made for.
+/// Fonts are the same by identity, destroyed or not, as a key must not change.
+bool IsSame(float a, float b) {
+    return a == b || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+bool IsSame(Vector2 a, Vector2 b) {
+    return IsSame(a.x, b.x) && IsSame(a.y, b.y);
+}
+
+struct SameSettings {
+    bool operator()(const host::TextSettings& a, const host::TextSettings& b) const {
+        static_assert(sizeof(host::TextSettings) == 80, "compare the new fields here too");
+        return a.font.IsSameObject(b.font) && IsSame(a.color.r, b.color.r) && IsSame(a.color.g, b.color.g) &&
+               IsSame(a.color.b, b.color.b) && IsSame(a.color.a, b.color.a) && a.fontSize == b.fontSize &&
+               IsSame(a.lineSpacing, b.lineSpacing) && a.richText == b.richText &&
+               IsSame(a.scaleFactor, b.scaleFactor) && a.fontStyle == b.fontStyle && a.anchor == b.anchor &&
+               a.alignByGeometry == b.alignByGeometry && a.bestFit == b.bestFit && a.minSize == b.minSize &&
+               a.maxSize == b.maxSize && a.updateBounds == b.updateBounds && a.verticalOverflow == b.verticalOverflow &&
+               a.horizontalOverflow == b.horizontalOverflow && IsSame(a.extents, b.extents) &&
+               IsSame(a.pivot, b.pivot) && a.generateOutOfBounds == b.generateOutOfBounds;
+    }
+};
+
+struct SettingsHash {
+    std::size_t operator()(const host::TextSettings& settings) const {
+        std::size_t hash = settings.font.Hash();
+        const auto add = [&hash](uint32_t value) { hash = hash * 31 + value; };
+        // Both zeros are the same.
+        const auto addFloat = [&add](float value) { add(value == 0 ? 0 : std::bit_cast<uint32_t>(value)); };
+        for (const float value :
+             {settings.color.r, settings.color.g, settings.color.b, settings.color.a, settings.lineSpacing,
+              settings.scaleFactor, settings.extents.x, settings.extents.y, settings.pivot.x, settings.pivot.y}) {
+            addFloat(value);
+        }
+        add(static_cast<uint32_t>(settings.fontSize));
+        add(static_cast<uint32_t>(settings.minSize));
+        add(static_cast<uint32_t>(settings.maxSize));
+        add(static_cast<uint32_t>(settings.fontStyle) << 16 | static_cast<uint32_t>(settings.anchor) << 8 |
+            static_cast<uint32_t>(settings.verticalOverflow) << 4 | static_cast<uint32_t>(settings.horizontalOverflow));
+        add(settings.richText | settings.alignByGeometry << 1 | settings.bestFit << 2 | settings.updateBounds << 3 |
+            settings.generateOutOfBounds << 4);
+        return hash;
+    }
+};
+
 struct State {
     ObjectPool<RGUITextGenerator> generatorPool;
+    /// The settings of the shared generators and of the texts that take them, each once, with the count of keepers.
+    std::unordered_map<host::TextSettings, int, SettingsHash, SameSettings> keptSettings;
     /// The first of the variants of each text, which lead on to the others in the order they were made.
     std::unordered_map<RString, RGUITextGenerator*> generatorGroupDic;
     /// Every shared generator, and the one that `Update` looks at next.
@@ -116,7 +165,7 @@ RGUITextGenerator* RGUITextGenerators::GetGenerator(const RString& text, const h
     std::size_t variants = 0;
     for (; *end; end = &(*end)->nextVariant, ++variants) {
         RGUITextGenerator* generator = *end;
-        if (!IsEqualSetting(generator->keySettings, settings)) continue;
+        if (!IsEqualSetting(*generator->keySettings, settings)) continue;
         ++generator->refCount;
         generator->lastReleaseTime = RGUITextGenerator::kInUse;
         return generator;
@@ -126,7 +175,7 @@ RGUITextGenerator* RGUITextGenerators::GetGenerator(const RString& text, const h
         generator->isShared = true;
         generator->lastReleaseTime = RGUITextGenerator::kInUse;
         generator->key = &group->first;
-        generator->keySettings = settings;
+        generator->keySettings = KeepSettings(settings);
         *end = generator;
         state.waitReleaseList.push_back(generator);
     }
@@ -149,6 +198,18 @@ void RGUITextGenerators::ReleaseGenerator(RGUITextGenerator* generator) {
         std::exchange(state.idleLayouts[state.oldestIdleLayout], {generator, generator->idleSince});
     state.oldestIdleLayout = (state.oldestIdleLayout + 1) % state.idleLayouts.size();
     if (oldest && oldest->isShared && oldest->refCount == 0 && oldest->idleSince == idleSince) oldest->DropLayout();
+}
+
+const host::TextSettings* RGUITextGenerators::KeepSettings(const host::TextSettings& settings) {
+    const auto kept = state.keptSettings.try_emplace(settings, 0).first;
+    ++kept->second;
+    return &kept->first;
+}
+
+void RGUITextGenerators::ForgetSettings(const host::TextSettings* settings) {
+    if (!settings) return;
+    const auto kept = state.keptSettings.find(*settings);
+    if (--kept->second == 0) state.keptSettings.erase(kept);
 }
 
 void RGUITextGenerators::OnRebuildForFont() {
@@ -204,7 +265,7 @@ void RGUITextGenerators::Unshare(RGUITextGenerator& generator) {
     if (!group->second) state.generatorGroupDic.erase(group);
     generator.isShared = false;
     generator.key = nullptr;
-    generator.keySettings = {};
+    ForgetSettings(std::exchange(generator.keySettings, nullptr));
     if (generator.refCount <= 0) InternalReleaseTextGenerator(generator);
 }
 

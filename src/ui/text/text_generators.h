@@ -43,7 +43,9 @@ private:
     const RString* key = nullptr;
     /// The next variant of its text.
     RGUITextGenerator* nextVariant = nullptr;
-    host::TextSettings keySettings;
+    /// Shared with the other generators made for the same settings: the texts of one label style leave thousands
+    /// waiting at once.
+    const host::TextSettings* keySettings = nullptr;
     /// When its last user let go, or `kInUse` since it was taken. Not 0 for in use, as frame time 0 is a time.
     float lastReleaseTime = kInUse;
     /// The scale that the first user of a shared layout asked for, which all of its users get.
@@ -75,6 +77,11 @@ public:
     static void ReleaseGenerator(RGUITextGenerator* generator);
     /// Drops what the shared generators remember, as its uv are no longer right.
     static void OnRebuildForFont();
+
+    /// A copy of the settings, shared by whoever keeps settings equal to them, shared generators among them. Forget
+    /// each once; null is ignored.
+    static const host::TextSettings* KeepSettings(const host::TextSettings& settings);
+    static void ForgetSettings(const host::TextSettings* settings);
 
 private:
     static RGUITextGenerator* InternalCreateTextGenerator();

@@ -110,8 +110,11 @@ void RGUIText::Release() {
     materialId = cacheSettingChangeCount = 0;
     enableSdf = updateSettingsWhenUseSdf = false;
     isUseCacheTextGenerator = true;
-    onDirtyVertsCallback.Clear();
-    onDirtyMaterialCallback.Clear();
+    // Kept for the next use, as a listener may be the one releasing it.
+    if (listeners) {
+        listeners->onDirtyVertsCallback.Clear();
+        listeners->onDirtyMaterialCallback.Clear();
+    }
 }
 
 // Text and settings
@@ -197,7 +200,7 @@ RTexture* RGUIText::GetMainTexture() {
 
 void RGUIText::UpdateMaterial() {
     RGUIGraphic::UpdateMaterial();
-    onDirtyMaterialCallback();
+    if (listeners) listeners->onDirtyMaterialCallback();
 }
 
 // The choice of path
@@ -288,12 +291,12 @@ RGUITextGenerator& RGUIText::TakeTextGenerator() {
         const bool isOtherText =
             key != cacheTextGeneratorText || key.GetUnsafeStr() != cacheTextGeneratorText.GetUnsafeStr();
         if (isOtherText && ++cacheSettingChangeCount >= kTextChangesToLeaveCache) isUseCacheTextGenerator = false;
-        if (isOtherText || settings != cacheTextGeneratorSettings) ClearTextGenerator();
+        if (isOtherText || settings != *cacheTextGeneratorSettings) ClearTextGenerator();
     }
     if (textGenerator) return *textGenerator;
     if (isUseCacheTextGenerator) {
         cacheTextGeneratorText = GetGeneratorKey();
-        cacheTextGeneratorSettings = settings;
+        cacheTextGeneratorSettings = RGUITextGenerators::KeepSettings(settings);
     }
     textGenerator = RGUITextGenerators::GetGenerator(GetGeneratorKey(), settings, isUseCacheTextGenerator);
     return *textGenerator;
@@ -312,7 +315,7 @@ host::TextGenerator& RGUIText::GetTextGenerator() {
 void RGUIText::ClearTextGenerator() {
     RGUITextGenerators::ReleaseGenerator(std::exchange(textGenerator, nullptr));
     cacheTextGeneratorText.Release();
-    cacheTextGeneratorSettings = {};
+    RGUITextGenerators::ForgetSettings(std::exchange(cacheTextGeneratorSettings, nullptr));
 }
 
 std::vector<QuadSource> RGUIText::GetQuadSources() {
@@ -335,7 +338,7 @@ bool RGUIText::UpdateMesh() {
     if (!sdfText && !settings.font) return false;
     SetExtents(GetMeshExtents());
     const bool hasMesh = sdfText ? UpdateSdfTextMesh() : UpdateRGUIMesh();
-    onDirtyVertsCallback();
+    if (listeners) listeners->onDirtyVertsCallback();
     return hasMesh;
 }
 

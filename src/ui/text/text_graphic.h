@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -144,13 +145,17 @@ public:
 
     // The first is called after every mesh update, even one without vertices; the second after every material update.
     void RegisterDirtyVerticesCallback(ListenerKey key, std::function<void()> callback) {
-        onDirtyVertsCallback.Add(key, std::move(callback));
+        GetListeners().onDirtyVertsCallback.Add(key, std::move(callback));
     }
-    void UnregisterDirtyVerticesCallback(ListenerKey key) { onDirtyVertsCallback.Remove(key); }
+    void UnregisterDirtyVerticesCallback(ListenerKey key) {
+        if (listeners) listeners->onDirtyVertsCallback.Remove(key);
+    }
     void RegisterDirtyMaterialCallback(ListenerKey key, std::function<void()> callback) {
-        onDirtyMaterialCallback.Add(key, std::move(callback));
+        GetListeners().onDirtyMaterialCallback.Add(key, std::move(callback));
     }
-    void UnregisterDirtyMaterialCallback(ListenerKey key) { onDirtyMaterialCallback.Remove(key); }
+    void UnregisterDirtyMaterialCallback(ListenerKey key) {
+        if (listeners) listeners->onDirtyMaterialCallback.Remove(key);
+    }
 
     /// Keeps the generator's layout up to date while distance-field glyphs are drawn, for a caret to go by.
     bool updateSettingsWhenUseSdf = false;
@@ -213,12 +218,22 @@ private:
     int cacheSettingChangeCount = 0;
     // What `textGenerator` was taken for, while the cache is in use.
     RString cacheTextGeneratorText;
-    host::TextSettings cacheTextGeneratorSettings;
+    /// Kept by `RGUITextGenerators`, with those of the shared generators: thousands of labels have equal ones.
+    const host::TextSettings* cacheTextGeneratorSettings = nullptr;
 
     /// The glyphs of the rare font, in a text that mixes both distance-field fonts.
     RGUIGraphicMesh* graphicMesh2 = nullptr;
-    Event<> onDirtyVertsCallback;
-    Event<> onDirtyMaterialCallback;
+
+    /// Made for the first listener, as only an input field listens and thousands of labels live at once.
+    struct Listeners {
+        Event<> onDirtyVertsCallback;
+        Event<> onDirtyMaterialCallback;
+    };
+    Listeners& GetListeners() {
+        if (!listeners) listeners = std::make_unique<Listeners>();
+        return *listeners;
+    }
+    std::unique_ptr<Listeners> listeners;
 };
 
 }  // namespace skiff

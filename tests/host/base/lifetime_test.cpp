@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -224,6 +226,33 @@ TEST(Storage, KeepsAnObjectOfACacheLineTypeOnWholeLines) {
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(storage.Acquire()) % kCacheLineSize, 0u) << i;
     }
+}
+
+TEST(Storage, VisitsEveryObjectInTheOrderOfItsMakingAndRenewsThemAllAsReleased) {
+    struct Named {
+        virtual ~Named() = default;
+        std::string name = "first";
+    };
+    // Its pooled part lies after another base.
+    struct Item : Named, Pooled {
+        int uses = 0;
+    };
+    Storage<Item> storage;
+    std::vector<Item*> made;
+    // Three chunks.
+    for (int i = 0; i < 70; ++i) made.push_back(storage.Acquire());
+    EXPECT_TRUE(storage.Release(made[5]));
+    std::vector<Pooled*> visited;
+    storage.ForEach([&](Pooled* object) { visited.push_back(object); });
+    EXPECT_TRUE(std::ranges::equal(visited, made, [](Pooled* a, Item* b) { return a == b; }));
+
+    made[3]->uses = 7;
+    const Handle<Item> handle = made[3];
+    storage.Renew();
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(storage.GetFreeCount(), 70);
+    EXPECT_EQ(made[3]->uses, 0);
+    EXPECT_EQ(storage.Acquire(), made[0]);
 }
 
 TEST(Event, ListenersMayChangeAndFireItWhileItFires) {

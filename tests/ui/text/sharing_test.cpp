@@ -1,5 +1,6 @@
 // Texts share layouts, meshes and fonts. None of that may show.
 #include <cstring>
+#include <limits>
 
 #include "assets/sprites/resource_asset_attach.h"
 #include "core/scheduling/frame_time.h"
@@ -511,6 +512,48 @@ TEST(TextSharing, ATextAndItsSettingsShareOneGeneratorInUpToSixVariantsUntilItHa
 
     EXPECT_EQ(RGUITextGenerators::GetGenerator(RString("Kept"), tinted, true), other);
     RGUITextGenerators::ReleaseGenerator(other);
+    WebGLMemory::memoryCapacity = capacity;
+    RGUITextGenerators::Initialize();
+}
+
+TEST(TextSharing, EachSharedGeneratorMatchesTheSettingsItWasMadeForThoughOthersWereMadeForSettingsNearThem) {
+    StepFrames(0);
+    const auto idleFor = [](double seconds) {
+        host::Clock::Advance(seconds);
+        SRPTime::Update();
+        RGUITextGenerators::Update();
+    };
+    idleFor(1);
+    const MemoryCapacity capacity = std::exchange(WebGLMemory::memoryCapacity, MemoryCapacity::Lowest);
+    RGUITextGenerators::Initialize();
+    const int usedBefore = RGUITextGenerators::usingGeneratorCount;
+    std::vector<RGUITextGenerator*> held;
+    const auto get = [&held](const char* text, const host::TextSettings& settings) {
+        return held.emplace_back(RGUITextGenerators::GetGenerator(RString(text), settings, true));
+    };
+
+    host::TextSettings settings;
+    settings.extents = {100, 20};
+    settings.lineSpacing = settings.scaleFactor = 1;
+    // Each is near the one before it, but the last is not near the first.
+    host::TextSettings nearer = settings, nearest = settings;
+    nearer.extents.x = 100.00008f;
+    nearest.extents.x = 100.00016f;
+    RGUITextGenerator* first = get("A", settings);
+    RGUITextGenerator* second = get("B", nearer);
+    EXPECT_EQ(get("B", nearest), second);
+    EXPECT_NE(get("A", nearest), first);
+    EXPECT_EQ(get("A", settings), first);
+    // Settings that match nothing, not even themselves, still let their generators go in time.
+    host::TextSettings unmatched = settings;
+    unmatched.color.a = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_NE(get("A", unmatched), get("A", unmatched));
+    EXPECT_GT(RGUITextGenerators::usingGeneratorCount - usedBefore, 4);
+
+    for (RGUITextGenerator* generator : held) RGUITextGenerators::ReleaseGenerator(generator);
+    idleFor(31);
+    for (int frame = 0; frame < 3; ++frame) idleFor(0.1);
+    EXPECT_EQ(RGUITextGenerators::usingGeneratorCount, usedBefore);
     WebGLMemory::memoryCapacity = capacity;
     RGUITextGenerators::Initialize();
 }

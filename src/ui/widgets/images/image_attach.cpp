@@ -28,7 +28,7 @@ void RGUIImageAttach::ReadInPool(int index) {
     const ImageAttachItem& item = RGUIImageAttachComDataPool::GetItem(*this, index);
     original.bundleName = rguiData->GetString(item.abNameStrId);
     original.assetName = rguiData->GetString(item.assetNameStrId);
-    name = original;
+    alias.reset();
     useAliasAtlasType = item.useAliasAtlasType;
 }
 
@@ -39,7 +39,7 @@ void RGUIImageAttach::OnEnableInNodeTree() {
         if (loadState == LoadState::None) MapAliasOfNameInUse();
     }
     if (image) {
-        if (name.IsComplete()) {
+        if (GetLoadedName().IsComplete()) {
             HideWhileMissing();
         } else if (IsWhite(image->GetColor()) && !image->IsUsingVaildSprite()) {
             // A coloured image that names no sprite is meant as a plain rectangle. One that names none has nothing of
@@ -68,57 +68,69 @@ void RGUIImageAttach::Release() {
     // One that never woke had no destroy hook, but a script may have had it load.
     image = nullptr;
     OnDestroyInNodeTree();
-    for (SpriteName* spriteName : {&original, &name}) {
-        spriteName->bundleName.clear();
-        spriteName->assetName.clear();
-    }
+    original.bundleName.clear();
+    original.assetName.clear();
+    alias.reset();
     useAliasAtlasType = AliasAtlasType::None;
     isDynamicLoad = isActive = isUseNativeSize = isHadSetImageEnableState = false;
     pollTicket = {};
 }
 
-RGUIImageAttach::SpriteName RGUIImageAttach::TryUseAliasAtlasName() const {
-    const auto alias = WebGLAliasAtlas::TryGetAliasName(original.bundleName, original.assetName, useAliasAtlasType);
-    return alias ? SpriteName{std::string(alias->abName), std::string(alias->assetName)} : original;
+RGUIImageAttach::SpriteName RGUIImageAttach::TryUseAliasAtlasName(const SpriteName& asked) const {
+    const auto aliasName = WebGLAliasAtlas::TryGetAliasName(asked.bundleName, asked.assetName, useAliasAtlasType);
+    return aliasName ? SpriteName{std::string(aliasName->abName), std::string(aliasName->assetName)} : asked;
 }
 
 void RGUIImageAttach::MapAliasOfNameInUse() {
     // An alias atlas once taken is kept: only its reload chooses again from the names first given.
-    const auto alias = WebGLAliasAtlas::TryGetAliasName(name.bundleName, name.assetName, useAliasAtlasType);
-    if (!alias) return;
-    original = name;
-    name = {std::string(alias->abName), std::string(alias->assetName)};
+    const SpriteName& inUse = GetLoadedName();
+    const auto aliasName = WebGLAliasAtlas::TryGetAliasName(inUse.bundleName, inUse.assetName, useAliasAtlasType);
+    if (!aliasName) return;
+    SpriteName next{std::string(aliasName->abName), std::string(aliasName->assetName)};
+    original = SpriteName(inUse);
+    SetLoadedName(std::move(next));
+}
+
+void RGUIImageAttach::SetLoadedName(SpriteName loaded) {
+    if (loaded == original) {
+        alias.reset();
+    } else if (alias) {
+        *alias = std::move(loaded);
+    } else {
+        alias = std::make_unique<SpriteName>(std::move(loaded));
+    }
 }
 
 void RGUIImageAttach::RegisterForAliasReload() {
-    Atlases().TryAddXinshou0AliasAtlasImageAttach(this, name.bundleName);
+    Atlases().TryAddXinshou0AliasAtlasImageAttach(this, GetLoadedName().bundleName);
 }
 
 void RGUIImageAttach::ReloadAliasAtlas() {
-    if (!SystemInfos::s_isAssetBundle || name == original) return;
+    if (!SystemInfos::s_isAssetBundle || !alias) return;
     Callback waiting = std::exchange(loadComplete, {});
     AbandonLoad();
     loadComplete = std::move(waiting);
-    name = TryUseAliasAtlasName();
+    SetLoadedName(TryUseAliasAtlasName(original));
     RGUIImageAttachs::AddImageAttach(*this);
     UpdateLoadSprite(false);
 }
 
 void RGUIImageAttach::LoadSprite(std::string_view bundleName, std::string_view assetName, Callback complete) {
-    original = {std::string(bundleName), std::string(assetName)};
-    SpriteName next = TryUseAliasAtlasName();
-    const bool isRenamed = next != name;
+    SpriteName asked{std::string(bundleName), std::string(assetName)};
+    SpriteName next = TryUseAliasAtlasName(asked);
+    const bool isRenamed = next != GetLoadedName();
     const bool startsNow = complete || (isActive && isRenamed);
     // Whatever is held or awaited was counted under the old name.
     if (complete || isRenamed) AbandonLoad();
-    name = std::move(next);
+    original = std::move(asked);
+    SetLoadedName(std::move(next));
     loadComplete = std::move(complete);
     isDynamicLoad = true;
     if (startsNow) {
         RGUIImageAttachs::AddImageAttach(*this);
         RegisterForAliasReload();
     }
-    if (image && name.IsComplete()) HideWhileMissing();
+    if (image && GetLoadedName().IsComplete()) HideWhileMissing();
 }
 
 void RGUIImageAttach::LoadSpriteInId(int bundleNameId, int assetNameId, Callback complete) {
@@ -138,20 +150,20 @@ void RGUIImageAttach::SetImageEnabled(bool enabled) {
 
 bool RGUIImageAttach::UpdateLoadSprite(bool isRetryDownloadAgain) {
     if (!isActive && !loadComplete) return false;
-    if (!name.IsComplete()) return true;
+    if (!GetLoadedName().IsComplete()) return true;
     return image ? UpdateImage(isRetryDownloadAgain) : UpdatePreload(isRetryDownloadAgain);
 }
 
 bool RGUIImageAttach::UpdateImage(bool isRetryDownloadAgain) {
     if (loadState == LoadState::LoadedAndNeedRelease) return true;
-    RGUISprite* sprite = Atlases().TryGetSprite(name.bundleName, name.assetName);
+    RGUISprite* sprite = Atlases().TryGetSprite(GetLoadedName().bundleName, GetLoadedName().assetName);
     if (!sprite) {
         if (RGUISprite* standIn = UILods::TryGetLodSprite(original.bundleName, original.assetName)) {
             image->SetSprite(standIn);
             image->SetIsForceRenderingOff(false, ForceRenderingOffType::Attach);
         }
         if (UILods::IsUILodSyncLoading()) return false;
-        sprite = Atlases().TryGetOrLoadSprite(name.bundleName, name.assetName, useAliasAtlasType,
+        sprite = Atlases().TryGetOrLoadSprite(GetLoadedName().bundleName, GetLoadedName().assetName, useAliasAtlasType,
                                               LoadPriority::UISprite, isRetryDownloadAgain);
         BeginWaiting();
         if (!sprite) return false;
@@ -165,20 +177,21 @@ bool RGUIImageAttach::UpdateImage(bool isRetryDownloadAgain) {
 
 bool RGUIImageAttach::UpdatePreload(bool isRetryDownloadAgain) {
     if (loadState == LoadState::LoadedAndDonotRelease) return true;
-    if (!Atlases().IsExistsSprite(name.bundleName, name.assetName)) {
-        Atlases().TryLoadSprite(name.bundleName, name.assetName, useAliasAtlasType, LoadPriority::UISprite,
-                                isRetryDownloadAgain);
+    if (!Atlases().IsExistsSprite(GetLoadedName().bundleName, GetLoadedName().assetName)) {
+        Atlases().TryLoadSprite(GetLoadedName().bundleName, GetLoadedName().assetName, useAliasAtlasType,
+                                LoadPriority::UISprite, isRetryDownloadAgain);
         BeginWaiting();
-        if (!Atlases().IsExistsSprite(name.bundleName, name.assetName)) return false;
+        if (!Atlases().IsExistsSprite(GetLoadedName().bundleName, GetLoadedName().assetName)) return false;
     }
     loadState = LoadState::LoadedAndDonotRelease;
 
     // An image that has never been enabled borrows the sprite for the callback, which may want to measure it.
     image = GetCom<RGUIImage>();
-    RGUISprite* lent = image && loadComplete ? Atlases().TryGetSprite(name.bundleName, name.assetName) : nullptr;
+    RGUISprite* lent =
+        image && loadComplete ? Atlases().TryGetSprite(GetLoadedName().bundleName, GetLoadedName().assetName) : nullptr;
     if (lent) {
         Show(lent);
-        Atlases().ReleaseSprite(name.bundleName, name.assetName);
+        Atlases().ReleaseSprite(GetLoadedName().bundleName, GetLoadedName().assetName);
     }
     CallBack();
     if (lent && image) image->ClearSprite();
@@ -186,7 +199,8 @@ bool RGUIImageAttach::UpdatePreload(bool isRetryDownloadAgain) {
 }
 
 void RGUIImageAttach::BeginWaiting() {
-    if (std::exchange(loadState, LoadState::Loading) != LoadState::Loading) Atlases().IncReqLoadCount(name.bundleName);
+    if (std::exchange(loadState, LoadState::Loading) != LoadState::Loading)
+        Atlases().IncReqLoadCount(GetLoadedName().bundleName);
 }
 
 void RGUIImageAttach::Show(RGUISprite* sprite) {
@@ -207,11 +221,11 @@ void RGUIImageAttach::CallBack() {
 void RGUIImageAttach::TryReleaseSprite() {
     if (loadState == LoadState::Loading && !loadComplete) {
         loadState = LoadState::None;
-        Atlases().TryCancleLoadAsset(name.bundleName, name.assetName);
+        Atlases().TryCancleLoadAsset(GetLoadedName().bundleName, GetLoadedName().assetName);
     } else if (loadState == LoadState::LoadedAndNeedRelease) {
         loadState = LoadState::None;
         if (image) image->ClearSprite();
-        Atlases().ReleaseSprite(name.bundleName, name.assetName);
+        Atlases().ReleaseSprite(GetLoadedName().bundleName, GetLoadedName().assetName);
     }
 }
 

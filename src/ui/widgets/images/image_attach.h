@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "assets/sprites/sprite_pools.h"
 #include "object/data/data_pool.h"
@@ -62,7 +63,7 @@ public:
         std::string assetName;
     };
     /// A copy of what the inspector shows.
-    void GetInspectorInfo(InspectorInfo& info) const { info = {name.bundleName, name.assetName}; }
+    void GetInspectorInfo(InspectorInfo& info) const { info = {GetLoadedName().bundleName, GetLoadedName().assetName}; }
 
 private:
     struct SpriteName {
@@ -73,7 +74,7 @@ private:
         std::string assetName;
     };
 
-    SpriteName TryUseAliasAtlasName() const;
+    SpriteName TryUseAliasAtlasName(const SpriteName& asked) const;
     /// Replaces the names in use by their alias, if they have one now.
     void MapAliasOfNameInUse();
     bool UpdateImage(bool isRetryDownloadAgain);
@@ -87,10 +88,15 @@ private:
     void AbandonLoad();
     void RegisterForAliasReload();
 
+    /// What is loaded: what was asked for, or its copy in an alias atlas.
+    const SpriteName& GetLoadedName() const { return alias ? *alias : original; }
+    void SetLoadedName(SpriteName loaded);
+
     /// What was asked for.
     SpriteName original;
-    /// What is loaded: the same, or its copy in an alias atlas.
-    SpriteName name;
+    /// The copy in an alias atlas that is loaded instead, if any. Apart, as most images have none and thousands live
+    /// at once.
+    std::unique_ptr<SpriteName> alias;
     AliasAtlasType useAliasAtlasType = AliasAtlasType::None;
     /// On the same node.
     RGUIImage* image = nullptr;
