@@ -232,6 +232,7 @@ TEST_F(AnimatorEvents, PreservingKeepsParametersAndEveryLayersStateOverAnInactiv
     animator->SetInteger("hits", 7);
     animator->Play("Run", 0);
     animator->Play("Point", 1);
+    animator->SetTrigger("go");
     test::StepFrames();
     object->SetActive(false);
     test::StepFrames();
@@ -240,6 +241,8 @@ TEST_F(AnimatorEvents, PreservingKeepsParametersAndEveryLayersStateOverAnInactiv
     EXPECT_EQ(animator->GetInteger("hits"), 7);
     EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).shortNameHash, StringToHash("Run"));
     EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(1).shortNameHash, StringToHash("Point"));
+    // Triggers are not kept: one set before the inactive spell is spent, as on an animator that starts afresh.
+    EXPECT_FALSE(animator->GetBool("go"));
 
     // Without the component the animator starts afresh.
     object->GetComponent<PreserveAnimatorOnDisable>()->Destroy();

@@ -38,5 +38,26 @@ TEST(ScriptedMoves, FourUnitsAtSpeedTwoTakeTwoSecondsAStopAlwaysCallsBackAndBadN
     EXPECT_EQ(ui.Run("RGUICameraShake.Shake() RGUICameraShake.CancelShake(0.5)"), "");
 }
 
+TEST(ScriptedMoves, AMarkerKeepsItsPoseForSizesAndAnglesThatAreNoNumbersAndRefusesSuchTimes) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Circle", "Fazhen": {"originalSize": [2, 2]}}]})");
+    ASSERT_EQ(ui.Run("circle = Find('Circle', 'Fazhen') circle:SetSize(4, 2) circle:SetRotateY(30)"), "");
+    const auto pose = [&] {
+        return ui.Eval(
+            "Find('Circle').transform.localScale.x .. ' ' .. Find('Circle').transform.localScale.z .. ' ' .. "
+            "math.floor(Find('Circle').transform.eulerAngles.y + 0.5)");
+    };
+    EXPECT_EQ(pose(), "2 1 30");
+    // A size or angle that is no finite number leaves the transform as it was; the script goes on.
+    for (const char* call : {"circle:SetSize(0/0, 2)", "circle:SetSize(4, 1/0)", "circle:SetRotateY(0/0)"}) {
+        EXPECT_EQ(ui.Run(call), "") << call;
+        EXPECT_EQ(pose(), "2 1 30") << call;
+    }
+    // Times are refused: an infinite or undefined one would stay in the animation's time or speed for good.
+    for (const char* call : {"circle:Play(1, 0/0)", "circle:Play(1/0, 2)"}) {
+        EXPECT_THAT(ui.Run(call), testing::HasSubstr("finite")) << call;
+    }
+}
+
 }  // namespace
 }  // namespace skiff
