@@ -129,11 +129,11 @@ void BindMovers(lua::State& state) {
 
 void BindMarkers(lua::State& state) {
     using Fazhen = RGUIFazhen;
-    // A size or angle that is not a finite number leaves the transform as it was, which refuses such values itself;
-    // times are checked, as an infinite or undefined one would stay in the animation's time or speed for good.
+    // Sizes, angles and times that are not finite numbers are refused, as for every mover: an infinite or undefined
+    // time would stay in the animation's time or speed for good.
     lua::Class<Fazhen, RGUICom>(state, ComKinds::LuaClass<Fazhen>())
-        .Method<&Fazhen::SetSize>("SetSize")
-        .Method<&Fazhen::SetRotateY>("SetRotateY")
+        .Method<Finite<&Fazhen::SetSize>>("SetSize")
+        .Method<Finite<&Fazhen::SetRotateY>>("SetRotateY")
         .Method<Finite<&Fazhen::Play>>("Play");
 }
 

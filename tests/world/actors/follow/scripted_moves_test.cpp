@@ -38,7 +38,7 @@ TEST(ScriptedMoves, FourUnitsAtSpeedTwoTakeTwoSecondsAStopAlwaysCallsBackAndBadN
     EXPECT_EQ(ui.Run("RGUICameraShake.Shake() RGUICameraShake.CancelShake(0.5)"), "");
 }
 
-TEST(ScriptedMoves, AMarkerKeepsItsPoseForSizesAndAnglesThatAreNoNumbersAndRefusesSuchTimes) {
+TEST(ScriptedMoves, AMarkerRefusesSizesAnglesAndTimesThatAreNoNumbersAndKeepsItsPose) {
     Ui ui;
     ui.Show(R"({"children": [{"name": "Circle", "Fazhen": {"originalSize": [2, 2]}}]})");
     ASSERT_EQ(ui.Run("circle = Find('Circle', 'Fazhen') circle:SetSize(4, 2) circle:SetRotateY(30)"), "");
@@ -48,14 +48,12 @@ TEST(ScriptedMoves, AMarkerKeepsItsPoseForSizesAndAnglesThatAreNoNumbersAndRefus
             "math.floor(Find('Circle').transform.eulerAngles.y + 0.5)");
     };
     EXPECT_EQ(pose(), "2 1 30");
-    // A size or angle that is no finite number leaves the transform as it was; the script goes on.
-    for (const char* call : {"circle:SetSize(0/0, 2)", "circle:SetSize(4, 1/0)", "circle:SetRotateY(0/0)"}) {
-        EXPECT_EQ(ui.Run(call), "") << call;
-        EXPECT_EQ(pose(), "2 1 30") << call;
-    }
-    // Times are refused: an infinite or undefined one would stay in the animation's time or speed for good.
-    for (const char* call : {"circle:Play(1, 0/0)", "circle:Play(1/0, 2)"}) {
+    // A size, angle or time that is no finite number is a Lua error and changes nothing: an infinite or undefined
+    // time would stay in the animation's time or speed for good.
+    for (const char* call : {"circle:SetSize(0/0, 2)", "circle:SetSize(4, 1/0)", "circle:SetRotateY(0/0)",
+                             "circle:Play(1, 0/0)", "circle:Play(1/0, 2)"}) {
         EXPECT_THAT(ui.Run(call), testing::HasSubstr("finite")) << call;
+        EXPECT_EQ(pose(), "2 1 30") << call;
     }
 }
 
