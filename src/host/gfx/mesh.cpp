@@ -318,10 +318,16 @@ void Mesh::TakeIndexFormat(IndexFormat format) {
     describedBaseVertex = -1;
 }
 
-bool Mesh::SetIndexBufferParams(int count, IndexFormat format) {
+bool Mesh::SetIndexBufferParams(int count, IndexFormat format, std::span<uint8_t> memory) {
     if (!ValidateIndexParams(count, format)) return false;
+    const std::size_t size = count * SizeOf(format);
+    const bool isLent = memory.data() != nullptr;
+    if (isLent && !isReadable) return Refuse("it is not readable");
+    if (isLent && memory.size() < size)
+        return Refuse(Format("{0} bytes cannot hold {1} indices", memory.size(), count));
     TakeIndexFormat(format);
-    Allocate(indexBuffer, count * SizeOf(format), false);
+    Allocate(indexBuffer, size, false, isLent ? memory.data() : nullptr);
+    if (isLent) highestIndex = FindHighest(ByteSpan(indexBuffer.GetData(), size), format);
     return true;
 }
 

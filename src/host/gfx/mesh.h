@@ -87,8 +87,10 @@ public:
                                std::span<uint8_t> memory = {});
     /// `bytes` need not be aligned; `BytesOf` makes them from typed vertices.
     bool SetVertexBufferData(ByteSpan bytes, std::size_t byteOffset = 0, int stream = 0);
-    /// Zeroes the indices and leaves the sub-meshes as they are.
-    bool SetIndexBufferParams(int count, IndexFormat format);
+    /// Zeroes the indices and leaves the sub-meshes as they are. With `memory`, the indices borrow it as they are sized
+    /// (see `BorrowIndexData`) and start as the bytes it holds, which the device is given at once, in place of zeros
+    /// that a write would replace. Refused, changing nothing, for a mesh that is not readable or memory too small.
+    bool SetIndexBufferParams(int count, IndexFormat format, std::span<uint8_t> memory = {});
     /// Both of the above at once, for a mesh that is filled once: stream 0 and the indices then share one device
     /// buffer, the indices after the vertices, which saves a buffer and its driver object a mesh. Sizing either part
     /// anew later gives that part a buffer of its own and leaves the other where it is. `indices`, unless empty, must

@@ -238,6 +238,39 @@ TEST_F(MeshTest, AMeshSizedWithLentMemoryReadsAndSendsWhatItHolds) {
     EXPECT_EQ(log.GetLines().size(), 2u);
 }
 
+TEST_F(MeshTest, IndicesSizedWithLentMemoryAreReadAndSentAsItHoldsThem) {
+    const auto read = [&] { return Bytes(mesh->GetIndexData().begin(), mesh->GetIndexData().end()); };
+    const uint16_t tooHigh[] = {0, 1, 2, 2, 1, 4};
+    // Freed as soon as the mesh has moved on, so that the sanitizer sees any later read.
+    auto memory = std::make_unique<Bytes>(BytesOf(kIndices).begin(), BytesOf(kIndices).end());
+    memory->resize(16, 0);
+    const int64_t indexBytes = Graphics::GetCounters().indexBytes;
+    ASSERT_TRUE(mesh->SetIndexBufferParams(6, IndexFormat::UInt16, *memory));
+    EXPECT_EQ(Graphics::GetCounters().indexBytes - indexBytes, 12) << "sent once, with the sizing";
+    EXPECT_TRUE(mesh->IsBorrowingIndexData());
+    EXPECT_EQ(mesh->GetIndexData().data(), memory->data()) << "no copy of its own";
+    EXPECT_EQ(read(), ReadDeviceIndices(*mesh)) << "the device has the lent indices, not zeros";
+    ASSERT_TRUE(mesh->SetSubMesh(0, {0, 6}));
+    EXPECT_EQ(CountDrawn(), 64);
+
+    // Lent indices past the vertices are found as if they had been written after the sizing.
+    memory = std::make_unique<Bytes>(BytesOf(tooHigh).begin(), BytesOf(tooHigh).end());
+    ASSERT_TRUE(mesh->SetIndexBufferParams(6, IndexFormat::UInt16, *memory));
+    EXPECT_FALSE(mesh->SetSubMesh(0, {0, 6}));
+
+    LogCapture log;
+    Bytes small(11);
+    EXPECT_FALSE(mesh->SetIndexBufferParams(6, IndexFormat::UInt16, small)) << "too small";
+    EXPECT_EQ(mesh->GetIndexData().data(), memory->data()) << "a refusal changes nothing";
+    mesh->ReturnIndexData();
+    memory.reset();
+    mesh->UploadMeshData(true);
+    Bytes enough(12);
+    EXPECT_FALSE(mesh->SetIndexBufferParams(6, IndexFormat::UInt16, enough)) << "not readable";
+    EXPECT_FALSE(mesh->IsBorrowingIndexData());
+    EXPECT_EQ(log.GetLines().size(), 2u);
+}
+
 TEST_F(MeshTest, NothingOutOfRangeIsTakenOrDrawn) {
     LogCapture log;
     const VertexAttributeDescriptor twice[] = {kPositions[0], kPositions[0]};

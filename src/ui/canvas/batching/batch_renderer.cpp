@@ -194,7 +194,7 @@ void RGUIBatchRenderer::SetMaterialInBatchDraw(const RGUIBatchLook& look) {
 // The mesh
 
 void RGUIBatchRenderer::SetMesh(RGUIBatchVertexBuffer& vertexBuffer, int vertexDataStart,
-                                const RGUIBatchIndexBuffer& indexBuffer, CanvasRendererFlag flag) {
+                                RGUIBatchIndexBuffer& indexBuffer, CanvasRendererFlag flag) {
     const int capacity = vertexBuffer.GetCapacity();
     const bool isNewLayout = capacity > mesh->GetVertexCount() || capacity + kVertexSlack < mesh->GetVertexCount();
     host::Mesh* own = mesh->GetHostMesh();
@@ -207,16 +207,21 @@ void RGUIBatchRenderer::SetMesh(RGUIBatchVertexBuffer& vertexBuffer, int vertexD
         mesh->SetVertexBufferParams(capacity, attributeDesc);
 
     const int indexCount = indexBuffer.count;
-    if (indexCount > lastIndexCount || indexCount + kIndexSlack < lastIndexCount) {
+    const bool isNewIndexSize = indexCount > lastIndexCount || indexCount + kIndexSlack < lastIndexCount;
+    // The indices are all written by now too: sized anew, the mesh reads them where they are and sends them as it is
+    // sized, rather than making zeros, sending them and then copying the indices over them.
+    const bool isIndexLentAnew = isNewIndexSize && own && own->IsReadable();
+    if (isIndexLentAnew)
+        own->SetIndexBufferParams(indexCount, host::IndexFormat::UInt16, MemoryOf(indexBuffer));
+    else if (isNewIndexSize)
         mesh->SetIndexBufferParams(indexCount, host::IndexFormat::UInt16);
-    }
     const bool isIndexDirty = indexCount != lastIndexCount || HasAny(flag | rendererFlag, CanvasRendererFlag::Skeleton);
     if (isLentAnew)
         lastIsUseGLUpload = false;
     else if (vertexDataStart >= 0)
         UploadVertices(vertexBuffer, vertexDataStart, !isIndexDirty && !isNewLayout && RGLEngine::IsUseGL());
     if (isIndexDirty) {
-        mesh->SetIndexBufferData(indexBuffer.GetWritten());
+        if (!isIndexLentAnew) mesh->SetIndexBufferData(indexBuffer.GetWritten());
         mesh->SetSubMesh(0, {.indexCount = indexCount}, RMesh::GetTrustedUpdateFlags());
     }
     lastIndexCount = indexCount;

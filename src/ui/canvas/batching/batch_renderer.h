@@ -47,8 +47,9 @@ public:
     void SetMaterial(const RGUIBatchLook& look);
     /// Uploads the vertices from `vertexDataStart` on, or none if that is negative. The indices go only when their
     /// number changes or a skeleton is about, since those of quads follow from their number. A mesh that is sized anew
-    /// for vertices that are all uploaded borrows the buffer at once (see `Borrow`), making no copy of them.
-    void SetMesh(RGUIBatchVertexBuffer& vertexBuffer, int vertexDataStart, const RGUIBatchIndexBuffer& indexBuffer,
+    /// for vertices that are all uploaded borrows the buffer at once (see `Borrow`), making no copy of them; so do
+    /// indices that are sized anew.
+    void SetMesh(RGUIBatchVertexBuffer& vertexBuffer, int vertexDataStart, RGUIBatchIndexBuffer& indexBuffer,
                  CanvasRendererFlag flag);
     /// Lets the mesh read the vertices and the indices in place instead of copies of its own, each when its buffer
     /// covers the whole of that part of the mesh. A buffer must hold what was last uploaded from it, and stay, until
