@@ -156,6 +156,28 @@ protected:
     }
     std::string Done() { return game.Eval("table.concat(done or {}, ',')"); }
 
+    /// Reads the scene index again with the entry of `name` alone: its name's and md5's string ids, the md5 taken
+    /// from the request for its file, and a size left unknown.
+    void ReadTheIndexAgainWith(std::string_view name) {
+        const std::string prefix = Format("scenes/map/{0}_", name);
+        const std::vector<serve::LoggedRequest> requests = game.GetServer().GetRequests(prefix);
+        ASSERT_FALSE(requests.empty());
+        const std::string& target = requests[0].target;
+        const size_t md5At = target.find(prefix) + prefix.size();
+        const std::string md5 = target.substr(md5At, target.find(".txt") - md5At);
+        const auto idOf = [](std::string_view text) {
+            for (int id = 0; id < StringPool::GetCount(); ++id) {
+                if (StringPool::GetString(id) == text) return id;
+            }
+            return -1;
+        };
+        const int32_t section[] = {1, idOf(name), idOf(md5), 0};
+        ASSERT_GE(section[1], 0);
+        ASSERT_GE(section[2], 0) << md5;
+        MemStream stream(ByteSpan(reinterpret_cast<const uint8_t*>(section), sizeof(section)));
+        RSceneDatas::ReadDataInBuffer(stream, 0, sizeof(section));
+    }
+
     RSingleScenes& Main() { return RSceneEngine::GetMainScenes(); }
 
     Game game;
@@ -650,23 +672,7 @@ TEST_F(SceneEngine, ReadingTheIndexAgainDropsTheSceneDataItHeld) {
     RSceneDataRef before;
     ASSERT_TRUE(RSceneDatas::TryGetSceneData("harbour_main", before));
 
-    // The harbour's entry laid out again: its name's and md5's string ids, and a size left unknown.
-    const std::vector<serve::LoggedRequest> requests = game.GetServer().GetRequests("scenes/map/harbour_main_");
-    ASSERT_EQ(requests.size(), 1u);
-    const std::string& target = requests[0].target;
-    const size_t md5At = target.find("harbour_main_") + std::string_view("harbour_main_").size();
-    const std::string md5 = target.substr(md5At, target.find(".txt") - md5At);
-    const auto idOf = [](std::string_view text) {
-        for (int id = 0; id < StringPool::GetCount(); ++id) {
-            if (StringPool::GetString(id) == text) return id;
-        }
-        return -1;
-    };
-    const int32_t section[] = {1, idOf("harbour_main"), idOf(md5), 0};
-    ASSERT_GE(section[1], 0);
-    ASSERT_GE(section[2], 0) << md5;
-    MemStream stream(ByteSpan(reinterpret_cast<const uint8_t*>(section), sizeof(section)));
-    RSceneDatas::ReadDataInBuffer(stream, 0, sizeof(section));
+    ReadTheIndexAgainWith("harbour_main");
     EXPECT_EQ(RSceneDatas::GetSceneCount(), 1);
     RSceneDataRef held;
     EXPECT_FALSE(RSceneDatas::TryGetSceneData("harbour_main", held));
@@ -691,6 +697,32 @@ TEST_F(SceneEngine, ReadingTheIndexAgainDropsTheSceneDataItHeld) {
     EXPECT_TRUE(answers[0].first && answers[0].second == after);
     EXPECT_TRUE(!answers[1].first && !answers[1].second);
     EXPECT_TRUE(game.log.Has("[RSceneDownloader] DownloadSceneData，不存在该场景：isle_main"));
+}
+
+TEST_F(SceneEngine, AFileAskedForUnderAnEarlierIndexAnswersItsWaitersButIsNotKept) {
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "scenes/map/isle_main"});
+    game.Boot();
+    std::vector<std::pair<bool, RSceneDataRef>> answers;
+    const auto ask = [&] {
+        RSceneDatas::DownloadSceneData("isle_main", LoadPriority::WxSync, [&](bool isSucc, const RSceneDataRef& data) {
+            answers.emplace_back(isSucc, data);
+        });
+    };
+    ask();
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() > 0; }));
+    ReadTheIndexAgainWith("isle_main");
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.Await([&] { return !answers.empty(); }));
+    EXPECT_TRUE(answers[0].first && answers[0].second);
+    RSceneDataRef held;
+    EXPECT_FALSE(RSceneDatas::TryGetSceneData("isle_main", held)) << "its entry was read again";
+
+    ask();
+    ASSERT_TRUE(game.Await([&] { return answers.size() == 2; }));
+    EXPECT_TRUE(answers[1].first && answers[1].second);
+    EXPECT_NE(answers[1].second, answers[0].second) << "read from its file once more";
+    ASSERT_TRUE(RSceneDatas::TryGetSceneData("isle_main", held));
+    EXPECT_EQ(held, answers[1].second);
 }
 
 TEST_F(SceneEngine, ASceneFileThatArrivesAfterTheGameStoppedIsThrownAway) {

@@ -23,6 +23,9 @@ struct State {
     bool isInitialized = false;
     /// Answers of an earlier run find another epoch, and are dropped.
     int epoch = 0;
+    /// Each read of the index counts. A file asked for under an earlier index answers its waiters, but its data
+    /// belongs to an entry that is gone: the new entry, whose md5 may be another, fetches its own.
+    int indexRead = 0;
     std::map<std::string, RSceneDatas::RSceneDataItem, std::less<>> sceneDic;
     std::map<std::string, std::vector<RSceneDatas::DataCompletion>, std::less<>> downloadCallbckDic;
 };
@@ -37,7 +40,8 @@ void CallBack(std::string_view sceneName, bool isSucc, const RSceneDataRef& data
     for (RSceneDatas::DataCompletion& complete : waiting) complete(isSucc, data);
 }
 
-void OnDownloaded(const std::string& sceneName, const std::string& url, bool isSucc, WebGLNativeData nativeData) {
+void OnDownloaded(const std::string& sceneName, const std::string& url, int indexRead, bool isSucc,
+                  WebGLNativeData nativeData) {
     RSceneDataRef data;
     if (isSucc) {
         data = MakeRef<RSharedSceneData>();
@@ -47,7 +51,8 @@ void OnDownloaded(const std::string& sceneName, const std::string& url, bool isS
         Log::Error("[RSceneDownloader] DownloadSceneData，场景数据加载失败, 请确保Scene名字以_Main结尾, {0}", url);
     }
     nativeData.Dispose();
-    if (const auto item = state.sceneDic.find(sceneName); item != state.sceneDic.end() && data)
+    if (const auto item = state.sceneDic.find(sceneName);
+        item != state.sceneDic.end() && data && indexRead == state.indexRead)
         item->second.data = data;
     CallBack(sceneName, data != nullptr, data);
 }
@@ -67,6 +72,7 @@ void RSceneDatas::OnGameStop() {
 void RSceneDatas::ReadDataInBuffer(MemStream& stream, int offset, int) {
     stream.position = offset;
     state.sceneDic.clear();
+    ++state.indexRead;
     const int count = stream.ReadCount(kEntryBytes);
     for (int i = 0; i < count; ++i) {
         RSceneDataItem item;
@@ -105,9 +111,10 @@ void RSceneDatas::DownloadSceneData(std::string_view sceneName, LoadPriority loa
     const std::string path = Format(kScenePath, sceneName);
     const std::string url =
         Format("{0}/{1}_{2}.txt", WebGLUpdateUrl::GetUpdateUrl(), path, StringPool::GetString(item.md5StrId, true));
-    auto done = [name = std::string(sceneName), url, epoch = state.epoch](bool isSucc, WebGLNativeData nativeData) {
+    auto done = [name = std::string(sceneName), url, epoch = state.epoch, indexRead = state.indexRead](
+                    bool isSucc, WebGLNativeData nativeData) {
         if (!state.isInitialized || epoch != state.epoch) return nativeData.Dispose();
-        OnDownloaded(name, url, isSucc, std::move(nativeData));
+        OnDownloaded(name, url, indexRead, isSucc, std::move(nativeData));
     };
     WebGLNativeDataLoad::RequestGetNativeData(url, path, item.byteSize, AllocatorType::Temp, std::move(done),
                                               kDownloadTries, kDownloadTimeout, loadPriority == LoadPriority::WxSync,
