@@ -25,7 +25,7 @@ constexpr std::string_view passNames[] = {"RBatch_Forward",         "RBatch_Toon
                                           "RBatch_KeywordCombined", "RBatch_Forward_PostEffect"};
 
 std::unordered_map<Ref<RShader>, RBatchMaterials::PassIndexes> passNameIndexDic;
-/// Filled as flags are asked for; the names never change, so it lasts the whole run.
+/// Filled as flags are asked for, and emptied with the pass indexes at a stop.
 std::unordered_map<int, std::vector<std::string_view>> keywordFlagNamesDic;
 
 /// Whether the materials count every change of the properties that the render state is read from.
@@ -38,6 +38,7 @@ bool WatchRenderStateProperties() {
 
 void RBatchMaterials::OnGameStop() {
     passNameIndexDic.clear();
+    keywordFlagNamesDic.clear();
 }
 
 const RBatchMaterials::PassIndexes& RBatchMaterials::GetPassNameIndexs(const RMaterial& material) {

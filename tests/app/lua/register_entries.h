@@ -24,7 +24,8 @@ struct Entry {
 };
 
 // Why an entry is absent.
-inline constexpr std::string_view kScenes = "the scene engine comes later";
+inline constexpr std::string_view kNoHostScenes =
+    "the host loads its one scene itself, and gives scripts no scene or load mode";
 inline constexpr std::string_view kActors = "actors and their cameras come later";
 inline constexpr std::string_view kEngineAnimatorOnly =
     "the engine's animator answers lookups in children only while it is switched on";
@@ -399,9 +400,9 @@ inline constexpr Entry kEntries[] = {
     {"OrvelEngine.EventSystems.MoveEvent", kClass},
     {"OrvelEngine.EventSystems.BaseRaycaster", kClass},
 
-    // Host modules whose subjects come later.
-    {"OrvelEngine.SceneManagement.LoadSceneMode", kEnum, kScenes},
-    {"OrvelEngine.SceneManagement.Scene", kClass, kScenes},
+    // The host's scene, audio and playable modules.
+    {"OrvelEngine.SceneManagement.LoadSceneMode", kEnum, kNoHostScenes},
+    {"OrvelEngine.SceneManagement.Scene", kClass, kNoHostScenes},
     {"OrvelEngine.Audio.AudioMixer", kClass},
     {"OrvelEngine.Playables.PlayableDirector", kClass},
     {"OrvelEngine.Playables.PlayState", kEnum},
