@@ -146,6 +146,7 @@ private:
     bool CheckQueryDataIsValid(std::string& invalidReason);
     PackageCheck CheckPkgVertion() const;
     void StartDownloads();
+    void SaveFallbackQueryUrl(const JsonArray* urls) const;
     void SettleAssetVersion(const std::string& queryUrl);
     void LoadVersionTxt();
     void UseAssetVersion();

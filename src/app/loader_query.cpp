@@ -106,7 +106,7 @@ void WebGLLoader::OnQueryRequestCallback(const std::string& queryUrl, bool isSuc
     if (package == PackageCheck::Updating) return;
 
     StartDownloads();
-    if (saveFallbackUrlCallback) saveFallbackUrlCallback(queryContentTab->GetArrayValue("param_list", "fallback_url"));
+    SaveFallbackQueryUrl(queryContentTab->GetArrayValue("param_list", "fallback_url"));
     SettleAssetVersion(queryUrl);
 }
 
@@ -162,6 +162,10 @@ void WebGLLoader::StartDownloads() {
     WebGLCdnBr::SetIsUseCdnBr(WebGLChannelAgent::IsAlipay() || WebGLChannelAgent::IsByteGame() ||
                               WebGLChannelAgent::IsHwQuick());
     WebGLLoadUtility::Initialize(TextOf(queryContentTab->GetValue("param_list", "client_ip")));
+}
+
+void WebGLLoader::SaveFallbackQueryUrl(const JsonArray* urls) const {
+    if (saveFallbackUrlCallback) saveFallbackUrlCallback(urls);
 }
 
 void WebGLLoader::SettleAssetVersion(const std::string& queryUrl) {

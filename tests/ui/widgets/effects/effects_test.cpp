@@ -647,6 +647,31 @@ TEST(RawImageAttach, AskedAgainForWhatItIsLoadingItKeepsTheDownloadAndCallsTheNe
     }
 }
 
+// A load for other names withdraws what waited under the old ones, which nobody would take any more.
+TEST(RawImageAttach, AskedForAnotherTextureWhileOneLoadsItWithdrawsTheFirst) {
+    Ui ui;
+    WritePicture(ui, "assets/uis/red/red.png", kRed);
+    WritePicture(ui, "assets/uis/blue/blue.png", kBlue);
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "uis/red"});
+    ui.Show(R"({"children": [{"name": "P", "RawImage": {}, "RawImageAttach": {}}]})");
+    ASSERT_EQ(ui.Run(R"(attach, heard = Find('P', 'RawImageAttach'), ''
+        attach:LoadTexture('uis/red', 'red.png', function() heard = heard .. 'first ' end))"),
+              "");
+    ASSERT_TRUE(ui.Await([&] { return ui.GetServer().GetHeldCount() == 1; }));
+    const int waiting = AssetPoolBase::totalPoolWaitLoadCount;
+    ASSERT_GT(waiting, 0);
+    ASSERT_EQ(ui.Run("attach:LoadTexture('uis/blue', 'blue.png', function() heard = heard .. 'second' end)"), "");
+    EXPECT_EQ(AssetPoolBase::totalPoolWaitLoadCount, waiting - 1);
+    ASSERT_TRUE(ui.AwaitLua("heard == 'second'"));
+    StepFrames();
+    EXPECT_THAT(ui.ColorAt("P"), IsColor(kBlue));
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/blue", "blue.png"), 1);
+    ui.GetServer().ClearFaults();
+    StepFrames(5);
+    EXPECT_EQ(TexturePools::Instance().pools.GetRefCount("uis/red", "red.png"), 0);
+    EXPECT_EQ(ui.Eval("heard"), "second");
+}
+
 /// Where there is no raw image to show it, a second ask for a texture already there is answered at once.
 TEST(RawImageAttach, AskedAgainForWhatItHasPreloadedItCallsBack) {
     Ui ui;
