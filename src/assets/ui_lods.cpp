@@ -93,7 +93,7 @@ Container ReadNames(MemStream& stream, bool isAscii = false) {
 void ReadPrefab(MemStream& stream) {
     const std::string_view abName = StringPool::GetString(stream.ReadInt(), true);
     const std::string_view assetName = StringPool::GetString(stream.ReadInt(), true);
-    const auto packages = ReadNames<std::vector<std::string>>(stream, true);
+    const auto packages = ReadNames<std::vector<std::string>>(stream);
     state.prefabABDic.try_emplace(AssetKey(abName, assetName), PrefabItem{packages});
     if (!SystemInfos::GetIsDebugMode() || std::ssize(packages) <= kAdvisedPackCount) return;
     Log::Error("[UILods] {0}依赖了过多LOD包,  {1}个", assetName, packages.size());

@@ -462,6 +462,16 @@ TEST_F(Phases, EmojiAndPackageRecordsLaidOutByHandReachTheirOwners) {
     EXPECT_TRUE(RSceneDatas::TryGetSceneData("bare_main", scene));
     EXPECT_EQ(server.CountRequests("meshes/cargo_"), 1);
 
+    // The table is read as UTF-8 text, so a name with a stray byte is found by a text with the same byte.
+    const std::string_view strayTable = "header\n0\td\xFFt\t1\t0\t0\t1\t1\t1";
+    MiscBundleLoader::UnSerializeRecords(pack::ByteWriter()
+                                             .Int(ids["emoji.txt"])
+                                             .Int(4 + std::ssize(strayTable))
+                                             .Int(std::ssize(strayTable))
+                                             .Raw(strayTable)
+                                             .View());
+    EXPECT_TRUE(RGUIEmojiTextUtil::ParseText("[d\xFFt]", {}).hasEmoji);
+
     // An empty table is handed on as it is, and leaves no emoji.
     MiscBundleLoader::UnSerializeRecords(pack::ByteWriter().Int(ids["emoji.txt"]).Int(4).Int(0).View());
     EXPECT_FALSE(RGUIEmojiTextUtil::ParseText("[dot]", {}).hasEmoji);

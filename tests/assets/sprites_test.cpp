@@ -712,8 +712,9 @@ protected:
         game.Write("assets/uis/view/bag_prefab/bag.prefab.json", "{}").Write("game.json", R"({"uiLods": {
             "packs": {"bag": ["uis/view/bag/images_atlas"], "maps": ["uis/rawimages/maps"]}}})");
         game.Generate([this](pack::Package& package) {
-            for (const char* text : {"uilodssetting.asset", "lzmas/uis_bag", "lzmas/uis_maps", "uis/view/bag_prefab",
-                                     "bag.prefab", "uis/view/empty_prefab", "empty.prefab", "uis/icons"})
+            for (const char* text :
+                 {"uilodssetting.asset", "lzmas/uis_bag", "lzmas/uis_maps", "uis/view/bag_prefab", "bag.prefab",
+                  "uis/view/empty_prefab", "empty.prefab", "uis/icons", "lzmas/uis_背包"})
                 ids[text] = package.StringId(text);
         });
         Boot();
@@ -786,11 +787,11 @@ TEST_F(HandLaidLevelOfDetail, ListsTemplatesAndBackgroundPacksAndTakesTheLimitOf
 TEST_F(HandLaidLevelOfDetail, InDebugModeATemplateOfMoreThanFourPacksIsNamedWithEachOfThem) {
     const KeptValues keep(SystemInfos::s_DebugMode);
     SystemInfos::SetIsDebugMode(true);
-    const auto record = [&](int packs) {
+    const auto record = [&](int packs, const char* oddPack = "lzmas/uis_maps") {
         pack::ByteWriter fields;
         fields.Byte(1).Int(9).Int(9).Int(9).Int(0).Int(1);
         fields.Int(ids["uis/view/bag_prefab"]).Int(ids["bag.prefab"]).Int(packs);
-        for (int pack = 0; pack < packs; ++pack) fields.Int(ids[pack % 2 ? "lzmas/uis_maps" : "lzmas/uis_bag"]);
+        for (int pack = 0; pack < packs; ++pack) fields.Int(ids[pack % 2 ? oddPack : "lzmas/uis_bag"]);
         fields.Int(0).Int(0).Int(0);
         const Bytes payload = fields.Take();
         return pack::ByteWriter().Int(ids["uilodssetting.asset"]).Int(std::ssize(payload)).Raw(payload).Take();
@@ -802,6 +803,11 @@ TEST_F(HandLaidLevelOfDetail, InDebugModeATemplateOfMoreThanFourPacksIsNamedWith
     EXPECT_EQ(game.log.Count("[UILods] bag.prefab依赖了过多LOD包,  5个"), 1);
     EXPECT_EQ(game.log.Count("[UILods] bag.prefab依赖LOD包lzmas/uis_bag"), 3);
     EXPECT_EQ(game.log.Count("[UILods] bag.prefab依赖LOD包lzmas/uis_maps"), 2);
+
+    // Only the bundle and template names are read as ASCII; a pack's name keeps its UTF-8.
+    game.log.Clear();
+    MiscBundleLoader::UnSerializeRecords(record(5, "lzmas/uis_背包"));
+    EXPECT_EQ(game.log.Count("[UILods] bag.prefab依赖LOD包lzmas/uis_背包"), 2);
 }
 
 TEST_F(Sprites, AnUrgentRequestForAHostTemplateStopsWaitingForItsStandIns) {

@@ -440,6 +440,26 @@ TEST_F(RegistryTest, BoundsCullingSpendsItsBudgetAndGoesOnWhereItStopped) {
     for (RGUIRenderer& renderer : renderers) culling.RemoveCullingBounds(&renderer);
 }
 
+// The list is emptied at shutdown, and its renderers are told so: a slot kept from before would name another
+// renderer's item once the culling starts again, and adding the renderer back would remove that item.
+TEST_F(RegistryTest, DisposingTheBoundsCullingFreesTheSlotsOfItsRenderers) {
+    WebGLBoundsCullings& culling = WebGLBoundsCullings::Instance();
+    // An engine shut down by an earlier test has disposed of it already.
+    culling.Initialize();
+    std::array<RGUIRenderer, 2> renderers;
+    const Bounds bounds{{0, 0, 4}, {1, 1, 1}};
+    culling.AddCullingBounds({&renderers[0], bounds});
+    culling.Dispose();
+    EXPECT_EQ(renderers[0].boundsCullingSlotIndex, -1);
+
+    culling.Initialize();
+    culling.AddCullingBounds({&renderers[1], bounds});
+    culling.AddCullingBounds({&renderers[0], bounds});
+    EXPECT_EQ(renderers[1].boundsCullingSlotIndex, 0);
+    EXPECT_EQ(renderers[0].boundsCullingSlotIndex, 1);
+    for (RGUIRenderer& renderer : renderers) culling.RemoveCullingBounds(&renderer);
+}
+
 TEST_F(RegistryTest, BoundsCullingTellsTheObserverBeforeItHandsTheRendererItsScreenSize) {
     struct Observer final : IBoundsCullingObserver {
         int OnCullingInvoke(bool, int) override {

@@ -60,8 +60,8 @@ void RGUIEmojiTexts::OnGameStop() {
 }
 
 void RGUIEmojiTexts::ReadSetting(MemStream& stream) {
-    const ByteSpan bytes = stream.ReadSpan(stream.ReadInt());
-    LoadAndBuildEmojiSetting({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    // Decoded, so that a stray byte in a name reads as the same replacement that a text showing it gets.
+    LoadAndBuildEmojiSetting(stream.ReadString(stream.ReadInt()));
 }
 
 void RGUIEmojiTexts::LoadAndBuildEmojiSetting(std::string_view emojiTxt) {

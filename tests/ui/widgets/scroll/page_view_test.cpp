@@ -100,6 +100,22 @@ TEST(PageViewJump, AJumpWithASpeedGlidesAcrossAndLandsWhereAJumpAtOnceDoes) {
     EXPECT_EQ(ui.Eval("reloads"), "10");
 }
 
+// Pages of no size and no gap have no page to snap to, and the content keeps its place rather than going to NaN.
+TEST(PageViewJump, PagesOfNoSizeLeaveTheContentWhereItIs) {
+    Ui ui({400, 400});
+    ui.Define("page", R"({"Image": {}})");
+    ui.Show(Format(R"({{"RectTransform": {{"sizeDelta": [300, 300]}}, "ScrollRect": {{"content": "Content",
+        "viewport": ".", "vertical": false}}, "PageView": {{"pageSize": [0, 0], "spacing": 0}},
+        "PageViewSimpleDelegate": {{"cellAsset": "{0}/page.prefab"}}, "children": [{{"name": "Content"}}]}})",
+                   kResourceUIBundle));
+    ASSERT_EQ(ui.Run(R"(Find('', 'PageViewSimpleDelegate').NumberOfCellsDel = function() return 3 end
+        Find('', 'PageView'):Reload(nil))"),
+              "");
+    StepSeconds(1);
+    const Vector2 position = ui.Get<RGUIPageView>()->GetScrollContent()->GetAnchoredPosition();
+    EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y)) << position.x << " " << position.y;
+}
+
 // A count below zero is no cells: nothing is made and the list counts none.
 TEST(PageViewJump, ACountBelowZeroIsAnEmptyList) {
     Ui ui({400, 400});
