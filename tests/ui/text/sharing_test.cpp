@@ -455,19 +455,35 @@ TEST(TextSharing, ATextThatLeftTheCacheDrawsTheMeshOfItsSharedTwinToTheBit) {
     EXPECT_TRUE(changing->graphicMesh->useVertexColor);
 }
 
+/// The engine's frames, as far as the cache sees them.
+void IdleFor(double seconds) {
+    host::Clock::Advance(seconds);
+    SRPTime::Update();
+    RGUITextGenerators::Update();
+}
+
+/// The generator cache started afresh on the least memory, whose idle time is thirty seconds, and put back as it was.
+struct LeastMemoryCache {
+    LeastMemoryCache() {
+        StepFrames(0);
+        IdleFor(1);
+        capacity = std::exchange(WebGLMemory::memoryCapacity, MemoryCapacity::Lowest);
+        RGUITextGenerators::Initialize();
+        usedBefore = RGUITextGenerators::usingGeneratorCount;
+    }
+    ~LeastMemoryCache() {
+        WebGLMemory::memoryCapacity = capacity;
+        RGUITextGenerators::Initialize();
+    }
+    int UsedNow() const { return RGUITextGenerators::usingGeneratorCount - usedBefore; }
+
+    MemoryCapacity capacity{};
+    int usedBefore = 0;
+};
+
 TEST(TextSharing, ATextAndItsSettingsShareOneGeneratorInUpToSixVariantsUntilItHasBeenIdleForTheReleaseTime) {
-    StepFrames(0);
-    // The engine's frames, as far as the cache sees them.
-    const auto idleFor = [](double seconds) {
-        host::Clock::Advance(seconds);
-        SRPTime::Update();
-        RGUITextGenerators::Update();
-    };
-    idleFor(1);
-    const MemoryCapacity capacity = std::exchange(WebGLMemory::memoryCapacity, MemoryCapacity::Lowest);
-    RGUITextGenerators::Initialize();
-    const int usedBefore = RGUITextGenerators::usingGeneratorCount;
-    const auto usedNow = [&] { return RGUITextGenerators::usingGeneratorCount - usedBefore; };
+    const LeastMemoryCache cache;
+    const auto usedNow = [&] { return cache.UsedNow(); };
 
     host::TextSettings settings;
     settings.color = Color(0.5f, 0.5f, 0.5f, 1);
@@ -505,28 +521,17 @@ TEST(TextSharing, ATextAndItsSettingsShareOneGeneratorInUpToSixVariantsUntilItHa
         EXPECT_THAT(log.GetLines(),
                     testing::ElementsAre(testing::EndsWith("ReleaseGenerator BigBug!!!, 引用计数小于0, -1")));
     }
-    idleFor(29);
+    IdleFor(29);
     EXPECT_EQ(usedNow(), 6) << "idle, and kept for thirty seconds on the least memory";
-    idleFor(1.5);
+    IdleFor(1.5);
     EXPECT_EQ(usedNow(), 1) << "one given back once too often is kept";
 
     EXPECT_EQ(RGUITextGenerators::GetGenerator(RString("Kept"), tinted, true), other);
     RGUITextGenerators::ReleaseGenerator(other);
-    WebGLMemory::memoryCapacity = capacity;
-    RGUITextGenerators::Initialize();
 }
 
 TEST(TextSharing, EachSharedGeneratorMatchesTheSettingsItWasMadeForThoughOthersWereMadeForSettingsNearThem) {
-    StepFrames(0);
-    const auto idleFor = [](double seconds) {
-        host::Clock::Advance(seconds);
-        SRPTime::Update();
-        RGUITextGenerators::Update();
-    };
-    idleFor(1);
-    const MemoryCapacity capacity = std::exchange(WebGLMemory::memoryCapacity, MemoryCapacity::Lowest);
-    RGUITextGenerators::Initialize();
-    const int usedBefore = RGUITextGenerators::usingGeneratorCount;
+    const LeastMemoryCache cache;
     std::vector<RGUITextGenerator*> held;
     const auto get = [&held](const char* text, const host::TextSettings& settings) {
         return held.emplace_back(RGUITextGenerators::GetGenerator(RString(text), settings, true));
@@ -548,14 +553,12 @@ TEST(TextSharing, EachSharedGeneratorMatchesTheSettingsItWasMadeForThoughOthersW
     host::TextSettings unmatched = settings;
     unmatched.color.a = std::numeric_limits<float>::quiet_NaN();
     EXPECT_NE(get("A", unmatched), get("A", unmatched));
-    EXPECT_GT(RGUITextGenerators::usingGeneratorCount - usedBefore, 4);
+    EXPECT_GT(cache.UsedNow(), 4);
 
     for (RGUITextGenerator* generator : held) RGUITextGenerators::ReleaseGenerator(generator);
-    idleFor(31);
-    for (int frame = 0; frame < 3; ++frame) idleFor(0.1);
-    EXPECT_EQ(RGUITextGenerators::usingGeneratorCount, usedBefore);
-    WebGLMemory::memoryCapacity = capacity;
-    RGUITextGenerators::Initialize();
+    IdleFor(31);
+    for (int frame = 0; frame < 3; ++frame) IdleFor(0.1);
+    EXPECT_EQ(cache.UsedNow(), 0);
 }
 
 TEST(TextSharing, ATextOnTheDefaultFontGivesBackNoReferenceThatItNeverTook) {

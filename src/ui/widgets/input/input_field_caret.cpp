@@ -240,8 +240,8 @@ Routine RGUIInputField::CaretBlink() {
         // A blink is one period of showing and hiding: the caret shows while less than half of the current one has
         // gone by. Doubling is exact, so this is the same as comparing with half a period.
         const float blinkSeconds = 1 / options.caretBlinkRate;
-        const float intoBlink = std::fmod(host::Time::GetUnscaledTime() - caret.blinkStartTime, blinkSeconds);
-        const bool isVisible = intoBlink * 2 < blinkSeconds;
+        const float intoPeriod = std::fmod(host::Time::GetUnscaledTime() - caret.blinkStartTime, blinkSeconds);
+        const bool isVisible = intoPeriod * 2 < blinkSeconds;
         if (std::exchange(caret.isVisible, isVisible) != isVisible && !HasSelection()) SetVertexDirty();
         co_await Wait::NextFrame();
     }
