@@ -486,6 +486,24 @@ TEST(EmojiText, AnUnderlineKeepsTheColourOfItsSpansFirstGlyphOnTheNextLine) {
     EXPECT_EQ(text->graphicMesh->GetVertex(7 * 4).color, red);
 }
 
+TEST(EmojiText, AnUnderlineUnderSlantedGlyphsRunsAlongTheirUpperEdges) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "国"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"EmojiText": {"fontSize": 20, "text": "<line><i>国国</i></line>"}})");
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIEmojiText>()->GetUseSdfText(); }));
+    StepFrames(2);
+    RGUIGraphicMesh& mesh = *ui.Get<RGUIEmojiText>()->graphicMesh;
+    ASSERT_EQ(mesh.vertexCount, 3 * 4);
+    const auto x = [&](int vertex) { return mesh.GetVertex(vertex).position.x; };
+    ASSERT_GT(x(4 + 1), x(4 + 2)) << "an italic glyph leans to the right";
+    // From the first glyph's upper left to the last one's upper right.
+    EXPECT_EQ(x(8), x(0));
+    EXPECT_EQ(x(8 + 1), x(4 + 1));
+    EXPECT_EQ(x(8 + 2), x(4 + 1));
+}
+
 TEST(EmojiText, AGameStopDestroysTheAtlasTexturesAndForgetsTheMaterial) {
     Ui ui;
     ui.Write("emoji/dot.png", MakeStrip({kGreen}));

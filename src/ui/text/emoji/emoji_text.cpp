@@ -171,14 +171,17 @@ int RGUIEmojiText::OnLaidOut(std::span<const RGUIVertex> vertices) {
     isTextOffect = std::ranges::any_of(quadSources, [this](const QuadSource& source) {
         return markup.characters[source.character].emoji.has_value();
     });
-    // A space in a link draws nothing, and takes no clicks; an underline runs on under it.
     buttonRects = FindRuns(vertices, &CharInfo::buttonIndex, true);
     underLines = FindRuns(vertices, &CharInfo::lineIndex, false);
     return static_cast<int>(vertices.size());
 }
 
 std::vector<RGUIEmojiText::Run> RGUIEmojiText::FindRuns(std::span<const RGUIVertex> vertices,
-                                                        std::optional<int> CharInfo::*span, bool skipsEmpty) const {
+                                                        std::optional<int> CharInfo::*span, bool isLink) const {
+    // A link covers its glyphs to their lower right. An underline runs along their upper edges, to the upper right of
+    // the last, so that under slanted glyphs it stays as long as their tops. A space in a link draws nothing and takes
+    // no clicks; an underline runs on under it.
+    const Corner right = isLink ? BottomRight : TopRight;
     std::vector<Run> runs;
     // The run that the quad before belongs to, if it has one yet.
     Run* open = nullptr;
@@ -189,9 +192,10 @@ std::vector<RGUIEmojiText::Run> RGUIEmojiText::FindRuns(std::span<const RGUIVert
         if (!goesOn) open = nullptr;
         if (!spanIndex) continue;
         const Vector4& topLeft = vertices[quad * kQuadVertexCount + TopLeft].position;
-        const Vector4& bottomRight = vertices[quad * kQuadVertexCount + BottomRight].position;
-        const Rect glyph = Rect::MinMax(topLeft.x, bottomRight.y, bottomRight.x, topLeft.y);
-        if (skipsEmpty && glyph.width <= 0) continue;
+        const float bottom = vertices[quad * kQuadVertexCount + BottomRight].position.y;
+        const Rect glyph =
+            Rect::MinMax(topLeft.x, bottom, vertices[quad * kQuadVertexCount + right].position.x, topLeft.y);
+        if (isLink && glyph.width <= 0) continue;
         if (!open) {
             runs.push_back({*spanIndex, quad, glyph});
             open = &runs.back();

@@ -146,7 +146,7 @@ private:
     const CharInfo& GetInfoOfQuad(std::size_t quad) const { return markup.characters[quadSources[quad].character]; }
     /// With `skipsEmpty`, quads of no width take no part.
     std::vector<Run> FindRuns(std::span<const RGUIVertex> vertices, std::optional<int> CharInfo::*span,
-                              bool skipsEmpty) const;
+                              bool isLink) const;
     void BuildEmoji(std::span<RGUIVertex, kQuadVertexCount> quad, const EmojiInfo& info) const;
     void CreateLine(RGUIGraphicMesh& mesh, const Rect& glyphs, Color color) const;
 
