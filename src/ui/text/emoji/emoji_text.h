@@ -144,7 +144,8 @@ private:
     Vector2 PrepareToMeasure();
     void CalculateRect();
     const CharInfo& GetInfoOfQuad(std::size_t quad) const { return markup.characters[quadSources[quad].character]; }
-    /// With `skipsEmpty`, quads of no width take no part.
+    /// A link's run covers its glyphs to their lower right and leaves out quads of no width; an underline's runs along
+    /// their upper edges.
     std::vector<Run> FindRuns(std::span<const RGUIVertex> vertices, std::optional<int> CharInfo::*span,
                               bool isLink) const;
     void BuildEmoji(std::span<RGUIVertex, kQuadVertexCount> quad, const EmojiInfo& info) const;
