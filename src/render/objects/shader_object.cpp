@@ -91,9 +91,7 @@ void RShader::CreatePropertySheet() {
 }
 
 void RShader::OnDestroy() {
-    // A wrapper from before a restart must not take its successor out.
-    const auto found = state.shaderDic.find(shader.GetEvenIfDestroyed());
-    if (found != state.shaderDic.end() && found->second == this) state.shaderDic.erase(found);
+    RShaders::OnDestroyRShader(*this);
     shader = nullptr;
 }
 
@@ -105,12 +103,22 @@ void RShaders::OnGameStop() {
 
 RShader* RShaders::GetOrCreateRShader(host::Shader* hostShader) {
     if (!IsAlive(hostShader)) return nullptr;
-    Ref<RShader>& wrapper = state.shaderDic[hostShader];
-    if (!wrapper) {
-        wrapper = RShader::InternalCreateInHostShader(*hostShader);
-        state.shaderNameDic[wrapper->GetName()] = wrapper;
-    }
+    if (const auto found = state.shaderDic.find(hostShader); found != state.shaderDic.end()) return found->second.Get();
+    const Ref<RShader> wrapper = RShader::InternalCreateInHostShader(*hostShader);
+    OnCreateRShader(*wrapper);
     return wrapper.Get();
+}
+
+void RShaders::OnCreateRShader(RShader& shader) {
+    state.shaderNameDic[shader.GetName()] = &shader;
+    if (!state.shaderDic.try_emplace(shader.GetHostShader(), &shader).second)
+        Log::Error("[RShaders] OnCreateRShader  BigBug!!! 重复创建 : {0}", shader.GetName());
+}
+
+void RShaders::OnDestroyRShader(RShader& shader) {
+    // A wrapper from before a restart must not take its successor out.
+    const auto found = state.shaderDic.find(shader.shader.GetEvenIfDestroyed());
+    if (found != state.shaderDic.end() && found->second == &shader) state.shaderDic.erase(found);
 }
 
 Ref<RShader> RShaders::Find(std::string_view shaderName) {

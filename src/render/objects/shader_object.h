@@ -42,6 +42,8 @@ public:
     bool IsHiddenInternalInternalErrorShader() const { return isHiddenInternalInternalErrorShader; }
 
 private:
+    friend class RShaders;
+
     explicit RShader(host::Shader& hostShader);
     ~RShader() override;
 
@@ -70,6 +72,11 @@ public:
     static void OnGameStop();
 
     static RShader* GetOrCreateRShader(host::Shader* hostShader);
+    /// Registers a wrapper under its name, in place of any earlier one of that name, and under its host shader, where
+    /// a second wrapper of one host shader is refused with an error.
+    static void OnCreateRShader(RShader& shader);
+    /// Takes the wrapper off its host shader's entry, which it leaves to a successor of a later run.
+    static void OnDestroyRShader(RShader& shader);
     /// The shader of that name that was wrapped last. A missing name is logged, once.
     static Ref<RShader> Find(std::string_view shaderName);
 

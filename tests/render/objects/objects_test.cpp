@@ -302,6 +302,21 @@ TEST_F(RenderObjects, ShadersAreFoundByTheirLastNameAndNumberedFromOneInEachRun)
     EXPECT_EQ(second->GetShaderId(), first->GetShaderId() + 1);
     EXPECT_EQ(RShaders::Find("Test/Twin"), second);
 
+    // A second wrapper of a host shader takes its name but not its host shader's entry.
+    {
+        const LogCapture log;
+        const Ref<RShader> twin = RShader::InternalCreateInHostShader(*firstHost);
+        RShaders::OnCreateRShader(*twin);
+        EXPECT_EQ(log.Count("[RShaders] OnCreateRShader  BigBug!!! 重复创建 : Test/Twin"), 1);
+        EXPECT_EQ(RShaders::GetOrCreateRShader(firstHost.Get()), first.Get());
+        EXPECT_EQ(RShaders::Find("Test/Twin"), twin);
+        twin->Destroy();
+        EXPECT_EQ(RShaders::GetOrCreateRShader(firstHost.Get()), first.Get()) << "nor does it take the entry out";
+        RShaders::OnCreateRShader(*second);
+        EXPECT_EQ(RShaders::Find("Test/Twin"), second);
+        EXPECT_EQ(log.Count("重复创建"), 2);
+    }
+
     // A destroyed shader leaves its host shader's entry but keeps its name's.
     second->Destroy();
     EXPECT_TRUE(secondHost);
