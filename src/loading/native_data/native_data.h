@@ -43,6 +43,7 @@ public:
     /// The same for a file of the disk cache, read where the system keeps it rather than copied into the heap.
     void SetWWW(std::unique_ptr<host::MappedFile> file);
     void Dispose();
+    void Clear() { Dispose(); }
 
 private:
     enum class Origin : uint8_t { Own, Download, PooledDownload, MappedDownload };
