@@ -10,6 +10,7 @@
 #include "core/system_infos.h"
 #include "host/loop/time.h"
 #include "host/render/light.h"
+#include "loading/cache/asset_bundle.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory_pressure.h"
 #include "loading/login_log.h"
@@ -753,6 +754,22 @@ TEST_F(Models, AWarmUpListLaidOutByHandIsReadPastTheIdAndRoleLevelOfEachVariant)
     EXPECT_THAT(log(), ::testing::Not(::testing::HasSubstr("keywords:B ")));
     EXPECT_THAT(log(), ::testing::HasSubstr("所有Shader烘焙完成"));
     EXPECT_EQ(host::Graphics::GetCounters().programsCompiled - compiled, 1) << "the post-effect variant";
+
+    // A later list takes its materials from the bundle again, not those of the last one, which may have gone.
+    shaders->LoadAsset<host::Material>("w_test_sum.mat")->Destroy();
+    ShaderWarmup::SetWarmupInfo("hand.asset", 0.5f, 6);
+    ShaderWarmup::Initialize(*shaders);
+    ShaderWarmup::Update();
+    EXPECT_EQ(ShaderWarmup::GetWarmupCompleteCount(), 6);
+    const auto countWarmed = [&] {
+        const std::string text = log();
+        int count = 0;
+        for (std::size_t at = text.find("InternalWarmup Succ"); at != std::string::npos;
+             at = text.find("InternalWarmup Succ", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(countWarmed(), 4);
 }
 
 TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {
