@@ -58,6 +58,18 @@ TEST(MaterialTable, ValuesBeyondSixteenBitsAreFoundAndBadIndicesRefused) {
     EXPECT_THROW(Read(ByteSpan(bytes).first(bytes.size() - 1)), ReadError);
 }
 
+/// A part of a kind that the reader does not know is passed over, wherever its entry says it starts.
+TEST(MaterialTable, APartOfAnotherKindIsPassedOverWhereverItPoints) {
+    LogCapture log;
+    const Bytes keywords = ByteWriter().Int(1).ShortString("A").Take();
+    ByteWriter section;
+    section.Int(2).Int(12).Int(0x7FFFFF00).Int(0).Int(5).Int(0).Int(static_cast<int>(keywords.size())).Raw(keywords);
+    const MaterialTable table = Read(section.View());
+    ASSERT_EQ(table.keywordsPools.size(), 1u);
+    EXPECT_THAT(table.keywordsPools[0], testing::ElementsAre("A"));
+    EXPECT_TRUE(log.Has("headCount数量不对，2"));
+}
+
 /// The database laid out byte by byte as the format describes it, apart from the packer, three bytes into its stream:
 /// all nine parts, the misc materials' table entry before the records'.
 TEST(MaterialTable, ReadsAHandLaidDatabase) {

@@ -10,6 +10,7 @@
 #include "core/system_infos.h"
 #include "host/loop/time.h"
 #include "host/render/light.h"
+#include "loading/cache/asset_bundle.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory_pressure.h"
 #include "loading/login_log.h"
@@ -710,13 +711,15 @@ TEST_F(Models, WarmUpCompilesSixVariantsAFrameAndStaysCompleteAfterARestart) {
 }
 
 /// A list laid out by hand: each variant is its shader's name, an id and a role level that the warm-up passes over, its
-/// pass type and its keywords. A shader that the bundle has no warm-up material for is left out of the list.
+/// pass type and its keywords. A shader that the bundle has no warm-up material for is left out of the list, and a
+/// variant of the post-effect pass, which only batch drawing has, is counted without being compiled.
 TEST_F(Models, AWarmUpListLaidOutByHandIsReadPastTheIdAndRoleLevelOfEachVariant) {
     game.Generate([](pack::Package& package) {
         pack::ByteWriter list;
-        list.Int(3).ShortString("Test/Sum").Int(7).Int(30).Int(0).ShortString("A");
+        list.Int(4).ShortString("Test/Sum").Int(7).Int(30).Int(0).ShortString("A");
         list.ShortString("Test/Unbaked").Int(9).Int(0).Int(0).ShortString("A");
         list.ShortString("Test/Sum").Int(8).Int(45).Int(3).ShortString("A C");
+        list.ShortString("Test/Sum").Int(10).Int(45).Int(5).ShortString("B");
         package.AddHostAsset("shaders", "hand.asset", ShaderWarmupSetting::kAssetTypeName, list.Take());
     });
     Boot();
@@ -729,7 +732,7 @@ TEST_F(Models, AWarmUpListLaidOutByHandIsReadPastTheIdAndRoleLevelOfEachVariant)
     ShaderWarmup::Clear();
     ShaderWarmup::SetWarmupInfo("hand.asset", 0.5f, 1);
     ShaderWarmup::Initialize(*shaders);
-    EXPECT_EQ(ShaderWarmup::GetTotalVaintCount(), 2);
+    EXPECT_EQ(ShaderWarmup::GetTotalVaintCount(), 3);
     EXPECT_THAT(log(), ::testing::HasSubstr("找不到对应的材质球, 将烘焙失败!  w_test_unbaked"));
 
     // One a frame: entering the game scene stops the warm-up after the first, and a later start goes on with the
@@ -739,14 +742,34 @@ TEST_F(Models, AWarmUpListLaidOutByHandIsReadPastTheIdAndRoleLevelOfEachVariant)
     ShaderWarmup::StopWarmup();
     ShaderWarmup::Update();
     EXPECT_EQ(ShaderWarmup::GetWarmupCompleteCount(), 1);
-    EXPECT_THAT(log(), ::testing::HasSubstr("预热数量: 1/2"));
+    EXPECT_THAT(log(), ::testing::HasSubstr("预热数量: 1/3"));
     ShaderWarmup::SetWarmupInfo(ShaderWarmup::kDefaultAssetName, 0.5f, 6);
     ShaderWarmup::StartWarmup(0);
+    const int64_t compiled = host::Graphics::GetCounters().programsCompiled;
     ShaderWarmup::Update();
-    EXPECT_EQ(ShaderWarmup::GetWarmupCompleteCount(), 2);
+    EXPECT_EQ(ShaderWarmup::GetWarmupCompleteCount(), 3);
     EXPECT_EQ(ShaderWarmup::GetWarmupCompletePercent(), 1);
     EXPECT_THAT(log(), ::testing::HasSubstr("InternalWarmup Succ w_test_sum"));
-    EXPECT_THAT(log(), ::testing::HasSubstr("keywords:A C 剩下:1"));
+    EXPECT_THAT(log(), ::testing::HasSubstr("keywords:A C 剩下:2"));
+    EXPECT_THAT(log(), ::testing::Not(::testing::HasSubstr("keywords:B ")));
+    EXPECT_THAT(log(), ::testing::HasSubstr("所有Shader烘焙完成"));
+    EXPECT_EQ(host::Graphics::GetCounters().programsCompiled - compiled, 1) << "the post-effect variant";
+
+    // A later list takes its materials from the bundle again, not those of the last one, which may have gone.
+    shaders->LoadAsset<host::Material>("w_test_sum.mat")->Destroy();
+    ShaderWarmup::SetWarmupInfo("hand.asset", 0.5f, 6);
+    ShaderWarmup::Initialize(*shaders);
+    ShaderWarmup::Update();
+    EXPECT_EQ(ShaderWarmup::GetWarmupCompleteCount(), 6);
+    const auto countWarmed = [&] {
+        const std::string text = log();
+        int count = 0;
+        for (std::size_t at = text.find("InternalWarmup Succ"); at != std::string::npos;
+             at = text.find("InternalWarmup Succ", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(countWarmed(), 4);
 }
 
 TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {

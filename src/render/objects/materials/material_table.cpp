@@ -132,6 +132,8 @@ MaterialTable MaterialTable::Read(MemStream& stream, bool withNames) {
     const int64_t tableEnd = stream.position;
     for (const Section& section : sections) {
         const auto type = static_cast<SerializeID>(section.type);
+        // Where a part of another kind starts does not matter: it is not read.
+        if (type < SerializeID::MaterialNamePool || type >= SerializeID::Max) continue;
         if (type == SerializeID::MaterialNamePool && !withNames) continue;
         stream.position = static_cast<int>(MemStream::CheckIndex(
             tableEnd + section.offset, static_cast<size_t>(stream.GetLength()) + 1, "material database part"));

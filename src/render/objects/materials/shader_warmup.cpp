@@ -115,6 +115,8 @@ void ShaderWarmup::Initialize(RGUIAssetBundle& shaderBundle) {
         return Log::Error("[ShaderWarmupItem] 注意此次重登资源版本未发生变化，不需要重新wasrmupShader");
     }
     if (const auto setting = shaderBundle.LoadAsset<ShaderWarmupSetting>(settings.warmupAssetName)) {
+        // Materials of an earlier bundle may be gone by now.
+        state.matSet.clear();
         for (const VariantItem& variant : setting->shaderVariants) {
             if (TryLoadMaterial(shaderBundle, variant.shaderName)) state.waitList.push_back(variant);
         }
