@@ -1,6 +1,7 @@
 #include "ui/canvas/graphic_mesh.h"
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -201,7 +202,13 @@ void RGUIGraphicMesh::BeginWrite() {
 }
 
 void RGUIGraphicMesh::EndWrite() {
-    bounds = Bounds::FromMinMax(Vector3(writtenMin), Vector3(writtenMax));
+    const Vector3 low(writtenMin), high(writtenMax);
+    bounds = Bounds::FromMinMax(low, high);
+    // Corners near the float limits, such as those of a write of nothing, are further apart than a float reaches:
+    // halved first, they give the box they stand for.
+    if (!std::isfinite(bounds.extents.x) || !std::isfinite(bounds.extents.y)) {
+        bounds = {low * 0.5f + high * 0.5f, high * 0.5f - low * 0.5f};
+    }
 }
 
 bool RGUIGraphicMesh::HasRoom(int newVertices, int newIndices) const {

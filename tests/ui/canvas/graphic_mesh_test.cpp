@@ -128,6 +128,23 @@ TEST(GraphicMesh, RewritingAVertexIsBoundByTheCapacityAndCountsTowardsBoundsAndV
     EXPECT_THAT(mesh.GetIndices().last(1), ElementsAre(1));
 }
 
+TEST(GraphicMesh, AWriteOfNothingEndsWithTheInsideOutBoxOfTheFloatLimits) {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    RGUIGraphicMeshSafe mesh(8);
+    mesh.BeginWrite();
+    mesh.EndWrite();
+    EXPECT_EQ(mesh.bounds.GetMin(), Vector3(kMax, kMax, 0));
+    EXPECT_EQ(mesh.bounds.GetMax(), Vector3(-kMax, -kMax, 0));
+
+    // Corners that far apart are kept too.
+    mesh.BeginWrite();
+    mesh.CalcBounds({-kMax, -1, 0, 0});
+    mesh.CalcBounds({kMax, 1, 0, 0});
+    mesh.EndWrite();
+    EXPECT_EQ(mesh.bounds.GetMin(), Vector3(-kMax, -1, 0));
+    EXPECT_EQ(mesh.bounds.GetMax(), Vector3(kMax, 1, 0));
+}
+
 /// What a mesh holds after a write, to the bit.
 struct Written {
     std::vector<RGUIVertex> vertices;
