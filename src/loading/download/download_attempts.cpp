@@ -32,6 +32,8 @@ constexpr int kMaxDebugNonce = 9999999;
 struct State {
     /// The members that wait for each container under way.
     StringMap<std::vector<Ref<LoadItem>>> loadingLzmaDic;
+    /// Whether a bundle fetched from the web gives up after its time-out. Kept across restarts.
+    bool isOpenSetTimeout = true;
 } state;
 
 /// The name of the item's file, below `folder` when one is given, in place of what `name` held. Built on every
@@ -151,7 +153,7 @@ LoadResult ReportWebFailure(LoadItem& item, const HttpRequest& request, bool was
 Routine DownloadInWeb(Ref<LoadItem> item, std::string url) {
     const Ref<host::BundleDownloadHandler> handler = MakeRef<host::BundleDownloadHandler>();
     const Ref<HttpRequest> request = HttpRequest::Get(url, handler);
-    co_await Fetch(request, item->timeout);
+    co_await Fetch(request, state.isOpenSetTimeout ? item->timeout : kNoTimeout);
     WebGLLoginLog::LogDownloadComplete(item->bundleName, item->size);
     ReleaseSlot(*item);
 
@@ -166,7 +168,7 @@ Routine DownloadInWeb(Ref<LoadItem> item, std::string url) {
 Routine DownloadOnly(Ref<LoadItem> item, std::string url) {
     const Ref<HttpRequest> request =
         HttpRequest::Get(url, item->isNativeData ? nullptr : MakeRef<host::BundleDownloadHandler>());
-    const int timeout = item->isNativeData ? kNoTimeout : item->timeout;
+    const int timeout = !item->isNativeData && state.isOpenSetTimeout ? item->timeout : kNoTimeout;
     co_await Fetch(request, timeout);
     ReleaseSlot(*item);
     // Someone who joined meanwhile at a higher priority wants the bundle itself.

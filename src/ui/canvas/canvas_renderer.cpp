@@ -39,6 +39,7 @@ void MarkOrderDirtyUpwards(RenderableCanvasBase* canvas) {
 }
 
 void ReplaceShare(int& sum, int& share, int newShare) {
+    if (newShare == share) return;
     sum = std::max(sum - std::exchange(share, newShare), 0) + newShare;
 }
 

@@ -100,6 +100,9 @@ TEST_F(ActorHalts, ADelayedReactionWaitsInScaledTimeAndOutlastsADisableButNotIts
     triggers->Destroy();
     test::StepSeconds(0.5);
     EXPECT_EQ(host::Time::GetTimeScale(), 1);
+    // Nor does it hear the dispatcher, which stays on the actor.
+    Raise("Hit");
+    EXPECT_EQ(host::Time::GetTimeScale(), 1);
 }
 
 TEST_F(ActorHalts, ASwitchChangesItsTriggersOnlyWhenItChanges) {
