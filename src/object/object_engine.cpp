@@ -70,10 +70,10 @@ void StartManagers() {
     RGUIPrefabPools::Initialize();
     RGUIGameObjectPool::Initialize();
     RGUIRunners::Initialize();
-    RGUITweens::Initialize();
     RGUIOverrideOrderGroupMgr::Instance().Initialize();
     RGUIAnimators::Initialize();
     RGUITimelineTracks::Register();
+    RGUITweens::Initialize();
     RGUITextGenerators::Initialize();
     RGUIGraphicMeshPool::Initialize();
     MulParticleMeshDataPool::Initialize();
@@ -81,11 +81,11 @@ void StartManagers() {
     RGUIMulParticleRendererDataPool::RegisterSections();
     GPUSkinPool::Initialize();
     RGUITextures::Initialize();
+    RGUISpritePools::Instance().Initialize();
+    RGUISpriteAtlasPools::Instance().Initialize();
     RGUIActors::Initialize();
     RGUIActorAnimControllerSettings::Initialize();
     RGUIEffects::Initialize();
-    RGUISpritePools::Instance().Initialize();
-    RGUISpriteAtlasPools::Instance().Initialize();
     RGUICanvasManager::Initialize();
     RGUIBatchManager::Initialize();
     RGUIRenderManager::Initialize();

@@ -6,11 +6,15 @@
 
 namespace skiff {
 
-void Disc::Write(RGUIGraphicMesh& mesh, const Rect& rect, Vector4 uvRange, Color color) const {
+void Disc::Write(RGUIGraphicMesh& mesh, const Rect& rect, std::optional<Vector4> spriteUV, Color color) const {
     if (rect.width == 0 || rect.height == 0) return;
+    const Vector4 uvRange = spriteUV.value_or(Vector4());
     const Vector2 uvCenter((uvRange.x + uvRange.z) * 0.5f, (uvRange.y + uvRange.w) * 0.5f);
     const Vector2 uvScale((uvRange.z - uvRange.x) / rect.width, (uvRange.w - uvRange.y) / rect.height);
-    const auto uvAt = [&](Vector2 point) { return Vector3(uvCenter + uvScale * point); };
+    const auto uvAt = [&](Vector2 point) {
+        if (!spriteUV) return Vector3(point.x / rect.width + 0.5f, point.y / rect.height + 0.5f, 0);
+        return Vector3(uvCenter + uvScale * point);
+    };
     const Color rounded = Color32(color).ToColor();
     const float step =
         static_cast<float>(fillPercent) / 100 * (2 * kPi) / static_cast<float>(std::max<int>(segmentCount, 1));
@@ -58,7 +62,7 @@ void RGUICircleRawImage::Release() {
 
 bool RGUICircleRawImage::UpdateMesh() {
     if (!texture) return false;
-    disc.Write(BeginMesh(disc.GetVertexCount()), GetPixelAdjustedRect(), RGUISprite::kWholeUV, graphicColor);
+    disc.Write(BeginMesh(disc.GetVertexCount()), GetPixelAdjustedRect(), std::nullopt, graphicColor);
     EndMesh();
     return true;
 }

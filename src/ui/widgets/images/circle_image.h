@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/images/raw_image.h"
 
@@ -25,8 +27,9 @@ struct Disc {
     }
 
     int GetVertexCount() const { return 4 * std::max(segmentCount + 1, 1); }
-    /// `uvRange` is the left, bottom, right and top of what would fill a rect that is centred on the pivot.
-    void Write(RGUIGraphicMesh& mesh, const Rect& rect, Vector4 uvRange, Color color) const;
+    /// `spriteUV` is the left, bottom, right and top of what would fill a rect that is centred on the pivot; without
+    /// it the whole texture spans the rect.
+    void Write(RGUIGraphicMesh& mesh, const Rect& rect, std::optional<Vector4> spriteUV, Color color) const;
 
     int16_t segmentCount = 0;
     /// Of a whole turn.

@@ -326,6 +326,8 @@ TEST_F(Images, ADiscWritesAQuadFromThePivotAndOnePerSegment) {
     }
     children += R"(, {"name": "Raw", "RectTransform": {"sizeDelta": [48, 48]}, "CircleRawImage": {"segmentCount": 4}},
                    {"name": "Photo", "RectTransform": {"sizeDelta": [48, 48]}, "CircleRawImage": {"segmentCount": 4},
+                    "ResourceAssetAttach": {"type": "Texture", "name": "photo"}},
+                   {"name": "FinePhoto", "RectTransform": {"sizeDelta": [48, 48]}, "CircleRawImage": {"segmentCount": 36},
                     "ResourceAssetAttach": {"type": "Texture", "name": "photo"}})";
     WritePicture("builtin/photo.png", 16, [](int, int) { return kWhite; });
     ui.Show(R"({"children": [)" + children + "]}");
@@ -353,6 +355,11 @@ TEST_F(Images, ADiscWritesAQuadFromThePivotAndOnePerSegment) {
     ASSERT_EQ(photo.vertexCount, 20);
     EXPECT_NEAR(photo.GetVertices()[1].uv.x, 0, 1e-5f);
     EXPECT_NEAR(photo.GetVertices()[1].uv.y, 0.5f, 1e-5f);
+    // The whole texture spans the rect: a point's uv is its offset from the middle as a share of the rect, to the bit.
+    for (const RGUIVertex& vertex : ui.Get<RGUICircleRawImage>("FinePhoto")->graphicMesh->GetVertices()) {
+        EXPECT_EQ(vertex.uv.x, vertex.position.x / 48 + 0.5f) << ToText(vertex.position);
+        EXPECT_EQ(vertex.uv.y, vertex.position.y / 48 + 0.5f) << ToText(vertex.position);
+    }
 }
 
 TEST_F(Images, EqualImagesShareAMeshAndASpriteSetsSizeAndAspect) {
