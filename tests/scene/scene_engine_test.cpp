@@ -458,6 +458,78 @@ TEST_F(SceneEngine, AppliesItsEnvironmentLightmapsAndLight) {
     EXPECT_FLOAT_EQ(lighting.ambientProbe[0].x, 0.3f);
 }
 
+TEST_F(SceneEngine, LightmapsWaitForTheirReducedPassAndInstallOnlyWhileTheirSceneIsActive) {
+    game.Boot();
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    RSceneLightmap& shown = Main().Shown().GetLightmap();
+    ASSERT_TRUE(
+        game.Await([&] { return !shown.IsUseLod() && shown.GetLoadState() == RSceneLightmap::LoadState::LoadSucc; }));
+    const RSceneData& harbour = *Main().Shown().GetSceneData();
+    std::vector<host::Lightmap>& installed = host::SceneLighting::Get().lightmaps;
+    const auto isInstalled = [&](const RSceneLightmap& lightmap) {
+        const RTexture2D* color = lightmap.GetLightmapForBatchDraw(0);
+        return !installed.empty() && color && installed[0].color.Get() == color->GetHostTexture();
+    };
+
+    // The harbour's lightmaps, for a UI scene, which is not the active one.
+    const auto behind = MakeRef<RSharedSceneData>();
+    behind->sceneName = "behind";
+    behind->isUIScene = true;
+    behind->lightmapGuidStrIds = harbour.lightmapGuidStrIds;
+    behind->lightmapGuidStrIdsLod = harbour.lightmapGuidStrIdsLod;
+    behind->shadowMaskGuidStrIds = harbour.shadowMaskGuidStrIds;
+    behind->shadowMaskGuidStrIdsLod = harbour.shadowMaskGuidStrIdsLod;
+    RSceneLightmap lightmap;
+    lightmap.Initialize(behind, nullptr);
+    bool isAnswered = false;
+    lightmap.LoadLightmaps(false, [&](bool) { isAnswered = true; });
+    EXPECT_TRUE(game.log.Has("[SceneLightmap] LoadLightmaps失败，清晰图必须在LOD加载完成后才能启动, behind"));
+    EXPECT_FALSE(isAnswered);
+    EXPECT_EQ(lightmap.GetLoadState(), RSceneLightmap::LoadState::None);
+
+    std::optional<bool> reduced;
+    lightmap.LoadLightmaps(true, [&](bool isSucc) { reduced = isSucc; });
+    ASSERT_TRUE(game.Await([&] {
+        lightmap.Update();
+        return reduced.has_value();
+    }));
+    EXPECT_EQ(reduced, true);
+    ASSERT_NE(lightmap.GetLightmapForBatchDraw(0), nullptr);
+    EXPECT_EQ(lightmap.GetLightmapForBatchDraw(0)->GetWidth(), 8);
+    EXPECT_FALSE(isInstalled(lightmap)) << "an inactive scene leaves the host's lightmaps alone";
+    lightmap.SetActive(true);
+    EXPECT_TRUE(isInstalled(lightmap));
+    ASSERT_EQ(installed.size(), 2u);
+    EXPECT_EQ(installed[1].shadowMask.Get(), lightmap.GetShadowMaskForBatchDraw(1)->GetHostTexture());
+    lightmap.Release();
+
+    // A scene baked without its reduced set fails that pass at once, and can still have the full one.
+    const auto unreduced = MakeRef<RSharedSceneData>();
+    unreduced->sceneName = "unreduced";
+    unreduced->lightmapGuidStrIds = harbour.lightmapGuidStrIds;
+    RSceneLightmap full;
+    full.Initialize(unreduced, nullptr);
+    reduced.reset();
+    full.LoadLightmaps(true, [&](bool isSucc) { reduced = isSucc; });
+    EXPECT_EQ(reduced, false);
+    EXPECT_TRUE(game.log.Has("[SceneLightmap] 资源需要重新提取, 否则将影响渲染效果! unreduced"));
+    EXPECT_EQ(full.GetLightmapForBatchDraw(0), nullptr) << "nothing is applied";
+    std::optional<bool> whole;
+    full.LoadLightmaps(false, [&](bool isSucc) { whole = isSucc; });
+    ASSERT_TRUE(game.Await([&] {
+        full.Update();
+        return whole.has_value();
+    }));
+    EXPECT_EQ(whole, true);
+    ASSERT_NE(full.GetLightmapForBatchDraw(1), nullptr);
+    EXPECT_EQ(full.GetLightmapForBatchDraw(1)->GetWidth(), 32);
+    EXPECT_EQ(full.GetShadowMaskForBatchDraw(1), nullptr);
+    full.Release();
+    shown.SetActive(true);
+    EXPECT_TRUE(isInstalled(shown));
+}
+
 TEST_F(SceneEngine, SwitchesTheEnvironmentBetweenTheMainAndTheUIScene) {
     game.Boot();
     Load("harbour_main");

@@ -128,12 +128,12 @@ bool RGUITimelineAssetAttach::PollItem(AssetLoadItem& item) {
             item.rasset =
                 RGUIAnimationClipPools::Instance().TryGetOrLoadClip(item.abName, item.assetName, kLoadPriority, true);
             return item.rasset;
-        case DataType::GPUSkinAnimTex: {
-            GPUSkinAnimPools& pools = GPUSkinAnimPools::Instance();
-            item.texture = pools.TryGetData(item.abName, item.assetName);
-            if (!item.texture) pools.TryLoadClip(item.abName, item.assetName, kLoadPriority, true);
+        case DataType::GPUSkinAnimTex:
+            // Straight from the texture pool, under the default tag like every other asset of a cut-scene: the bone
+            // texture pool's own load would count it as a skinned character's.
+            item.texture = GPUSkinAnimPools::Instance().pools.TryGetOrLoadTexture(
+                item.abName, item.assetName, kLoadPriority, true, MemoryTag::Default);
             return static_cast<bool>(item.texture);
-        }
         case DataType::GPUSkinAnimClip: {
             RGUIGPUSkinAnimationClipPools& pools = RGUIGPUSkinAnimationClipPools::Instance();
             item.rasset = pools.TryGetData(item.abName, item.assetName);

@@ -550,6 +550,37 @@ TEST(InputField, APinIsMaskedOnScreenInTheClipboardAndOnThePage) {
     EXPECT_EQ(ui.Eval("ended"), "123;");
 }
 
+TEST(MiniGameInputField, ShowsTheHostKeyboardOnAClickAndHidesItWhenLeftUnfocusedOrDestroyed) {
+    KeptValues keep(WebGLBridge::ShowKeyboard, WebGLBridge::HideKeyboard);
+    std::vector<std::string> heard;
+    const auto hear = [&](std::string_view what) {
+        return [&heard, what](RGUIInputField* input) {
+            heard.push_back(std::string(what) + (input ? "" : " without a field"));
+        };
+    };
+    Ui ui;
+    std::string field = Field("");
+    field.insert(1, R"("name": "Field", )");
+    ui.Show(Format(R"({{"children": [{0}]}})", field));
+    // The start-up wires the platform's own.
+    WebGLBridge::ShowKeyboard = hear("show");
+    WebGLBridge::HideKeyboard = hear("hide");
+    RGUINode* node = ui.Find("Field");
+    node->GetOrAddCom<RGUIWXInputField>();
+    const Vector2 inside = ui.PointOf("Field"), outside = ui.PointOf("Field", {1.5f, 0.5f});
+
+    Click(inside);
+    ASSERT_TRUE(ui.Get<RGUIInputField>("Field")->IsFocused());
+    MoveMouse(outside);
+    EXPECT_EQ(heard, (std::vector<std::string>{"show"})) << "a field in editing keeps its keyboard";
+    ui.Get<RGUIInputField>("Field")->DeactivateInputField();
+    MoveMouse(inside);
+    MoveMouse(outside);
+    RGUIGameObjects::Destroy(node->GetGameObject());
+    StepFrames(2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"show", "hide", "hide"}));
+}
+
 TEST(InputField, AnOverlayMakesItsElementReadableAndUnlimitedByDefault) {
     Ui ui;
     RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ab")", R"(, "WebGLInput": {})"));

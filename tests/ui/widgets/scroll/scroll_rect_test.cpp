@@ -88,6 +88,33 @@ TEST_F(ScrollRect, AFlingGlidesUntilAPressOrTheClampedEdge) {
     EXPECT_NEAR(GetScrolled(), 500, 0.01f);
 }
 
+TEST_F(ScrollRect, UnrestrictedContentGlidesPastItsEdgeSlowingByTheRateUntilItStops) {
+    Show(R"(, "movementType": "Unrestricted")");
+    StepFrames(1);
+    scroll->SetVelocity({0, -600});
+    StepFrames(1);
+    const float speed = -600 * std::pow(0.135f, static_cast<float>(kFrameSeconds));
+    EXPECT_NEAR(scroll->GetVelocity().y, speed, 0.01f);
+    EXPECT_NEAR(GetScrolled(), speed * kFrameSeconds, 0.01f);
+    StepSeconds(3.1);
+    EXPECT_LT(scroll->GetVelocity().y, -1) << "still above a unit a second";
+    StepSeconds(0.2);
+    EXPECT_EQ(scroll->GetVelocity().y, 0);
+    const float stopped = GetScrolled();
+    EXPECT_LT(stopped, -250) << "nothing pulls unrestricted content back";
+    StepFrames(5);
+    EXPECT_EQ(GetScrolled(), stopped);
+}
+
+TEST_F(ScrollRect, WithoutInertiaReleasedContentStopsAtOnce) {
+    Show(R"(, "inertia": false)");
+    StepFrames(1);
+    scroll->SetVelocity({0, 600});
+    StepFrames(1);
+    EXPECT_EQ(scroll->GetVelocity(), Vector2());
+    EXPECT_EQ(GetScrolled(), 0);
+}
+
 TEST_F(ScrollRect, TheScrollbarFollowsAndDrives) {
     Show(R"(, "verticalScrollbarVisibility": "AutoHideAndExpandViewport")");
     EXPECT_EQ(scroll->GetViewPort()->GetRect().width, 180);

@@ -12,6 +12,7 @@
 #include "render/batch/batch_engine.h"
 #include "render/components/mesh_renderer.h"
 #include "render/objects/material_object.h"
+#include "render/objects/memory_tracker.h"
 #include "render/objects/texture_object.h"
 #include "support/frames.h"
 #include "world/animation/animator/animator.h"
@@ -689,6 +690,29 @@ TEST_F(Player, TwoCurveClipEntriesFillTheFirstTwoOfThreeReplaceClipsAndTheTextur
     EXPECT_TRUE(assets[0]->animClip && assets[1]->animClip);
     EXPECT_NE(assets[0]->animClip, assets[1]->animClip);
     EXPECT_EQ(assets[2]->animClip, nullptr) << "no third curve clip";
+}
+
+// The bone texture counts against the memory tag of whoever loaded it first: a cut-scene loads its own as it loads its
+// clips, under the default tag.
+TEST_F(Player, ACutSceneLoadsItsBoneTextureUnderTheDefaultMemoryTag) {
+    ui.Write(
+        "assets/cg/lone.timeline.json",
+        R"({"tracks": [{"name": "A", "type": "GPUSkinReplaceAnimTrack", "clips": [{"start": 0, "duration": 1}]}]})");
+    Boot(R"({"name": "Lone", "CGController": {},
+        "TimelineAssetAttach": {"timeline": "cg/lone.timeline", "tracks": [{"type": "GPUSkinReplaceTrack", "assets": [
+            {"type": "GPUSkinAnimTex", "asset": "skins/bar_textures/bar_0_simple"}]}]},
+        "children": [{"name": "Director", "PlayableDirector": {}}]})");
+    auto* attach = ui.Get<RGUITimelineAssetAttach>();
+    ASSERT_NE(attach, nullptr);
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    auto* director = ui.Find("Director")->GetGameObject()->GetComponent<host::PlayableDirector>();
+    ASSERT_TRUE(director && director->GetPlayableAsset());
+    const host::TimelineClip& clip =
+        std::as_const(*director->GetPlayableAsset()->GetOutputs()[0].sourceObject).GetClips()[0];
+    const GPUSkinReplaceClipAssets* assets = RGUITimelineTracks::FindReplaceAssets(clip);
+    ASSERT_TRUE(assets && assets->animTex);
+    EXPECT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::GpuSkinTexture), 0);
+    EXPECT_GT(RMemoryTracker::GetGraphicMemTag(MemoryTag::Default), 0);
 }
 
 TEST_F(Player, TheAnimatorsStatesReachThePlayerWithTheirFades) {
