@@ -233,9 +233,9 @@ RGUINode* RGUIDropdown::CreateDropdownList(host::GameObject* templateObject, hos
     RGUINode* list = RGUIGameObjects::InstantiateNodeWithoutTreeInfo(templateObject, parent);
     if (!list) return nullptr;
     if (const auto* toggle = FindBelow<RGUIToggle>(*list, true)) toggle->GetOrAddCom<RGUIDropdownItem>();
+    InheritRaycaster(*list, list->parent);
     list->SetGoActive(true);
     OverrideSorting(*list, kListSortingOrder);
-    InheritRaycaster(*list, list->parent);
     list->GetOrAddCom<RGUICanvasGroup>();
     return list;
 }
