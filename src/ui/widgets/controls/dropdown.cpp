@@ -109,11 +109,11 @@ void RGUIDropdown::OnDisableInNodeTree() {
 }
 
 void RGUIDropdown::Release() {
-    Routines::Stop(std::exchange(delayedDestroy, RoutineId::None));
-    dropdownItemList.clear();
     templateNode = dropdownNode = blockerNode = nullptr;
     captionTextComp = itemTextComp = nullptr;
     captionImageComp = itemImageComp = nullptr;
+    // Any rows still standing are destroyed; the list itself is only let go, above.
+    ImmediateDestroyDropdownList();
     validTemplate = false;
     record = nullptr;
     alphaFadeSpeed = Item().alphaFadeSpeed;
