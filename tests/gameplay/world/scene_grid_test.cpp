@@ -93,6 +93,9 @@ TEST_F(SceneGrid, ACellArrayOf100By70MakesTwoByTwoSegmentsOfAtMost64CellsASide) 
     EXPECT_THAT(std::vector(corners.begin(), corners.begin() + 4),
                 testing::ElementsAre(IsNear(Vector3(32, 0, 32)), IsNear(Vector3(32.5f, 0, 32)),
                                      IsNear(Vector3(32.5f, 3, 32.5f)), IsNear(Vector3(32, 0, 32.5f))));
+    // Outside the grid the corners take the heights of the first cell.
+    grid.GetCell(0, 0)->heightLB = 2;
+    EXPECT_THAT(grid.GetCellPositionLB(120, 1), IsNear(Vector3(60, 2, 1)));
 
     // Building again replaces the display at once.
     grid.UpdateMesh();
@@ -103,6 +106,8 @@ TEST_F(SceneGrid, AnEmptyGridBecomes32By32AndTheRootIsFoundAgainAndHiddenWhenNot
     holder = host::GameObject::Create("Grid");
     host::GameObject::Create("SceneGridRoot", holder->GetTransform())->GetTransform()->SetLocalPosition({1, 2, 3});
     auto* grid = holder->AddComponent<TestGrid>();
+    // Without any cell, not even the first, a corner lies flat.
+    EXPECT_THAT(grid->GetCellPositionRB(0, 0), IsNear(Vector3(0.5f, 0, 0.5f)));
     grid->editing = false;
     grid->Initialize();
     EXPECT_EQ(grid->GetRow(), 32);

@@ -109,11 +109,11 @@ void RGUIDropdown::OnDisableInNodeTree() {
 }
 
 void RGUIDropdown::Release() {
-    Routines::Stop(std::exchange(delayedDestroy, RoutineId::None));
-    dropdownItemList.clear();
     templateNode = dropdownNode = blockerNode = nullptr;
     captionTextComp = itemTextComp = nullptr;
     captionImageComp = itemImageComp = nullptr;
+    // Any rows still standing are destroyed; the list itself is only let go, above.
+    ImmediateDestroyDropdownList();
     validTemplate = false;
     record = nullptr;
     alphaFadeSpeed = Item().alphaFadeSpeed;
@@ -233,9 +233,9 @@ RGUINode* RGUIDropdown::CreateDropdownList(host::GameObject* templateObject, hos
     RGUINode* list = RGUIGameObjects::InstantiateNodeWithoutTreeInfo(templateObject, parent);
     if (!list) return nullptr;
     if (const auto* toggle = FindBelow<RGUIToggle>(*list, true)) toggle->GetOrAddCom<RGUIDropdownItem>();
+    InheritRaycaster(*list, list->parent);
     list->SetGoActive(true);
     OverrideSorting(*list, kListSortingOrder);
-    InheritRaycaster(*list, list->parent);
     list->GetOrAddCom<RGUICanvasGroup>();
     return list;
 }
