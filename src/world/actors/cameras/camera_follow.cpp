@@ -174,7 +174,8 @@ void RGUICameraFollow::SetChangeSpeedRotation(int begin, int end, float speed1, 
 void RGUICameraFollow::CreateFocalPoint(host::GameObject* object) {
     if (!object) {
         if (!focalPoint) focalPoint = RGUIGameObjects::CreateTransformNode("CamerafocalPoint", nullptr)->transform;
-    } else {
+    } else if (object->GetTransform() != GetFocalPoint()) {
+        // The one in use, given again, is kept: destroying it would leave the rig nothing to follow.
         DestroyFocalPoint();
         focalPoint = object->GetTransform();
     }

@@ -242,6 +242,12 @@ TEST_F(Follow, FocalPointsAndTargetsThatOthersDestroyAreForgotten) {
     EXPECT_EQ(follow->GetFocalPoint(), given->transform);
     world.Drain();
     EXPECT_FALSE(made) << "the focal point that the rig made was not destroyed with its replacement";
+    // Given again, it is the one in use, not one to replace.
+    const Handle<RGUINode> givenNode = given;
+    follow->CreateFocalPoint(given->GetGameObject());
+    world.Drain();
+    ASSERT_TRUE(givenNode) << "the focal point given a second time was destroyed";
+    EXPECT_EQ(follow->GetFocalPoint(), given->transform);
 
     RGUIGameObjects::Destroy(given->GetGameObject());
     world.Drain();
