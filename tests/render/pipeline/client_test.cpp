@@ -95,6 +95,21 @@ TEST_F(ClientTest, ASnapshotBlursOneFrameAndThenClosesTheCamera) {
     EXPECT_EQ(RenderTextures::GetTotalRtCount(), temporaries);
 }
 
+// The blur stops a frame after it started, counted afresh for a new texture: one taken while the last is still being
+// blurred would otherwise stop before anything was drawn into it.
+TEST_F(ClientTest, ASnapshotTakenWhileTheLastIsBlurringGetsAFrameOfItsOwn) {
+    Boot();
+    ASSERT_EQ(ui.Run("closed = 0; snapshot:SetCloseMainCameraFunc(function() closed = closed + 1 end)"), "");
+    auto& snapshot = *rig->GetCom<RGUIUICameraSnapshotK7>();
+    snapshot.TakeSnapshot(0);
+    StepFrames();
+    snapshot.TakeSnapshot(25);
+    StepFrames();
+    EXPECT_EQ(ui.Eval("closed"), "0") << "the second texture has had no frame yet";
+    StepFrames();
+    EXPECT_EQ(ui.Eval("closed"), "1");
+}
+
 // Until its node wakes the component has no blur of its own to aim at a texture, so it makes none.
 TEST_F(ClientTest, ASnapshotAskedBeforeTheCameraWakesMakesNoTexture) {
     ui.DefineCameraRig("");

@@ -399,7 +399,7 @@ TEST(Rotators, StandStillOnceAScriptHasKilledTheirCountUntilTheLastLetsGo) {
     EXPECT_GT(angles.size(), 2u);
 }
 
-TEST(RadialLayout, AnInactiveChildKeepsItsSlot) {
+TEST(RadialLayout, AnInactiveChildKeepsItsSlotAndOneWithoutANodeNarrowsTheStep) {
     Ui ui;
     ui.Show(R"({"RectTransform": {}, "RadialLayoutGroup": {"distance": 100, "startAngle": 90}, "children": [
         {"name": "A", "RectTransform": {"anchorMin": [0, 0], "anchorMax": [0, 0]}},
@@ -409,6 +409,18 @@ TEST(RadialLayout, AnInactiveChildKeepsItsSlot) {
         const Vector2 position = ui.Find(name)->rectTransform->GetAnchoredPosition();
         EXPECT_NEAR(position.x, place.x, 0.01f) << name;
         EXPECT_NEAR(position.y, place.y, 0.01f) << name;
+    }
+
+    // A child without a node narrows the step, but takes no slot in the walk over the nodes.
+    RGUIRadialLayoutGroup& radial = *ui.Get<RGUIRadialLayoutGroup>();
+    host::GameObject::Create("Bare")->GetTransform()->SetParent(radial.node->transform, false);
+    radial.SetIsEnabled(false);
+    radial.SetIsEnabled(true);
+    StepFrames(2);
+    for (const auto& [name, degrees] : {std::pair("A", 90.0f), {"C", 234.0f}, {"D", 306.0f}}) {
+        const Vector2 position = ui.Find(name)->rectTransform->GetAnchoredPosition();
+        EXPECT_NEAR(position.x, 100 * std::cos(degrees * kDeg2Rad), 0.01f) << name;
+        EXPECT_NEAR(position.y, 100 * std::sin(degrees * kDeg2Rad), 0.01f) << name;
     }
 }
 

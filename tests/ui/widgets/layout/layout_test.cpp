@@ -371,6 +371,19 @@ TEST(Layout, AFitterLocksOnlyTheAxesThatItFits) {
     EXPECT_EQ(item.GetRect().GetSize(), Vector2(300, 15));
 }
 
+/// On a node stretched by its anchors the fitted size is reached through the size delta, less the parent's share; a
+/// node whose components ask for no minimum fits to nothing.
+TEST(Layout, AFitterOnAStretchedNodeSetsItsSizeDeltaToTheFittedSizeLessTheParentsShare) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {"sizeDelta": [300, 200]}, "children": [{"name": "Item",
+        "RectTransform": {"anchorMin": [0, 0.5], "anchorMax": [1, 1]},
+        "LayoutElement": {"preferredHeight": 40, "preferredWidth": 70},
+        "ContentSizeFitter": {"horizontalFit": "MinSize", "verticalFit": "PreferredSize"}}]})");
+    RGUIRectTransform& item = *ui.Find("Item")->rectTransform;
+    EXPECT_EQ(item.GetRect().GetSize(), Vector2(0, 40));
+    EXPECT_EQ(item.GetSizeDelta(), Vector2(-300, 40 - 100));
+}
+
 TEST(Layout, NestedGroupsWithAFitterSettleInOnePass) {
     Ui ui;
     RGUINode* column = ui.Show(R"({"RectTransform": {}, "DirectionLayoutGroup": {"isVertical": true, "spacing": 4},
