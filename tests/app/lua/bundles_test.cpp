@@ -632,5 +632,70 @@ TEST_F(LuaBundles, TheSmallerJitBuildIsFetchedAndThePlainBuildsStaleFilesGo) {
     EXPECT_EQ(content.GetServer().CountRequests("lua/hand_ab_jit_"), 1);
 }
 
+/// Once the role level is reached and the delay has passed, the JIT parts that the disk cache lacks are fetched in the
+/// background, one at a time. A bundle load that wants a part the background is fetching waits for that transfer
+/// rather than starting another, while it fetches its other parts itself.
+TEST_F(LuaBundles, TheBackgroundFetchesTheMissingJitPartsAndALoadSharesThePartUnderWay) {
+    const test::KeptValues keep(Datas::isUseJit, WebGLMemory::memoryCapacity);
+    Datas::isUseJit = true;
+    WebGLMemory::memoryCapacity = MemoryCapacity::Normal;
+    Start();
+    const NativeArray<uint8_t> laid = LayBody(false);
+    const Bytes body(laid.begin(), laid.end());
+    const Bytes first(body.begin(), body.begin() + 7), second(body.begin() + 7, body.end());
+    Bytes plain = body;
+    plain.insert(plain.end(), {'-', '-', '-', '-'});
+    const std::string plainMd5 = MD52::GetMD5(AsText(plain));
+    const std::string firstMd5 = MD52::GetMD5(AsText(first)), secondMd5 = MD52::GetMD5(AsText(second));
+    ASSERT_TRUE(host::WriteFile(Format("{0}/lua/hand_ab_1_{1}.txt", content.GetCdnFolder(), plainMd5), plain));
+    ASSERT_TRUE(host::WriteFile(Format("{0}/lua/hand_ab_jit1_{1}.txt", content.GetCdnFolder(), firstMd5), first));
+    ASSERT_TRUE(host::WriteFile(Format("{0}/lua/hand_ab_jit2_{1}.txt", content.GetCdnFolder(), secondMd5), second));
+
+    const Bytes strings = test::LayStrings(
+        {"", "lua/hand_ab", "lua/hand_ab_1", plainMd5, "lua/hand_ab_jit1", firstMd5, "lua/hand_ab_jit2", secondMd5});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    pack::ByteWriter list;
+    list.Int(1).Int(1).Byte(1).Int(std::ssize(plain)).Int(2).Int(3);
+    list.Byte(2).Int(std::ssize(first)).Int(4).Int(5).Int(std::ssize(second)).Int(6).Int(7);
+    const Bytes section = list.Take();
+    MemStream stream(section);
+    Datas::ReadDataInBuffer(stream, 0, std::ssize(section));
+
+    serve::Server& server = content.GetServer();
+    server.AddFault({.kind = serve::Fault::Kind::Hold, .match = "lua/hand_ab_jit1_"});
+    // The clock stands still while a request is given the time to arrive.
+    const auto countFetched = [&] {
+        host::Clock::UseManual(0);
+        test::StepFramesFor(0.5);
+        host::Clock::UseManual(0.25);
+        return server.CountRequests("lua/hand_ab_jit");
+    };
+    Datas::OnEnterGameScene(9);
+    host::Clock::UseManual(0.25);
+    test::StepSeconds(31);
+    EXPECT_EQ(countFetched(), 0) << "below the role level nothing is fetched";
+    Datas::OnRoleLevelChange(10);
+    test::StepSeconds(29);
+    EXPECT_EQ(countFetched(), 0) << "the delay has not passed";
+    test::StepSeconds(2);
+    host::Clock::UseManual(0);
+    ASSERT_TRUE(test::AwaitFrames([&] { return server.GetHeldCount() == 1; }));
+
+    std::optional<bool> loaded;
+    Datas::LoadLuaAb("lua/hand_ab", [&](bool isSucc) { loaded = isSucc; });
+    ASSERT_TRUE(test::AwaitFrames([&] { return server.CountRequests("lua/hand_ab_jit2_") == 1; }));
+    test::StepFrames(5);
+    EXPECT_FALSE(loaded.has_value()) << "the part under way is still held";
+    server.ReleaseHeld();
+    ASSERT_TRUE(test::AwaitFrames([&] { return loaded.has_value(); }) && *loaded);
+    EXPECT_EQ(Datas::LoadLuaBytes("lua/hand_ab", "login/b", false), "return 'b'");
+
+    test::StepFrames(10);
+    EXPECT_EQ(server.CountRequests("lua/hand_ab_jit1_"), 1);
+    EXPECT_EQ(server.CountRequests("lua/hand_ab_jit2_"), 1) << "the load fetched its other part itself";
+    EXPECT_EQ(server.CountRequests("lua/hand_ab_1_"), 0);
+}
+
 }  // namespace
 }  // namespace skiff
