@@ -1,5 +1,8 @@
 #include <numeric>
 
+#include "core/scheduling/frame_time.h"
+#include "core/system_infos.h"
+#include "host/loop/time.h"
 #include "loading/cache/base_res.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/cache/memory_pressure.h"
@@ -500,6 +503,53 @@ TEST_F(Instantiation, AnObjectFromBeyondTwoHundredAndFiftyFiveLevelsIsPooledAllT
     ASSERT_TRUE(deep);
     EXPECT_EQ(Pool::GetInPoolGoCount(), pooled + 1);
     EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
+}
+
+// An object that comes back still holding a child waits, and the rest of its depth with it, until the child has left
+// it. Through a run of long frames a desktop takes 300 a frame in, a phone only what its memory allows.
+TEST_F(Instantiation, ReturnedObjectsWaitForTheirChildrenAndCatchUpInLongFramesOffPhones) {
+    using Pool = RGUIGameObjectPool;
+    const KeptValues keep(WebGLMemory::memoryCapacity, SystemInfos::s_IsMobileDevice, SystemInfos::s_isInsideNetWork);
+    WebGLMemory::memoryCapacity = MemoryCapacity::Big;
+    SystemInfos::s_isInsideNetWork = true;
+    world.Restart();
+    StepFrames(37);
+    const int key = ComponentTypeMask(ComType::Transform);
+    const auto giveBack = [&](std::string_view name, int depth) {
+        const Ref<host::GameObject> object = Objects::CreateSimpleGo(name);
+        Pool::AddGoBackPoolGo(object.Get(), key, false, depth);
+        return object;
+    };
+
+    const Ref<host::GameObject> parent = giveBack("parent", 0), leaf = giveBack("leaf", 0);
+    const Ref<host::GameObject> child = Objects::CreateSimpleGo("child");
+    child->GetTransform()->SetParent(parent->GetTransform(), false);
+    const int pooled = Pool::GetInPoolGoCount();
+    StepFrames();
+    EXPECT_EQ(Pool::GetInPoolGoCount(), pooled) << "the leaf waits behind the parent";
+    StepFrames();
+    EXPECT_EQ(Pool::GetInPoolGoCount(), pooled + 1) << "the parent went to the back";
+    EXPECT_EQ(log.Count("在回收过程中仍然存在子节点，请检查!!: parent, 1"), 1);
+    // The child is taken in first, and leaves its parent free in the same frame.
+    Pool::AddGoBackPoolGo(child.Get(), key, false, 1);
+    StepFrames();
+    EXPECT_EQ(Pool::GetInPoolGoCount(), pooled + 3);
+    EXPECT_EQ(Pool::GetWaitBackPoolGoCount(), 0);
+    EXPECT_EQ(Pool::TryGetGoInPool(key), parent.Get());
+
+    host::Clock::UseManual(0.25);
+    StepFrames(181);
+    ASSERT_TRUE(SRPTime::GetIsExceptionDeltaTime());
+    for (const auto& [isMobile, taken] : {std::pair(false, 300), std::pair(true, 5)}) {
+        SystemInfos::SetIsMobileDevice(isMobile);
+        for (int i = 0; i < 310; ++i) giveBack("x", 0);
+        const int before = Pool::GetInPoolGoCount();
+        StepFrames();
+        EXPECT_EQ(Pool::GetInPoolGoCount() - before, taken) << isMobile;
+        world.Drain();
+    }
+    host::Clock::UseManual(kFrameSeconds);
+    world.Restart();
 }
 
 // Until the pool has started, and again once it has stopped, it does not know the device, and keeps the general caps.

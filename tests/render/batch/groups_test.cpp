@@ -225,6 +225,52 @@ TEST_F(GroupStage, TheGamesKeyInTheComputedFormJoinsTexturesOfThatKind) {
               "50_256_128_False_Trilinear_MirrorOnce_9");
 }
 
+// While the forward renderer draws, only the textures that the game gives a key or forces join arrays; one that it
+// excludes never does, its key notwithstanding. What the game names twice or cannot resolve is told of, and a fixed
+// slice without a key of its own joins nothing.
+TEST_F(GroupStage, TheGamesListsDecideWhoJoinsWhileTheForwardRendererDraws) {
+    const char* names[] = {"keyed", "forced", "excluded", "plain", "indexed"};
+    std::map<std::string, int> guids;
+    int keyId = 0;
+    ui.Generate([&](pack::Package& package) {
+        for (const char* name : names) guids[name] = package.Guid("art", Format("{0}.png", name));
+        keyId = package.StringId("set");
+    });
+    Boot();
+    // The key's own string id is no asset's guid.
+    const int unknown = keyId;
+    pack::ByteWriter section;
+    section.Int(4).Int(guids["keyed"]).Int(keyId).Int(guids["excluded"]).Int(keyId);
+    section.Int(guids["keyed"]).Int(keyId).Int(unknown).Int(keyId);
+    section.Int(3).Int(guids["indexed"]).Int(0).Int(guids["indexed"]).Int(1).Int(unknown).Int(0);
+    section.Int(1).Int(guids["excluded"]).Int(1).Int(guids["forced"]);
+    const Bytes bytes = section.Int(0).Take();
+    MemStream stream(bytes);
+    RBatchTextureGroups::ReadDataInBuffer(stream, 0, std::ssize(bytes));
+    EXPECT_EQ(ui.log.Count("[RBatchTextureGroups] ReadDataInBuffer, 重复添加Asset!!!：art, keyed.png"), 1);
+    EXPECT_EQ(ui.log.Count("[RBatchTextureGroups] ReadDataInBuffer, 重复添加Index!!!：art, indexed.png"), 1);
+    EXPECT_EQ(ui.log.Count("找不到对应的资源，渲染可能将导致严重性能问题!!!：, "), 2);
+    EXPECT_EQ(ui.log.Count("[RBatchTextureGroups] ReadBatchGroupTextureIndexs, BigBug!!!，找不到对应的GroupName: art "
+                           "indexed.png"),
+              1);
+
+    const struct {
+        const char* name;
+        bool joinsWithBatchDrawing, joinsWithoutIt;
+    } cases[] = {
+        {"keyed", true, true},  {"forced", true, true},   {"excluded", false, false},
+        {"plain", true, false}, {"indexed", true, false},
+    };
+    KeptValues keep(RBatchEngine::isUseRBatchDraw);
+    for (const auto& [name, joinsWithBatchDrawing, joinsWithoutIt] : cases) {
+        const AssetKey asset("art", Format("{0}.png", name));
+        RBatchEngine::isUseRBatchDraw = true;
+        EXPECT_EQ(RBatchTextureGroups::IsUseGroup(asset, host::TextureFormat::RGBA32), joinsWithBatchDrawing) << name;
+        RBatchEngine::isUseRBatchDraw = false;
+        EXPECT_EQ(RBatchTextureGroups::IsUseGroup(asset, host::TextureFormat::RGBA32), joinsWithoutIt) << name;
+    }
+}
+
 // The game's count for a key is the number of textures it names for that key, unless it gives the count itself. A
 // count past the batch core's limit stands only where the device is not held to it.
 TEST_F(GroupStage, TheGamesSliceCountStandsUnlessTheDeviceHoldsArraysToTheLimit) {

@@ -225,6 +225,24 @@ TEST(Scrollbar, AHeldTrackPressKeepsStepping) {
     EXPECT_EQ(bar->GetValue(), 0);
 }
 
+// A dragged handle keeps the point where it was grabbed under the pointer; a handle that fills its track has nowhere
+// to go.
+TEST(Scrollbar, ADraggedHandleKeepsItsGripAndAFullOneStays) {
+    const struct { float size, valueAfterDrag; } cases[] = {{0.2f, 0.5f}, {1, 0}};
+    for (const auto& [size, valueAfterDrag] : cases) {
+        Ui ui{{200, 200}};
+        ui.Show(Format(R"({{"RectTransform": {{"sizeDelta": [100, 20]}}, "Image": {{}},
+            "Scrollbar": {{"direction": "LeftToRight", "handle": "Handle", "value": 0, "size": {0}}},
+            "children": [{{"name": "Handle", "Image": {{}}, "RectTransform": {{"sizeDelta": [0, 0]}}}}]}})",
+                       size));
+        RGUIScrollbar* bar = ui.Get<RGUIScrollbar>();
+        // A quarter of the way along the handle, and then 40 of the track's 100 pixels to the right.
+        const Vector2 grip = ui.PointOf("Handle", {0.25f, 0.5f});
+        Drag(grip, grip + Vector2(40, 0));
+        EXPECT_NEAR(bar->GetValue(), valueAfterDrag, 1e-5f) << size;
+    }
+}
+
 TEST_F(ScrollRect, APositionTweenEndsExactlyAndDiesWithItsView) {
     Show("");
     ASSERT_EQ(ui.Run("Find('', 'ScrollRect'):DoVerticalPosition(1, 0.25, 0.2, function() done = 1 end)"), "");

@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include <array>
 #include <vector>
 
@@ -82,6 +84,18 @@ TEST_F(ParticleRenderMesh, SlotsRepeatTheParticleMeshOverTheCapacity) {
     EXPECT_EQ(floats[first + 8], 0);
     EXPECT_EQ(floats[first + 9], 0);
     EXPECT_EQ(floats[first + mesh.dataStride + 9], 1) << "the second corner's v";
+
+    // Hiding a slot puts its corners on the emitter's origin, and leaves the rest of the slot and its neighbours.
+    for (int v = 8; v < 16; ++v) std::fill_n(mesh.dataPosPtr + v * mesh.dataStride, 4, 2.0f);
+    mesh.SetSubParticleHide(3);
+    mesh.SetSubParticleHide(20);
+    for (int v = 12; v < 16; ++v) {
+        EXPECT_THAT(std::vector(floats.begin() + v * mesh.dataStride, floats.begin() + v * mesh.dataStride + 4),
+                    testing::ElementsAre(0, 0, 0, 2))
+            << v;
+    }
+    EXPECT_EQ(floats[first + 4], 1) << "the colour stays";
+    EXPECT_EQ(floats[11 * mesh.dataStride], 2) << "slot 2";
     mesh.Clear();
     MulParticleMeshDataPool::Release(data);
 }
