@@ -139,7 +139,7 @@ void RGUIListView::ResetVisibleCells(CellRange range, bool keepsCellsInRange) {
         return true;
     });
 
-    for (int index = range.start; index < range.end && !node->IsDie(); ++index) {
+    for (int index = range.start; index < range.end; ++index) {
         if (std::ranges::find(activeCells, index, &CellData::Index) != activeCells.end()) continue;
         const Ref<host::GameObject> cell = GetCellDel(index);
         if (!cell) continue;

@@ -176,6 +176,10 @@ void RGUIGPUSkinAnimController::ReleaseClips() {
     clipLoadStates.clear();
     clipLoadsByState.clear();
     gpuskinAnimationClips.clear();
+    for (auto* conditions : {&crossFadeConditionDic, &crossFadeConditionSimpleDic}) {
+        for (const auto& [nameHash, transition] : *conditions) GPUSkinPool::Release(transition);
+        conditions->clear();
+    }
     animClipLoads.clear();
 }
 

@@ -146,6 +146,9 @@ public:
     int refCount = 0;
     int refResCount = 0;
     int updateFrameCount = -1;
+    /// Transitions of the full and the simple texture by state. The system never fills them; whatever they hold goes
+    /// back to its pool when the controller lets go of its textures and clips.
+    std::unordered_map<int, RGUIAnimClipTransitionData*> crossFadeConditionDic, crossFadeConditionSimpleDic;
     LoadPriority loadPriority = LoadPriority::ActorAnimationClip;
     /// Holds the file whose records the controller points at.
     Ref<RGUIData> file;

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include "host/scene/game_object.h"
+#include "object/node_tree.h"
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/widgets/scroll/scroll_rect.h"
@@ -183,6 +185,35 @@ TEST(PageViewJump, APageDestroyedByItsRefreshIsLeftOut) {
     ASSERT_EQ(ui.Run("pages:Reload(nil)"), "");
     StepSeconds(1);
     EXPECT_EQ(ui.Eval("#recycled"), "0");
+}
+
+// A list whose object is destroyed while it makes its pages still makes the rest of its window; the pages go down
+// with it.
+TEST(PageViewJump, AListDestroyedWhileItMakesItsPagesStillMakesTheRestOfItsWindow) {
+    Ui ui({400, 400});
+    ShowHorizontalPages(ui);
+    ASSERT_EQ(ui.Run(R"(
+        pages = Find('', 'PageView')
+        Find('', 'PageViewSimpleDelegate').NumberOfCellsDel = function() return 5 end)"),
+              "");
+    RGUIPageView& pages = *ui.Get<RGUIPageView>();
+    std::vector<Ref<host::GameObject>> made;
+    pages.GetCellDel = [&ui, &made, makePage = pages.GetCellDel](int index) {
+        host::GameObject* page = makePage(index);
+        made.emplace_back(page);
+        if (made.size() == 1) {
+            EXPECT_EQ(ui.Run("OrvelEngine.Object.Destroy(pages.gameObject)"), "");
+        }
+        return page;
+    };
+    ASSERT_EQ(ui.Run("pages:Reload(nil)"), "");
+    StepSeconds(1);
+    // A 300-unit window over pages of 200, 20 apart, shows three of them.
+    ASSERT_EQ(made.size(), 3u);
+    for (const Ref<host::GameObject>& page : made) {
+        EXPECT_EQ(RGUINodeTree::GetNodeInGo(page.Get()), nullptr);
+        EXPECT_FALSE(page && page->GetActiveInHierarchy());
+    }
 }
 
 // Without a viewport the list measures its window by its own rect, as the scroll rect does; without a content it has
