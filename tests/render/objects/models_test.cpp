@@ -464,6 +464,20 @@ TEST_F(Models, ReducedTexturesAreTakenWhereARecordNamesThemAndArriveOnTheClonesT
     EXPECT_EQ(users("skins", "blue.png"), 0);
 }
 
+TEST_F(Models, AMaterialGivenBackWhileATextureDownloadsCancelsItsLoad) {
+    Boot();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "details_"});
+    RMaterial* hero = MaterialDatas::GetMiscSharedMaterial("hero.mat");
+    MaterialPools::TryGetMatAssets(hero, MaterialDatas::GetSharedMaterialAttachTextures(hero->materialId), {});
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 1 && CountTextureUsers() == 1; }));
+    MaterialPools::ReleaseMatAssets(hero);
+    EXPECT_EQ(CountTextureUsers(), 0);
+    game.GetServer().ClearFaults();
+    StepFrames(30);
+    EXPECT_FALSE(TexturePools::Instance().IsExistsTexture("details", "green.png"));
+    EXPECT_FALSE(hero->GetTexture(RShader::PropertyToID("_DetailTex")));
+}
+
 TEST_F(Models, TheBuiltinMaterialsComeFromTheDatabaseAndTheBootUIMaterialTakesOnTheDefaultsLooks) {
     Boot();
     const std::pair<Ref<RMaterial>*, const char*> slots[] = {
