@@ -91,6 +91,25 @@ TEST_F(Pools, LoadsKeepToTheBudgetsOfTheirListTheirPoolAndTheFrame) {
     EXPECT_EQ(AssetPoolBase::totalPoolWaitLoadCount, 0);
 }
 
+/// Templates have budgets of their own: four from one list of the high group in a pass, and seven in all.
+TEST_F(Pools, TemplatesLoadFourFromAHighListAndSevenInAllInAPass) {
+    const auto name = [](int index) { return Format("p{0}.prefab", index); };
+    for (int index = 0; index < 20; ++index) game.Write(Format("assets/props/p{0}.object.json", index), "{}");
+    Boot();
+    Cache("props");
+    PrefabPools& prefabs = PrefabPools::Instance();
+    for (int index = 0; index < 20; ++index)
+        prefabs.TryGetOrLoadPrefab("props", name(index), index < 10 ? LoadPriority::High : LoadPriority::UISprite,
+                                   false);
+    const auto countLoaded = [&](int from) {
+        int count = 0;
+        for (int index = from; index < from + 10; ++index) count += prefabs.pools.IsExistsAsset("props", name(index));
+        return count;
+    };
+    StepFrames();
+    EXPECT_EQ(std::pair(countLoaded(0), countLoaded(10)), std::pair(4, 3));
+}
+
 /// A pool's budget counts the loads of the pass at hand: one that spent it all, followed by a pass with nothing to
 /// load, does not hold back a request that is served within the call.
 TEST_F(Pools, APoolsBudgetIsThatOfThePassSoAnIdlePassLeavesNoneOfItSpent) {

@@ -442,6 +442,42 @@ TEST_F(Models, MaterialTexturesAskedAboveHighArriveBeforeTheRequestReturns) {
     EXPECT_EQ(CountTextureUsers(), 1);
 }
 
+TEST_F(Models, ReducedTexturesAreTakenWhereARecordNamesThemAndArriveOnTheClonesToo) {
+    Boot();
+    RMaterial* hero = MaterialDatas::GetMiscSharedMaterial("hero.mat");
+    RMaterial* clone = MaterialDatas::GetClonedMaterial(hero);
+    const std::span references = MaterialDatas::GetSharedMaterialAttachTextures(hero->materialId);
+    MaterialPools::TryGetMatAssets(hero, references, {.isUseLod = true});
+    ASSERT_TRUE(game.Await([&] { return MaterialPools::IsMatAssetLoaded(hero); }));
+    const auto users = [](std::string_view bundle, std::string_view asset) {
+        return TexturePools::Instance().pools.GetRefCount(bundle, asset);
+    };
+    // The detail texture has no reduced form, so the full one stands in.
+    EXPECT_EQ(std::tuple(users("skins", "blue.png"), users("skins", "red.png"), users("details", "green.png")),
+              std::tuple(1, 0, 1));
+    for (const char* name : {"_MainTex", "_DetailTex"}) {
+        const int id = RShader::PropertyToID(name);
+        ASSERT_TRUE(hero->GetTexture(id)) << name;
+        EXPECT_EQ(clone->GetTexture(id), hero->GetTexture(id)) << name;
+    }
+    MaterialPools::ReleaseMatAssets(hero);
+    EXPECT_EQ(users("skins", "blue.png"), 0);
+}
+
+TEST_F(Models, AMaterialGivenBackWhileATextureDownloadsCancelsItsLoad) {
+    Boot();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "details_"});
+    RMaterial* hero = MaterialDatas::GetMiscSharedMaterial("hero.mat");
+    MaterialPools::TryGetMatAssets(hero, MaterialDatas::GetSharedMaterialAttachTextures(hero->materialId), {});
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 1 && CountTextureUsers() == 1; }));
+    MaterialPools::ReleaseMatAssets(hero);
+    EXPECT_EQ(CountTextureUsers(), 0);
+    game.GetServer().ClearFaults();
+    StepFrames(30);
+    EXPECT_FALSE(TexturePools::Instance().IsExistsTexture("details", "green.png"));
+    EXPECT_FALSE(hero->GetTexture(RShader::PropertyToID("_DetailTex")));
+}
+
 TEST_F(Models, TheBuiltinMaterialsComeFromTheDatabaseAndTheBootUIMaterialTakesOnTheDefaultsLooks) {
     Boot();
     const std::pair<Ref<RMaterial>*, const char*> slots[] = {

@@ -168,8 +168,8 @@ void RGUIUIFollowTarget::Place() {
     if (!camera) return;
     const Vector3 targetPosition = target->GetPosition();
     if (IsUnmoved(targetPosition, lastTargetPos) && IsUnmoved(cameraPosition, lastCameraPos)) return;
-    rectTransform->GetTransform()->SetPosition(
-        CalculateScreenPosition(camera, canvas.Get(), rectTransform.Get(), targetPosition));
+    // Through the rect transform, so that a layout that drives the position keeps it.
+    rectTransform->SetPosition(CalculateScreenPosition(camera, canvas.Get(), rectTransform.Get(), targetPosition));
     lastTargetPos = targetPosition;
     lastCameraPos = cameraPosition;
 }

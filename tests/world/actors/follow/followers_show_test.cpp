@@ -152,6 +152,20 @@ TEST_F(Followers, AFollowTargetStandsStillWhileItsTargetIsBehindTheCamera) {
                 testing::FloatNear(screen.x, 1));
 }
 
+TEST_F(Followers, AFollowTargetLeavesAPositionThatALayoutDrivesWhereTheLayoutPutsIt) {
+    RGUIRectTransform* rect = ui.Find("Quick")->rectTransform;
+    const auto placed = [&] { return ui.Find("Quick")->transform->GetPosition(); };
+    rect->AddDrivenProperty(DrivenProperties::AnchoredPositionY);
+    const Vector3 held = placed();
+    hero->SetPosition({1, 0, 5});
+    test::StepFrames(2);
+    EXPECT_EQ(placed(), held);
+    rect->RemoveDrivenProperty(DrivenProperties::AnchoredPositionY);
+    hero->SetPosition({2, 0, 5});
+    test::StepFrames(2);
+    EXPECT_GT(placed().x, held.x);
+}
+
 TEST_F(Followers, WithAGameCameraAMoveOfTheMainCameraAloneReplacesIt) {
     RGUIUIFollowTarget* follow = ui.Get<RGUIUIFollowTarget>("Quick");
     RGUINode* game = RGUIGameObjects::CreateTransformNode("GameCamera", nullptr);
