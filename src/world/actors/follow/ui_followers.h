@@ -253,10 +253,9 @@ struct UIFightSceneFollowItem {
         f.Link("canvas", canvasLinkId);
     }
 
-    // Unsigned, unlike the other followers' links: a template's nodes past 32,767 can still be linked.
-    uint16_t targetLinkId = 0;
-    uint16_t gameCameraLinkId = 0;
-    uint16_t canvasLinkId = 0;
+    int16_t targetLinkId = 0;
+    int16_t gameCameraLinkId = 0;
+    int16_t canvasLinkId = 0;
 };
 using RGUIUIFightSceneFollowComDataPool = ComDataPool<UIFightSceneFollowItem>;
 

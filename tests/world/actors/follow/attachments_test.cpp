@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 
-#include "core/streams/mem_stream.h"
 #include "host/animation/animation.h"
 #include "host/animation/animator.h"
 #include "host/animation/clip.h"
@@ -8,9 +7,7 @@
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
-#include "object/data/data.h"
 #include "object/node_objects.h"
-#include "pack/byte_writer.h"
 #include "support/frames.h"
 #include "support/game/object_world.h"
 #include "support/math_matchers.h"
@@ -151,21 +148,6 @@ TEST_F(Attachments, WithoutAnAnimatorAMarkerFitsItsLegacyClipsToTheTotalTimeFrom
     // No time at all leaves them as they are.
     marker->Play(0, 0);
     for (host::Animation* animation : animations) EXPECT_EQ(animation->GetState("pulse")->GetSpeed(), 0.5f);
-}
-
-// Its three links are unsigned, so that nodes past 32,767 can be linked; all ones is still no link.
-TEST(FightSceneFollowRecords, ReadTheirLinksUnsigned) {
-    pack::ByteWriter records;
-    records.Int(6).UShort(40000).UShort(65535).UShort(7);
-    const Bytes bytes = records.Take();
-    const Ref<RGUIData> file = MakeRef<RGUIData>();
-    RGUIUIFightSceneFollowComDataPool pool;
-    MemStream stream(bytes);
-    pool.ReadBuffer(*file, 1, stream, 0, static_cast<int>(bytes.size()));
-    ASSERT_EQ(pool.GetCount(), 1);
-    const UIFightSceneFollowItem& item = pool.GetItem(0);
-    EXPECT_EQ(std::tuple(int(item.targetLinkId), int(item.gameCameraLinkId), int(item.canvasLinkId)),
-              std::tuple(40000, 65535, 7));
 }
 
 }  // namespace
