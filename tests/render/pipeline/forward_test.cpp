@@ -7,6 +7,7 @@
 #include "host/render/reflection_probe.h"
 #include "loading/cache/memory_pressure.h"
 #include "render/pipeline/cameras.h"
+#include "render/pipeline/forward/draw_pass.h"
 #include "render/pipeline/forward/hiz.h"
 #include "render/pipeline/particle_calc.h"
 #include "render/pipeline/pipeline_context.h"
@@ -186,6 +187,40 @@ TEST_F(ForwardTest, MainCameraScaleCoarsensTheSceneAndNotTheUI) {
         Cameras::SetMainCameraScale(2);
         EXPECT_EQ(CountBetween(Shoot(), kBlack, kRed), 256);
     });
+}
+
+TEST_F(ForwardTest, TheMainAndUICamerasAskForAnIntermediateOnlyWhenTheirQualityDrawsThemSmaller) {
+    Start();
+    host::Camera* ui = AddUICamera();
+    host::Camera* scene = AddCamera("SceneCamera", 1);
+    RenderTarget renderTarget;
+    DepthMap depthMap(renderTarget);
+    const DrawPass drawPass(renderTarget, depthMap);
+    PipelineContext context(*asset);
+    const auto asks = [&](host::Camera& of) {
+        context.SetCamera(of);
+        return drawPass.GetAttributeFlag(context) == AttributeFlag::Intermediate;
+    };
+    using enum RtDimensionSize;
+    struct Case {
+        RtDimensionSize main, transparent, forUI;
+        bool mainAsks, uiAsks;
+    };
+    for (const auto& [main, transparent, forUI, mainAsks, uiAsks] : {
+             Case{Full, Full, Full, false, false},
+             Case{Percent80, Percent80, Full, true, false},
+             Case{Full, Percent50, Full, true, false},
+             Case{Percent50, Full, Full, true, false},
+             Case{Full, Full, Percent90, false, true},
+         }) {
+        asset->quality.mainCameraResolution = main;
+        asset->quality.mainCameraTransparentResolution = transparent;
+        asset->quality.uiCameraResolution = forUI;
+        const std::string label = Format("{0} {1} {2}", main, transparent, forUI);
+        EXPECT_EQ(asks(*camera), mainAsks) << label;
+        EXPECT_EQ(asks(*ui), uiAsks) << label;
+        EXPECT_FALSE(asks(*scene)) << label;
+    }
 }
 
 TEST_F(ForwardTest, ACameraOfAnotherSizeGoesOnWithThePicture) {

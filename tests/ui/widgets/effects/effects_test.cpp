@@ -21,6 +21,7 @@
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/graphic_mesh.h"
+#include "ui/canvas/graphic_mesh_pool.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/labels.h"
 #include "ui/widgets/effects/shadow.h"
@@ -122,6 +123,38 @@ TEST(MeshEffects, ATextsShadowAndOutlineCopyItsGlyphsIntoTheFirstRegionsAndMoveT
         for (int region = 1; region < regions; ++region) {
             for (int i = 0; i < 12; ++i) EXPECT_EQ(indices[12 * region + i], indices[i] + 8 * region) << region;
         }
+    }
+}
+
+// A mesh made before the effect declared its copies has no room for them; the graphic then shows without the effect.
+TEST(MeshEffects, AnEffectWithoutRoomForItsCopiesLogsOnceAndLeavesTheMeshAsItIs) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "S", "Image": {}, "Shadow": {}}, {"name": "O", "Image": {}, "Outline": {}}]})");
+    const struct {
+        const char* path;
+        ComType type;
+        int copies;
+        const char* logName;
+    } cases[] = {{"S", ComType::Shadow, 1, "RGUIShadow"}, {"O", ComType::Outline, 4, "RGUIOutline"}};
+    for (const auto& [path, type, copies, logName] : cases) {
+        SCOPED_TRACE(path);
+        RGUICom& effect = *ui.Find(path)->GetCom(type);
+        RGUIGraphicMesh& mesh = *RGUIGraphicMeshPool::CreateGraphicMesh(8);
+        const int capacity = mesh.GetVertexCapacity();
+        const int vertexCount = capacity / (copies + 1) + 1;
+        mesh.BeginWrite();
+        for (int i = 0; i < vertexCount; ++i) mesh.WriteUIVertex(Vector4(i, 0, 0, 1), Color(1, 0, 0, 1), {});
+        mesh.WriteTriangleIndices(0, 1, 2);
+        const std::string line =
+            Format("[{0}]顶点数组容量异常，请检查，{1}, {2}, {3}", logName, path, capacity, vertexCount * (copies + 1));
+        for (int build = 0; build < 2; ++build) {
+            effect.ModifyMesh(mesh);
+            EXPECT_EQ(mesh.vertexCount, vertexCount);
+            EXPECT_EQ(mesh.indexCount, 3);
+            EXPECT_EQ(mesh.GetVertex(0).color, Color(1, 0, 0, 1));
+        }
+        EXPECT_EQ(ui.log.Count(line), 1) << "once, however often the graphic is built";
+        RGUIGraphicMeshPool::ReleaseMesh(&mesh);
     }
 }
 
