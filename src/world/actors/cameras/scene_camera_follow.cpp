@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gameplay/game_layers.h"
 #include "host/base/log.h"
 #include "host/loop/time.h"
 #include "host/scene/transform.h"
+#include "object/engine_layers.h"
 #include "object/node.h"
 #include "object/runners.h"
 #include "platform/bridge.h"
@@ -74,8 +74,8 @@ void RGUIUISceneCameraFollow::OnDestroyInNodeTree() {
 
 void RGUIUISceneCameraFollow::HandleOnTap(int /*fingerIndex*/, Vector2 position) {
     if (!lookCamera) return;
-    TapPicking::Pick(lookCamera.Get(), position, LayerBit(GameLayers::GetClickable()),
-                     LayerBit(GameLayers::GetWalkable()), clickGroundEvent);
+    TapPicking::Pick(lookCamera.Get(), position, LayerBit(RGameLayers::GetClickable()),
+                     LayerBit(RGameLayers::GetWalkable()), clickGroundEvent);
 }
 
 void RGUIUISceneCameraFollow::SetLimitRect(Vector3 startPos, Vector3 endPos) {

@@ -262,6 +262,22 @@ TEST(Layout, AWidthFittedFlowReportsTheWidestItsRowsEverReached) {
     EXPECT_EQ(flow->rectTransform->GetRect().width, 50);
 }
 
+TEST(Layout, AFlowWithoutAFitterReportsItsWidestMinimumChildAndTheHeightOfItsRows) {
+    // Within 320 less the padding, two children fit a row: rows 40, 20 and 20 high, 5 apart, 3 and 4 padding.
+    Ui ui;
+    const RGUINode* node = ui.Show(R"({"RectTransform": {"sizeDelta": [320, 200]}, "FlowLayoutGroup2": )"
+                                   R"({"spacing": [10, 5], "padding": [5, 7, 3, 4]}, )" +
+                                   Children(kFive) + "}");
+    const auto* flow = node->GetCom<RGUIFlowLayoutGroup2>();
+    EXPECT_EQ(flow->GetTotalMinSize(0), 10 + 5 + 7);
+    EXPECT_EQ(flow->GetTotalPreferredSize(0), -1);
+    EXPECT_EQ(flow->GetTotalFlexibleSize(0), -1);
+    const float height = 3 + 40 + 5 + 20 + 5 + 20 + 4;
+    EXPECT_EQ(flow->GetTotalMinSize(1), height);
+    EXPECT_EQ(flow->GetTotalPreferredSize(1), height);
+    EXPECT_EQ(flow->GetTotalFlexibleSize(1), -1);
+}
+
 TEST(Layout, ACircleSpreadsItsChildren) {
     const std::string sector = R"("mode": "Sector", "sectorAngle": 180, "radius": )";
     Check("CircleLayoutGroup", kThree,

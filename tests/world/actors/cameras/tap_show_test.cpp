@@ -4,6 +4,7 @@
 
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "host/scene/layers.h"
 #include "host/scene/transform.h"
 #include "object/node_objects.h"
 #include "support/frames.h"
@@ -150,6 +151,20 @@ TEST(RigTaps, TheRigPicksTheNearestClickableOrTellsItsGroundListeners) {
     ASSERT_EQ(ui.Run("heard = {}"), "");
     test::Click(kMiddle);
     EXPECT_EQ(ui.Eval("table.concat(heard, ', ')"), "Near");
+
+    // The layers are the engine's names as they stand at the tap: moved to another number, the name takes the
+    // clickable pass along, and the far box left on the old number is not picked.
+    const int clickable = host::Layers::NameToLayer("Clickable");
+    constexpr int kFreeLayer = 30;
+    ASSERT_TRUE(host::Layers::LayerToName(kFreeLayer).empty());
+    host::Layers::SetName(clickable, "");
+    host::Layers::SetName(kFreeLayer, "Clickable");
+    scene->FindChildNodeByPath("Near")->GetGameObject()->SetLayer(kFreeLayer);
+    ASSERT_EQ(ui.Run("heard = {}"), "");
+    test::Click(kMiddle);
+    EXPECT_EQ(ui.Eval("table.concat(heard, ', ')"), "Near");
+    host::Layers::SetName(kFreeLayer, "");
+    host::Layers::SetName(clickable, "Clickable");
 }
 
 TEST_F(Taps, ScriptsGetLuaErrorsForBadNumbers) {
