@@ -6,9 +6,9 @@
 #include <limits>
 #include <optional>
 
-#include "gameplay/game_layers.h"
 #include "host/loop/time.h"
 #include "host/scene/transform.h"
+#include "object/engine_layers.h"
 #include "object/node.h"
 #include "object/node_tree.h"
 #include "object/runners.h"
@@ -243,9 +243,9 @@ float RGUIMoveableObject::HeightByMask(int layerMask, Vector3 position) {
 
 Vector3 RGUIMoveableObject::FixToGround(Vector3 position) {
     if (ignoreFixGroundHeight) return position;
-    float ground = HeightByMask(LayerBit(GameLayers::GetWalkable()), position);
+    float ground = HeightByMask(LayerBit(RGameLayers::GetWalkable()), position);
     if (checkWater) {
-        const float water = HeightByMask(LayerBit(GameLayers::GetWater()), position);
+        const float water = HeightByMask(LayerBit(RGameLayers::GetWater()), position);
         const bool inWater = water - ground > waterHeight;
         const bool changed = inWater != isInWater;
         isInWater = inWater;

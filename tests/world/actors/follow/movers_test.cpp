@@ -4,6 +4,7 @@
 
 #include "host/base/format.h"
 #include "host/loop/time.h"
+#include "host/scene/layers.h"
 #include "host/scene/transform.h"
 #include "object/node_objects.h"
 #include "support/frames.h"
@@ -26,7 +27,7 @@ constexpr std::string_view kGround = R"({"name": "Ground", "children": [
 class Movers : public testing::Test {
 protected:
     Movers() {
-        world.Build(kGround, world.GetLayer("SceneObjLayer"));
+        ground = world.Build(kGround, world.GetLayer("SceneObjLayer"));
         mover = world.Build(R"({"name": "Dinghy", "MoveableObject": {}})", world.GetLayer("SceneObjLayer"))
                     ->GetCom<RGUIMoveableObject>();
         mover->SetMoveCallback([this](int end) { ends.push_back(end); });
@@ -46,6 +47,7 @@ protected:
     }
 
     test::ObjectWorld world;
+    RGUINode* ground = nullptr;
     RGUIMoveableObject* mover = nullptr;
     std::vector<int> ends;
 };
@@ -121,6 +123,21 @@ TEST_F(Movers, WhereNoGroundIsHitKeepingTheHeightHoldsTheNodesOwnHeight) {
 
     mover->SetPosition({0, 7, 0});
     EXPECT_NEAR(Position().y, 0.5f, 1e-4f) << "ground that is hit wins";
+}
+
+TEST_F(Movers, TheGroundIsLookedForOnTheLayerNamedWalkableAsItIsNamedNow) {
+    // Moved to another number with its ground, the name takes the ground along; the old number finds nothing.
+    const int walkable = host::Layers::NameToLayer("Walkable");
+    constexpr int kFreeLayer = 30;
+    ASSERT_TRUE(host::Layers::LayerToName(kFreeLayer).empty());
+    host::Layers::SetName(walkable, "");
+    host::Layers::SetName(kFreeLayer, "Walkable");
+    ground->FindChildNodeByPath("Flat")->GetGameObject()->SetLayer(kFreeLayer);
+    mover->SetPosition({0, 5, 0});
+    const float height = Position().y;
+    host::Layers::SetName(kFreeLayer, "");
+    host::Layers::SetName(walkable, "Walkable");
+    EXPECT_NEAR(height, 0, 1e-4f);
 }
 
 TEST_F(Movers, ShallowWaterKeepsItOnTheGroundAndDeepWaterFloatsIt) {
