@@ -89,6 +89,14 @@ TEST_F(Java, TheToolsAnswer) {
         WebGLBridge::GetScreenSafeArea(area, width, height);
         EXPECT_EQ(area, expected) << text;
     }
+    // Too few parts: no area, and no screen either.
+    deviceTool.CallStatic("setNotch", {"10_80_980_1900_1000"});
+    Rect unread{1, 2, 3, 4};
+    int unreadWidth = 5, unreadHeight = 6;
+    DeviceTool::GetScreenSafeAreaFix(unread, unreadWidth, unreadHeight);
+    EXPECT_EQ(unread, Rect());
+    EXPECT_EQ(unreadWidth, 0);
+    EXPECT_EQ(unreadHeight, 0);
 
     deviceTool.CallStatic("setNotch", {"10_80_980_1900_1000_2000"});
     EXPECT_EQ(game.Eval(R"((function()

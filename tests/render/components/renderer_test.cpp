@@ -1,6 +1,7 @@
 // The renderer base in the real client: the private clone that it makes and gives back, when it may share the
 // keyword-combined pass, and what it answers from its batch state once the batch renderer strips host renderers.
 
+#include "object/node_tree.h"
 #include "render/batch/stage.h"
 
 namespace skiff::test {
@@ -47,6 +48,33 @@ TEST_F(BatchStage, OnlyARendererMeasuredSmallerThanAFifthOfTheScreenMayCombineKe
     }
     renderer.SetMaterialCanKeywordCombined(false);
     EXPECT_FALSE(renderer.batchData.isKeywordCombined) << "a withdrawn permission counts at once";
+}
+
+TEST_F(BatchStage, ARendererBackFromItsPoolKeepsNothingOfItsLastUse) {
+    Boot();
+    RGUIMeshRenderer& renderer = Add("a", size / 2);
+    RMaterial* shared = renderer.GetSharedMaterial();
+    renderer.SetSortingOrder(7);
+    renderer.SetRenderingLayerMask(4);
+    renderer.SetForceRenderingOff(true, RendererVisibles::RenderingReason::Anim);
+    renderer.EnsureUseClonedMaterial();
+    renderer.SetMaterialCanKeywordCombined(true);
+    renderer.SetRendererScreenSize(0.1f);
+    DrawFrame();
+    ASSERT_EQ(MaterialDatas::TryGetClonedMaterials(shared).size(), 1u);
+
+    ASSERT_TRUE(RGUINodeTree::DestroyNodes(renderer.GetGameObject()));
+    StepFrames(2);
+    EXPECT_TRUE(MaterialDatas::TryGetClonedMaterials(shared).empty()) << "its clone went back";
+    RGUIMeshRenderer& again = Add("b", size / 2);
+    ASSERT_EQ(&again, &renderer) << "the pool hands the same component out again";
+    EXPECT_EQ(again.GetSortingOrder(), 0);
+    EXPECT_EQ(again.GetRenderingLayerMask(), 1u);
+    EXPECT_EQ(again.GetForceRenderingOffFlag(), 0);
+    EXPECT_EQ(again.GetOrignalSharedMaterial(), Material("b"));
+    EXPECT_NE(again.GetMaterial(), nullptr) << "a clone of its new material";
+    again.SetMaterialCanKeywordCombined(true);
+    EXPECT_FALSE(again.batchData.isKeywordCombined) << "not measured since";
 }
 
 TEST_F(BatchStage, AStrippedRendererAnswersFromItsBatchState) {

@@ -499,6 +499,19 @@ TEST_F(Animators, ACurveOnAMissingCanvasGroupNamesTheViewsBundleAndAsset) {
         << testing::PrintToString(ui.log.GetLines());
 }
 
+TEST_F(Animators, ACurveOfAKindNoWriterTakesNamesItsComponentAndLeavesTheRestOfTheClipUnwritten) {
+    // The timeline effect player is a kind that clips may name, though nothing here drives it.
+    ui.Write("assets/anims/ui/fade.anim.json", R"({"curves": [
+        {"path": "Panel", "type": "TransformAll", "component": "DizEredor_Particle_TimelineEffectPlayer",
+         "keys": [[0, [0, 0, 0]], [1, [1, 1, 1]]]},
+        {"path": "Panel", "component": "Orrin_RectTransform", "property": "m_SizeDelta_x", "keys": [[0, 7], [1, 7]]}]})");
+    Show(R"({"layers": [{"name": "Base", "states": [{"name": "Fade", "clip": "anims/ui/fade.anim"}]}]})");
+    StepFrames(2);
+    EXPECT_TRUE(ui.log.Has("Panel-DizEredor_Particle_TimelineEffectPlayer-Invalid Unknown CurveType"))
+        << testing::PrintToString(ui.log.GetLines());
+    EXPECT_FLOAT_EQ(ui.Find("Panel")->rectTransform->GetSizeDelta().x, 20) << "the curve after it is not written";
+}
+
 TEST(AnimatorOverrides, OneControllerForEachFileAndIdUntilItsLastRelease) {
     Ui ui;
     ui.Show("{}");

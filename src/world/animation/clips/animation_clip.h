@@ -19,10 +19,10 @@ SKIFF_ENUM(AnimCurveType, uint8_t, Invalid = 0, TransformEuler = 1, TransformPos
            TransformAll = 7, Float = 8);
 SKIFF_ENUM(AnimComponentType, uint8_t, Invalid = 0, Orrin_Transform = 1, Orrin_GameObject = 2,
            Orrin_SkinnedMeshRenderer = 3, Orrin_Camera = 4, Orrin_LookAtConstraint = 5, Orrin_RectTransform = 6,
-           TimelineEffectPlayer = 7, Orrin_ParticleSystemRenderer = 8, Orrin_MeshRenderer = 9, Orrin_Behaviour = 10,
-           Orrin_Animator = 11, Orrin_TrailRenderer = 12, Orrin_UI_Image = 13, Orrin_ParticleSystem = 14,
-           Orrin_CanvasGroup = 15, Orrin_UI_Text = 16, Orrin_UI_RawImage = 17, Vantrel_UIFlippable = 18,
-           Orrin_UI_Toggle = 19, Orrin_UI_RectMask2D = 20, Orrin_SpriteRenderer = 21);
+           DizEredor_Particle_TimelineEffectPlayer = 7, Orrin_ParticleSystemRenderer = 8, Orrin_MeshRenderer = 9,
+           Orrin_Behaviour = 10, Orrin_Animator = 11, Orrin_TrailRenderer = 12, Orrin_UI_Image = 13,
+           Orrin_ParticleSystem = 14, Orrin_CanvasGroup = 15, Orrin_UI_Text = 16, Orrin_UI_RawImage = 17,
+           Vantrel_UIFlippable = 18, Orrin_UI_Toggle = 19, Orrin_UI_RectMask2D = 20, Orrin_SpriteRenderer = 21);
 SKIFF_ENUM(AnimProperty, uint8_t, Invalid, m_AnchoredPosition_x, m_AnchoredPosition_y, m_IsActive, m_Alpha,
            m_AnchorMin_x, m_AnchorMin_y, m_AnchorMax_x, m_AnchorMax_y, m_SizeDelta_x, m_SizeDelta_y, m_Color_a,
            m_Enabled, material__MainColor_r, material__MainColor_g, material__MainColor_b, material__MainColor_a,
