@@ -240,9 +240,14 @@ TEST_F(LuaBundles, ALoadFromBeforeARestartIsNeverAnswered) {
 }
 
 TEST_F(LuaBundles, TheEntryScriptSeesItsWorldAndIsCalledBack) {
-    content.Write("game.json", R"({"lua": {"rename": {"GetFrameCount": "f1", "LuaCall": "classes keep their names"}}})")
+    // Lua finds a metamethod by its own name only, so a table that renames one leaves it as it is.
+    content
+        .Write(
+            "game.json",
+            R"({"lua": {"rename": {"GetFrameCount": "f1", "LuaCall": "classes keep their names", "__add": "plus"}}})")
         .Write("lua/login/lib/startup.lua", R"(
             assert(LuaCall.GetFrameCount == nil and type(LuaCall.f1()) == "number")
+            assert((Vector3.one + Vector3.one).x == 2 and Vector3.plus == nil)
             assert(GAME_ASSETBUNDLE and ORVEL_ANDROID and AddLuaBundle == package.loaded)
             local meta = {__index = {id = 7}}
             assert(create_cfg_ud(meta).id == 7 and create_cfg_ud(meta) ~= create_cfg_ud(meta))
@@ -268,7 +273,7 @@ TEST_F(LuaBundles, TheEntryScriptSeesItsWorldAndIsCalledBack) {
 
     for (int frame = 0; frame < 20; ++frame) script.Update();
     EXPECT_EQ(log.Count("stack traceback"), 1);
-    EXPECT_EQ(log.Count("[Lua报错] lib/startup.lua:10: every frame"), 3);
+    EXPECT_EQ(log.Count("[Lua报错] lib/startup.lua:11: every frame"), 3);
 }
 
 TEST_F(LuaBundles, AfterAnErrorInTheEntryScriptOnlyTheFrameGoesOn) {

@@ -115,6 +115,21 @@ TEST_F(ScrollRect, WithoutInertiaReleasedContentStopsAtOnce) {
     EXPECT_EQ(GetScrolled(), 0);
 }
 
+// Over content millions of units long, the position that the scrollbar is given and hands back no longer meets the
+// content's own within the tolerance. Heard back, it would set the content again and stop the glide.
+TEST_F(ScrollRect, AGlideOverVeryLongContentIsNotStoppedByItsOwnScrollbar) {
+    Show("");
+    content->SetSizeDelta({0, 4'000'000});
+    RGUINodeTree::OnLayoutChange(scroll->node);
+    StepFrames(2);
+    ASSERT_NEAR(ui.Get<RGUIScrollbar>("Bar")->GetSize(), 500.0f / 4'000'000, 1e-6f);
+
+    scroll->SetVelocity({0, 3000});
+    StepFrames(20);
+    EXPECT_GT(scroll->GetVelocity().y, 1000);
+    EXPECT_GT(GetScrolled(), 500);
+}
+
 TEST_F(ScrollRect, TheScrollbarFollowsAndDrives) {
     Show(R"(, "verticalScrollbarVisibility": "AutoHideAndExpandViewport")");
     EXPECT_EQ(scroll->GetViewPort()->GetRect().width, 180);
