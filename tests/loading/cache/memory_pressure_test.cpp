@@ -8,6 +8,7 @@
 #include "host/gfx/formats.h"
 #include "host/gfx/mesh.h"
 #include "host/gfx/render_texture.h"
+#include "host/scene/scene.h"
 #include "loading/cache/js_gc.h"
 #include "loading/cache/shared_buffers.h"
 #include "loading/fixture.h"
@@ -145,6 +146,20 @@ TEST_F(MemoryBudget, TheHostCollectsByVolumeAndByTimeOnlyWithLittleMemory) {
     WebGLMemory::memoryCapacity = MemoryCapacity::Normal;
     wait(100);
     EXPECT_THAT(shares, ::testing::ElementsAre(0, 2000000, 6104));
+}
+
+TEST_F(MemoryBudget, EnteringTheGameSceneUnloadsAndStartsTheHostsOwnCollectionOnlyWithLittleMemory) {
+    std::vector<std::string> heard;
+    host::Scene::OnUnloadUnusedAssets().Add(&heard, [&] { heard.emplace_back("unload"); });
+    WebGLJSGC::Initialize([&] { heard.emplace_back("start"); }, nullptr);
+    for (const MemoryCapacity capacity :
+         {MemoryCapacity::Big, MemoryCapacity::Normal, MemoryCapacity::Low, MemoryCapacity::Lowest}) {
+        WebGLMemory::memoryCapacity = capacity;
+        WebGLJSGC::OnEnterGameScene();
+    }
+    EXPECT_THAT(heard, ::testing::ElementsAre("unload", "start", "unload", "start"));
+    host::Scene::OnUnloadUnusedAssets().RemoveAll(&heard);
+    WebGLJSGC::Initialize(nullptr, nullptr);
 }
 
 TEST_F(MemoryBudget, FiguresPastTwoGibibytesDoNotWrap) {
