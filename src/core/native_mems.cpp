@@ -40,8 +40,8 @@ TagTracking& GetTracking() {
 }
 
 // Blocks this large get mappings of their own, which take memory only where they are written and give it back to the
-// system when they are freed. Carved from the heap, whose top is backed by huge pages, the whole of such a block would
-// be resident however little of its capacity is used.
+// system when they are freed. Carved from the heap, such a block would keep its pages resident after it is freed,
+// until the heap is next trimmed.
 constexpr std::size_t kLeastMappedBlock = 1 << 20;
 
 bool IsMapped(std::size_t bytes) {
