@@ -468,6 +468,15 @@ TEST(InputField, NeverSplitsACharacterAndTrimsByWidth) {
     Type("abcdefghij");
     PressKey(Key::Return);
     EXPECT_EQ(field.GetText(), "abcdefghi");
+
+    // Anything that takes more than one byte weighs a whole unit, the degree sign below 177 too.
+    for (const auto& [typed, kept] : {std::pair{"轻舟轻舟轻舟轻", "轻舟轻舟轻舟"}, {"°°°°°°°°°", "°°°°°°"}}) {
+        field.SetText("");
+        Click(ui.PointOf(""));
+        Type(typed);
+        PressKey(Key::Return);
+        EXPECT_EQ(field.GetText(), kept) << typed;
+    }
 }
 
 TEST(InputField, RandomEditsKeepTheSelectionInsideTheText) {

@@ -220,6 +220,21 @@ TEST_F(Joystick, ClampsToItsRadiusAndIgnoresASecondFinger) {
     EXPECT_THAT(ui.PointOf("Root/Thumb"), IsNear(center, 0.5f));
 }
 
+// A finger that was down before the stick existed is not counted when it lifts, or the count would run one short and
+// a second finger lifting would end the first one's hold.
+TEST_F(Joystick, AFingerDownBeforeItWasMadeLeavesTheCountOfFingersRight) {
+    Finger(9, {600, 600}, TouchPhase::Began);
+    Show("");
+    const Vector2 center = ui.PointOf("Root"), outside = center + Vector2(200, 0);
+    Finger(9, {600, 600}, TouchPhase::Ended);
+    Finger(1, center, TouchPhase::Began);
+    Finger(2, outside, TouchPhase::Began);
+    Finger(2, outside, TouchPhase::Ended);
+    EXPECT_EQ(ui.Eval("heard"), "true ");
+    Finger(1, center, TouchPhase::Ended);
+    EXPECT_EQ(ui.Eval("heard"), "true false end 0 0 ");
+}
+
 TEST_F(Joystick, ADynamicOneShowsAtTheTouchAndGoesHome) {
     Show(R"(, "mode": "Dynamic", "isAutoFade": true)");
     const Vector2 home = ui.PointOf("Root"), touch(500, 400);
