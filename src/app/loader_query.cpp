@@ -197,7 +197,7 @@ void WebGLLoader::LoadVersionTxt() {
             Log::Error("[WebGLLoader] LoadVersionTxt Fail {0}", url);
             return OnLoadFail(Step::VersionTxt);
         }
-        loadProgressCallback(Step::VersionTxt, 1);
+        if (loadResult.isLoading) loadProgressCallback(Step::VersionTxt, 1);
         assetVersion = AssetVersionOf(text);
         if (assetVersion.empty()) {
             Log::Error("[WebGLLoader] LoadVersionTxt Fail, version is Invalid {0}  {1}", url, text);

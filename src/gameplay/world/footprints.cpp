@@ -31,13 +31,13 @@ void FootprintMesh::Initialize(int maxCount, host::Material* material) {
 void FootprintMesh::AddFootprint(Vector3 pos, Vector3 fwd, Vector3 rht, const Footprint& footprint) {
     if (vertices.empty() || !mesh) return;
     const int i = footprintIndex;
-    const float halfWidth = footprint.size.x / 2, halfLength = footprint.size.y / 2;
-    const Vector3 lift = Vector3::Up() * footprint.groundOffset;
+    const float halfWidth = footprint.GetSize().x / 2, halfLength = footprint.GetSize().y / 2;
+    const Vector3 lift = Vector3::Up() * footprint.GetGroundOffset();
     const Vector3 corners[4] = {
         pos + fwd * halfLength - rht * halfWidth + lift, pos + fwd * halfLength + rht * halfWidth + lift,
         pos - fwd * halfLength - rht * halfWidth + lift, pos - fwd * halfLength + rht * halfWidth + lift};
-    const Vector2 cornerUvs[4] = {footprint.uv1, footprint.uv2, footprint.uv3, footprint.uv4};
-    const Vector2 fading{host::Time::GetTimeSinceSceneLoad() + footprint.duration, footprint.fadeout};
+    const Vector2 cornerUvs[4] = {footprint.GetUV1(), footprint.GetUV2(), footprint.GetUV3(), footprint.GetUV4()};
+    const Vector2 fading{host::Time::GetTimeSinceSceneLoad() + footprint.GetDuration(), footprint.GetFadeout()};
     for (int corner = 0; corner < 4; ++corner) {
         vertices[4 * i + corner] = corners[corner];
         normals[4 * i + corner] = Vector3::Up();

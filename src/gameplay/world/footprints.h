@@ -11,6 +11,16 @@ namespace skiff::Vantrel {
 
 /// One footprint decal: its material, the texture corners, its size and how long it stays.
 struct Footprint {
+    host::Material* GetMaterial() const { return material.Get(); }
+    Vector2 GetUV1() const { return uv1; }
+    Vector2 GetUV2() const { return uv2; }
+    Vector2 GetUV3() const { return uv3; }
+    Vector2 GetUV4() const { return uv4; }
+    Vector2 GetSize() const { return size; }
+    float GetDuration() const { return duration; }
+    float GetFadeout() const { return fadeout; }
+    float GetGroundOffset() const { return groundOffset; }
+
     Ref<host::Material> material;
     Vector2 uv1{0, 0};
     Vector2 uv2{1, 0};

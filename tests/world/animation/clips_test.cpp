@@ -47,7 +47,11 @@ TEST_F(Clips, ReadsRecordsAndHoldsTheEndKeysUnlessLooping) {
     EXPECT_EQ(curve.targetPath, "panel");
     EXPECT_EQ(curve.targetPathHash, 77);
     RGUIAnimationClipRuntime runtime;
+    EXPECT_TRUE(runtime.GetCurves().empty());
     runtime.Initialize(clip);
+    EXPECT_EQ(runtime.GetName(), "pulse");
+    EXPECT_EQ(runtime.GetCurves().data(), &curve);
+    EXPECT_EQ(runtime.GetCurves().size(), 1u);
     EXPECT_FLOAT_EQ(curve.EvaluateFloat(runtime, 0.1f), 5);
     EXPECT_FLOAT_EQ(curve.EvaluateFloat(runtime, 0.9f), 9);
     runtime.SetOverrideWrapMode(2);

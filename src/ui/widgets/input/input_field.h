@@ -105,6 +105,9 @@ public:
     std::u16string GetSelectedString() const;
     /// What the IME is composing, while the field is focused.
     std::u16string_view GetCompositionString() const;
+    /// The host's clipboard, as fields copy from and paste into it.
+    static std::u16string GetClipboard();
+    static void SetClipboard(std::u16string_view text);
     /// The character that the content type's rules let in, or 0 for none. A disabled field lets in everything.
     char16_t Validate(std::u16string_view text, int position, char16_t ch) const;
 

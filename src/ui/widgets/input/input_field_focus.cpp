@@ -211,7 +211,7 @@ bool RGUIInputField::RunShortcut(host::KeyCode code, bool isCtrlOnly, bool isShi
     if (isCtrlOnly && code == Key::A) {
         SelectAll();
     } else if (isCtrlOnly && (code == Key::C || code == Key::X || code == Key::Insert)) {
-        host::Clipboard::SetText(rules.inputType == InputType::Password ? "" : ToUtf8(GetSelectedString()));
+        SetClipboard(rules.inputType == InputType::Password ? u"" : GetSelectedString());
         if (code == Key::X) {
             // A cut tells the listeners even when nothing was selected.
             Delete();
@@ -219,11 +219,19 @@ bool RGUIInputField::RunShortcut(host::KeyCode code, bool isCtrlOnly, bool isShi
             SendOnValueChangedAndUpdateLabel();
         }
     } else if ((isCtrlOnly && code == Key::V) || (isShiftOnly && code == Key::Insert)) {
-        Append(ToUtf16(host::Clipboard::GetText()));
+        Append(GetClipboard());
     } else {
         return false;
     }
     return true;
+}
+
+std::u16string RGUIInputField::GetClipboard() {
+    return ToUtf16(host::Clipboard::GetText());
+}
+
+void RGUIInputField::SetClipboard(std::u16string_view text) {
+    host::Clipboard::SetText(ToUtf8(text));
 }
 
 bool RGUIInputField::IsValidChar(char16_t ch) const {

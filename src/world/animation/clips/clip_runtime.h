@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,10 @@ public:
     double GetAccumulateTime() const { return accumulateTime; }
     RGUIAnimationClip* GetClip() const { return clip.Get(); }
     std::string_view GetName() const;
+    /// The clip's curves, in its order; none without a clip.
+    std::span<const RGUIAnimationCurve> GetCurves() const {
+        return clip ? std::span<const RGUIAnimationCurve>(clip->GetCurves()) : std::span<const RGUIAnimationCurve>();
+    }
 
     // What a step reads comes first, on one cache line; the names, read only when the clip is given back, last.
     float speed = 1;

@@ -226,14 +226,15 @@ TEST(InputField, TypesSelectsPastesAndCancels) {
 TEST(InputField, CutReportsTheValueEvenWithNothingSelected) {
     Ui ui;
     RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "old")"));
-    host::Clipboard::SetText("before");
+    RGUIInputField::SetClipboard(u"前");
+    EXPECT_EQ(host::Clipboard::GetText(), "前");
     PressKey(Key::End);
     PressKey(Key::X, kCtrl);
     EXPECT_EQ(host::Clipboard::GetText(), "");
     EXPECT_EQ(ui.Eval("field.text .. changes"), "old1");
     PressKey(Key::Left, kShift);
     PressKey(Key::X, kCtrl);
-    EXPECT_EQ(host::Clipboard::GetText(), "d");
+    EXPECT_EQ(RGUIInputField::GetClipboard(), u"d");
     EXPECT_EQ(ui.Eval("field.text .. changes"), "ol2");
     EXPECT_EQ(field.GetCaretPosition(), 2);
 }
