@@ -1128,6 +1128,25 @@ TEST_F(SceneEngine, AnEmptySceneThatLacksItsRootGetsOneAndStillShowsScenes) {
     EXPECT_TRUE(RSceneEngine::GetLinkTransform("lighthouse", false));
 }
 
+// A stop between asking for the empty scene and its arrival leaves the next run to make its own, whose root its new
+// holders then get.
+TEST_F(SceneEngine, AnEmptySceneAskedForBeforeAStopIsMadeAgainForTheNextRun) {
+    game.Boot();
+    std::optional<bool> answer;
+    RSceneEngine::TryCreateEmptyCrateHostScene([&](bool isSucc) { answer = isSucc; });
+    RSceneEngine::OnGameStop();
+    StepFrames(2);
+    EXPECT_FALSE(answer.has_value());
+    EXPECT_FALSE(RSceneEngine::IsEmptySceneCreated());
+
+    RSceneEngine::Initialize();
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "harbour_main=true");
+    EXPECT_FALSE(answer.has_value()) << "the earlier run's completion is dropped";
+    EXPECT_TRUE(RSceneEngine::GetLinkTransform("lighthouse", false));
+}
+
 TEST_F(SceneEngine, RestartsSomeMidDownloadLeaveNothingOfAnOldRun) {
     game.Boot();
     constexpr int kRuns = 20;

@@ -163,7 +163,7 @@ void RGUIRuntimeInspector::DrawTransformPanel(host::Transform& transform) {
         EditorGUILayout::Vector3Field("rotation", transform.GetLocalEulerAngles());
         EditorGUILayout::Vector3Field("scale", transform.GetLocalScale());
         const bool isActive = object.GetActiveSelf();
-        if (Layout::Button(isActive ? "隐藏" : "显示", {.height = 40})) object.SetActive(!isActive);
+        if (Layout::Button(isActive ? "隐藏" : "显示")) object.SetActive(!isActive);
     }
     EditorGUILayout::EndFoldoutHeaderGroup();
 }

@@ -222,7 +222,10 @@ TEST_F(DebugWindow, TheHierarchySearchesUnderCollapsedRowsAndOpensAnObject) {
 
     ClickItem(host::GuiItemKind::Button, "隐藏");
     EXPECT_FALSE(ui.Find("Harbour/Quay/OldLantern")->GetGameObject()->GetActiveSelf());
-    EXPECT_NE(Find(host::GuiItemKind::Button, "显示"), nullptr);
+    ASSERT_NE(Find(host::GuiItemKind::Button, "显示"), nullptr);
+    // Unlike the way back to the hierarchy, a button of the usual height.
+    EXPECT_LT(Find(host::GuiItemKind::Button, "显示")->rect.height,
+              Find(host::GuiItemKind::Button, "返回Hierarchy")->rect.height);
     const auto activeSelf = std::ranges::find_if(host::Gui::GetRecord(),
                                                  [](const host::GuiItem& item) { return item.label == "activeSelf"; });
     ASSERT_NE(activeSelf, host::Gui::GetRecord().end());
