@@ -338,8 +338,10 @@ void RMaterials::InitializeBuiltinMaterials() {
     state.isBuilitinMaterialInitialized = true;
     ReplaceDefaultUIMaterial(MaterialDatas::GetMiscSharedMaterial("rguidefault.mat"));
     RGUICore::defaultMaskMaterial = MaterialDatas::GetMiscSharedMaterial("zquimask.mat");
+    // Fetched once, as every other built-in is, and shared by whichever fonts are set.
+    RMaterial* emojiMaterial = MaterialDatas::GetMiscSharedMaterial("rguiemojidistancefield.mat");
     for (RGUISdfFont* font : {RGUISdfFont::currentSdfFont, RGUISdfFont::currentSdfRareFont}) {
-        if (font) font->emojiMaterial = MaterialDatas::GetMiscSharedMaterial("rguiemojidistancefield.mat");
+        if (font) font->emojiMaterial = emojiMaterial;
     }
     bloomPostMaterial = MaterialDatas::GetMiscSharedMaterial("bloompost.mat");
     colorLutPostMaterial = MaterialDatas::GetMiscSharedMaterial("colorlutpost.mat");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -75,6 +76,8 @@ public:
         bool isExecuteInEditMode;
         IFeatureTrigger* featureTrigger;
         bool ignoreQualityCheck;
+        /// Empty, as every registration comes through `AddFeature`; the profile answers by the type alone.
+        std::string featureName;
     };
 
     /// The registrations in force, in the order they run. What a running feature adds joins them when the frame ends.

@@ -42,6 +42,7 @@
 #include "support/section_table.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/graphic_mesh.h"
+#include "ui/text/sdf/sdf_font.h"
 
 namespace skiff::test {
 namespace {
@@ -501,6 +502,33 @@ TEST_F(Models, TheBuiltinMaterialsComeFromTheDatabaseAndTheBootUIMaterialTakesOn
     EXPECT_EQ(bootMaterial->GetShader(), uiDefault->GetShader());
     EXPECT_EQ(bootMaterial->GetRenderQueue(), uiDefault->GetRenderQueue());
     EXPECT_FALSE(bootMaterial->IsDestroyed());
+}
+
+TEST_F(Models, TheBuiltinsTakeOneReferenceToTheEmojiMaterialWhicheverFontsAreSet) {
+    Boot();
+    const int id = MaterialDatas::GetMiscSharedMaterial("rguiemojidistancefield.mat")->materialId;
+    // Gives the references back one at a time, and counts them until the material is no longer in use.
+    const auto countReferences = [id] {
+        const int inUse = MaterialDatas::GetUsingMaterialCount();
+        for (int count = 1; count <= 1000; ++count) {
+            MaterialDatas::ReleaseSharedMaterial(id);
+            if (MaterialDatas::GetUsingMaterialCount() < inUse) return count;
+        }
+        return 0;
+    };
+    ASSERT_NE(countReferences(), 0);
+    const KeptValues keep(RGUISdfFont::currentSdfFont, RGUISdfFont::currentSdfRareFont);
+    RGUISdfFont main("main"), rare("rare");
+    for (RGUISdfFont* font : {static_cast<RGUISdfFont*>(nullptr), &main}) {
+        RGUISdfFont::currentSdfFont = font;
+        RGUISdfFont::currentSdfRareFont = font ? &rare : nullptr;
+        RMaterials::InitializeBuiltinMaterials();
+        EXPECT_EQ(countReferences(), 1) << (font ? "both fonts" : "no font");
+        if (font) {
+            EXPECT_TRUE(main.emojiMaterial.Get());
+            EXPECT_EQ(main.emojiMaterial.Get(), rare.emojiMaterial.Get());
+        }
+    }
 }
 
 TEST_F(Models, ALowerLevelLoadsOnDemandAndGoesBackWhenIdle) {
