@@ -100,6 +100,27 @@ TEST(BatchPipelineSettings, ACountOfMoreRecordsThanTheBytesHoldFailsTheReadAndKe
     EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 111);
 }
 
+TEST(BatchPipelineSettings, ATableTooShortForTheGroupSaysSoAndSelectsTheDefaults) {
+    const test::KeptValues keep(SystemInfos::s_isAssetBundle);
+    SystemInfos::s_isAssetBundle = true;
+    RBatchPipelineSettings::Initialize(PipelineGroupType::IOSWeb);
+    // The first group alone: the third group's records would start at 8.
+    Bytes section = PipelineSection(0, false);
+    section[0] = 4;
+    section.resize(8 + 4 * kPipelineFields);
+    test::LogCapture log;
+    ReadSection(section, RBatchPipelineSettings::ReadDataInBuffer);
+    EXPECT_TRUE(log.Has("[RBatchPipelineSettings] SetQualityLevel, no setting for"));
+    const RBatchPipelineSetting* setting = RBatchPipelineSettings::GetUseSetting();
+    ASSERT_NE(setting, nullptr);
+    EXPECT_EQ(setting->bloomFrameRate, RBatchPipelineSetting{}.bloomFrameRate);
+    EXPECT_EQ(setting->colorFormat, ColorRtForamt::Default);
+
+    RBatchPipelineSettings::Initialize(PipelineGroupType::AndroidWeb);
+    RBatchPipelineSettings::SetQualityLevel(3);
+    EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 103) << "a group the table holds";
+}
+
 TEST(BatchVolumeSettings, ReadHandLaidRecordsWithTheirBloomBlocks) {
     // The string pool: a count, the strings' starts within the blob, then their bytes; the last ends with the section.
     const Bytes strings = pack::ByteWriter().Int(3).Int(12).Int(12).Int(19).Raw("harbourhaze").Take();
