@@ -89,6 +89,7 @@ void RGUITextMesh::Release() {
     settings = {};
     textGenerator.Invalidate();
     if (mesh) mesh->Clear();
+    graphicMesh.reset();
     anchor = host::TextAnchor::UpperLeft;
 }
 
@@ -128,9 +129,12 @@ void RGUITextMesh::UpdateMesh() {
     mesh->Clear(false);
     if (!vertices.empty()) {
         const Vector3 offset = FindOffset(vertices, anchor);
-        RGUIGraphicMeshSafe quads(static_cast<int>(vertices.size()));
+        const int vertexCount = static_cast<int>(vertices.size());
+        if (!graphicMesh || graphicMesh->vertexCapacity < vertexCount) graphicMesh.emplace(vertexCount);
+        RGUIGraphicMeshSafe& quads = *graphicMesh;
         quads.BeginWrite();
-        for (std::size_t first = 0; first < vertices.size(); first += kQuadVertexCount) {
+        // Only whole quads are drawn; vertices after the last one are left out.
+        for (std::size_t first = 0; first + kQuadVertexCount <= vertices.size(); first += kQuadVertexCount) {
             host::TextVertex quad[kQuadVertexCount];
             std::ranges::copy(vertices.subspan(first, kQuadVertexCount), quad);
             for (host::TextVertex& vertex : quad) vertex.position = vertex.position * kUnitsPerPixel + offset;

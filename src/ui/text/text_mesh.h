@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host/font/text_generator.h"
 #include "object/data/data_pool.h"
+#include "ui/canvas/graphic_mesh.h"
 
 namespace skiff {
 
@@ -81,6 +83,8 @@ private:
     host::TextGenerator textGenerator;
     /// Made at the first awake and kept while the component is pooled; emptied at `Release`.
     Ref<RMesh> mesh;
+    /// Where the quads are written before they go to `mesh`; kept while it is large enough for the text.
+    std::optional<RGUIGraphicMeshSafe> graphicMesh;
 };
 
 }  // namespace skiff

@@ -88,6 +88,8 @@ TEST(Text, ASceneLabelKeepsOneMeshThroughItsPoolAndSkipsTheHostsChecksOffTheInsi
     label->SetText("国");
     SystemInfos::s_isInsideNetWork = false;
     EXPECT_NE(mesh->GetHostMesh()->GetSubMesh(0).bounds.GetSize(), Vector3());
+    // The shorter text is written over the longer one's quads, and none of those is left behind.
+    EXPECT_EQ(mesh->GetVertexCount(), 4);
 
     // Back in the pool the component keeps its mesh, emptied, and shows it again on the next node it serves.
     // A destroyed label hears of no atlas rebuild while it waits for its pool.
