@@ -50,8 +50,9 @@ std::string DescribeStyles(std::u16string_view text) {
 }
 
 /// Two font descriptions laid out byte by byte as the format describes them, apart from the packer, one behind the
-/// other: glyphs of 44 bytes in a one-channel atlas, then of 48 with their channel in an RGBA one; and a description
-/// whose negative glyph count means none.
+/// other: glyphs of 44 bytes in a one-channel atlas, the first of them given twice, then of 48 with their channel in an
+/// RGBA one; and a description whose negative glyph count means none. Every font gets empty glyphs for the controls,
+/// and a no-break space wherever it has a space.
 TEST(SdfFontRecord, ReadsHandLaidDescriptionsBackToBack) {
     pack::ByteWriter out;
     const auto description = [&](int glyphCount) {
@@ -72,9 +73,10 @@ TEST(SdfFontRecord, ReadsHandLaidDescriptionsBackToBack) {
             .Int(10)
             .Int(12);
     };
-    description(2);
+    description(3);
     glyph(U'A', 0);
     glyph(U' ', 20);
+    glyph(U'A', 60);
     description(1);
     glyph(U'中', 40);
     out.Int(2);
@@ -103,6 +105,19 @@ TEST(SdfFontRecord, ReadsHandLaidDescriptionsBackToBack) {
     ASSERT_TRUE(wide);
     EXPECT_EQ(std::pair(wide->glyphRect.x, wide->channelIndex), std::pair(40, 2));
     EXPECT_FALSE(empty.GetCharacterGlyph(U'A'));
+
+    const RGUIGlyph* noBreak = plain.GetCharacterGlyph(U'\u00A0');
+    ASSERT_TRUE(noBreak);
+    EXPECT_EQ(std::tuple(noBreak->glyphRect.x, noBreak->metrics.horizontalAdvance), std::tuple(20, 9.f));
+    EXPECT_FALSE(rgba.GetCharacterGlyph(U'\u00A0'));
+    for (const char32_t control : {U'\x03', U'\t', U'\n', U'\v', U'\r', U'\u061C', U'\u200B', U'\u200E', U'\u200F',
+                                   U'\u2028', U'\u2029', U'\u2060'}) {
+        const RGUIGlyph* made = empty.GetCharacterGlyph(control);
+        ASSERT_TRUE(made) << static_cast<int>(control);
+        EXPECT_EQ(
+            std::tuple(made->metrics.width, made->metrics.horizontalAdvance, made->glyphRect.width, made->channelIndex),
+            std::tuple(0.f, 0.f, 0, 0));
+    }
 }
 
 TEST(SdfTags, ApplyWhatTheyNameAndShowWhatIsNoTag) {
