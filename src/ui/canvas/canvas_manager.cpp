@@ -102,7 +102,7 @@ void RGUICanvasManager::WillRenderCanvases() {
         state.canvasList.ForEach([](RenderableCanvasBase& canvas) { canvas.OnScreenResized(); });
     }
     RGUINodeTree::OnWillRenderCanvases();
-    // After the UI pass, whose callbacks may have opened a view.
+    // Sorted after the UI pass: its callbacks may open a view or move an order, and this frame must draw that in place.
     state.canvasList.SortIfNeeded(CanvasKey);
     state.modelAndEffectList.SortIfNeeded(ModelKey);
     state.canvasList.ForEach([](RenderableCanvasBase& canvas) { canvas.UpdateBatches(); });

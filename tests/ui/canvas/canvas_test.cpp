@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "core/scheduling/frame_time.h"
 #include "core/streams/mem_stream.h"
 #include "host/loop/window.h"
@@ -6,6 +8,7 @@
 #include "object/engine_layers.h"
 #include "object/entity.h"
 #include "object/node_tree.h"
+#include "object/runners.h"
 #include "pack/byte_writer.h"
 #include "quads.h"
 #include "render/components/mesh_renderer.h"
@@ -333,6 +336,43 @@ TEST_P(Canvases, ModelsOfOneOrderStartAtOneOffsetAndTheLastOneMovesItOn) {
     EXPECT_EQ(top, -29399 + 5);
     EXPECT_GT(later.given, top) << "a model above the canvas's order is drawn after it";
     for (OrderMarker* marker : {&later, &first, &second}) RGUICanvasManager::RemoveModelEffectRenderer(marker);
+}
+
+/// Runs a step of the scripts' from the hook before the UI pass, as a toggle's change event does.
+class BeforeUIPass final : public RGUICom {
+public:
+    explicit BeforeUIPass(std::function<void()> step) : step(std::move(step)) {
+        RGUIRunners::AddPreRenderCanvasesUpdate(this);
+    }
+    ~BeforeUIPass() { RGUIRunners::RemovePreRenderCanvasesUpdate(this); }
+    void OnPreWillRenderCanvases() override { std::exchange(step, nullptr)(); }
+
+private:
+    std::function<void()> step;
+};
+
+TEST_P(Canvases, OrdersChangedDuringTheUIPassAreDrawnInTheFrameThatChangedThem) {
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Top", "Canvas": {"overrideSorting": true, "sortingOrder": 5}, "RectTransform": {"sizeDelta": [20, 20]}}]})");
+    Paint("", kRed);
+    Paint("Top", kBlue);
+    OrderMarker rising, falling;
+    rising.order = 3;
+    falling.order = 6;
+    for (OrderMarker* marker : {&rising, &falling}) RGUICanvasManager::AddModelEffectRenderer(marker);
+    StepFrames();
+    ASSERT_LT(rising.given, falling.given);
+
+    // The two swap places around the canvas while the frame's UI pass runs.
+    const BeforeUIPass swap([&] {
+        std::swap(rising.order, falling.order);
+        RGUICanvasManager::SortModelEffectRenderer();
+    });
+    StepFrames();
+    const int top = GetRenderOrder(*ui.Find("Top")->GetCanvas());
+    EXPECT_LT(falling.given, top) << "a model that fell below the canvas is drawn before it at once";
+    EXPECT_GT(rising.given, top);
+    for (OrderMarker* marker : {&rising, &falling}) RGUICanvasManager::RemoveModelEffectRenderer(marker);
 }
 
 /// Stands where an effect in the UI does: the view's group deals out its order, which effects of one name under one

@@ -50,11 +50,12 @@ void CountedObjectRows(std::string_view label, std::span<Com* const> coms) {
     for (const Com* com : coms) EditorGUILayout::ObjectField(ObjectOf(com));
 }
 
-/// A particle renderer's own rows inside the panel's group, which they end; then its module sections follow as
-/// sections of their own, only while the panel is open.
+/// A particle renderer's own rows inside the panel's group, which then ends; its module sections follow as sections
+/// of their own, only while the panel is open.
 template <class Gui, class Renderer>
 void ParticleRendererRows(Renderer& renderer) {
     Gui::OnGUI(renderer);
+    RGUIRuntimeEntityEdtior::EndPanel();
     Gui::ModuleGUI(renderer);
 }
 

@@ -79,7 +79,9 @@ public:
     Event<float> valueChangedEvent;
 
 private:
-    int GetAxis() const { return settings.direction >= Direction::BottomToTop ? 1 : 0; }
+    int GetAxis() const {
+        return settings.direction == Direction::BottomToTop || settings.direction == Direction::TopToBottom ? 1 : 0;
+    }
     bool GetReverseValue() const {
         return settings.direction == Direction::RightToLeft || settings.direction == Direction::TopToBottom;
     }

@@ -92,6 +92,24 @@ TEST(Slider, KeepsThePartsThatItFoundWhenItWasLinked) {
     EXPECT_EQ(late->GetFillAmount(), 1);
 }
 
+TEST(Slider, ADirectionItDoesNotKnowRunsLeftToRight) {
+    Ui ui;
+    ui.Show(SliderTemplate(""));
+    auto* slider = ui.Get<RGUISlider>();
+    const auto& pool =
+        *static_cast<const RGUISliderComDataPool*>(slider->rguiData->comDataPools.GetPool(ComType::Slider));
+    int index = 0;
+    while (pool.GetItem(index).maxValue != 10) ++index;
+    auto& record = const_cast<RGUISlider::Item&>(pool.GetItem(index));
+    // A value that no named direction has, as a file from a newer packer could hold.
+    record.direction = static_cast<RGUISlider::Direction>(4);
+    slider->ReadInPool(index);
+    slider->SetValue(2.5f, false);
+    StepFrames(1);
+    const RGUIRectTransform& fill = *ui.Find("Fill")->rectTransform;
+    EXPECT_EQ(std::pair(fill.GetAnchorMin(), fill.GetAnchorMax()), std::pair(Vector2(0, 0), Vector2(0.25f, 1)));
+}
+
 TEST(Tweens, ReachTheirEndsAndLeaveReusedNodesAlone) {
     Ui ui;
     ui.Show(SliderTemplate(""));
