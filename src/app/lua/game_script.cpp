@@ -110,8 +110,9 @@ bool GameScript::StartGame() {
 
 void GameScript::Update() {
     if (!isStarted) return;
-    WebGLProfiles::OnLuaUpdateBegin();
+    // What Lua let go of since the last frame is released outside the Lua update's span.
     state.Collect();
+    WebGLProfiles::OnLuaUpdateBegin();
     state.Update(host::Time::GetDeltaTime(), host::Time::GetUnscaledDeltaTime());
     state.Collect();
     gameUpdate.Call();
