@@ -19,8 +19,7 @@ struct RGUIGPUSkinAnimStateData {
     void Update();
     bool IsStateEnd() const;
     void CrossFadeInFixedTime(RGUIGPUSkinAnimStateData& target, float duration);
-    /// Speed keeps its value.
-    /// Forgets the layer's table and drops the chain; the layer number stays.
+    /// Back to the pool: every field but the speed is zeroed.
     void Clear();
 
     float setStateTime = 0;

@@ -154,6 +154,17 @@ TEST_F(AnimState, EndTimesFollowTheLengthSpeedAndFade) {
     chain.SetAnimData(0, states[1], 1);
     ClockTo(100);
     EXPECT_FALSE(chain.rootAnimStateData()->IsStateEnd());
+
+    // One that does not loop ends at its exit time, unless it plays at speed 0.
+    states[2].isLooping = false;
+    chain.SetAnimData(0, states[2], 1);
+    const float exitTime = chain.rootAnimStateData()->stateExitTime;
+    EXPECT_FALSE(chain.rootAnimStateData()->IsStateEnd());
+    ClockTo(exitTime);
+    EXPECT_TRUE(chain.rootAnimStateData()->IsStateEnd());
+    chain.SetAnimData(0, states[2], 0);
+    ClockTo(1000);
+    EXPECT_FALSE(chain.rootAnimStateData()->IsStateEnd());
     chain.RecycleAnimStataData();
     EXPECT_EQ(GPUSkinPool::GetNewCount<RGUIGPUSkinAnimStateData>(), 0);
 }
