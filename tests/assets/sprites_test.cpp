@@ -36,11 +36,11 @@ namespace {
 
 class Sprites : public AssetsTest {
 protected:
-    RGUISprite* AwaitSprite(IRGUISpritePools& pools, std::string_view bundle, std::string_view name) {
+    RGUISprite* AwaitSprite(IRGUISpritePools& pools, std::string_view bundle, std::string_view name,
+                            AliasAtlasType type = AliasAtlasType::None) {
         RGUISprite* sprite = nullptr;
         EXPECT_TRUE(game.Await([&] {
-            return (sprite = pools.TryGetOrLoadSprite(bundle, name, AliasAtlasType::None, LoadPriority::UISprite,
-                                                      false)) != nullptr;
+            return (sprite = pools.TryGetOrLoadSprite(bundle, name, type, LoadPriority::UISprite, false)) != nullptr;
         }));
         return sprite;
     }
@@ -334,21 +334,36 @@ TEST_F(Sprites, TheFirstRequestForAnAtlasDecidesWhereItsPagesAreCounted) {
 }
 
 TEST_F(Sprites, TheTutorialsImagesReloadOnceWhenTheRoleOutgrowsTheirAtlas) {
+    // In debug mode a sprite asked for as part of the main view's task list, but taken from an atlas of its own, is
+    // reported, once for each sprite.
+    const KeptValues keep(SystemInfos::s_DebugMode);
+    LogCapture log;
     struct Image final : IRGUIImageAttach {
-        void ReloadAliasAtlas() override { ++reloads; }
+        explicit Image(const LogCapture& log) : log(log) {}
+        void ReloadAliasAtlas() override {
+            ++reloads;
+            reportsBefore = log.Count("[WebGLAliasAtlas]");
+        }
+        const LogCapture& log;
         int reloads = 0;
-    } staying, leaving;
+        int reportsBefore = 0;
+    } staying(log), leaving(log);
     WritePicture("a_atlas/gem.png", 2, 2);
+    WritePicture("a_atlas/coin.png", 2, 2);
     Boot();
+    SystemInfos::s_DebugMode = true;
     for (Image* image : {&staying, &staying, &leaving})
         atlases.TryAddXinshou0AliasAtlasImageAttach(image, WebGLAliasAtlas::aliasAtlasAbName_Xinshou0);
     atlases.TryRemoveXinshou0AliasAtlasImageAttach(&leaving);
-    for (const auto& [level, reloads] : {std::pair(10, 0), {11, 1}, {12, 1}}) {
+    for (const auto& [level, sprite, reloads] : {std::tuple(10, "gem", 0), {11, "coin", 1}, {12, "gem", 1}}) {
         gameEngineState.roleLevel = level;
-        AwaitSprite(atlases, "a_atlas", "gem");
-        atlases.ReleaseSprite("a_atlas", "gem");
+        AwaitSprite(atlases, "a_atlas", sprite, AliasAtlasType::MainUITask);
+        atlases.ReleaseSprite("a_atlas", sprite);
         EXPECT_EQ(std::pair(staying.reloads, leaving.reloads), std::pair(reloads, 0)) << level;
     }
+    // The load that set the reload off reports its own sprite after the images have reloaded.
+    EXPECT_EQ(std::pair(staying.reportsBefore, log.Count("[WebGLAliasAtlas]")), std::pair(1, 2));
+    gameEngineState = {};
 }
 
 TEST_F(Sprites, AWorldSpriteSpansAUnitForEachHundredTexels) {

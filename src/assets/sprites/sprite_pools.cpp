@@ -110,8 +110,9 @@ bool RGUISpriteAtlasPools::Load(SpriteAtlasItem& item, std::string_view bundleNa
         item.loadState = LoadState::Loaded;
     }
     if (!item.FindSprite(spriteName)) return false;
-    if (isNeedCheckAliasAtlasWarm) WebGLAliasAtlas::TryCheckAliasAtlasWarm(bundleName, spriteName, aliasAtlasType);
+    // The tutorial's images reload first: their own loads skip the gathering check, this one still makes it.
     TryReloadXinshou0Images();
+    if (isNeedCheckAliasAtlasWarm) WebGLAliasAtlas::TryCheckAliasAtlasWarm(bundleName, spriteName, aliasAtlasType);
     return true;
 }
 
