@@ -26,6 +26,8 @@ protected:
         WebGLMemory::memoryCapacity = MemoryCapacity::Low;
         WebGLMemory::isUseAppGraphicMem = false;
     }
+    /// The collector keeps its actions past the test, and a test's actions capture its locals.
+    ~MemoryBudget() override { WebGLJSGC::Initialize(nullptr, nullptr); }
     static void Sample(int mebibytes, int seconds = 1) {
         host::Memory::OverrideReserved(int64_t{mebibytes} * kMiB);
         for (int second = 0; second < seconds; ++second) {
