@@ -19,6 +19,8 @@ public:
         int totalAssetBundleCount = 0;
         int64_t totalNativeDataBudleMemSize = 0;
         int totalNativeDataBudleCount = 0;
+        /// Bytes of bundles whose unloading is put off: always 0, since a bundle goes as its last user lets it go.
+        int totalDelayUnloadAbMemSize = 0;
         /// Bytes of the resident bundles.
         int64_t totalABSizeInMemPolicy = 0;
     };

@@ -55,6 +55,9 @@ struct RenderBufferAction {
     static std::string_view GetCmdName(const RenderBufferAction& colorAction, const RenderBufferAction& depthAction);
     static std::string_view GetActionName(RenderBufferActionType actionType);
 
+    ClearFlag GetClearFlag() const { return clearFlag; }
+    Color GetClearColor() const { return clearColor; }
+
     RenderBufferType bufferType;
     RenderBufferActionType actionType;
     ClearFlag clearFlag;

@@ -17,9 +17,10 @@ bool HasSize(const Ref<RRenderTexture>& rt, Vector2Int size) {
 }
 
 void RecordClear(host::CommandBuffer& commandBuffer, const RenderBufferAction& action) {
-    if (action.clearFlag == ClearFlag::None) return;
-    commandBuffer.ClearRenderTarget(HasAny(action.clearFlag, ClearFlag::Depth),
-                                    HasAny(action.clearFlag, ClearFlag::Color), action.clearColor);
+    const ClearFlag clearFlag = action.GetClearFlag();
+    if (clearFlag == ClearFlag::None) return;
+    commandBuffer.ClearRenderTarget(HasAny(clearFlag, ClearFlag::Depth), HasAny(clearFlag, ClearFlag::Color),
+                                    action.GetClearColor());
 }
 
 }  // namespace

@@ -440,8 +440,12 @@ TEST(SceneRecorder, KeepsTheBestFiguresOfEachScenesVisits) {
     EXPECT_NE(report.find("1002,1,0,0.0,0.0,0,0,0,0\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("1003"), std::string::npos) << "the visit under way is not reported";
 
-    for (int frame = 0; frame < WebGLSceneProfile::kMaxFrameSaveCount + 2; ++frame) scenes.RecordFrame(0.01f);
+    // One frame more than the ring holds: the long first frame is overwritten and leaves the running sum with it.
+    scenes.RecordFrame(1000);
+    for (int frame = 0; frame < WebGLSceneProfile::kMaxFrameSaveCount + 1; ++frame) scenes.RecordFrame(0.25f);
     EXPECT_EQ(scenes.GetRingSize(), WebGLSceneProfile::kMaxFrameSaveCount + 1);
+    WebGLProfiles::OnLoadSceneBegin("1004");
+    EXPECT_NE(scenes.BuildReport().find("1003,1,0,4.0,4.0,0,0,0,0\n"), std::string::npos) << scenes.BuildReport();
 }
 
 }  // namespace
