@@ -32,7 +32,10 @@ void WebGLJobs::Schedule(Ref<IWebGLJobParallelFor> job, int length, int loopCoun
 }
 
 void WebGLJobs::Update() {
-    for (WebGLJobHandle& job : jobLinkedList) {
+    // Each job's successor is taken before its indices run, so a job that the last one schedules waits for the next
+    // frame.
+    for (auto next = jobLinkedList.begin(); next != jobLinkedList.end();) {
+        WebGLJobHandle& job = *next++;
         // Held here, since an index may clear the jobs.
         const Ref<IWebGLJobParallelFor> work = job.webGLJobParallelFor;
         for (int i = 0; i < job.loopCountInFrame && job.curIndex < job.length; ++i) work->Execute(job.curIndex++);

@@ -172,8 +172,13 @@ TEST_F(Scheduling, AManualStepReplacesTheAutomaticOne) {
 TEST_F(Scheduling, JobsRunAFewIndicesEachFrame) {
     struct Job final : IWebGLJobParallelFor {
         explicit Job(std::string& trace) : trace(trace) {}
-        void Execute(int index) override { trace += std::to_string(index); }
+        void Execute(int index) override {
+            trace += std::to_string(index);
+            if (then) WebGLJobs::Instance().Schedule(std::exchange(then, nullptr), 2, 2);
+        }
         std::string& trace;
+        /// Scheduled by the first index that runs.
+        Ref<IWebGLJobParallelFor> then;
     };
     const Ref<Job> job = MakeRef<Job>(trace);
     WebGLJobs::Instance().Schedule(job, 10, 4);
@@ -187,6 +192,11 @@ TEST_F(Scheduling, JobsRunAFewIndicesEachFrame) {
     DIZEredor::StartUpEngine();
     EXPECT_EQ(Run(2), "||");
     EXPECT_EQ(job->GetHolderCount(), 1);
+
+    // Each job's successor is taken before its indices run, so a job that the last one schedules begins a frame later.
+    job->then = MakeRef<Job>(trace);
+    WebGLJobs::Instance().Schedule(job, 1, 1);
+    EXPECT_EQ(Run(2), "0|01|");
 }
 
 TEST_F(Scheduling, FrameworkTimedTasksRunInQueueOrder) {
