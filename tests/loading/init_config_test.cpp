@@ -383,7 +383,9 @@ TEST_F(InitConfig, AliasAtlasesFollowTheStageOfTheGame) {
         "Xinshou0": {"bundle": "newbie", "sprites": {"uis/view/mainui/images_atlas/gem": "gem_n"}},
         "MainUI": {"bundle": "main", "sprites": {"uis/view/mainui/images_atlas/gem": "gem_m"}},
         "MainUITask": {"bundle": "task", "sprites": {"uis/view/mainui/images_atlas/gem": "gem_t"}},
-        "ItemIcon": {"bundle": "items", "sprites": {"uis/icons/item_1/gem": "gem_i", "elsewhere/gem": "gem_e"}}}})");
+        "ItemIcon": {"bundle": "items", "sprites": {"uis/icons/item_1/gem": "gem_i", "elsewhere/gem": "gem_e",
+            "uis/imagesv6/a/gem": "gem_wrong"}},
+        "Common": {"bundle": "common", "sprites": {"uis/imagesv6/a/gem": "gem_c", "uis/icons/item_2/gem": "gem_wrong"}}}})");
     SystemInfos::s_DebugMode = true;
     Start();
 
@@ -404,6 +406,9 @@ TEST_F(InitConfig, AliasAtlasesFollowTheStageOfTheGame) {
                                      {3, 10, kMain, AliasAtlasType::MainUITask, true, "gem_t"},
                                      {4, 11, kMain, AliasAtlasType::MainUITask, false, "gem_t"},
                                      {4, 11, "uis/icons/item_1", AliasAtlasType::None, false, "gem_i"},
+                                     {4, 11, "uis/icons/item_2", AliasAtlasType::None, false, ""},
+                                     {1, -1, "uis/imagesv6/a", AliasAtlasType::None, false, "gem_c"},
+                                     {4, 11, "uis/imagesv6/a", AliasAtlasType::None, false, "gem_c"},
                                      {4, 11, "elsewhere", AliasAtlasType::None, false, ""}}) {
         gameEngineState.loginStepAction = static_cast<GameEngineState::LoginStepAction>(test.loginStep);
         gameEngineState.roleLevel = test.roleLevel;
@@ -411,6 +416,13 @@ TEST_F(InitConfig, AliasAtlasesFollowTheStageOfTheGame) {
             [isLoaded = test.areAtlasesLoaded](std::string_view) { return isLoaded; });
         const auto alias = WebGLAliasAtlas::TryGetAliasName(test.bundle, "gem", test.type);
         EXPECT_EQ(alias ? alias->assetName : "", test.expected) << test.loginStep << " " << test.roleLevel;
+    }
+    {
+        // Loose files carry the sprites where they were made: no rule applies.
+        const KeptValues keep(SystemInfos::s_isAssetBundle);
+        SystemInfos::s_isAssetBundle = false;
+        EXPECT_FALSE(WebGLAliasAtlas::TryGetAliasName("uis/imagesv6/a", "gem", AliasAtlasType::None));
+        EXPECT_FALSE(WebGLAliasAtlas::TryGetAliasName(kMain, "gem", AliasAtlasType::MainUITask));
     }
 
     WebGLAliasAtlas::TryCheckAliasAtlasWarm("items", "gem_i", AliasAtlasType::None);
