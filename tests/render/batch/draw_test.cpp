@@ -415,6 +415,24 @@ TEST_F(BatchStage, ATransparentRendererAmidTheOpaqueOnesIsDrawnByTheOpaquePassTo
     EXPECT_THAT(ReadPixel(20, 20), IsColor(kBlack));
 }
 
+// Queue 2900 is the last of the opaque ones: drawn once, by the opaque pass, where one at 2901 amid the same opaque
+// renderers is drawn by both passes.
+TEST_F(BatchStage, RenderQueue2900IsTheLastOpaqueOneAnd2901TheFirstTransparentOne) {
+    Define("last", R"({"shader": "Qel/Unlit", "queue": 2900, "properties": {"_Color": "#500000", "_DstBlend": 1}})");
+    Define("first", R"({"shader": "Qel/Unlit", "queue": 2901, "properties": {"_Color": "#500000", "_DstBlend": 1}})");
+    Boot();
+    // In none of the layers that either pass draws, they only open and close the opaque range.
+    Add("a", {20, 20}).SetRenderingLayerMask(512);
+    RGUIMeshRenderer& after = Add("a", {80, 20});
+    after.SetRenderingLayerMask(512);
+    after.SetSortingOrder(2);
+    Add("last", {40, 20}).SetSortingOrder(1);
+    Add("first", {60, 20}).SetSortingOrder(1);
+    DrawFrame();
+    EXPECT_THAT(ReadPixel(40, 20), IsColor(Color32(80, 0, 0)));
+    EXPECT_THAT(ReadPixel(60, 20), IsColor(Color32(160, 0, 0)));
+}
+
 TEST_F(BatchStage, TheLowestQualityHidesWhatIsLimitedToBetterOnes) {
     Boot();
     Add("a", {20, 20}).SetRenderingLayerMask(64);
