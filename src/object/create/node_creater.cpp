@@ -1,5 +1,6 @@
 #include "object/create/node_creater.h"
 
+#include "host/base/log.h"
 #include "object/batcher.h"
 #include "object/create/game_object_pool.h"
 #include "object/data/data.h"
@@ -99,9 +100,22 @@ bool RGUINodeCreater::TryCancelAsyncCreate(bool isReleaseNode) {
 }
 
 void RGUINodeCreater::ReleaseCreatedNodes() {
-    for (auto entry = cacheTempNodes.rbegin(); entry != cacheTempNodes.rend(); ++entry) {
-        RGUINode& node = **entry;
-        if (node.HasFlag(RGUINodeFlag::WaitDestroyGo)) continue;
+    for (size_t index = cacheTempNodes.size(); index-- > 0;) {
+        RGUINode& node = *cacheTempNodes[index];
+        host::GameObject* object = objects[index].Get();
+        // A node that no longer stands for its object, or is being destroyed with it, is not ours to pool.
+        if (node.entity != RGUIEntity::Of(object) || node.HasFlag(RGUINodeFlag::WaitDestroyGo)) continue;
+        // Pooling a node twice, or one in use, would hand it out to two owners.
+        if (node.HasFlag(RGUINodeFlag::WaitRelease)) {
+            Log::Error("[RGUINodeCreater] TryCancelAsyncCreate, BigBug!!!, node已经在等待释放，不能回池!! {0}, {1}",
+                       node.GetName(), object->GetName());
+            continue;
+        }
+        if (node.activeState != ActiveState::None) {
+            Log::Error("[RGUINodeCreater] TryCancelAsyncCreate, BigBug!!!, node已经被使用，不能回池!! {0}, {1}",
+                       node.GetName(), object->GetName());
+            continue;
+        }
         node.Unlink();
         node.SetFlag(RGUINodeFlag::WaitRelease);
         // Whoever was given the root early may have hung nodes of their own here.
