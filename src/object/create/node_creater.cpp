@@ -76,7 +76,9 @@ void RGUINodeCreater::OnCreateComplete() {
     // Backwards, so that each count is whole before it is added, and the root switches all on in one cascade.
     for (int index = static_cast<int>(cacheTempNodes.size()) - 1; index >= 0; --index) {
         RGUINode& node = *cacheTempNodes[index];
-        if (index > 0) cacheTempNodes[GetParentIndex(index)]->linkChildrenCount += node.linkChildrenCount + 1;
+        // Only a node with a place in the link table adds to its parent's span, as in a build made at once.
+        if (index > 0 && node.entity->linkId >= 0)
+            cacheTempNodes[GetParentIndex(index)]->linkChildrenCount += node.linkChildrenCount + 1;
         if (!HasAny(node.entity->createFlag, NodeCreateFlag::Disable)) node.SetGoActive(true);
     }
     RGUINodeTreeBatcher* batch = std::exchange(batcher, nullptr);
