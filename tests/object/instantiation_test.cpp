@@ -232,6 +232,23 @@ TEST_F(Instantiation, GivingUpARootHadEarlyKeepsTheNodesHungUnderIt) {
     EXPECT_EQ(CountNodes(), nodes);
 }
 
+TEST_F(Instantiation, GivingUpACreationPoolsNoNodeThatIsInUseAndSaysSo) {
+    const auto job = Objects::AsyncInstantiateAndGetRootNode(
+        world.AddTemplate("cell.prefab", Probed("a", {Probed("b")})), world.GetLayer()->transform, LoadPriority::Low);
+    ASSERT_TRUE(job);
+    RGUINode* root = job->rootNode;
+    const int rootId = root->nodeId;
+    // Whatever brought it to life, a node that left its waiting state belongs to someone else now.
+    root->SetActiveState(ActiveState::Enable);
+
+    Objects::TryCancelAsyncInstantiateGameObject(job->asyncCreaterId, true);
+    world.Drain();
+    expectedBugs = 1;
+    EXPECT_EQ(log.Count("TryCancelAsyncCreate, BigBug!!!, node已经被使用，不能回池!! a, a"), 1);
+    EXPECT_TRUE(root->IsNodeValid(rootId));
+    root->SetActiveState(ActiveState::None);
+}
+
 constexpr std::string_view kListTemplate = R"({{{0} "children": [
     {{"name": "title"}},
     {{"name": "list", "children": [

@@ -1,5 +1,6 @@
 #include "object/create/node_creater.h"
 
+#include "host/base/log.h"
 #include "object/batcher.h"
 #include "object/create/game_object_pool.h"
 #include "object/data/data.h"
@@ -75,7 +76,9 @@ void RGUINodeCreater::OnCreateComplete() {
     // Backwards, so that each count is whole before it is added, and the root switches all on in one cascade.
     for (int index = static_cast<int>(cacheTempNodes.size()) - 1; index >= 0; --index) {
         RGUINode& node = *cacheTempNodes[index];
-        if (index > 0) cacheTempNodes[GetParentIndex(index)]->linkChildrenCount += node.linkChildrenCount + 1;
+        // Only a node with a place in the link table adds to its parent's span, as in a build made at once.
+        if (index > 0 && node.entity->linkId >= 0)
+            cacheTempNodes[GetParentIndex(index)]->linkChildrenCount += node.linkChildrenCount + 1;
         if (!HasAny(node.entity->createFlag, NodeCreateFlag::Disable)) node.SetGoActive(true);
     }
     RGUINodeTreeBatcher* batch = std::exchange(batcher, nullptr);
@@ -99,9 +102,22 @@ bool RGUINodeCreater::TryCancelAsyncCreate(bool isReleaseNode) {
 }
 
 void RGUINodeCreater::ReleaseCreatedNodes() {
-    for (auto entry = cacheTempNodes.rbegin(); entry != cacheTempNodes.rend(); ++entry) {
-        RGUINode& node = **entry;
-        if (node.HasFlag(RGUINodeFlag::WaitDestroyGo)) continue;
+    for (size_t index = cacheTempNodes.size(); index-- > 0;) {
+        RGUINode& node = *cacheTempNodes[index];
+        host::GameObject* object = objects[index].Get();
+        // A node that no longer stands for its object, or is being destroyed with it, is not ours to pool.
+        if (node.entity != RGUIEntity::Of(object) || node.HasFlag(RGUINodeFlag::WaitDestroyGo)) continue;
+        // Pooling a node twice, or one in use, would hand it out to two owners.
+        if (node.HasFlag(RGUINodeFlag::WaitRelease)) {
+            Log::Error("[RGUINodeCreater] TryCancelAsyncCreate, BigBug!!!, node已经在等待释放，不能回池!! {0}, {1}",
+                       node.GetName(), object->GetName());
+            continue;
+        }
+        if (node.activeState != ActiveState::None) {
+            Log::Error("[RGUINodeCreater] TryCancelAsyncCreate, BigBug!!!, node已经被使用，不能回池!! {0}, {1}",
+                       node.GetName(), object->GetName());
+            continue;
+        }
         node.Unlink();
         node.SetFlag(RGUINodeFlag::WaitRelease);
         // Whoever was given the root early may have hung nodes of their own here.
