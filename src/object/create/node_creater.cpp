@@ -106,7 +106,7 @@ void RGUINodeCreater::ReleaseCreatedNodes() {
         RGUINode& node = *cacheTempNodes[index];
         host::GameObject* object = objects[index].Get();
         // A node that no longer stands for its object, or is being destroyed with it, is not ours to pool.
-        if (node.entity != RGUIEntity::Of(object) || node.HasFlag(RGUINodeFlag::WaitDestroyGo)) continue;
+        if (!object || node.entity != RGUIEntity::Of(object) || node.HasFlag(RGUINodeFlag::WaitDestroyGo)) continue;
         // Pooling a node twice, or one in use, would hand it out to two owners.
         if (node.HasFlag(RGUINodeFlag::WaitRelease)) {
             Log::Error("[RGUINodeCreater] TryCancelAsyncCreate, BigBug!!!, node已经在等待释放，不能回池!! {0}, {1}",
