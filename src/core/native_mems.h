@@ -20,13 +20,7 @@ enum class Allocator : uint8_t {
     Persistent,
 };
 
-enum class NativeArrayOptions : uint8_t {
-    UninitializedMemory,
-    ClearMemory,
-    /// Uninitialised, for a persistent array that its owner writes whole as soon as it has it: it may lie in huge
-    /// pages.
-    FilledWhole,
-};
+enum class NativeArrayOptions : uint8_t { UninitializedMemory, ClearMemory };
 
 template <class T>
 class NativeArray;
