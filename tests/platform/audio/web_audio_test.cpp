@@ -210,9 +210,10 @@ TEST_F(WebAudio, ALocalCopyThatCannotBeReadIsDeletedAndTheNextAttemptDownloadsIt
     ASSERT_TRUE(AwaitLoaded("audio/tone") && AwaitLoaded("audio/tune"));
     const std::vector<serve::LoggedRequest> fetched = game.GetServer().GetRequests("/Assets/audio/");
     ASSERT_EQ(fetched.size(), 2u) << "each fetched once, not read again and again";
-    // Failed reads go back to the queue in the order in which they were started.
-    EXPECT_THAT(fetched[0].target, testing::HasSubstr("/tone_"));
-    EXPECT_THAT(fetched[1].target, testing::HasSubstr("/tune_"));
+    // Both go out at once, so the server may see them in either order.
+    std::vector<std::string> targets;
+    for (const serve::LoggedRequest& request : fetched) targets.push_back(request.target);
+    EXPECT_THAT(targets, testing::UnorderedElementsAre(testing::HasSubstr("/tone_"), testing::HasSubstr("/tune_")));
     EXPECT_EQ(game.Eval("again:IsPlayError()"), "false");
     const std::optional<Bytes> rewritten = host::ReadFile(copy);
     ASSERT_TRUE(rewritten);
