@@ -248,7 +248,7 @@ private:
         bool isVisible = false;
         bool isVertexDirty = false;
         bool isMaterailDirty = false;
-        float blinkStartTime = 0;
+        float cycleStartTime = 0;
         RoutineId blinkRoutine = RoutineId::None;
         /// The child that draws the bar or the highlight.
         Handle<RGUINode> node;

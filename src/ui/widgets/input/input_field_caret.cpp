@@ -228,7 +228,7 @@ void RGUIInputField::FitLinesAround(int position) {
 void RGUIInputField::SetCaretVisible() {
     if (!IsFocused()) return;
     caret.isVisible = true;
-    caret.blinkStartTime = host::Time::GetUnscaledTime();
+    caret.cycleStartTime = host::Time::GetUnscaledTime();
     if (options.caretBlinkRate > 0 && caret.blinkRoutine == RoutineId::None)
         caret.blinkRoutine = SRPScheduler::Instance().RunCoroutine(CaretBlink());
 }
@@ -239,9 +239,9 @@ Routine RGUIInputField::CaretBlink() {
     while (IsFocused() && options.caretBlinkRate > 0) {
         // A blink is one period of showing and hiding: the caret shows while less than half of the current one has
         // gone by. Doubling is exact, so this is the same as comparing with half a period.
-        const float blinkSeconds = 1 / options.caretBlinkRate;
-        const float intoPeriod = std::fmod(host::Time::GetUnscaledTime() - caret.blinkStartTime, blinkSeconds);
-        const bool isVisible = intoPeriod * 2 < blinkSeconds;
+        const float periodSeconds = 1 / options.caretBlinkRate;
+        const float intoPeriod = std::fmod(host::Time::GetUnscaledTime() - caret.cycleStartTime, periodSeconds);
+        const bool isVisible = intoPeriod * 2 < periodSeconds;
         if (std::exchange(caret.isVisible, isVisible) != isVisible && !HasSelection()) SetVertexDirty();
         co_await Wait::NextFrame();
     }

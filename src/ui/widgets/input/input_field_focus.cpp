@@ -158,7 +158,7 @@ void RGUIInputField::UpdateCaretFromKeyboard(const host::KeyboardInput& input) {
     if (anchor == caret.position && end == caret.selectPosition) return;
     caret.position = anchor;
     caret.selectPosition = end;
-    caret.blinkStartTime = host::Time::GetUnscaledTime();
+    caret.cycleStartTime = host::Time::GetUnscaledTime();
     UpdateLabel();
 }
 
