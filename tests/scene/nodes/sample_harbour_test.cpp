@@ -121,11 +121,14 @@ protected:
 };
 
 TEST_F(SampleHarbour, PropsComeAndGoAsTheSkiffSailsTheBasin) {
-    EnterHarbour();
+    // The scene's full textures wait at the server until the reduced ones have been seen, however slow the machine.
     serve::Server& server = game.GetServer();
+    server.AddFault({.kind = serve::Fault::Kind::Hold, .match = "/cdn/scenes/textures_"});
+    EnterHarbour();
     EXPECT_TRUE(Shows("quay")) << "in the high bundle, with the switch";
     EXPECT_TRUE(Shows("lighthouse"));
     EXPECT_EQ(MainTextureWidth("quay"), 64) << "the reduced texture first";
+    server.ClearFaults();
 
     // At the mooring, before the quay: its houses and crates.
     SailTo(0, 0);
