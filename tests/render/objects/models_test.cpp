@@ -1001,7 +1001,6 @@ TEST_F(Models, AMaterialDestroyedWhileItsTexturesLoadTakesNoneWhenTheyArrive) {
     RMaterial* hero = MaterialDatas::GetMiscSharedMaterial("hero.mat");
     MaterialPools::TryGetMatAssets(hero, MaterialDatas::GetSharedMaterialAttachTextures(hero->materialId), {});
     ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 1 && CountTextureUsers() == 1; }));
-    const Ref<RMaterial> kept(hero);
     RObject::Destroy(hero);
     const uint32_t changes = RMaterial::GetTextureChanges();
     game.GetServer().ClearFaults();
