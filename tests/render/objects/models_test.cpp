@@ -995,5 +995,21 @@ TEST_F(Models, AResidentModelKeepsItsAttachedAssetsLoaded) {
     EXPECT_TRUE(mesh && texture);
 }
 
+TEST_F(Models, AMaterialDestroyedWhileItsTexturesLoadTakesNoneWhenTheyArrive) {
+    Boot();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "details_"});
+    RMaterial* hero = MaterialDatas::GetMiscSharedMaterial("hero.mat");
+    MaterialPools::TryGetMatAssets(hero, MaterialDatas::GetSharedMaterialAttachTextures(hero->materialId), {});
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() == 1 && CountTextureUsers() == 1; }));
+    RObject::Destroy(hero);
+    const uint32_t changes = RMaterial::GetTextureChanges();
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.Await([&] { return MaterialPools::IsMatAssetLoaded(hero); }));
+    // Nothing was set on it, so no batch looks at its textures again.
+    EXPECT_EQ(RMaterial::GetTextureChanges(), changes);
+    MaterialPools::ReleaseMatAssets(hero);
+    EXPECT_EQ(CountTextureUsers(), 0);
+}
+
 }  // namespace
 }  // namespace skiff::test

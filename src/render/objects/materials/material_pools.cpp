@@ -96,8 +96,10 @@ bool HasFailed(const PropertyItem& property) {
 
 void TryAppyMatAsset(const MaterialItem& item) {
     if (!item.IsAssetAllLoaded()) return;
+    // A material destroyed meanwhile takes nothing; its clones still do.
+    const bool isOriginalAlive = IsAlive(item.orignalMat.Get());
     for (const PropertyItem& property : item.properties) {
-        item.orignalMat->SetTexture(property.nameID, property.texture.Get());
+        if (isOriginalAlive) item.orignalMat->SetTexture(property.nameID, property.texture.Get());
         for (const Ref<RMaterial>& clone : MaterialDatas::TryGetClonedMaterials(item.orignalMat.Get())) {
             clone->SetTexture(property.nameID, property.texture.Get());
         }
