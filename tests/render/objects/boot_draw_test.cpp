@@ -400,6 +400,85 @@ TEST_F(GlLayer, ARegionUploadOfCompressedTexelsIsIgnoredAndUncounted) {
     EXPECT_EQ(RGLUploads::uploadTexture2DDataCount, before2D + 1);
 }
 
+/// Writes down the storage that it is asked to allocate, a row a level: target, level, internal format, width, height,
+/// depth (0 for a 2D texture) and byte size (0 for an uncompressed level).
+class StoragePage final : public GlUploadPage {
+public:
+    using Level = std::array<int, 7>;
+
+    void RGL_SetIsStopDefaultGens(int isStop) override { stops.push_back(isStop); }
+    void RGL_glBindTexture(int target, int texture) override { bound.emplace_back(target, texture); }
+    void RGL_glTexImage2D(int target, int level, int internalFormat, int width, int height, int, int, int,
+                          const void* data) override {
+        Add({target, level, internalFormat, width, height, 0, 0}, data);
+    }
+    void RGL_glCompressedTexImage2D(int target, int level, int internalFormat, int width, int height, int,
+                                    int imageSize, const void* data) override {
+        Add({target, level, internalFormat, width, height, 0, imageSize}, data);
+    }
+    void RGL_glTexImage3D(int target, int level, int internalFormat, int width, int height, int depth, int, int, int,
+                          const void* data) override {
+        Add({target, level, internalFormat, width, height, depth, 0}, data);
+    }
+    void RGL_glCompressedTexImage3D(int target, int level, int internalFormat, int width, int height, int depth, int,
+                                    int imageSize, const void* data) override {
+        Add({target, level, internalFormat, width, height, depth, imageSize}, data);
+    }
+
+    std::vector<int> stops;
+    std::vector<std::pair<int, int>> bound;
+    std::vector<Level> levels;
+    bool isGivenTexels = false;
+
+private:
+    void Add(const Level& level, const void* data) {
+        levels.push_back(level);
+        isGivenTexels |= data != nullptr;
+    }
+};
+
+// Storage is made for every level of the chain, with no texels; an array's levels hold all its slices at once.
+TEST(GlStorage, EveryLevelIsAllocatedEmptyAndAnArraysLevelsHoldEverySlice) {
+    const HeadlessGraphics graphics;
+    StoragePage page;
+    RGLGens::StopDefaultGens();
+    RGLGens::ResumeDefaultGens();
+    EXPECT_THAT(page.stops, testing::ElementsAre(1, 0));
+
+    using Level = StoragePage::Level;
+    const auto plain = MakeRef<RTexture2D>(8, 4, host::TextureFormat::RGBA32, 3, true, true);
+    const auto packed = MakeRef<RTexture2D>(12, 12, host::TextureFormat::ASTC_6x6, 2, true, true);
+    const auto array = MakeRef<RTexture2DArray>(4, 4, 3, host::TextureFormat::RGBA32, 2, true);
+    const auto packedArray = MakeRef<RTexture2DArray>(6, 6, 2, host::TextureFormat::ASTC_6x6, 1, true);
+    for (const RTexture* texture : {static_cast<RTexture*>(plain.Get()), static_cast<RTexture*>(packed.Get()),
+                                    static_cast<RTexture*>(array.Get()), static_cast<RTexture*>(packedArray.Get())})
+        ASSERT_TRUE(texture->GetRGLTexture());
+    const RGLCore::TextureFormatDesc& rgba = *RGLCore::GetGLTextureFormatDesc(plain->GetGraphicsFormat());
+    const RGLCore::TextureFormatDesc& astc = *RGLCore::GetGLTextureFormatDesc(packed->GetGraphicsFormat());
+    ASSERT_TRUE(astc.isCompressFormat);
+
+    RGLGens::GenTexture2D(*plain, rgba);
+    RGLGens::GenTexture2D(*packed, astc);
+    RGLGens::GenTexture2DArray(*array, rgba);
+    RGLGens::GenTexture2DArray(*packedArray, astc);
+    const int rgbaFormat = rgba.internalFormat, astcFormat = astc.internalFormat;
+    EXPECT_THAT(page.levels, testing::ElementsAre(Level{GL_TEXTURE_2D, 0, rgbaFormat, 8, 4, 0, 0},
+                                                  Level{GL_TEXTURE_2D, 1, rgbaFormat, 4, 2, 0, 0},
+                                                  Level{GL_TEXTURE_2D, 2, rgbaFormat, 2, 1, 0, 0},
+                                                  Level{GL_TEXTURE_2D, 0, astcFormat, 12, 12, 0, 64},
+                                                  Level{GL_TEXTURE_2D, 1, astcFormat, 6, 6, 0, 16},
+                                                  Level{GL_TEXTURE_2D_ARRAY, 0, rgbaFormat, 4, 4, 3, 0},
+                                                  Level{GL_TEXTURE_2D_ARRAY, 1, rgbaFormat, 2, 2, 3, 0},
+                                                  Level{GL_TEXTURE_2D_ARRAY, 0, astcFormat, 6, 6, 2, 32}));
+    EXPECT_FALSE(page.isGivenTexels);
+    using Binding = std::pair<int, int>;
+    const auto id = [](const RTexture& texture) { return static_cast<int>(texture.GetNativeTexturePtr()); };
+    EXPECT_THAT(
+        page.bound,
+        testing::ElementsAre(Binding{GL_TEXTURE_2D, id(*plain)}, Binding{GL_TEXTURE_2D, id(*packed)},
+                             Binding{GL_TEXTURE_2D_ARRAY, id(*array)}, Binding{GL_TEXTURE_2D_ARRAY, id(*packedArray)}));
+}
+
 // A vector that neither the material nor the buffer's globals hold is reported and left out; the draw goes on. A
 // matrix found nowhere is left out without a word, and a cleared buffer has forgotten its globals.
 TEST_F(GlLayer, AVectorFoundNowhereIsReportedAndLeftOutWhileTheDrawGoesOn) {
