@@ -308,6 +308,14 @@ TEST_F(Sprites, AnAtlasIsHeldByItsSpritesAndEndsThemWhenItGoes) {
     EXPECT_TRUE(frame);
     atlases.ReleaseSprite(kBundle, "frame");
     EXPECT_TRUE(atlases.IsExistsAtlas(kBundle));
+    // Its last sprite gone, the atlas hands out nothing more until it is asked for again, which takes it back at once.
+    EXPECT_FALSE(atlases.TryGetSprite(kBundle, "frame"));
+    EXPECT_FALSE(atlases.IsExistsSprite(kBundle, "frame"));
+    EXPECT_TRUE(atlases.TryLoadSprite(kBundle, "frame", AliasAtlasType::None, LoadPriority::UISprite, false));
+    EXPECT_EQ(atlases.TryGetSprite(kBundle, "frame"), frame.Get());
+    Pass(400);
+    EXPECT_TRUE(frame) << "held again";
+    atlases.ReleaseSprite(kBundle, "frame");
     Pass(400);
     EXPECT_FALSE(frame);
     EXPECT_FALSE(atlases.IsExistsAtlas(kBundle));

@@ -14,6 +14,7 @@
 #include "host/http/request.h"
 #include "host/render/reflection_probe.h"
 #include "host/scene/game_object.h"
+#include "host/scene/transform.h"
 #include "loading/cache/bundle_cache.h"
 #include "object/engine_layers.h"
 #include "object/entity.h"
@@ -35,6 +36,7 @@
 #include "serve/server.h"
 #include "support/allocations.h"
 #include "support/game/game.h"
+#include "support/math_matchers.h"
 #include "world/effects/srp_effect.h"
 #include "world/physics/raycast_scene.h"
 
@@ -742,10 +744,19 @@ TEST_F(SceneObjects, KeepsAMirroredRendererInStepWithTheNode) {
     game.Boot();
     Load("town_main");
     RSceneRendererNode& node = Node(0);
+    node.GetTransform().SetLocalPose({3, 4, 5}, Quaternion::Euler(0, 90, 0), {2, 3, 4});
     node.CreateRGUIRenderer();
     RGUIMeshRenderer* mirror = node.GetRGUIRenderer();
     ASSERT_NE(mirror, nullptr);
     EXPECT_EQ(mirror->GetGameObject()->GetName(), "renderer_0(RguiRenderer)");
+    // Without a parent of its own, the mirror takes the node's world pose, and its world scale as its own scale.
+    const host::Transform& pose = *mirror->GetTransform();
+    EXPECT_THAT(pose.GetPosition(), IsNear(node.GetTransform().GetPosition()));
+    EXPECT_THAT(pose.GetRotation().ToVector4(), IsNear(node.GetTransform().GetRotation().ToVector4()));
+    EXPECT_THAT(pose.GetLocalScale(), IsNear(node.GetTransform().GetLossyScale()));
+    EXPECT_NE(node.GetTransform().GetLossyScale(), Vector3(1, 1, 1));
+    EXPECT_EQ(mirror->GetGameObject()->GetLayer(), node.GetGameObject().GetLayer());
+    EXPECT_EQ(mirror->GetBounds(), node.GetMeshRenderer().GetBounds());
     EXPECT_EQ(mirror->GetSharedMaterial(), node.GetMeshRenderer().GetSharedMaterial());
     ASSERT_NE(mirror->GetMeshFilter(), nullptr);
     EXPECT_EQ(mirror->GetMeshFilter()->GetSharedMesh(), node.GetMesh());

@@ -7,6 +7,7 @@
 #include "host/base/format.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
+#include "world/animation/gpuskin/curve_clip.h"
 
 namespace skiff {
 namespace {
@@ -20,7 +21,8 @@ AttachPointData AnimAttachPointTrsData::GetLocalPosition(float passTime) const {
     if (attachPointArray.empty()) return {};
     const float k = isFrameRate60 ? 0.5f : 1.0f;
     const int count = static_cast<int>(attachPointArray.size());
-    if (isLooping) passTime = TruncatedRemainder(passTime, static_cast<float>(count) * kAttachPointFrameTime * k);
+    if (isLooping)
+        passTime = TruncatedRemainder(passTime, static_cast<float>(count) * GPUSkinAnimationClip::ANIM_FRAME_TIME * k);
     // Truncated towards zero; a time before the start has no frame of its own and takes the first.
     const int frame = std::clamp(static_cast<int>(passTime * kFramesPerSecond / k), 0, count - 1);
     return attachPointArray[frame];

@@ -9,9 +9,6 @@
 
 namespace skiff {
 
-/// How far apart baked frames are, in seconds: the frame time of the GPU-skin bakes, a little above 1/30.
-inline constexpr float kAttachPointFrameTime = 0.03333333879709244f;
-
 /// One frame of an attach point, in its parent's space.
 struct AttachPointData {
     Vector3 localPosition;
