@@ -274,12 +274,17 @@ TEST(Tweener, EachInstanceSlidesItsOwnTargetsHomeEvenWhenInterrupted) {
         EXPECT_NEAR(view->firstChild->rectTransform->GetAnchoredPosition().x, -85, 6);
         EXPECT_LT(view->firstChild->GetCom<RGUICanvasGroup>()->GetAlpha(), 0.3f);
     }
+    // A destroyed entrance stops its slides where they are, neither finishing them nor letting them run on.
+    RGUINode* leftBehind = second->firstChild;
+    leftBehind->transform->SetParent(ui.GetStage()->transform, false);
+    const Vector2 stopped = leftBehind->rectTransform->GetAnchoredPosition();
     RGUIGameObjects::Destroy(second->GetGameObject());
     first->SetGoActive(false);
     first->SetGoActive(true);
     StepSeconds(0.7);
     EXPECT_EQ(first->firstChild->rectTransform->GetAnchoredPosition(), Vector2(10, 20));
     EXPECT_EQ(first->firstChild->GetCom<RGUICanvasGroup>()->GetAlpha(), 1);
+    EXPECT_EQ(leftBehind->rectTransform->GetAnchoredPosition(), stopped);
 }
 
 TEST(Tweener, EachMoveTypeStartsItsTargetOffAlongItsOwnAxis) {
