@@ -7,6 +7,7 @@
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/loop/time.h"
+#include "host/prefs/device.h"
 #include "loading/cache/base_res.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/download/download_queue.h"
@@ -208,6 +209,36 @@ TEST_F(Phases, TheLoginLogEndsWithTheLoginAndIsUploaded) {
                     "^下载总数:[0-9]+, 总大小:3M, .*\nWWW总数:5\nCPU耗时:0\n【Step [0-9.]+】.GameRoot. Awake\n"));
     EXPECT_THAT(fetched, HasSubstr("】[WebGLLoader] OnLoadStepSuccess: InitCfgLzma, 1\n"));
     EXPECT_THAT(fetched, testing::EndsWith("】[LuaLogStep] before\n"));
+}
+
+TEST_F(Phases, TheRootServesLoadingAndTheProfilersBeforeLuaHasStarted) {
+    host::Device& device = host::Device::Get();
+    const test::KeptValues keep(device.model, device.processorType, device.memoryMegabytes);
+    device.model = "Deckhand 7";
+    device.processorType = "ARM64 FP ASIMD";
+    device.memoryMegabytes = 5632;
+    game.Start();
+    GameRoot& root = game.GetRoot();
+    ASSERT_EQ(&WebGLLoadUtility::GetWebGlLoadInterface(), &root);
+    EXPECT_EQ(root.GetReportTitle(), "");
+    EXPECT_EQ(root.GetMainRoleLevel(), 0);
+    EXPECT_EQ(root.GetDeviceInfo(), "model:Deckhand 7 cpu:ARM64 FP ASIMD memory:5632");
+
+    // This host keeps no file cache between runs, so loading always takes its own paths.
+    IWebGLLoad& host = root;
+    std::array<uint8_t, 8> buffer{};
+    int size = -1;
+    EXPECT_FALSE(host.IsExistABInWxCache("misc/clickeffect", "md5"));
+    EXPECT_FALSE(host.IsExistFileInWxCache("misc/clickeffect"));
+    EXPECT_FALSE(host.IsExistLzmaDecompressInWxCache("misc/clickeffect", size));
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(host.TryLoadABInWxCache("misc/clickeffect", "md5", ".ab", false, 8), nullptr);
+    EXPECT_EQ(host.TryLoadBytesInWxCache("misc/clickeffect", buffer), 0);
+    EXPECT_EQ(host.TryLoadLzmaDecompressInWxCache("misc/clickeffect", buffer), 0);
+    EXPECT_EQ(host.GetWxFileSize("misc/clickeffect"), 0);
+
+    game.Boot();
+    EXPECT_EQ(root.GetReportTitle(), "title");
 }
 
 TEST_F(Phases, WithoutAReportAddressNothingIsSentOrCalledBack) {
