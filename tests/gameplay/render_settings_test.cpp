@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "gameplay/game_layers.h"
 #include "gameplay/render_settings.h"
 #include "host/gfx/shader.h"
+#include "host/scene/layers.h"
 #include "support/game/game.h"
 
 namespace skiff {
@@ -21,6 +23,27 @@ void main() { gl_Position = vec4(aPosition.xyz, 1.0); }
 void main() { fragColor = vec4(1.0); }
 )";
     return host::Shader::FromText("\n@shader \"" + std::string(name) + "\"" + std::string(kBody));
+}
+
+// Each layer is asked of the host once: content holds the numbers, so a layer renamed since keeps the number it had.
+TEST(GameLayersFromLua, KeepTheNumberFirstReadWhenTheHostRenamesTheLayer) {
+    Game game;
+    game.Boot();
+    const int road = host::Layers::NameToLayer("Road");
+    ASSERT_GE(road, 0);
+    int unnamed = host::Layers::kCount - 1;
+    while (unnamed > 0 && !host::Layers::LayerToName(unnamed).empty()) --unnamed;
+    ASSERT_GT(unnamed, 0);
+    const std::string before = game.Eval("GameLayers.Road");
+    host::Layers::SetName(road, "");
+    host::Layers::SetName(unnamed, "Road");
+    const std::string after = game.Eval("GameLayers.Road");
+    const int fromCode = GameLayers::GetRoad();
+    host::Layers::SetName(unnamed, "");
+    host::Layers::SetName(road, "Road");
+    EXPECT_EQ(before, std::to_string(road));
+    EXPECT_EQ(after, std::to_string(road));
+    EXPECT_EQ(fromCode, road);
 }
 
 TEST(KeywordAssetFromLua, SwitchesThePostEffectBitsOfAMaterial) {

@@ -99,6 +99,13 @@ TEST_F(Clips, KeysAllAtZeroLastOneSecondAndTheEmptyClipComesBack) {
 }
 
 TEST(ClipWrap, WrapsOverTheClipsSpan) {
+    EXPECT_FLOAT_EQ(RepeatClip(2.5f, 1), 0.5f);
+    EXPECT_NEAR(RepeatClipD(1.1, 1), 0.1, 1e-9);
+    // The quotient is floored in single precision, as the wrap over a span is: just below a whole number of lengths
+    // it rounds up, and the time comes out a little below 0 rather than a whole length on.
+    EXPECT_LT(RepeatClipD(2.99999999, 1), 0);
+    EXPECT_FLOAT_EQ(PingPongClip(1.25f, 1), 0.75f);
+    EXPECT_FLOAT_EQ(PingPongClip(2.5f, 1), 0.5f);
     EXPECT_NEAR(RepeatClipD(1.1, 0, 1), 0.1, 1e-6);
     EXPECT_FLOAT_EQ(PingPongClip(1.25f, 0, 1), 0.75f);
     EXPECT_FLOAT_EQ(PingPongClip(2.5f, 0.5f, 2), 1.5f);

@@ -148,6 +148,24 @@ TEST_F(Bodies2D, MassDensityAndTheBodyThatAColliderAdds) {
     EXPECT_EQ(added->rcollider.Get(), Collider(view, "Added"));
 }
 
+// Scripts reach both: a body released and made again holds none of the fixtures that went with the old one, so the
+// next build takes nothing off it and puts the collider's shapes on.
+TEST_F(Bodies2D, ABodyMadeAgainGetsTheCollidersShapesAndLosesNoneOfTheOldOnesTwice) {
+    RGUINode* view = world.Build(R"({"Canvas": {}, "children": [
+        {"name": "Box", "RRigidbody2D": {}, "RBoxCollider2D": {}}]})");
+    auto* rigidbody = Get<RGUIRRigidbody2D>(view, "Box");
+    RGUIRCollider2D* box = Collider(view, "Box");
+    ASSERT_EQ(box->GetFixtures().size(), 1u);
+    rigidbody->Release();
+    rigidbody->CreateBody();
+    box->CreateOrUpdateFixtures();
+    ASSERT_NE(rigidbody->GetBody(), nullptr);
+    int count = 0;
+    p2d::ForEachFixture(*rigidbody->GetBody(), [&](p2d::Fixture&) { ++count; });
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(box->GetFixtures().size(), 1u);
+}
+
 TEST_F(Bodies2D, ABoxFallsLandsOnAFloorAndAnyImpulseMovesItAtMostTwentyPixelsAStep) {
     RGUINode* view = world.Build(R"({"Canvas": {}, "children": [
         {"name": "Floor", "RRigidbody2D": {"bodyType": "Static"}, "RBoxCollider2D": {"size": [600, 40]}},

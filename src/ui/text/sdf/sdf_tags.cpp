@@ -11,6 +11,8 @@ namespace {
 constexpr std::size_t kLongestTag = 128;
 constexpr int kMaxAttributes = 8;
 constexpr float kLargestSize = 32767;
+/// Stands for a missing number, so a size of exactly this is none.
+constexpr float kNoNumber = -32768;
 constexpr std::string_view kNumberStarts = "+-.0123456789";
 constexpr std::string_view kNumberEnds = " %ep";
 
@@ -112,7 +114,7 @@ std::optional<float> ConvertToFloat(std::string_view text) {
         fraction *= 0.1f;
     }
     if (text.starts_with('-')) value = -value;
-    if (value > kLargestSize) return std::nullopt;
+    if (value > kLargestSize || value == kNoNumber) return std::nullopt;
     return value;
 }
 

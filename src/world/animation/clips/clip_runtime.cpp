@@ -94,9 +94,17 @@ float RepeatClip(float time, float length) {
     return time - std::floor(time / length) * length;
 }
 
+double RepeatClipD(double time, double length) {
+    return time - std::floor(static_cast<float>(time / length)) * length;
+}
+
 double RepeatClipD(double time, double begin, double end) {
     const double span = end - begin;
     return time - begin - span * std::floor(static_cast<float>((time - begin) / span)) + begin;
+}
+
+float PingPongClip(float time, float length) {
+    return length - std::abs(time - 2 * length * std::floor(time / (2 * length)) - length);
 }
 
 float PingPongClip(float time, float begin, float end) {

@@ -89,7 +89,9 @@ public:
 
 /// Wrap functions of the clip runtime, in the precision that its steps use.
 float RepeatClip(float time, float length);
+double RepeatClipD(double time, double length);
 double RepeatClipD(double time, double begin, double end);
+float PingPongClip(float time, float length);
 float PingPongClip(float time, float begin, float end);
 
 /// Whether a curve value stands for on: approximately 1.
