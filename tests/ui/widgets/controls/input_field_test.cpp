@@ -812,6 +812,13 @@ TEST(InputField, MirrorsAnOnScreenKeyboard) {
     // The keyboard is handed the text of activation back before it closes.
     EXPECT_EQ(keyboard.box->text, u"ab");
     EXPECT_FALSE(keyboard.box->isActive);
+
+    // A line feed that comes with more than the limit submits no more than the limit.
+    Click(ui.PointOf(""));
+    keyboard.box->text = u"abcdef\r";
+    StepFrames(1);
+    EXPECT_EQ(ui.Eval("ended"), "ab;ab;abcd;");
+    EXPECT_EQ(keyboard.box->text, u"abcd");
 }
 
 // A script may close its view as soon as the editing ends; the keyboard closes all the same.
