@@ -429,6 +429,21 @@ TEST(Layout, NestedGroupsWithAFitterSettleInOnePass) {
     EXPECT_EQ(Boxes(*ui.Find("Row")), "1,2 90x20 | 111,2 60x20 | 191,2 70x40");
 }
 
+/// A tween at rest writes the same sizes every frame; only a new value may mark the node for another layout.
+TEST(Layout, AnElementMarksItsLayoutChangedOnlyForASizeThatDiffers) {
+    Ui ui;
+    RGUINode* node = ui.Show(R"({"RectTransform": {}, "LayoutElement": {"minWidth": 10, "preferredHeight": 5}})");
+    StepFrames();
+    ASSERT_FALSE(node->HasFlag(RGUINodeFlag::LayoutChange));
+    ASSERT_EQ(ui.Run("e = Find('', 'LayoutElement') e.minWidth = 10 e.preferredHeight = 5 e.minHeight = -1"), "");
+    EXPECT_FALSE(node->HasFlag(RGUINodeFlag::LayoutChange));
+    ASSERT_EQ(ui.Run("e.minHeight = 0"), "");
+    EXPECT_TRUE(node->HasFlag(RGUINodeFlag::LayoutChange));
+    StepFrames();
+    EXPECT_FALSE(node->HasFlag(RGUINodeFlag::LayoutChange));
+    EXPECT_EQ(ui.Eval("e.minHeight"), "0");
+}
+
 /// A size that is no number counts as one that is not set, so it cannot spread through the row into every child.
 TEST(Layout, ARowPassesOverASizeThatIsNoNumber) {
     Ui ui;
