@@ -150,7 +150,7 @@ void RGUIMulMeshRendererCPU::PushSubParticle(SubParticleData* particle) {
 }
 
 void RGUIMulMeshRendererCPU::DropParticleObjects(SubParticleData& particle) {
-    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(std::exchange(particle.rguiMulMeshParticle, nullptr));
+    MulParticleMeshDataPool::Release(std::exchange(particle.rguiMulMeshParticle, nullptr));
 }
 
 void RGUIMulMeshRendererCPU::SetPostEffectType(int32_t value) {

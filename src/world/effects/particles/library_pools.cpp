@@ -85,7 +85,7 @@ RGUIMulMeshParticle* MulParticleMeshDataPool::GetRGUIMulMeshParticle() {
     return meshParticle;
 }
 
-void MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(RGUIMulMeshParticle* meshParticle) {
+void MulParticleMeshDataPool::Release(RGUIMulMeshParticle* meshParticle) {
     if (!meshParticle) return;
     // Reported as every other pool reports it.
     if (std::exchange(meshParticle->isPooled, true)) return detail::LogRepeatedRelease();

@@ -75,7 +75,7 @@ public:
     /// that holds their nodes; one still held then makes itself a new node when it is bound again.
     static RGUIMulMeshParticle* GetRGUIMulMeshParticle();
     /// Null is ignored.
-    static void ReleaseRGUIMulMeshParticle(RGUIMulMeshParticle* meshParticle);
+    static void Release(RGUIMulMeshParticle* meshParticle);
     static int GetMulMeshParticleInUseCount() { return meshParticlesInUse; }
     static int GetMulMeshParticlePooledCount();
 

@@ -58,7 +58,7 @@ void MulParticleSetting::Clear() {
 
 void SubParticleData::Clear() {
     enableFuncs = nullptr;
-    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(std::exchange(rguiMulMeshParticle, nullptr));
+    MulParticleMeshDataPool::Release(std::exchange(rguiMulMeshParticle, nullptr));
 }
 
 }  // namespace skiff

@@ -752,11 +752,11 @@ TEST_F(MulMeshParticles, ASecondReleaseOfAnObjectIsLoggedAndIgnoredEvenAfterAnot
     RGUIMulMeshParticle* second = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
     const int inUse = MulParticleMeshDataPool::GetMulMeshParticleInUseCount();
     const int pooled = MulParticleMeshDataPool::GetMulMeshParticlePooledCount();
-    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(first);
-    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(second);
+    MulParticleMeshDataPool::Release(first);
+    MulParticleMeshDataPool::Release(second);
     {
         LogCapture log;
-        MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(first);
+        MulParticleMeshDataPool::Release(first);
         EXPECT_TRUE(log.Has("Internal error. Trying to destroy object that is already released to pool."));
     }
     EXPECT_EQ(MulParticleMeshDataPool::GetMulMeshParticlePooledCount(), pooled + 2);
@@ -764,8 +764,8 @@ TEST_F(MulMeshParticles, ASecondReleaseOfAnObjectIsLoggedAndIgnoredEvenAfterAnot
     RGUIMulMeshParticle* again = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
     RGUIMulMeshParticle* another = MulParticleMeshDataPool::GetRGUIMulMeshParticle();
     EXPECT_NE(again, another) << "one object never gets two users";
-    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(again);
-    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(another);
+    MulParticleMeshDataPool::Release(again);
+    MulParticleMeshDataPool::Release(another);
 }
 
 TEST_F(MulMeshParticles, ALocalParticleOfAMirroredEmitterIsMirroredInTheWorld) {
@@ -833,7 +833,7 @@ TEST_F(MulMeshParticles, AnObjectWhoseNodeWasLostTakesItsNextRotationOnTheNewNod
     object->SetParticleData({1, 2, 3}, turn, Vector3::One(), Color(1, 1, 1, 1), {}, {});
     const Quaternion rotation = object->GetNode()->GetGameObject()->GetTransform()->GetRotation();
     EXPECT_GT(std::abs(Dot(rotation.ToVector4(), turn.ToVector4())), 0.99999f);
-    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(object);
+    MulParticleMeshDataPool::Release(object);
 }
 
 TEST_F(MulMeshParticles, TheSharedRootSurvivesSceneLoads) {
@@ -981,13 +981,13 @@ TEST_F(ParticleStage, APooledMeshObjectForgetsTheClipAndPostTypeOfTheSystemItLas
     ASSERT_TRUE(block().HasProperty(clipRectId));
     ASSERT_TRUE(block().HasProperty(postTypeId));
 
-    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(object);
+    MulParticleMeshDataPool::Release(object);
     ASSERT_EQ(MulParticleMeshDataPool::GetRGUIMulMeshParticle(), object);
     bind();
     EXPECT_FALSE(block().HasProperty(clipRectId));
     EXPECT_FALSE(block().HasProperty(postTypeId));
     EXPECT_TRUE(block().HasProperty(colorId)) << "the particle's own values are sent again";
-    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(object);
+    MulParticleMeshDataPool::Release(object);
 }
 
 // The object skips every transform call whose value it last set, so a value put there behind its back stays; a rotation
@@ -1025,7 +1025,7 @@ TEST_F(ParticleStage, AMeshObjectWritesOnlyWhatChangedAndItsShaderValuesWaitWhil
 
     object->SetParticleData(away + Vector3(1, 0, 0), flipped, {2, 2, 2}, Color(0, 0, 0, 1), {1, 1, 0, 0}, {});
     EXPECT_EQ(transform.GetLocalPosition(), away + Vector3(1, 0, 0)) << "an unseen object still moves";
-    MulParticleMeshDataPool::ReleaseRGUIMulMeshParticle(object);
+    MulParticleMeshDataPool::Release(object);
 }
 
 TEST_F(ParticleStage, AFreshMeshObjectSendsOnlyTheShaderValuesThatLeaveTheirRest) {
