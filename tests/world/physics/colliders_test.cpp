@@ -48,6 +48,42 @@ TEST(Colliders, ABoxRecordHalvesItsSizeAndAScaledCapsuleHasItsWorldExtentsOnceSy
     }
 }
 
+// A capsule no taller than its diameter is a sphere of its radius. Its world extents are those of its last sync, so
+// it is hit where it stood until the scene syncs, and only then where it went. Being a trigger changes none of this.
+TEST(Colliders, ACapsuleIsHitWhereItStoodAtItsLastSyncAndAShortOneIsASphereTriggerOrNot) {
+    test::ObjectWorld world;
+    RGUINode* root = world.Build(R"({"children": [
+        {"name": "Ball",
+         "RCapsuleCollider": {"radius": 0.5, "height": 1, "direction": 1, "isTrigger": true}}]})",
+                                 world.GetLayer("SceneObjLayer"));
+    auto* capsule = root->FindChildNodeByPath("Ball")->GetCom<RGUIRCapsuleCollider>();
+    ASSERT_TRUE(capsule->isTrigger);
+    EXPECT_FLOAT_EQ(Distance(capsule->cylinderWorldPoint0, capsule->cylinderWorldPoint1),
+                    RGUIRCapsuleCollider::kLeastExtent);
+    const Vector3 start = capsule->GetTransform()->GetPosition();
+    // Down onto its top, and across it 0.3 above its centre, where a sphere of 0.5 is 0.4 deep; neither reaches 8.
+    const auto distances = [&](Vector3 centre) {
+        std::array<float, 2> found{-1, -1};
+        const std::pair<Vector3, Vector3> rays[] = {{centre + Vector3(0, 5, 0), {0, -1, 0}},
+                                                    {centre + Vector3(-5, 0.3f, 0), {1, 0, 0}}};
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            RRaycastHit hit;
+            if (RPhysics::Raycast(rays[i].first, rays[i].second, hit, 8, -1)) found[i] = hit.distance;
+        }
+        return found;
+    };
+    EXPECT_THAT(distances(start), testing::Pointwise(testing::FloatNear(1e-4f), {4.5f, 4.6f}));
+
+    const Vector3 moved = start + Vector3(10, 0, 0);
+    capsule->GetTransform()->SetPosition(moved);
+    EXPECT_THAT(distances(start), testing::Pointwise(testing::FloatNear(1e-4f), {4.5f, 4.6f}))
+        << "still where it stood";
+    EXPECT_THAT(distances(moved), testing::ElementsAre(-1, -1));
+    RPhysics::SyncTransforms();
+    EXPECT_THAT(distances(start), testing::ElementsAre(-1, -1));
+    EXPECT_THAT(distances(moved), testing::Pointwise(testing::FloatNear(1e-4f), {4.5f, 4.6f}));
+}
+
 // A record's size may be negative on an axis (a box mirrored where it was authored). The box is the same box: a ray
 // parallel to the mirrored axis hits it as a slanted one does, and the scene's walk agrees with the collider.
 TEST(Colliders, ABoxOfNegativeSizeIsTheSameBoxForRaysAlongAndAcrossItsMirroredAxis) {

@@ -1,6 +1,7 @@
 #include "render/batch/passes/ui_blur.h"
 
 #include <algorithm>
+#include <array>
 
 #include "host/base/format.h"
 #include "render/batch/batch_render_target.h"
@@ -13,9 +14,13 @@ namespace {
 
 const int offsetsID = host::PropertyToId("_Offsets");
 
+/// The globals that a level's two textures are bound under.
+struct LevelIds {
+    int ver = 0, hor = 0;
+};
+
 struct Level {
-    /// The globals that its two textures are bound under.
-    int ver, hor;
+    LevelIds ids;
     Ref<RRenderTexture> verticalRT, horizontalRT;
 };
 
@@ -27,6 +32,7 @@ struct State {
     int count = 0;
     Ref<RRenderTexture> destRt;
     RtDimensionSize rtSize = RtDimensionSize::Percent30;
+    std::array<LevelIds, BlurNewK7::kMaxIterations> levelIds;
     /// None until it has run.
     std::optional<std::vector<Level>> m_Pyramid;
 };
@@ -37,9 +43,8 @@ std::vector<Level> CreatePyramid(Vector2Int size) {
                                                 RenderTextures::GetRenderTextureFormat(ColorRtForamt::Default, false)};
     std::vector<Level> levels;
     for (int i = 0; i < state.count; ++i) {
-        levels.push_back({host::PropertyToId(Format("UICamera_BlurMipV{0}", i)),
-                          host::PropertyToId(Format("UICamera_BlurMipH{0}", i)),
-                          RenderTextures::GetTemporary(descriptor), RenderTextures::GetTemporary(descriptor)});
+        levels.push_back(
+            {state.levelIds[i], RenderTextures::GetTemporary(descriptor), RenderTextures::GetTemporary(descriptor)});
     }
     return levels;
 }
@@ -54,8 +59,8 @@ std::pair<Vector4, Vector4> GetOffsets(float radius, Vector2Int size) {
 
 void Record(RBatchCommandBuffer& cmd, std::span<const Level> levels, Vector2Int size) {
     for (const Level& level : levels) {
-        cmd.SetGlobalTexture(level.ver, level.verticalRT.Get());
-        cmd.SetGlobalTexture(level.hor, level.horizontalRT.Get());
+        cmd.SetGlobalTexture(level.ids.ver, level.verticalRT.Get());
+        cmd.SetGlobalTexture(level.ids.hor, level.horizontalRT.Get());
     }
     RRenderTexture* source = RBatchRenderTarget::GetActiveColorRT();
     const auto blitTo = [&](RRenderTexture* destination, const Ref<RMaterial>& material) {
@@ -80,6 +85,10 @@ void Record(RBatchCommandBuffer& cmd, std::span<const Level> levels, Vector2Int 
 
 void RBatchUIBlurPass::Initialize() {
     state.isInitialize = true;
+    for (int i = 0; i < BlurNewK7::kMaxIterations; ++i) {
+        state.levelIds[i] = {host::PropertyToId(Format("UICamera_BlurMipV{0}", i)),
+                             host::PropertyToId(Format("UICamera_BlurMipH{0}", i))};
+    }
 }
 
 void RBatchUIBlurPass::OnGameStop() {
