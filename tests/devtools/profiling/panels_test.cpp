@@ -96,14 +96,15 @@ TEST_F(LuaProfilePanelTest, TogglesFollowThePanelButtonAndOneKindRunsAtATime) {
     EXPECT_EQ(*Upload("alldevice_lua_ignore_Android_an11_uc_qyn.csv"), "ignoreFunction\nf3\n");
     EXPECT_EQ(LabelOf(buttons[4]), "开始监测");
 
-    // A second summary merges into the first: larger values win and each row counts one more report.
-    EXPECT_EQ(game.Run(R"(summary = "a,f1,7,1,1,1,1\nc,f3,1,1,1,1,1")"), "");
+    // A second summary merges into the first: larger values win and each row counts one more report. A new row's
+    // fields past its seventh are not read.
+    EXPECT_EQ(game.Run(R"(summary = "a,f1,7,1,1,1,1\nc,f3,1,1,1,1,1\nd,f4,2,2,2,2,2,hot")"), "");
     ASSERT_TRUE(ClickLabelled("开始监测"));
     ASSERT_TRUE(ClickLabelled("结束监测"));
     ASSERT_TRUE(game.Await([&] { return Console() == "上传成功"; })) << Console();
     EXPECT_EQ(*Upload("alldevice_lua_summary_Android_an11_uc_qyn.csv"),
               "tag, name, costTime(ms), totalCostTime(ms), costMem, totalCostMem(ms), totalCount, reportTimes\n"
-              "a,f1,7,2,3,4,5,2\na,f2,10,20,30,40,50,1\n");
+              "a,f1,7,2,3,4,5,2\na,f2,10,20,30,40,50,1\nd,f4,2,2,2,2,2,1\n");
 
     // A memory click during a CPU profile reports the CPU profile first.
     ASSERT_TRUE(ClickLabelled("开始Cpu"));
@@ -838,6 +839,9 @@ TEST(LuaProfileRecords, ShortOrNonNumericLinesAreSkipped) {
     EXPECT_EQ(item->totalCount, 5);
     EXPECT_EQ(item->reportTimes, 9);
     EXPECT_EQ(WebGLLuaProfile::ParseRecord("t,n,1,2,3,4,5")->reportTimes, 0);
+    // An all-device row's eighth field is its count of reports; a row of the scripts' has none.
+    EXPECT_FALSE(WebGLLuaProfile::ParseRecord("t,n,1,2,3,4,5,x"));
+    EXPECT_EQ(WebGLLuaProfile::ParseRecord("t,n,1,2,3,4,5,x", false)->reportTimes, 0);
 }
 
 }  // namespace

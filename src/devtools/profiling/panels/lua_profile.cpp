@@ -229,7 +229,7 @@ void WebGLLuaProfile::AnalyzeReport(std::string& builder) const {
     if (profileType == LuaProfileType::Summary) builder.append(Format("热点函数个数：{0}, ", summaryCount));
 }
 
-std::optional<WebGLLuaProfile::LuaRecordItem> WebGLLuaProfile::ParseRecord(std::string_view line) {
+std::optional<WebGLLuaProfile::LuaRecordItem> WebGLLuaProfile::ParseRecord(std::string_view line, bool hasReportTimes) {
     const std::vector<std::string_view> fields = Split(line, ',');
     if (fields.size() < kRecordFieldCount) return std::nullopt;
     LuaRecordItem item{std::string(fields[0]), std::string(fields[1])};
@@ -239,7 +239,7 @@ std::optional<WebGLLuaProfile::LuaRecordItem> WebGLLuaProfile::ParseRecord(std::
         if (!number) return std::nullopt;
         *numbers[index] = *number;
     }
-    if (fields.size() > kRecordFieldCount) {
+    if (hasReportTimes && fields.size() > kRecordFieldCount) {
         const std::optional<int> times = ParseInt(fields[kRecordFieldCount]);
         if (!times) return std::nullopt;
         item.reportTimes = *times;
@@ -265,7 +265,7 @@ void WebGLLuaProfile::MergeAllSummaryRecord(std::vector<std::string> lines, Repo
             }
 
             for (const std::string& line : lines) {
-                std::optional<LuaRecordItem> item = ParseRecord(line);
+                std::optional<LuaRecordItem> item = ParseRecord(line, false);
                 if (!item) continue;
                 item->reportTimes = 1;
                 const auto match = std::ranges::find_if(records, [&](const LuaRecordItem& record) {

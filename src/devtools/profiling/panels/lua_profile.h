@@ -60,8 +60,10 @@ public:
 
     /// Merges summary lines into the all-device summary on the report server and writes it and the ignore list back.
     static void MergeAllSummaryRecord(std::vector<std::string> lines, ReportCallback callback);
-    /// A line of seven or more comma-separated fields whose numbers are integers; `reportTimes` from an eighth field.
-    static std::optional<LuaRecordItem> ParseRecord(std::string_view line);
+    /// A line of seven or more comma-separated fields whose numbers are integers. A row of the all-device summary takes
+    /// `reportTimes` from an eighth field, which must then be an integer too; a row of the scripts' has none, and
+    /// whatever follows its seventh field is passed over.
+    static std::optional<LuaRecordItem> ParseRecord(std::string_view line, bool hasReportTimes = true);
     static const std::vector<LuaRecordItem>& GetAllRecords();
     static const StringSet& GetIgnoreSet();
 
