@@ -51,10 +51,13 @@ int FindSameColumn(const host::TextGenerator& layout, int index, int line) {
     return found;
 }
 
-/// The bar goes out in whole bytes of colour, as the text beside it does.
+/// The bar goes out in whole bytes of colour, as the text beside it does. Its corners run from the lower left along
+/// the bottom first, so that the first is where the input method's window is placed.
 void WriteBar(RGUIGraphicMeshSafe& mesh, Vector2 min, Vector2 max, Color color) {
+    static constexpr Vector3 kNoUvs[4] = {};
+    const Vector3 corners[] = {{min.x, min.y, 0}, {max.x, min.y, 0}, {max.x, max.y, 0}, {min.x, max.y, 0}};
     mesh.EnsureCapacity(mesh.vertexCount + 4);
-    mesh.WriteQuad(min, max, Color32(color).ToColor(), {}, {});
+    mesh.WriteQuad(corners, Color32(color).ToColor(), kNoUvs);
     mesh.SetUseVertexColor(true);
 }
 
