@@ -32,14 +32,15 @@ int DetermineCharacterLine(int index, const host::TextGenerator& layout) {
     return line;
 }
 
+/// A line before the first or past the last is taken as that one. The layout has a line.
 int GetLineStartPosition(const host::TextGenerator& layout, int line) {
-    return layout.GetLines()[line].start;
+    return layout.GetLines()[std::clamp(line, 0, GetLineCount(layout) - 1)].start;
 }
 
-/// The line's last character, or for the last line the end of the text.
+/// The line's last character, or for the last line the end of the text. A line before the first is the first.
 int GetLineEndPosition(const host::TextGenerator& layout, int line) {
-    return line + 1 < GetLineCount(layout) ? GetLineStartPosition(layout, line + 1) - 1
-                                           : layout.GetVisibleCharacterCount();
+    const int next = std::max(line, 0) + 1;
+    return next < GetLineCount(layout) ? GetLineStartPosition(layout, next) - 1 : layout.GetVisibleCharacterCount();
 }
 
 /// The place on `line` that is straight above or below `index`.
