@@ -73,13 +73,14 @@ void SampleExactly(RTexture& texture) {
 }
 
 std::shared_ptr<BufferTextureGroupItem> CreateGroup(int bufferProperytID, bool isUseHalf) {
+    // The page holds back its own uploads only while the array is made, not for its first apply.
     const bool isGLTexture = GetGLFormat(isUseHalf) != nullptr;
     if (isGLTexture) RGLUploads::StopDefaultUpload();
     const auto array = MakeRef<RTexture2DArray>(kRowCount, 1, BufferTextureGroupItem::textureCount,
                                                 GetTexelFormat(isUseHalf), 1, true);
     SampleExactly(*array);
-    array->Apply(false, false);
     if (isGLTexture) RGLUploads::ResumeDefaultUpload();
+    array->Apply(false, false);
     return std::make_shared<BufferTextureGroupItem>(BufferTextureGroupItem{bufferProperytID, isUseHalf, array});
 }
 

@@ -32,14 +32,15 @@ int DetermineCharacterLine(int index, const host::TextGenerator& layout) {
     return line;
 }
 
+/// A line before the first or past the last is taken as that one. The layout has a line.
 int GetLineStartPosition(const host::TextGenerator& layout, int line) {
-    return layout.GetLines()[line].start;
+    return layout.GetLines()[std::clamp(line, 0, GetLineCount(layout) - 1)].start;
 }
 
-/// The line's last character, or for the last line the end of the text.
+/// The line's last character, or for the last line the end of the text. A line before the first is the first.
 int GetLineEndPosition(const host::TextGenerator& layout, int line) {
-    return line + 1 < GetLineCount(layout) ? GetLineStartPosition(layout, line + 1) - 1
-                                           : layout.GetVisibleCharacterCount();
+    const int next = std::max(line, 0) + 1;
+    return next < GetLineCount(layout) ? GetLineStartPosition(layout, next) - 1 : layout.GetVisibleCharacterCount();
 }
 
 /// The place on `line` that is straight above or below `index`.
@@ -51,10 +52,13 @@ int FindSameColumn(const host::TextGenerator& layout, int index, int line) {
     return found;
 }
 
-/// The bar goes out in whole bytes of colour, as the text beside it does.
+/// The bar goes out in whole bytes of colour, as the text beside it does. Its corners run from the lower left along
+/// the bottom first, so that the first is where the input method's window is placed.
 void WriteBar(RGUIGraphicMeshSafe& mesh, Vector2 min, Vector2 max, Color color) {
+    static constexpr Vector3 kNoUvs[4] = {};
+    const Vector3 corners[] = {{min.x, min.y, 0}, {max.x, min.y, 0}, {max.x, max.y, 0}, {min.x, max.y, 0}};
     mesh.EnsureCapacity(mesh.vertexCount + 4);
-    mesh.WriteQuad(min, max, Color32(color).ToColor(), {}, {});
+    mesh.WriteQuad(corners, Color32(color).ToColor(), kNoUvs);
     mesh.SetUseVertexColor(true);
 }
 

@@ -396,6 +396,27 @@ TEST(InputField, DrawsTheCaretAndTheHighlightInWholeBytesOfColour) {
     EXPECT_EQ(drawn(), inBytes(field.options.caretColor)) << "the caret";
 }
 
+// Both are one quad whose corners run from the lower left along the bottom first; the first is where the input
+// method's window goes.
+TEST(InputField, DrawsTheCaretAndTheHighlightFromTheLowerLeftCornerAlongTheBottom) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ab")"));
+    for (const auto& [what, key, modifiers] :
+         {std::tuple("the highlight", Key::A, kCtrl), std::tuple("the caret", Key::End, host::KeyModifiers::None)}) {
+        SCOPED_TRACE(what);
+        PressKey(key, modifiers);
+        StepFrames(1);
+        RGUIGraphicMesh& mesh = *field.node->firstChild->canvasRenderer->GetMesh();
+        ASSERT_EQ(mesh.vertexCount, 4);
+        std::vector<Vector2> corners;
+        for (int i = 0; i < 4; ++i) corners.emplace_back(mesh.GetVertex(i).position.x, mesh.GetVertex(i).position.y);
+        const Vector2 low = corners[0], high = corners[2];
+        EXPECT_LT(low.x, high.x);
+        EXPECT_LT(low.y, high.y);
+        EXPECT_THAT(corners, testing::ElementsAre(low, Vector2(high.x, low.y), high, Vector2(low.x, high.y)));
+    }
+}
+
 // A remote control selects fields on its way past them, so on a television selection alone does not start editing.
 TEST(InputField, SelectingTheFieldStartsTheEditingExceptOnATelevision) {
     for (const auto& [platform, isFocused] : {std::pair("Linux", true), std::pair("tvOS", false)}) {
