@@ -154,6 +154,29 @@ TEST(CpuTrace, WritesManyShortRecordsWithinFiveFramesAndAnEmptyRecordingAtOnce) 
     EXPECT_TRUE(answered) << "a stop with nothing recorded still answers";
 }
 
+// A written event costs 11 of the frame's 1000: the 91st still starts with budget left, the 92nd waits.
+TEST(CpuTrace, AFrameWritesNinetyOneLongSpansAndLeavesTheRestToTheNext) {
+    for (const auto& [spans, frames] : {std::pair{91, 1}, std::pair{92, 2}, std::pair{182, 2}, std::pair{183, 3}}) {
+        ReportServer server;
+        WebGLProfiles::OpenProfile();
+        auto& cpu = WebGLProfiles::GetProfile<WebGLCpuProfile>();
+        cpu.Start();
+        for (int i = 0; i < spans; ++i) {
+            cpu.Begin("Long");
+            cpu.AddTicksForTest(2000);
+            cpu.End();
+        }
+        cpu.Stop({});
+        EXPECT_EQ(StepUntilWritten(cpu), frames) << spans << " spans";
+        const std::string* file = server.Find("t_cpuprofile.json");
+        ASSERT_TRUE(file);
+        int written = 0;
+        for (size_t at = file->find("\"Long\""); at != std::string::npos; at = file->find("\"Long\"", at + 1))
+            ++written;
+        EXPECT_EQ(written, spans);
+    }
+}
+
 TEST(CpuTrace, KeepsDurationsRightPastTheWrapOfBeginTicks) {
     ReportServer server;
     host::Clock::UseManual(0);
