@@ -127,6 +127,15 @@ TEST_F(ActorsTest, TheActorRenderChoosesMaterialsAndMarksItsRenderers) {
     render->SetMaterialQuality(5);
     EXPECT_EQ(body->GetSharedMaterial(), item.uiMaterial.Get()) << "an unknown quality changes nothing";
     EXPECT_EQ(render->GetMaterialQuality(), 5);
+    // New materials under an unknown quality fall back to the world one, and leave a switched-off renderer off; a
+    // known quality switches it on again.
+    body->SetIsEnabled(false);
+    render->ChangeRenderMaterial(body, item.pbrMaterialId, item.uiMaterialId);
+    EXPECT_EQ(body->GetSharedMaterial(), item.pbrMaterial.Get());
+    EXPECT_FALSE(body->IsEnabled());
+    render->SetMaterialQuality(2);
+    EXPECT_EQ(body->GetSharedMaterial(), item.pbrMaterial.Get());
+    EXPECT_TRUE(body->IsEnabled());
 
     const uint32_t mask = body->GetRenderingLayerMask();
     ASSERT_EQ(mask & RGUIActorRender::kDefaultLayerBit, RGUIActorRender::kDefaultLayerBit);

@@ -173,6 +173,30 @@ TEST(Layout, AGridCornerOutsideTheFourCountsItsColumnAndRowApart) {
     }
 }
 
+/// A script's cells, spacing and count wait for the next layout, and a count below one keeps one column.
+TEST(Layout, ScriptsSetAGridsCellsAndCountWithoutLayingOutAgain) {
+    Ui ui;
+    RGUINode* node = ui.Show(R"({"RectTransform": {"sizeDelta": [300, 200]}, "GridLayoutGroup": {"cellSize": [100, 50],
+        "constraint": "FixedColumnCount", "constraintCount": 2}, )" +
+                             Children(kThree) + "}");
+    const std::string before = Boxes(*node);
+    EXPECT_EQ(before, "0,0 100x50 | 100,0 100x50 | 0,50 100x50");
+    for (const char* count : {"0", "-3"}) {
+        ASSERT_EQ(ui.Run(Format(R"(grid = Find('', 'GridLayoutGroup')
+            grid.cellSize = Vector2.New(30, 10)
+            grid.spacing = Vector2.New(5, 5)
+            grid.constraintCount = {0})",
+                                count)),
+                  "");
+        EXPECT_EQ(ui.Eval("grid.constraintCount"), "1") << count;
+    }
+    StepFrames();
+    EXPECT_EQ(Boxes(*node), before);
+    RGUINodeTree::OnLayoutChange(node);
+    StepFrames();
+    EXPECT_EQ(Boxes(*node), "0,0 30x10 | 0,15 30x10 | 0,30 30x10");
+}
+
 /// A fitter sizes the grid to what it reports: the columns it wants, then the rows those columns need.
 TEST(Layout, AGridReportsTheColumnsAndRowsOfItsCells) {
     const std::string cells = R"("cellSize": [100, 50], "spacing": [10, 10], "padding": [5, 5, 2, 0])";
