@@ -467,6 +467,20 @@ TEST_F(MulParticleClocks, ABurstOfFiveWithTwoFreeRecordsEmitsTwo) {
     EXPECT_EQ(system.PopSubParticle(parent), nullptr) << "full";
 }
 
+// A node destroyed at the end of a frame's update waits for the next frame's release, and a system linked to it still
+// steps in the late phase between: its mesh data has gone back to the pool by then, so it gives none.
+TEST_F(MulParticleClocks, ADestroyedSystemGivesNoParticleToALinkBeforeItIsReleased) {
+    WriteBillboards(R"("rateOverTime": 0)", R"(, "bursts": [{"isLoop": false, "emitCount": 5, "delayTime": 100}])");
+    RGUIMulParticleRendererCPU& system = Play();
+    SubParticleData parent;
+    ASSERT_NE(system.PopSubParticle(parent), nullptr) << "while it plays";
+    RGUIGameObjects::Destroy(system.GetGameObject());
+    RGUINodeTree::UpdateDestroyNodes();
+    ASSERT_FALSE(system.GetIsInitData());
+    EXPECT_EQ(system.PopSubParticle(parent), nullptr);
+    EXPECT_EQ(system.PlayingParticleCount(), 0);
+}
+
 TEST_F(MulParticleClocks, ThreeTrailsGoToTheFirstThreeParticlesLastFirst) {
     std::string trails;
     for (int i = 0; i < 3; ++i) {
