@@ -249,7 +249,7 @@ void RGUIMulParticleSystemCPU::OnLateUpdate() {
         case ParticlePlayState::Pause: updateFrame = frameCount; return;
         case ParticlePlayState::Stop: return;
     }
-    UpdateParticleStep(frameCount, dt);
+    UpdateParticle(frameCount, dt);
 }
 
 void RGUIMulParticleSystemCPU::UpdateTime(float dt) {
