@@ -358,12 +358,19 @@ bool RGUIText::UpdateSdfTextMesh() {
     sdfText->UpdateMesh(settings, *node, sdfVertices);
     UpdateMeshData(sdfVertices, 0);
     const bool hasMesh = !sdfVertices.empty();
-    if (hasMesh && sdfText->GetTextFontType() == TextFontType::All) {
-        MoveRareGlyphsToMesh2();
-    } else {
+    if (!hasMesh || sdfText->GetTextFontType() != TextFontType::All) {
         RemoveMesh2();
+        return hasMesh;
     }
-    return hasMesh;
+    GenerateMesh2(sdfVertices);
+    if (sdfVertices.empty()) {
+        RemoveMesh2();
+        return true;
+    }
+    TryCreateGraphicMesh2(static_cast<int>(sdfVertices.size()));
+    UpdateMeshData2(*graphicMesh2, sdfVertices);
+    UpdateCanvasSubRenderer();
+    return true;
 }
 
 void RGUIText::UpdateMeshData(std::span<const RGUIVertex> vertices, int verticesId) {
@@ -415,25 +422,30 @@ void RGUIText::WriteQuads(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> ver
 }
 
 // They are taken from the finished mesh, so that their outlines and shadows go with them.
-void RGUIText::MoveRareGlyphsToMesh2() {
-    sdfVertices.clear();
+void RGUIText::GenerateMesh2(std::vector<RGUIVertex>& list) {
+    list.clear();
     for (RGUIVertex& vertex : graphicMesh->GetVertices()) {
         if (vertex.uv.w != GlyphMark::kRare && vertex.uv.w != GlyphMark::kRareFlash) continue;
         vertex.uv.w = vertex.uv.w == GlyphMark::kRare ? 0 : GlyphMark::kSdfFlash;
-        sdfVertices.push_back(vertex);
+        list.push_back(vertex);
         vertex.color.a = 0;
     }
-    if (sdfVertices.empty()) return RemoveMesh2();
+}
 
-    const int vertexCount = static_cast<int>(sdfVertices.size());
+void RGUIText::TryCreateGraphicMesh2(int vertexCount) {
     if (!graphicMesh2 || graphicMesh2->GetVertexCapacity() < vertexCount)
         RGUIGraphicMeshPool::ReleaseMesh(
             std::exchange(graphicMesh2, RGUIGraphicMeshPool::CreateGraphicMesh(vertexCount)));
-    graphicMesh2->BeginWrite();
-    graphicMesh2->SetUseVertexColor(true);
-    WriteAllQuads(*graphicMesh2, sdfVertices);
-    graphicMesh2->EndWrite();
+}
 
+void RGUIText::UpdateMeshData2(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> list) {
+    mesh.BeginWrite();
+    mesh.SetUseVertexColor(true);
+    WriteAllQuads(mesh, list);
+    mesh.EndWrite();
+}
+
+void RGUIText::UpdateCanvasSubRenderer() {
     RGUICanvasRenderer& renderer = *GetCanvasRenderer();
     if (!renderer.GetSubRenderer()) renderer.SetSubRenderer(RGUICanvasSubRenderer::GetFromPool());
     renderer.SetSubMesh(graphicMesh2);

@@ -205,7 +205,15 @@ private:
     // Around writing the quads: the mesh is chosen for the count that the modifiers raise, and they run on it last.
     RGUIGraphicMesh& BeginMeshWrite(RGUIGraphicMeshIdentifier* identifier, int vertexCount);
     void EndMeshWrite(RGUIGraphicMesh& mesh);
-    void MoveRareGlyphsToMesh2();
+    // The rare font's glyphs of a text that mixes both distance-field fonts, drawn by a second mesh on its atlas.
+    /// Copies them out of the finished mesh into `list`, and leaves their quads there unseen.
+    void GenerateMesh2(std::vector<RGUIVertex>& list);
+    /// Keeps `graphicMesh2` while it has room, else takes one that has.
+    void TryCreateGraphicMesh2(int vertexCount);
+    /// Writes the quads as they are: they come from the finished mesh, so nothing is scaled and no modifier runs.
+    void UpdateMeshData2(RGUIGraphicMesh& mesh, std::span<const RGUIVertex> list);
+    /// Hands `graphicMesh2` and the rare atlas to the canvas renderer's second renderer.
+    void UpdateCanvasSubRenderer();
     void RemoveMesh2();
 
     std::string fontAssetName;

@@ -80,7 +80,7 @@ bool RGUIMulMeshRendererCPU::IsCullByForceRenderingOff() const {
     return renderer && (renderer->GetForceRenderingOffFlag() & ~kMeshParticleBit) != 0;
 }
 
-void RGUIMulMeshRendererCPU::UpdateParticleStep(int frameCount, float dt) {
+void RGUIMulMeshRendererCPU::UpdateParticle(int frameCount, float dt) {
     UpdateTime(dt);
     if (playState != ParticlePlayState::Playing) return;
     if (!IsCullByLayer() && !IsCullByForceRenderingOff()) {

@@ -34,7 +34,7 @@ private:
     bool AcceptMesh(RMesh* mesh, std::string_view abName, std::string_view assetName) override;
     void InitRenderData() override {}
     void AfterMeshLoad() override;
-    void UpdateParticleStep(int frameCount, float deltaTime) override;
+    void UpdateParticle(int frameCount, float deltaTime) override;
     void PrepareParticle(SubParticleData& particle) override;
     void SimulateParticle(SubParticleData& particle, float deltaTime) override;
     void PushSubParticle(SubParticleData* particle) override;

@@ -77,7 +77,7 @@ void RGUIMulParticleRendererCPU::PlayParticle() {
     StartRateCurve();
 }
 
-void RGUIMulParticleRendererCPU::UpdateParticleStep(int frameCount, float dt) {
+void RGUIMulParticleRendererCPU::UpdateParticle(int frameCount, float dt) {
     UpdateTime(dt);
     const RGUIMeshRenderer* renderer = GetMeshRenderer();
     if (playState != ParticlePlayState::Playing || !renderer || renderer->GetForceRenderingOff()) return;

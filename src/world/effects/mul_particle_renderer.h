@@ -32,7 +32,7 @@ private:
     void OnAwakeRenderer() override;
     bool AcceptMesh(RMesh* mesh, std::string_view abName, std::string_view assetName) override;
     void InitRenderData() override;
-    void UpdateParticleStep(int frameCount, float deltaTime) override;
+    void UpdateParticle(int frameCount, float deltaTime) override;
     void BeginMeshFrame() override;
     void EndMeshFrame(bool isChanged) override;
     void PrepareParticle(SubParticleData& particle) override;

@@ -249,7 +249,7 @@ void RGUIMulParticleSystemCPU::OnLateUpdate() {
         case ParticlePlayState::Pause: updateFrame = frameCount; return;
         case ParticlePlayState::Stop: return;
     }
-    UpdateParticleStep(frameCount, dt);
+    UpdateParticle(frameCount, dt);
 }
 
 void RGUIMulParticleSystemCPU::UpdateTime(float dt) {
@@ -422,6 +422,7 @@ void RGUIMulParticleSystemCPU::UpdateParticleData(SubParticleData* particle, flo
 }
 
 SubParticleData* RGUIMulParticleSystemCPU::Pop(const SubParticleData* inheritData) {
+    // A destroyed system has given its mesh data back, though links may ask it until it is released.
     if (!isInitData) return nullptr;
     SubParticleData* particle = nullptr;
     if (!stopPool.empty()) {

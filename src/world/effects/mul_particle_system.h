@@ -96,7 +96,7 @@ protected:
     virtual void InitRenderData() = 0;
     virtual void AfterMeshLoad() {}
     /// The frame's step after the clock has moved.
-    virtual void UpdateParticleStep(int frameCount, float deltaTime) = 0;
+    virtual void UpdateParticle(int frameCount, float deltaTime) = 0;
     virtual void BeginMeshFrame() {}
     virtual void EndMeshFrame(bool isChanged) { (void)isChanged; }
     /// A new or reused record before its birth state is set.

@@ -727,11 +727,14 @@ TEST_F(FeaturesTest, ADomeEnabledAgainPutsItsValuesIntoAMaterialMadeWhileItWasOf
     Start();
     auto* dome = host::GameObject::Create("Sky")->AddComponent<BackgroundDome>();
     dome->SetEnabled(false);
+    dome->MainTexST = {2, 1, 0.5f, 0};
+    dome->enableToonSky = true;
     host::Material* material = dome->GetMaterial();
     ASSERT_TRUE(material);
+    EXPECT_EQ(material->GetVector(host::PropertyToId("_MainTex_ST")), Vector4(2, 1, 0.5f, 0));
+    EXPECT_FALSE(material->IsKeywordEnabled("ENABLE_TOON_COLOR")) << "made with its picture and placement alone";
     const auto sky = MakeRef<host::Texture2D>(1, 1);
     dome->texture = sky;
-    dome->enableToonSky = true;
     dome->SetEnabled(true);
     EXPECT_EQ(dome->GetMaterial(), material);
     EXPECT_EQ(material->GetMainTexture(), sky.Get());

@@ -792,6 +792,35 @@ TEST(SdfFonts, ATextAsksForTheRareAtlasOnlyAboveLevelTen) {
     EXPECT_TRUE(RGUISdfFont::currentSdfRareFont->IsValid());
 }
 
+// A text of both fonts draws its rare glyphs through a second mesh on the rare atlas; the main mesh keeps their quads,
+// unseen, and a text of the main font alone gives the second mesh up.
+TEST(SdfFonts, AMixedTextDrawsItsRareGlyphsOnlyThroughASecondMesh) {
+    const KeptValues keep(gameEngineState.roleLevel);
+    gameEngineState.roleLevel = 11;
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你", "rareCharacters": "好"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"Text": {"text": "好你", "fontSize": 20}})");
+    RGUIFonts::OnEnterGameScene();
+    RGUIText* text = ui.Get<RGUIText>();
+    ASSERT_TRUE(ui.Await([&] { return text->GetUseSdfText(); }));
+    StepFrames(1);
+
+    const RGUICanvasSubRenderer* second = text->GetCanvasRenderer()->GetSubRenderer();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetVertexCount(), 4) << "the rare glyph";
+    ASSERT_EQ(text->graphicMesh->GetVertices().size(), 8u);
+    for (int vertex = 0; vertex < 8; ++vertex) {
+        const RGUIVertex corner = text->graphicMesh->GetVertex(vertex);
+        EXPECT_EQ(corner.uv.w, 0) << vertex;
+        EXPECT_EQ(corner.color.a == 0, vertex < 4) << vertex;
+    }
+
+    text->SetText("你");
+    StepFrames(1);
+    EXPECT_EQ(text->GetCanvasRenderer()->GetSubRenderer(), nullptr);
+}
+
 TEST(SdfFonts, TakeTheEmojiSizeAndFrameSpeedOfTheEmojiMaterialEvenWhereItHasNone) {
     using Ids = RGUISdfShaderUtilities;
     Ui ui;

@@ -31,8 +31,8 @@ const Ids ids;
 void BackgroundDome::OnEnable() {
     Features::Instance().SetOverrideSkybox(this);
     TryInitMesh();
-    // A material made while the dome was off holds the values of that time.
-    GetMaterial();
+    TryInitMaterial();
+    // Also a material made while the dome was off, which holds the values of that time.
     UpdateMaterial();
 }
 
@@ -56,12 +56,17 @@ void BackgroundDome::ChangeTexture(host::Texture2D* value) {
     UpdateMaterial();
 }
 
-host::Material* BackgroundDome::GetMaterial() {
+void BackgroundDome::TryInitMaterial() {
+    if (material) return;
     if (!Shader) Shader = host::Shader::Find(kDefaultShader);
-    if (!material && Shader) {
-        material = MakeRef<host::Material>(Shader.Get());
-        UpdateMaterial();
-    }
+    if (!Shader) return;
+    material = MakeRef<host::Material>(Shader.Get());
+    material->SetVector(ids.scaleOffset, MainTexST);
+    material->SetMainTexture(texture.Get());
+}
+
+host::Material* BackgroundDome::GetMaterial() {
+    TryInitMaterial();
     return material.Get();
 }
 

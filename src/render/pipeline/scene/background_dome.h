@@ -48,6 +48,8 @@ private:
     void OnEnable() override;
     void OnDisable() override;
     void TryInitMesh();
+    /// Makes the material once, with the picture and its placement; `UpdateMaterial` gives it the rest.
+    void TryInitMaterial();
     bool UpdateMaterial();
 
     Ref<host::Texture2D> showTexture;

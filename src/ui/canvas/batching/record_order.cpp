@@ -68,13 +68,21 @@ bool AddScrollRectRenderersToList(RGUINode& node, const RGUICanvas& toAdd) {
     return true;
 }
 
-bool CollectScrollRectRenderers(const RGUINode& container, const RGUICanvas& toAdd, int dimension) {
+/// Each child of the container is an item; one that draws nothing is left out.
+bool CollectScrollRectRenderers1(const RGUINode& container, const RGUICanvas& toAdd) {
     for (RGUINode* child = container.firstChild; child; child = child->nextBrother) {
         const std::size_t first = entries.size();
-        if (!(dimension > 1 ? CollectScrollRectRenderers(*child, toAdd, dimension - 1)
-                            : AddScrollRectRenderersToList(*child, toAdd)))
-            return false;
-        if (dimension == 1 && entries.size() > first) scrollRectItems.push_back({first, entries.size() - first});
+        if (!AddScrollRectRenderersToList(*child, toAdd)) return false;
+        if (entries.size() > first) scrollRectItems.push_back({first, entries.size() - first});
+    }
+    return true;
+}
+
+bool CollectScrollRectRenderers(const RGUINode& container, const RGUICanvas& toAdd, int dimension) {
+    if (dimension == 1) return CollectScrollRectRenderers1(container, toAdd);
+    if (dimension != 2) return false;
+    for (RGUINode* row = container.firstChild; row; row = row->nextBrother) {
+        if (!CollectScrollRectRenderers1(*row, toAdd)) return false;
     }
     return true;
 }
@@ -107,7 +115,7 @@ void SortTextRenderers(std::span<RGUIRendererData*> texts) {
 
 bool AttachScrollRectItems(RGUINode& container, RGUICanvas& toAdd) {
     const int dimension = GetScrollRectItemDimension(container);
-    if (dimension == 0 || !CollectScrollRectRenderers(container, toAdd, dimension)) return false;
+    if (!CollectScrollRectRenderers(container, toAdd, dimension)) return false;
     if (scrollRectItems.empty()) return true;
 
     const std::span others = std::span(scrollRectItems).subspan(1);

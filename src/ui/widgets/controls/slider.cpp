@@ -31,6 +31,13 @@ void RGUISlider::OnLinkInNodeTree() {
     m_HandleContainerRect = GetContainer(m_HandleRect);
 }
 
+void RGUISlider::OnAwakeInNodeTree() {
+    const Direction direction = settings.direction;
+    axis =
+        direction == Direction::BottomToTop || direction == Direction::TopToBottom ? Axis::Vertical : Axis::Horizontal;
+    reverseValue = direction == Direction::RightToLeft || direction == Direction::TopToBottom;
+}
+
 void RGUISlider::OnEnableInNodeTree() {
     RGUIRunners::AddUpdate(this);
     SetValue(settings.value, false);
@@ -49,6 +56,8 @@ void RGUISlider::Release() {
     settings = {};
     m_FillRect = m_FillContainerRect = m_HandleRect = m_HandleContainerRect = nullptr;
     m_FillImage = nullptr;
+    axis = Axis::Horizontal;
+    reverseValue = false;
     m_Offset = {};
     valueIsDirty = false;
     RGUISelectable::Release();
@@ -70,13 +79,13 @@ float RGUISlider::GetNormalizedValue() const {
 }
 
 void RGUISlider::ExcuteUpdateVirtualsShow() {
-    const float share = GetNormalizedValue(), position = GetReverseValue() ? 1 - share : share;
+    const float share = GetNormalizedValue(), position = reverseValue ? 1 - share : share;
     if (m_FillContainerRect && m_FillRect) {
         if (m_FillImage && m_FillImage->GetImageType() == RGUIImage::Type::Filled) {
             m_FillImage->SetFillAmount(share);
             Span(*m_FillRect, 0, 1);
         } else {
-            GetReverseValue() ? Span(*m_FillRect, position, 1) : Span(*m_FillRect, 0, position);
+            reverseValue ? Span(*m_FillRect, position, 1) : Span(*m_FillRect, 0, position);
         }
     }
     if (m_HandleContainerRect && m_HandleRect) Span(*m_HandleRect, position, position);
@@ -113,7 +122,7 @@ void RGUISlider::UpdateDrag(const host::PointerEvent& event) {
     const float length = rect.GetSize()[GetAxis()];
     if (!(length > 0)) return;
     const float share = Clamp01((*local - rect.GetMin() - m_Offset)[GetAxis()] / length);
-    SetNormalizedValue(GetReverseValue() ? 1 - share : share);
+    SetNormalizedValue(reverseValue ? 1 - share : share);
 }
 
 void RGUISlider::GetInspectorInfo(InspectorInfo& info) const {

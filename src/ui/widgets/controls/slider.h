@@ -15,6 +15,7 @@ class RGUISlider final : public RGUISelectable, public host::InitializePotential
 public:
     static constexpr ComType kComType = ComType::Slider;
     SKIFF_MEMBER_ENUM(Direction, int, LeftToRight, RightToLeft, BottomToTop, TopToBottom);
+    SKIFF_MEMBER_ENUM(Axis, int, Horizontal, Vertical);
 
     struct Item {
         static constexpr std::string_view kPoolName = "RGUISliderComDataPool";
@@ -42,6 +43,7 @@ public:
 
     void ReadInPool(int index) override;
     void OnLinkInNodeTree() override;
+    void OnAwakeInNodeTree() override;
     void OnEnableInNodeTree() override;
     void OnDisableInNodeTree() override;
     void OnUpdate() override;
@@ -79,12 +81,7 @@ public:
     Event<float> valueChangedEvent;
 
 private:
-    int GetAxis() const {
-        return settings.direction == Direction::BottomToTop || settings.direction == Direction::TopToBottom ? 1 : 0;
-    }
-    bool GetReverseValue() const {
-        return settings.direction == Direction::RightToLeft || settings.direction == Direction::TopToBottom;
-    }
+    int GetAxis() const { return ToUnderlying(axis); }
     bool MayDrag(const host::PointerEvent& event) const {
         return TakesInput() && event.button == host::PointerButton::Left;
     }
@@ -99,6 +96,9 @@ private:
     Handle<RGUIImage> m_FillImage;
     Handle<RGUIRectTransform> m_HandleRect;
     Handle<RGUIRectTransform> m_HandleContainerRect;
+    // From the direction, when the node wakes.
+    Axis axis = Axis::Horizontal;
+    bool reverseValue = false;
     /// Where the handle was grabbed.
     Vector2 m_Offset;
     bool valueIsDirty = false;

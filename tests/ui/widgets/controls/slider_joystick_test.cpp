@@ -103,7 +103,9 @@ TEST(Slider, ADirectionItDoesNotKnowRunsLeftToRight) {
     auto& record = const_cast<RGUISlider::Item&>(pool.GetItem(index));
     // A value that no named direction has, as a file from a newer packer could hold.
     record.direction = static_cast<RGUISlider::Direction>(4);
+    // Read again and woken, as a slider taken from its pool for such a record would be.
     slider->ReadInPool(index);
+    slider->OnAwakeInNodeTree();
     slider->SetValue(2.5f, false);
     StepFrames(1);
     const RGUIRectTransform& fill = *ui.Find("Fill")->rectTransform;

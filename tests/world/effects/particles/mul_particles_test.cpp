@@ -417,6 +417,20 @@ TEST_F(MulParticleClocks, ADyingParticleMakesItsDeathLinksEmitTheFirstBurstsCoun
     EXPECT_EQ(counts, (std::vector<int>{0, 3, 6, 8})) << "the probability plays no part in a death";
 }
 
+// A system that is its own birth link reaches itself when it stops its links, and stops once.
+TEST_F(MulParticleClocks, ASystemLinkedToItselfStopsOnce) {
+    WriteBillboards(R"("rateOverTime": 10)",
+                    R"(, "subEmitters": [{"event": "Birth", "node": "/Fx", "inherit": 0, "probability": 0}])");
+    RGUIMulParticleRendererCPU& system = Play();
+    ASSERT_EQ(system.GetSetting().subEmitters->datas.front()->particleRenderer.Get(), &system);
+    StepFrames();
+    ASSERT_GT(system.PlayingParticleCount(), 0);
+    system.StopParticle();
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_EQ(system.PlayingParticleCount(), 0);
+    EXPECT_TRUE(system.GetMeshRenderer()->GetForceRenderingOff());
+}
+
 TEST_F(MulParticleClocks, ABornParticleDrivesItsBirthLinksBurstsWithoutTheirDelayAndAStopStopsTheLinkedSystem) {
     const std::string system = R"("MeshFilter": {{}}, "MeshRenderer": {{}}, "MulParticleRendererCPU": {{
         "main": {{"renderMode": "Billboard", "startColor": [1, 1, 1, 1], "rateOverTime": 0,
@@ -465,6 +479,20 @@ TEST_F(MulParticleClocks, ABurstOfFiveWithTwoFreeRecordsEmitsTwo) {
     StepSeconds(0.6);
     EXPECT_EQ(system.PlayingParticleCount(), 5);
     EXPECT_EQ(system.PopSubParticle(parent), nullptr) << "full";
+}
+
+// A node destroyed at the end of a frame's update waits for the next frame's release, and a system linked to it still
+// steps in the late phase between: its mesh data has gone back to the pool by then, so it gives none.
+TEST_F(MulParticleClocks, ADestroyedSystemGivesNoParticleToALinkBeforeItIsReleased) {
+    WriteBillboards(R"("rateOverTime": 0)", R"(, "bursts": [{"isLoop": false, "emitCount": 5, "delayTime": 100}])");
+    RGUIMulParticleRendererCPU& system = Play();
+    SubParticleData parent;
+    ASSERT_NE(system.PopSubParticle(parent), nullptr) << "while it plays";
+    RGUIGameObjects::Destroy(system.GetGameObject());
+    RGUINodeTree::UpdateDestroyNodes();
+    ASSERT_FALSE(system.GetIsInitData());
+    EXPECT_EQ(system.PopSubParticle(parent), nullptr);
+    EXPECT_EQ(system.PlayingParticleCount(), 0);
 }
 
 TEST_F(MulParticleClocks, ThreeTrailsGoToTheFirstThreeParticlesLastFirst) {
