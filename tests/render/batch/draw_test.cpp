@@ -11,6 +11,7 @@
 #include "object/entity.h"
 #include "pack/byte_writer.h"
 #include "render/batch/batch_core.h"
+#include "render/batch/batch_materials.h"
 #include "render/batch/batch_pipeline.h"
 #include "render/batch/batch_textures.h"
 #include "render/batch/buffer.h"
@@ -176,6 +177,35 @@ TEST_F(BatchStage, TheProjectorCastsOnlyWhileItsPassIsStartedAndStaysSwitchedOnO
     give();
     RBatchShadowProjectPass::Initialize();
     EXPECT_EQ(DrawFrame().size(), shadowed) << "started again, and still switched on";
+    RBatchShadowProjectPass::SetIsEnabled(false);
+    RBatchShadowProjectPass::OnGameStop();
+    RBatchShadowProjectPass::Initialize();
+}
+
+// A receive material without the batch pass draws its receivers with the negative pass: through each of its passes.
+TEST_F(BatchStage, AReceiveMaterialWithoutTheBatchPassDrawsItsReceiversThroughEveryPass) {
+    Define("shadow", R"({"shader": "Qel/Projector/Shadow"})");
+    // A shader whose only pass is no batch pass.
+    ui.Write("builtin/shaders/caster_only.shader", R"(@shader Test/CasterOnly
+@vertex
+void main() { gl_Position = _MatrixVP * _ObjectToWorld * vec4(aPosition.xyz, 1.0); }
+@fragment
+void main() { fragColor = vec4(1.0); }
+@pass Caster)");
+    Define("flat", R"({"shader": "Test/CasterOnly"})");
+    Boot();
+    Ground ground;
+    ground.renderer = &Add("a", {260, 180}, 100);
+    Overhead projector;
+    projector.pose = host::GameObject::Create("Projector")->GetTransform();
+    projector.pose->SetPositionAndRotation({140, 180, -130}, Quaternion::Euler({0, 45, 0}));
+    projector.material = Material("shadow");
+    const std::size_t plain = DrawFrame().size();
+    ASSERT_LT(RBatchMaterials::GetPassNameIndex(*Material("flat"), PassNameId::RBatch_Forward), 0);
+    RBatchShadowProjectPass::SetProjector(&projector, Material("flat"), RtDimensionSize::Full);
+    RBatchShadowProjectPass::AddSceneReceiveNode(ground);
+    RBatchShadowProjectPass::SetIsEnabled(true);
+    EXPECT_GT(DrawFrame().size(), plain) << "the ground is drawn over all the same";
     RBatchShadowProjectPass::SetIsEnabled(false);
     RBatchShadowProjectPass::OnGameStop();
     RBatchShadowProjectPass::Initialize();

@@ -3,6 +3,7 @@
 #include "host/base/format.h"
 #include "host/scene/transform.h"
 #include "object/node.h"
+#include "object/node_objects.h"
 #include "support/game/object_world.h"
 #include "support/log_capture.h"
 #include "world/physics/2d/colliders2d.h"
@@ -350,6 +351,21 @@ TEST_F(Contacts, AHookThatDestroysBothBodiesLeavesTheWorldStepping) {
     EXPECT_TRUE(RPhysics2DContacts::Instance().GetContactSet().empty());
     EXPECT_EQ(exits, 1);
     Steps(10);
+}
+
+// A hook component goes back to its pool with none of its handlers, so that its next node is not told of contacts
+// through the handlers of the last.
+TEST_F(Contacts, AHookComponentBackInItsPoolKeepsNoneOfItsHandlers) {
+    Build(false);
+    RGUIRCollisionHooks* hooks = Get<RGUIRCollisionHooks>(view, "B");
+    hooks->onCollision2DExit = hooks->onCollision2DEnter;
+    hooks->onTrigger2DStay = hooks->onTrigger2DExit = hooks->onTrigger2DEnter;
+    const Handle<RGUINode> node(view);
+    RGUIGameObjects::Destroy(view->GetGameObject());
+    world.Drain();
+    ASSERT_FALSE(node);
+    EXPECT_FALSE(hooks->onCollision2DEnter || hooks->onCollision2DStay || hooks->onCollision2DExit);
+    EXPECT_FALSE(hooks->onTrigger2DEnter || hooks->onTrigger2DStay || hooks->onTrigger2DExit);
 }
 
 TEST_F(Bodies2D, ShapesTheEngineWouldRefuseAreNotBuiltAndLoggedOnce) {

@@ -177,8 +177,7 @@ void RBatchShadowProjectPass::DrawCasterShadow(RBatchPipelineContext& context) {
 
 void RBatchShadowProjectPass::DrawReceiveShadow(RBatchPipelineContext& context) {
     RBatchMaterial& material = state.scene.batchMaterial;
-    if (!context.IsSceneCamera() || !IsCanDraw(context) || !material.material || state.scene.shaderPassIndex < 0)
-        return;
+    if (!context.IsSceneCamera() || !IsCanDraw(context) || !material.material) return;
     UpdateBuffers();
     RBatchTextures::UpdateSharedMaterialBatchTextures(material);
     const RTexture2D* mask =

@@ -41,7 +41,7 @@ int RGUIListViewSimpleDelegate::GetNumberOfCells(RGUIRecyclingScroller&) {
 
 float RGUIListViewSimpleDelegate::GetCellViewSize(RGUIRecyclingScroller& scroller, int dataIndex) {
     const std::optional<int> size = cellSizeDel(dataIndex);
-    if (size && *size >= 0) return static_cast<float>(*size);
+    if (size) return static_cast<float>(*size);
     return scroller.GetAxis() == 0 ? settings.cellWidth : settings.cellHeight;
 }
 

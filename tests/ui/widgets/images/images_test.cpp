@@ -589,6 +589,29 @@ TEST_F(Images, AnAttachWithoutAnImagePreloadsAgainFromItsOwnCallback) {
     EXPECT_TRUE(RGUISpriteAtlasPools::Instance().IsExistsSprite("uis/b_atlas", "green"));
 }
 
+// Scripts may name the sprite by ids of the string pool, and ask for its own size; an image they switched off stays
+// off.
+TEST_F(Images, AScriptsLoadByIdsTakesTheSpritesSizeOnlyWhenAskedAndKeepsAnImageItSwitchedOff) {
+    ui.Show(R"({"RectTransform": {"sizeDelta": [10, 10]}, "Image": {}, "ImageAttach": {}})");
+    const RGUIImage& image = *ui.Get<RGUIImage>();
+    ASSERT_EQ(ui.Run(R"(attach, Id = Find('', 'ImageAttach'), StringPool.LuaStringToId
+                        attach:SetImageEnabled(false)
+                        attach:LoadNativeSizeSpriteInId(Id 'uis/b_atlas', Id 'green', function() done = 1 end))"),
+              "");
+    ASSERT_TRUE(ui.AwaitLua("done == 1"));
+    const RGUISprite* green = image.GetSprite();
+    ASSERT_NE(green, nullptr);
+    EXPECT_EQ(image.node->rectTransform->GetSizeDelta(), green->GetSize());
+    EXPECT_EQ(green->width, 32);
+    EXPECT_FALSE(image.IsEnabled());
+
+    image.node->rectTransform->SetSizeDelta({10, 10});
+    ASSERT_EQ(ui.Run("attach:LoadSpriteInId(Id 'uis/a_atlas', Id 'white', function() done = 2 end)"), "");
+    ASSERT_TRUE(ui.AwaitLua("done == 2"));
+    EXPECT_NE(image.GetSprite(), green);
+    EXPECT_EQ(image.node->rectTransform->GetSizeDelta(), Vector2(10, 10));
+}
+
 TEST_F(Images, ARawImageShowsADownloadedPictureAndLogsAnythingElse) {
     ui.Show(R"({"RawImage": {"enabled": false}})");
     host::Image picture(1, 1);

@@ -364,6 +364,9 @@ TEST_F(Scroller, CellsTakeTheScriptsSizeOrElseTheRecordsOne) {
     Run("cells.CellSizeDel = function(index) if index == 4 then error('unsized') end return index == 3 and 120 or 50 "
         "end");
     EXPECT_EQ(sizes(), "50 120 100");
+    // What the script answers is the size, even one that makes no sense.
+    Run("cells.CellSizeDel = function(index) return index == 2 and -5 or 0 end");
+    EXPECT_EQ(sizes(), "-5 0 0");
     EXPECT_TRUE(ui.log.Has("unsized"));
 }
 
