@@ -91,6 +91,7 @@ void RGUITextMesh::Release() {
     if (mesh) mesh->Clear();
     graphicMesh.reset();
     anchor = host::TextAnchor::UpperLeft;
+    offset = Vector3::Zero();
 }
 
 void RGUITextMesh::SetText(std::string_view value) {
@@ -128,7 +129,7 @@ void RGUITextMesh::UpdateMesh() {
     const std::span<const host::TextVertex> vertices = textGenerator.GetVertices();
     mesh->Clear(false);
     if (!vertices.empty()) {
-        const Vector3 offset = FindOffset(vertices, anchor);
+        offset = FindOffset(vertices, anchor);
         const int vertexCount = static_cast<int>(vertices.size());
         if (!graphicMesh || graphicMesh->vertexCapacity < vertexCount) graphicMesh.emplace(vertexCount);
         RGUIGraphicMeshSafe& quads = *graphicMesh;

@@ -80,6 +80,8 @@ private:
     host::TextSettings settings;
     /// The point of the glyphs' bounds that lies at the node's origin.
     host::TextAnchor anchor = host::TextAnchor::UpperLeft;
+    /// What the last layout moved the scaled glyphs by, so that `anchor` lies at the node's origin.
+    Vector3 offset;
     host::TextGenerator textGenerator;
     /// Made at the first awake and kept while the component is pooled; emptied at `Release`.
     Ref<RMesh> mesh;

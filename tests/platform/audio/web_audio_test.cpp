@@ -389,6 +389,21 @@ TEST_F(WebAudio, ClipsAreSharedAndUnloadedLate) {
     ASSERT_TRUE(AwaitLoaded("audio/big"));
     test::StepFrames(1);
     EXPECT_EQ(Load("audio/slow"), nullptr);
+    {
+        // The overlay's high mark of the clips' size is in whole MB; what is held now shows its tenths.
+        constexpr double kMiB = 1024 * 1024;
+        const int downloadedMb = WebGLWebAudio::GetTotalDownloadAudioClipSize() / static_cast<int>(kMiB);
+        ASSERT_GE(WebGLWebAudio::GetTotalDownloadAudioClipSize() - downloadedMb * kMiB, 0.1 * kMiB)
+            << "a size whose tenths show";
+        auto* overlay = host::GameObject::Create("FPSControl")->AddComponent<ShowFPS>();
+        overlay->SetSwich(true);
+        test::StepFrames(1);
+        EXPECT_THAT(overlay->GetShownText(),
+                    testing::HasSubstr(Format(",  audio:2/4/{0:.1f}m/{1}.0m, asset:",
+                                              WebGLWebAudio::GetTotalAudioClipSize() / kMiB, downloadedMb)));
+        ShowFPS::OnClientStop();
+        overlay->GetGameObject()->Destroy();
+    }
     advanceTo(1999.5);
     test::StepFrames(1);
     EXPECT_NE(Load("audio/later"), nullptr);

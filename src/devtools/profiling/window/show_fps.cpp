@@ -179,14 +179,15 @@ std::string ShowFPS::AudioText() {
         static_cast<float>(static_cast<double>(miniGame.totalAudioClipSize) + WebGLWebAudio::GetTotalAudioClipSize()) /
         kMiB;
     // Once the clip player has downloaded clips, the second pair is what it has downloaded in all, unloads or not.
+    // The high mark is kept in whole MB, and shows as such beside the tenths of what is held.
     if (const int downloaded = WebGLWebAudio::GetTotalDownloadAudioClipCount(); downloaded > 0) {
         maxAudioCount = downloaded;
-        maxAudioSize = static_cast<float>(WebGLWebAudio::GetTotalDownloadAudioClipSize()) / kMiB;
+        maxAudioSize = static_cast<int>(Mb(WebGLWebAudio::GetTotalDownloadAudioClipSize()));
     } else {
         Peak(maxAudioCount, count);
-        Peak(maxAudioSize, sizeMb);
+        Peak(maxAudioSize, static_cast<int>(sizeMb));
     }
-    return Format(",  audio:{0}/{1}/{2:.1f}m/{3:.1f}m", count, maxAudioCount, sizeMb, maxAudioSize);
+    return Format(",  audio:{0}/{1}/{2:.1f}m/{3:.1f}m", count, maxAudioCount, sizeMb, static_cast<float>(maxAudioSize));
 }
 
 std::string ShowFPS::BuildText() {

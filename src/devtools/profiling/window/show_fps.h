@@ -71,7 +71,7 @@ private:
     int64_t maxGraphicMem = 0;
     int maxABSize = 0;
     int maxAudioCount = 0;
-    float maxAudioSize = 0;
+    int maxAudioSize = 0;
     int maxAnimClipCount = 0;
     int maxSkeletonCount = 0;
     int maxSpriteAtlasCount = 0;
