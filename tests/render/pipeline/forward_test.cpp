@@ -388,6 +388,42 @@ TEST_F(ForwardTest, CopiesDepthAtSixteenBitsOnlyOnADeviceOfLittleMemory) {
     }
 }
 
+// Unless the asset decides, a camera has depth only when someone asks for it; drawn beforehand, only the main camera
+// has it.
+TEST_F(ForwardTest, TheDepthOptionDecidesWhichCamerasHaveDepthAndWhen) {
+    Start();
+    AddBox(Unlit(kWhite), {});
+    bool hasDepthBefore = false, hasDepthAfter = false;
+    const auto hasDepth = [] {
+        return host::ShaderGlobals::Get().GetTexture(PropertyToId("_CameraDepthTexture")) != nullptr;
+    };
+    Probe before([&](PipelineContext&) { hasDepthBefore = hasDepth(); });
+    Probe after([&](PipelineContext&) { hasDepthAfter = hasDepth(); });
+    const auto everyCamera = CameraTagFlag::MainCamera | CameraTagFlag::UISceneCamera;
+    before.Register(PassEvent::BeforeRenderingOpaques, everyCamera);
+    after.Register(PassEvent::AfterRenderingOpaques, everyCamera);
+
+    struct Case {
+        DepthMapOption option;
+        const char* tag;
+        bool isDrawnBefore;
+        bool isCopiedAfter;
+    };
+    using enum DepthMapOption;
+    for (const Case& c : {Case{Auto, "MainCamera", false, false}, Case{PerDraw, "MainCamera", true, true},
+                          Case{PerDraw, "UISceneCamera", false, false}, Case{DelayBlit, "MainCamera", false, true},
+                          Case{DelayBlit, "UISceneCamera", false, true}}) {
+        asset->depthmap = c.option;
+        camera->SetTag(c.tag);
+        host::ShaderGlobals::Get().Clear();
+        hasDepthBefore = hasDepthAfter = false;
+        EXPECT_EQ(CountPixels(Shoot(), kWhite), 16 * 16);
+        const std::string label = Format("{0} {1}", EnumName(c.option), c.tag);
+        EXPECT_EQ(hasDepthBefore, c.isDrawnBefore) << label;
+        EXPECT_EQ(hasDepthAfter, c.isCopiedAfter) << label;
+    }
+}
+
 TEST_F(ForwardTest, ThirtyTwoOfFortyLightsReachTheShaderUnlessAssetsComeFromBundles) {
     Start();
     host::SceneLighting::Get().ambientProbe = {};

@@ -235,6 +235,40 @@ TEST_F(Follow, TheOffsetTurnsWithTheTargetOnlyWhenItIsSetAndTheRigLetsItsCameraG
     EXPECT_FALSE(follow->autoRotation);
 }
 
+// A slowly smoothed rig lags behind a new angle until it is told to take it at once; a rig that forgets its focal
+// point leaves the point where it was and stops following.
+TEST_F(Follow, ASyncedRotationHasNoLagAndAClearedFocalPointIsLeftAlone) {
+    RGUINode* rig = world.Build(R"({"name": "SlowRig", "CameraFollow": {"originAngle": [30, 0],
+        "minPitchAngle": 10, "maxPitchAngle": 80, "rotationSmoothing": 1}})",
+                                Layer());
+    auto* slow = rig->GetCom<RGUICameraFollow>();
+    slow->isNeedAwlays = true;
+    slow->SetTarget(hero);
+    test::StepFrames(1);
+    const auto offset = [&] { return slow->GetTransform()->GetPosition() - slow->GetFocalPoint()->GetPosition(); };
+    EXPECT_THAT(offset(), IsNear(Vector3(0, 6, -10.3923f)));
+
+    slow->ChangeAngle(30, 90);
+    test::StepFrames(1);
+    EXPECT_LT(offset().x, -0.01f);
+    EXPECT_LT(offset().z, -10) << "the turn has hardly begun";
+    slow->SyncRotation();
+    test::StepFrames(1);
+    EXPECT_THAT(offset(), IsNear(Vector3(-10.3923f, 6, 0)));
+
+    host::Transform* point = slow->GetFocalPoint();
+    const Handle<RGUINode> pointNode = RGUINodeTree::GetNodeInGo(point->GetGameObject());
+    const Vector3 rigPlace = slow->GetTransform()->GetPosition();
+    slow->ClearFocalPoint();
+    hero->SetPosition({5, 0, 5});
+    test::StepFrames(2);
+    world.Drain();
+    EXPECT_EQ(slow->GetFocalPoint(), nullptr);
+    ASSERT_TRUE(pointNode) << "a cleared focal point is not destroyed";
+    EXPECT_THAT(point->GetPosition(), IsNear(Vector3(0, 0, 0)));
+    EXPECT_THAT(slow->GetTransform()->GetPosition(), IsNear(rigPlace));
+}
+
 TEST_F(Follow, FocalPointsAndTargetsThatOthersDestroyAreForgotten) {
     const Handle<RGUINode> made = RGUINodeTree::GetNodeInGo(follow->GetFocalPoint()->GetGameObject());
     RGUINode* given = world.Build(R"({"name": "Given"})", Layer());
