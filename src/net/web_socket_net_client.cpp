@@ -127,9 +127,12 @@ void WebSocketNetClient::Disconnect() {
 }
 
 void WebSocketNetClient::Clear() {
+    // A handler may hold the last reference to this client.
+    const auto self = shared_from_this();
+    // Scripts hear nothing more of this connection, not even of the close that its disposal waits for.
+    BaseNetClient::Clear();
     Log::Error("[WebSocketNetClient] Clear: {0}, {1}", address, socket != nullptr);
     DropConnection();
-    BaseNetClient::Clear();
 }
 
 void WebSocketNetClient::SetStopProcess(bool isStop) {
