@@ -102,9 +102,11 @@ private:
     RGUIGraphicMeshIdentifier* TryIdentifyMesh() const;
 
     Shape shape;
-    Handle<RGUISprite> rsprite;
+    // In the gap after the shape, which keeps an image to 184 bytes: thousands live at once.
     float cachedReferencePixelsPerUnit = RGUICore::pixelPixelsPerUnit;
+    Handle<RGUISprite> rsprite;
 };
+static_assert(sizeof(RGUIImage) == 184);
 using RGUIImageComDataPool = ComDataPool<RGUIImage::ImageItem>;
 
 }  // namespace skiff
