@@ -581,6 +581,47 @@ TEST(InputField, APinIsMaskedOnScreenInTheClipboardAndOnThePage) {
     EXPECT_EQ(ui.Eval("ended"), "123;");
 }
 
+// What is typed on the page goes through the field's rules and comes back with the page's caret where the typing left
+// it; a committed edit is the field's text; a read-only field keeps its own text and puts it back on the page.
+TEST(InputField, APagesTypingAndCommitGoThroughTheFieldUnlessItIsReadOnly) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "contentType": "Name")", R"(, "WebGLInput": {})"));
+    using Page = WebGLBridge::WebGLInputPlugin;
+    const KeptValues keep(Page::WebGLInputCreate, Page::WebGLInputOnValueChange, Page::WebGLInputOnEditEnd,
+                          Page::WebGLInputText, Page::WebGLInputSelectionStart, Page::WebGLInputSelectionEnd,
+                          Page::WebGLInputSetSelectionRange);
+    static struct {
+        std::string text;
+        int caret = 0;
+        Page::TextListener change, commit;
+    } page;
+    Page::WebGLInputCreate = [](auto, int, int, int, int, int, auto, auto, bool, bool, bool, bool) { return 2; };
+    Page::WebGLInputOnValueChange = [](int, auto listener) { page.change = listener; };
+    Page::WebGLInputOnEditEnd = [](int, auto listener) { page.commit = listener; };
+    Page::WebGLInputText = [](int, std::string_view text) { page.text = text; };
+    Page::WebGLInputSelectionStart = Page::WebGLInputSelectionEnd = [](int) { return page.caret; };
+    Page::WebGLInputSetSelectionRange = [](int, int start, int) { page.caret = start; };
+    field.SetText("");
+    field.GetCom<RGUIWebGLInput>()->SetIsEnabled(true);
+    StepFrames(2);
+    ASSERT_TRUE(page.change && page.commit);
+
+    const std::tuple<std::string_view, int, std::string_view> typed[] = {{"j", 1, "J"}, {"Jo b", 4, "Jo B"}};
+    for (const auto& [text, caret, expected] : typed) {
+        page.caret = caret;
+        page.change(2, text);
+        EXPECT_EQ(std::tuple(field.GetText(), page.text, page.caret), std::tuple(expected, expected, caret)) << text;
+    }
+    page.commit(2, "jo bo");
+    EXPECT_EQ(field.GetText(), "Jo Bo");
+
+    field.options.readOnly = true;
+    page.caret = 6;
+    page.change(2, "Jo Bob");
+    page.commit(2, "Jo Bob");
+    EXPECT_EQ(std::tuple(field.GetText(), page.text, page.caret), std::tuple("Jo Bo", "Jo Bo", 5));
+}
+
 TEST(MiniGameInputField, ShowsTheHostKeyboardOnAClickAndHidesItWhenLeftUnfocusedOrDestroyed) {
     KeptValues keep(WebGLBridge::ShowKeyboard, WebGLBridge::HideKeyboard);
     std::vector<std::string> heard;

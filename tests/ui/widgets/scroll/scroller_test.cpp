@@ -295,6 +295,40 @@ TEST_F(Scroller, AHiddenListReloadsAtItsFactorWhenShownAndLateCellsAreReportedOn
     EXPECT_FALSE(ui.log.Has("CellRefreshDel"));
 }
 
+// A refresh rebuilds the table of sizes where the list stands and fills the shown cells again; an empty list is
+// reloaded from its start; and a list told not to wait rebuilds while it is hidden.
+TEST_F(Scroller, ARefreshRebuildsWhereTheListStandsAndAListThatDoesNotWaitRebuildsWhileHidden) {
+    Show("", 20);
+    scroller->SetScrollPosition(150);
+    StepFrames();
+    ASSERT_THAT(GetShown(), ElementsAre(1, 2, 3, 4));
+    Run(R"(count, refreshed = 30, 0
+           cells.CellRefreshDel = function(cell, index) refreshed = refreshed + 1 paint(cell, index) end
+           list:RefreshAndReloadActiveCellViews(false))");
+    EXPECT_NEAR(scroller->GetScrollPosition(), 150, 0.01f);
+    EXPECT_EQ(scroller->GetScrollSize(), 30 * 100 - 300);
+    EXPECT_EQ(ui.Eval("refreshed"), "4");
+    StepFrames();
+    EXPECT_THAT(GetShown(), ElementsAre(1, 2, 3, 4));
+    Run("list:RefreshAndReloadActiveCellViews(false, 1)");
+    StepFrames(2);
+    EXPECT_THAT(GetShown(), ElementsAre(26, 27, 28, 29));
+
+    Run("count = 0 list:ReloadData(0)");
+    StepFrames();
+    ASSERT_THAT(GetShown(), ElementsAre());
+    Run("count = 3 list:RefreshActiveCellViews()");
+    StepFrames();
+    EXPECT_THAT(GetShown(), ElementsAre(0, 1, 2));
+
+    ui.Find("List")->SetGoActive(false);
+    Run("count = 2 list:SetRefreshOnlyIfEnabled(false) list:ReloadData(0)");
+    EXPECT_EQ(scroller->GetEndDataIndex(), 1);
+    ui.Find("List")->SetGoActive(true);
+    StepFrames(2);
+    EXPECT_THAT(GetShown(), ElementsAre(0, 1));
+}
+
 // The cells follow a reload's placing by themselves, not only once the scroll rect reports that its content moved.
 TEST_F(Scroller, AReloadToTheEndShowsTheLastCellsEvenWhenTheScrollRectDoesNotReport) {
     Show("", 20);

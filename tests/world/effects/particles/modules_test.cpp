@@ -257,5 +257,54 @@ TEST(ParticleMeshModules, NeutralWhenOffAndTheSquareLap) {
     ExpectNear(sheet.GetSheet(0), {0, 0.5f, 2, 2});
 }
 
+// Each transform module either runs its axes to a target along a power of the progress or follows its curves.
+TEST(ParticleMeshModules, TargetsFollowAPowerOfTheProgressAndCurvesTheirScales) {
+    const AnimationCurve rising = AnimationCurve::Linear(0, 0, 1, 1);
+    const AnimationCurve falling = AnimationCurve::Linear(0, 1, 1, 0);
+    const AnimationCurve high = AnimationCurve::Linear(0, 1, 1, 3);
+
+    Scale scale;
+    scale.enable = true;
+    scale.type = ParticleScaleType::TargetScale;
+    scale.scaleTarget = {2, 4, 1};
+    scale.scaleAxesPow = {1, 2, 1, 9};
+    scale.scaleAxesOffset = {0.5f, 0, 0};
+    EXPECT_TRUE(scale.GetTrsScale(0.5f).Equals({1.5f, 1, 0.5f}));
+    scale.type = ParticleScaleType::Curve;
+    scale.curveX = &rising;
+    scale.curveY = &high;
+    scale.curveScale = {2, 1, 1};
+    scale.scaleAxesOffset = {0, 0, 0.25f};
+    EXPECT_TRUE(scale.GetTrsScale(0.5f).Equals({1, 1, 1})) << "x's value on every axis";
+    scale.enableFollowCurveX = false;
+    EXPECT_TRUE(scale.GetTrsScale(0.5f).Equals({1, 2, 0.25f}));
+
+    Move move;
+    move.enable = true;
+    move.type = MoveType::TargetDistance;
+    move.moveDistance = {10, 0, -4};
+    move.moveAxesPow = {1, 1, 2};
+    EXPECT_TRUE(move.GetTrsMove(0.5f).Equals({5, 0, -1}));
+    move.type = MoveType::Curve;
+    move.curveX = &rising;
+    move.curveZ = &falling;
+    move.curveDisScale = {3, 5, 2};
+    EXPECT_TRUE(move.GetTrsMove(0.25f).Equals({0.75f, 0, 1.5f}));
+
+    Rotation rotation;
+    rotation.enable = true;
+    rotation.type = ParticleRotationType::Curve;
+    rotation.curveY = &rising;
+    rotation.curveScale = {1, 360, 1};
+    EXPECT_TRUE(rotation.GetTrsRotation(0.25f).Equals({0, 90, 0}));
+
+    MulUV0ZWAnimation uv;
+    EXPECT_TRUE(uv.GetUV(0.25f).Equals({}));
+    uv.enable = true;
+    uv.uvZCurve = &rising;
+    uv.uvWCurve = &falling;
+    ExpectNear(uv.GetUV(0.25f), {0.25f, 0.75f, 0, 0});
+}
+
 }  // namespace
 }  // namespace skiff::test
