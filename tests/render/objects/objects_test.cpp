@@ -242,6 +242,7 @@ TEST_F(RenderObjects, AMaterialWithoutAShaderOrASourceIsStillSafeToUse) {
 
     material->Destroy();
     const auto clone = MakeRef<RMaterial>(material.GetEvenIfDestroyed());
+    EXPECT_TRUE(log.Has("[RMaterial] BigBug!!, 提供克隆材质球为空!!"));
     clone->SetColor(1, Color::Black());
     EXPECT_EQ(clone->GetColor(1), Color::White());
     clone->Destroy();
