@@ -692,6 +692,7 @@ TEST_F(Pools, FrontsRefuseAtOnceAndFailWithTheItemsId) {
           "RAssetLoadPools.LoadAsset('icons', '0.png', TextAsset, Note, Normal)"}) {
         EXPECT_EQ(game.Eval(Format("{0} .. ' ' .. Notes()", call)), "0 0:nil") << call;
     }
+    EXPECT_TRUE(game.log.Has("[AssetLoadPools] LoadAsset失败, 资源不在manifest中 nowhere, a.txt"));
     {
         // Either front tells a script of a refusal through the hook for host objects.
         const KeptValues keep(WebGLBridge::C2LuaInvokeFun_Param_Int_Object,
@@ -710,6 +711,9 @@ TEST_F(Pools, FrontsRefuseAtOnceAndFailWithTheItemsId) {
     EXPECT_THAT(game.Eval("Notes()"),
                 ::testing::AnyOf(Format("{0}:nil {1}:nil", a, b), Format("{1}:nil {0}:nil", a, b)));
     EXPECT_EQ(game.Eval("AssetLoadPools.LoadAsset('texts', 'b.txt', TextAsset, nil, Normal)"), a);
+    // A synchronous get that finds nothing says so and answers nil.
+    EXPECT_EQ(game.Eval("AssetLoadPools.TryGetAsset('texts', 'c.txt', TextAsset)"), "nil");
+    EXPECT_TRUE(game.log.Has("[AssetLoadPool] TryGetAsset 失败，AB包资源可能未在池中！ texts, c.txt, text"));
 }
 
 TEST_F(Pools, EveryCallbackOfAnItemComesOnceScriptsFirst) {

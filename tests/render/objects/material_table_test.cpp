@@ -178,6 +178,27 @@ TEST(ShaderMetas, ReadsAHandLaidSet) {
                 testing::ElementsAre(RShader::PropertyToID("_MainTex")));
     EXPECT_THAT(shader->passs[0].programs[1].keywords, testing::ElementsAre("A", "B"));
     EXPECT_TRUE(shader->passs[0].programs[1].texturePropertyIds.empty());
+
+    // What the batch renderer asks of it: stand-in textures, which textures a program samples, and a program for a
+    // keyword set that the material database does not have, which is reported once.
+    const int mainTex = RShader::PropertyToID("_MainTex");
+    const int cutoff = RShader::PropertyToID("_Cutoff");
+    EXPECT_EQ(ShaderMetas::GetDefaultTexture(shader.get(), cutoff), nullptr) << "not a texture";
+    EXPECT_EQ(ShaderMetas::GetDefaultTexture(shader.get(), RShader::PropertyToID("_Unknown")),
+              RTextures::GetBatchWhiteTexture());
+    const ShaderMetas::ProgramItem& sampling = shader->passs[0].programs[0];
+    EXPECT_TRUE(ShaderMetas::IsNeedBindTexture(shader.get(), &sampling, mainTex));
+    EXPECT_FALSE(ShaderMetas::IsNeedBindTexture(shader.get(), &sampling, cutoff));
+    EXPECT_TRUE(ShaderMetas::IsNeedBindTexture(shader.get(), &shader->passs[0].programs[1], cutoff))
+        << "a program that names no textures binds them all";
+    ShaderMetas::TryCreateDrawPasss("Test/Hand", std::array<std::string_view, 1>{"Forward"}, std::array{0});
+    const LogCapture log;
+    constexpr int kUnknownKeywords = 1 << 20;
+    for (int call = 0; call < 2; ++call)
+        EXPECT_EQ(ShaderMetas::GetProgramItemInKeyword(shader.get(), 0, kUnknownKeywords, 0), nullptr);
+    EXPECT_EQ(log.Count("[ShaderMetas] GetProgramItemInKeyword失败, BigBug!!！keywordIndex无效, Test/Hand, Forward, "
+                        "1048576"),
+              1);
 }
 
 /// Three sets of one shader each, then, for the GL layer's own drawing, two more. The second list is read only with GL

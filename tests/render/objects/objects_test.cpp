@@ -242,6 +242,7 @@ TEST_F(RenderObjects, AMaterialWithoutAShaderOrASourceIsStillSafeToUse) {
 
     material->Destroy();
     const auto clone = MakeRef<RMaterial>(material.GetEvenIfDestroyed());
+    EXPECT_TRUE(log.Has("[RMaterial] BigBug!!, 提供克隆材质球为空!!"));
     clone->SetColor(1, Color::Black());
     EXPECT_EQ(clone->GetColor(1), Color::White());
     clone->Destroy();
@@ -283,6 +284,24 @@ TEST_F(RenderObjects, AMaterialWrapperFromBeforeARestartLeavesItsSuccessorRegist
     ASSERT_TRUE(hostMaterial) << "a wrapper leaves the host material alone";
     EXPECT_EQ(RMaterials::GetOrCreateRMaterial(hostMaterial.Get()), renewed.Get());
     renewed->Destroy();
+}
+
+// Outside bundle mode wrappers are still made between two runs. One destroyed there must not stay behind for its host
+// material, or every later look-up, in that run or the next, would answer with a dead wrapper.
+TEST_F(RenderObjects, AMaterialWrapperDestroyedBetweenRunsIsMadeAgainForItsHostMaterial) {
+    const KeptValues keep(SystemInfos::s_isAssetBundle);
+    SystemInfos::s_isAssetBundle = false;
+    const Ref<host::Material> hostMaterial = MakeUnlitMaterial();
+    REngine::OnGameStop();
+    const Ref<RMaterial> between = RMaterials::GetOrCreateRMaterial(hostMaterial.Get());
+    ASSERT_TRUE(between);
+    between->Destroy();
+    const Ref<RMaterial> again = RMaterials::GetOrCreateRMaterial(hostMaterial.Get());
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, between);
+    REngine::Initialize();
+    EXPECT_EQ(RMaterials::GetOrCreateRMaterial(hostMaterial.Get()), again.Get());
+    again->Destroy();
 }
 
 TEST_F(RenderObjects, ShadersAreFoundByTheirLastNameAndNumberedFromOneInEachRun) {
