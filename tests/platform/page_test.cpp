@@ -131,6 +131,7 @@ TEST_F(WebPage, TheSdkConfigIsReadOnceUntilDroppedAndAnEmptyOneIsNone) {
 TEST_F(WebPage, TouchMessagesBecomeTouches) {
     std::vector<std::string> events;
     for (auto [event, name] : {std::pair{&WebGLBridge::On_TouchStart, "start"},
+                               {&WebGLBridge::On_TouchDown, "move"},
                                {&WebGLBridge::On_TouchUp, "up"},
                                {&WebGLBridge::On_TouchCancel, "cancel"}}) {
         event->Add(&events, [&events, name](int id, Vector2 at) {
@@ -141,6 +142,7 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     struct Unlisten {
         ~Unlisten() {
             WebGLBridge::On_TouchStart.RemoveAll(owner);
+            WebGLBridge::On_TouchDown.RemoveAll(owner);
             WebGLBridge::On_TouchUp.RemoveAll(owner);
             WebGLBridge::On_TouchCancel.RemoveAll(owner);
         }
@@ -165,7 +167,7 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     EXPECT_EQ(source.GetTouchCount(), 1);
     StepFrames();
     EXPECT_EQ(source.GetTouchCount(), 0);
-    EXPECT_THAT(events, ElementsAre("start 1 100,200", "up 1 110,190", "up 9 0,0"));
+    EXPECT_THAT(events, ElementsAre("start 1 100,200", "move 1 110,190", "up 1 110,190", "up 9 0,0"));
     EXPECT_TRUE(game.log.Has("Malformed touch message"));
 
     // A finger first heard of by a move begins where it is, not where an earlier finger was.
