@@ -8,6 +8,7 @@
 #include "host/animation/animator.h"
 #include "host/animation/clip.h"
 #include "host/animation/controller.h"
+#include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "loading/cache/memory_pressure.h"
 #include "object/entity.h"
@@ -16,6 +17,7 @@
 #include "pack/byte_writer.h"
 #include "pack/package.h"
 #include "render/components/renderer.h"
+#include "render/pipeline/cameras.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
@@ -370,6 +372,31 @@ TEST_F(AnimControllerTest, ASettingWithoutSlotsNeverHidesAndTheCullingModeFollow
     EXPECT_EQ(ui.Eval("called"), "false") << "a setting with nothing to load ignores the request";
     actor->GetCom<RGUIActorRender>()->Clear();
     EXPECT_FALSE(controller->GetIsInUI());
+}
+
+// Under a main camera a world actor keeps the culling that its animator had when it was enabled, unless it is told to
+// animate always.
+TEST_F(AnimControllerTest, UnderAMainCameraAWorldActorKeepsItsOwnCullingUnlessItMustAlwaysAnimate) {
+    host::Camera* eye = host::GameObject::Create("Eye")->AddComponent<host::Camera>();
+    eye->GetGameObject()->SetTag("MainCamera");
+    eye->SetDepth(-1);
+    RGUINode* actor = Spawn("walker");
+    RGUIAnimator* animator = ControllerOf(actor)->GetAnimator();
+    test::StepFrames(2);
+    ASSERT_TRUE(Cameras::IsMainCameraEnable());
+    animator->SetCullingMode(1);
+    actor->GetGameObject()->SetActive(false);
+    actor->GetGameObject()->SetActive(true);
+    RGUIActorRender* render = actor->GetCom<RGUIActorRender>();
+    const auto cullingAfterAFrame = [&] {
+        test::StepFrames(1);
+        return animator->GetCullingMode();
+    };
+    EXPECT_EQ(cullingAfterAFrame(), 1);
+    render->SetAnimatorIsAlwaysAnimate(true);
+    EXPECT_EQ(cullingAfterAFrame(), 0);
+    render->SetAnimatorIsAlwaysAnimate(false);
+    EXPECT_EQ(cullingAfterAFrame(), 1);
 }
 
 // A record may name a setting that the file's section does not hold, or a file may have no such section: there is then
