@@ -86,6 +86,8 @@ protected:
         ui.Define("lit", R"({"name": "Lit", "children": [{"name": "Body", "SkinnedMeshRenderer": {
             "reflectionProbeUsage": "BlendProbesAndSkybox", "renderingLayerMask": 6, "quality": "Bone2",
             "center": [1, 2, 3], "extent": [4, 5, 6]}}]})");
+        ui.Define("off",
+                  R"({"name": "Off", "children": [{"name": "Body", "SkinnedMeshRenderer": {"enabled": false}}]})");
         ui.Define("rooted", R"({"name": "Rooted", "children": [
             {"name": "Body", "SkinnedMeshRenderer": {"rootBone": "../Hip", "bones": []}}, {"name": "Hip"}]})");
         ui.Show("{}");
@@ -211,11 +213,17 @@ TEST_F(SkinnedPixels, ScriptsReachTheHostRenderer) {
     EXPECT_EQ(ui.Eval("tostring(skinned.quality)"), "Bone2");
 }
 
-// The record's probe, layer and bounds settings go to the host renderer itself, with light probes always off.
+// The record's probe, layer and bounds settings go to the host renderer itself, with light probes always off, and the
+// host renderer is on as the record says.
 TEST_F(SkinnedPixels, TheRecordSetsTheHostRenderersProbesLayersAndBounds) {
     const auto* host =
         ui.Instantiate("lit")->FindChildNodeByPath("Body")->GetCom<RGUISkinnedMeshRenderer>()->GetSkinnedMeshRenderer();
     ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->GetEnabled());
+    const auto* off =
+        ui.Instantiate("off")->FindChildNodeByPath("Body")->GetCom<RGUISkinnedMeshRenderer>()->GetSkinnedMeshRenderer();
+    ASSERT_NE(off, nullptr);
+    EXPECT_FALSE(off->GetEnabled());
     EXPECT_EQ(host->reflectionProbeUsage, host::ReflectionProbeUsage::BlendProbesAndSkybox);
     EXPECT_EQ(host->lightProbeUsage, host::LightProbeUsage::Off);
     EXPECT_EQ(host->renderingLayerMask, 6u);
