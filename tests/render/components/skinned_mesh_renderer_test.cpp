@@ -10,6 +10,7 @@
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "object/node.h"
+#include "object/node_objects.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
@@ -211,6 +212,19 @@ TEST_F(SkinnedPixels, ScriptsReachTheHostRenderer) {
     EXPECT_EQ(ui.Eval("boneCount"), "2");
     EXPECT_EQ(ui.Eval("rootName"), "Lower");
     EXPECT_EQ(ui.Eval("tostring(skinned.quality)"), "Bone2");
+}
+
+// A body given back to its pool lets its mesh go: the host renderer that waits for the next body draws none.
+TEST_F(SkinnedPixels, AReleasedBodyLeavesItsHostRendererWithoutAMesh) {
+    RGUINode* actor = Place("smooth");
+    const Ref<host::SkinnedMeshRenderer> host(
+        actor->FindChildNodeByPath("Body")->GetCom<RGUISkinnedMeshRenderer>()->GetSkinnedMeshRenderer());
+    ASSERT_NE(host->GetSharedMesh(), nullptr);
+    RGUIGameObjects::Destroy(actor->GetGameObject());
+    // The body's release lets go of it within a few frames, long before the mesh's pool would unload it.
+    for (int frame = 0; frame < 30 && host && host->GetSharedMesh(); ++frame) test::StepFrames(1);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->GetSharedMesh(), nullptr);
 }
 
 // The record's probe, layer and bounds settings go to the host renderer itself, with light probes always off, and the
