@@ -509,6 +509,22 @@ TEST(EmojiText, AnEmojiIsClearUntilTheAtlasComesAndThenShowsItsCellLessAnInset) 
     }
 }
 
+// The shader makes a glyph blink by the last two components of its uv; the first two still find it in the font.
+TEST(EmojiText, AFlashingGlyphKeepsItsPlaceInTheFontAndIsMarkedForTheShader) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Plain", "EmojiText": {"fontSize": 20, "text": "国"}},
+                             {"name": "Flashing", "EmojiText": {"fontSize": 20, "text": "<flash>国</flash>"}}]})");
+    StepFrames(2);
+    RGUIGraphicMesh& plain = *ui.Get<RGUIEmojiText>("Plain")->graphicMesh;
+    RGUIGraphicMesh& flashing = *ui.Get<RGUIEmojiText>("Flashing")->graphicMesh;
+    ASSERT_EQ(flashing.vertexCount, 4);
+    ASSERT_EQ(plain.vertexCount, 4);
+    for (int corner = 0; corner < 4; ++corner) {
+        const Vector4 glyph = plain.GetVertex(corner).uv;
+        EXPECT_EQ(flashing.GetVertex(corner).uv, Vector4(glyph.x, glyph.y, -1, -1)) << corner;
+    }
+}
+
 TEST(EmojiText, AnUnderlineKeepsTheColourOfItsSpansFirstGlyphOnTheNextLine) {
     Ui ui;
     ui.Show(R"({"EmojiText": {"fontSize": 20, "workingRowWidth": 45,
