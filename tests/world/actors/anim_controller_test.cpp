@@ -5,6 +5,8 @@
 
 #include "assets/animation_pools.h"
 #include "assets/load_pools.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/animation/animator.h"
 #include "host/animation/clip.h"
 #include "host/animation/controller.h"
@@ -237,6 +239,30 @@ TEST_F(AnimControllerTest, ADisabledActorGivesItsClipsUpUnlessItIsTheMainRoleOrT
     EXPECT_EQ(setting->GetLoadPriority(), LoadPriority::Low);
     actor->GetCom<RGUIActorRender>()->Clear();
     EXPECT_EQ(setting->GetLoadPriority(), LoadPriority::ActorAnimationClip);
+}
+
+// A raised priority reaches the real clips that are still on their way; a lower one leaves them as they are.
+TEST_F(AnimControllerTest, ARaisedPriorityReachesTheClipsStillLoading) {
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "real_idle"});
+    WebGLProfiles::OpenProfile();
+    auto& loads = WebGLProfiles::GetProfile<WebGLLoadProfile>();
+    loads.Start();
+    RGUINode* actor = Spawn();
+    test::StepFrames(2);
+    RGUIActorAnimController* controller = ControllerOf(actor);
+    ASSERT_EQ(controller->GetSetting()->GetSlotState(0), SlotState::Loading);
+    const auto idleRow = [&] {
+        const std::string report = loads.BuildReport();
+        const std::size_t at = report.find(", idle, anims/real_idle, ");
+        return at == std::string::npos ? std::string() : report.substr(at, report.find('\n', at) - at);
+    };
+    EXPECT_THAT(idleRow(), testing::HasSubstr(", ActorAnimationClip, "));
+    controller->SetLoadPriority(LoadPriority::Low);
+    EXPECT_THAT(idleRow(), testing::HasSubstr(", ActorAnimationClip, "));
+    controller->SetLoadPriority(LoadPriority::High);
+    EXPECT_THAT(idleRow(), testing::HasSubstr(", High, "));
+    EXPECT_EQ(controller->GetSetting()->GetLoadPriority(), LoadPriority::High);
+    ui.GetServer().ReleaseHeld();
 }
 
 // Riding as the animators see it: the rider's state and speed go to the mount it drives, and dismounting undoes the
