@@ -14,6 +14,7 @@
 #include "platform/bridge.h"
 #include "platform/player_prefs.h"
 #include "platform/sdk_manager_handler.h"
+#include "platform/touch.h"
 #include "support/game/game.h"
 
 namespace skiff::test {
@@ -154,6 +155,16 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     SendMessage("JsToEngine", "OnTouchStart", "4,1,1,5,x,1");
     ASSERT_EQ(WebGLBridge::GetWebGLTouchCount(), 1);
     EXPECT_EQ(WebGLBridge::GetWebGLGetTouchPhase(0), TouchPhase::Began);
+    // A finger is a direct touch, pressed once and fully; one that is not there reads as nothing at all.
+    const host::Touch made = source.GetTouch(0);
+    EXPECT_EQ(std::tuple(made.fingerId, made.pressure, made.maximumPressure, made.tapCount, made.kind),
+              std::tuple(1, 1.0f, 1.0f, 1, host::TouchKind::Direct));
+    for (const int outside : {-1, 1}) {
+        const host::Touch none = source.GetTouch(outside);
+        EXPECT_EQ(std::tuple(none.fingerId, none.position, none.pressure, none.tapCount),
+                  std::tuple(0, Vector2(), 0.0f, 0))
+            << outside;
+    }
     StepFrames();
     EXPECT_EQ(source.GetTouch(0).phase, TouchPhase::Stationary);
 
@@ -195,6 +206,14 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     StepFrames();
     EXPECT_EQ(source.GetTouchCount(), 0);
     EXPECT_THAT(events, ElementsAre("cancel 5 71,96", "cancel 8 1,2"));
+
+    // The page's fingers stand in for the device's only while their source is enabled.
+    auto* pageTouches = host::GameObject::Find("GameRoot/EventSystem")->GetComponent<WebGLTouchInputOverride>();
+    ASSERT_NE(pageTouches, nullptr);
+    pageTouches->SetEnabled(false);
+    EXPECT_EQ(host::EventSystem::GetTouchSource(), nullptr);
+    pageTouches->SetEnabled(true);
+    EXPECT_EQ(host::EventSystem::GetTouchSource(), static_cast<const host::TouchSource*>(pageTouches));
 }
 
 TEST_F(WebPage, APageOnAPhoneStaysBehindWhileItHasNoFocus) {
