@@ -14,6 +14,7 @@
 #include "platform/bridge.h"
 #include "platform/player_prefs.h"
 #include "platform/sdk_manager_handler.h"
+#include "platform/touch.h"
 #include "support/game/game.h"
 
 namespace skiff::test {
@@ -131,6 +132,7 @@ TEST_F(WebPage, TheSdkConfigIsReadOnceUntilDroppedAndAnEmptyOneIsNone) {
 TEST_F(WebPage, TouchMessagesBecomeTouches) {
     std::vector<std::string> events;
     for (auto [event, name] : {std::pair{&WebGLBridge::On_TouchStart, "start"},
+                               {&WebGLBridge::On_TouchDown, "move"},
                                {&WebGLBridge::On_TouchUp, "up"},
                                {&WebGLBridge::On_TouchCancel, "cancel"}}) {
         event->Add(&events, [&events, name](int id, Vector2 at) {
@@ -141,6 +143,7 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     struct Unlisten {
         ~Unlisten() {
             WebGLBridge::On_TouchStart.RemoveAll(owner);
+            WebGLBridge::On_TouchDown.RemoveAll(owner);
             WebGLBridge::On_TouchUp.RemoveAll(owner);
             WebGLBridge::On_TouchCancel.RemoveAll(owner);
         }
@@ -152,6 +155,16 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     SendMessage("JsToEngine", "OnTouchStart", "4,1,1,5,x,1");
     ASSERT_EQ(WebGLBridge::GetWebGLTouchCount(), 1);
     EXPECT_EQ(WebGLBridge::GetWebGLGetTouchPhase(0), TouchPhase::Began);
+    // A finger is a direct touch, pressed once and fully; one that is not there reads as nothing at all.
+    const host::Touch made = source.GetTouch(0);
+    EXPECT_EQ(std::tuple(made.fingerId, made.pressure, made.maximumPressure, made.tapCount, made.kind),
+              std::tuple(1, 1.0f, 1.0f, 1, host::TouchKind::Direct));
+    for (const int outside : {-1, 1}) {
+        const host::Touch none = source.GetTouch(outside);
+        EXPECT_EQ(std::tuple(none.fingerId, none.position, none.pressure, none.tapCount),
+                  std::tuple(0, Vector2(), 0.0f, 0))
+            << outside;
+    }
     StepFrames();
     EXPECT_EQ(source.GetTouch(0).phase, TouchPhase::Stationary);
 
@@ -165,7 +178,7 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     EXPECT_EQ(source.GetTouchCount(), 1);
     StepFrames();
     EXPECT_EQ(source.GetTouchCount(), 0);
-    EXPECT_THAT(events, ElementsAre("start 1 100,200", "up 1 110,190", "up 9 0,0"));
+    EXPECT_THAT(events, ElementsAre("start 1 100,200", "move 1 110,190", "up 1 110,190", "up 9 0,0"));
     EXPECT_TRUE(game.log.Has("Malformed touch message"));
 
     // A finger first heard of by a move begins where it is, not where an earlier finger was.
@@ -193,6 +206,14 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     StepFrames();
     EXPECT_EQ(source.GetTouchCount(), 0);
     EXPECT_THAT(events, ElementsAre("cancel 5 71,96", "cancel 8 1,2"));
+
+    // The page's fingers stand in for the device's only while their source is enabled.
+    auto* pageTouches = host::GameObject::Find("GameRoot/EventSystem")->GetComponent<WebGLTouchInputOverride>();
+    ASSERT_NE(pageTouches, nullptr);
+    pageTouches->SetEnabled(false);
+    EXPECT_EQ(host::EventSystem::GetTouchSource(), nullptr);
+    pageTouches->SetEnabled(true);
+    EXPECT_EQ(host::EventSystem::GetTouchSource(), static_cast<const host::TouchSource*>(pageTouches));
 }
 
 TEST_F(WebPage, APageOnAPhoneStaysBehindWhileItHasNoFocus) {

@@ -22,6 +22,8 @@ struct State {
     WebGLDiskCache::LoadState steaLoadState = WebGLDiskCache::LoadState::None;
     /// Made by each start, and gone between runs.
     std::unique_ptr<WaitQueues> waitCacheMap;
+    /// When the host may fetch the next waiting file. The host paces its own fetches, so nothing here moves it.
+    float nextDownloadTime = 0;
     int totalWaitCount = 0;
     int totalDownloadedCount = 0;
 } state;

@@ -243,6 +243,40 @@ TEST(BundleRecorder, AveragesTheCachedPeriodsOfABundle) {
 namespace skiff {
 namespace {
 
+// A stop closes a recorder and uploads its table as a CSV file of its own; what comes after the stop is not recorded.
+TEST(AssetRecorder, AStopClosesBothRecordersAndUploadsEachTableUnderItsName) {
+    test::ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& bundles = WebGLProfiles::GetProfile<WebGLABProfile>();
+    auto& assets = WebGLProfiles::GetProfile<WebGLAssetProfile>();
+    bundles.Start();
+    assets.Start();
+    test::NextFrame();
+    bundles.OnCacheAssetBundle("uis/bag", 1024);
+    assets.OnLoadAsset("mats", "water.mat", nullptr, 1024);
+    std::vector<std::string> answers;
+    const auto answer = [&](bool isSucc, std::string_view reason) {
+        answers.push_back(Format("{0} {1}", isSucc, reason));
+    };
+    bundles.Stop(answer);
+    assets.Stop(answer);
+    bundles.OnCacheAssetBundle("uis/later", 1024);
+    assets.OnLoadAsset("mats", "later.mat", nullptr, 1024);
+    server.AnswerAll();
+    EXPECT_THAT(answers, testing::ElementsAre("True ok", "True ok"));
+    ASSERT_EQ(server.uploads.size(), 2u);
+    for (const auto& upload : server.uploads) EXPECT_EQ(upload.mimeType, "application/csv") << upload.name;
+    ASSERT_TRUE(server.Find("t_ab.csv"));
+    ASSERT_TRUE(server.Find("t_asset.csv"));
+    EXPECT_TRUE(
+        server.Find("t_ab.csv")->starts_with("Name, LoadCount, UseCount, Mem(kb), ExistTime(s), Active\nuis/bag, 1, "));
+    EXPECT_NE(server.Find("t_asset.csv")->find("\nwater.mat, mats, "), std::string::npos);
+    for (const char* later : {"uis/later", "later.mat"}) {
+        EXPECT_EQ(bundles.BuildReport(0).find(later), std::string::npos) << later;
+        EXPECT_EQ(assets.BuildReport(0).find(later), std::string::npos) << later;
+    }
+}
+
 TEST(AssetRecorder, AveragesTheLoadedPeriodsAndCountsUses) {
     test::ReportServer server;
     WebGLProfiles::OpenProfile();

@@ -103,6 +103,17 @@ TEST_F(FrameworkAudio, AnIntervalAndACountRefusePlaysUntilTheManagerCollectsAFin
     EXPECT_EQ(counted->playingCount, 0) << "the manager finished both";
     EXPECT_FALSE(IsDummy(AudioManager::Play(counted.Get())));
 
+    // A group spaces the plays of all its items alike.
+    const Ref<AudioGroup> group = MakeRef<AudioGroup>();
+    group->interval = 0.3f;
+    const Ref<AudioItem> grouped = Item(AudioItem::AudioPlayMode::SequencePick, {Sub("tap", 0.1)});
+    grouped->audioGroup = group;
+    StepSeconds(0.35);
+    EXPECT_FALSE(IsDummy(AudioManager::Play(grouped.Get())));
+    EXPECT_TRUE(IsDummy(AudioManager::Play(grouped.Get())));
+    StepSeconds(0.35);
+    EXPECT_FALSE(IsDummy(AudioManager::Play(grouped.Get())));
+
     // Finished sources wait, inactive and renamed, under the pool's object.
     host::Transform* pool = AudioManager::Instance().GetTransform()->Find(AudioManager::kPoolObjectName);
     ASSERT_TRUE(pool);
@@ -263,6 +274,31 @@ TEST_F(FrameworkAudio, AFadeInCountsItsDelayAndASubItemWithoutGroupTakesTheItems
     AudioManager::StopAll();
     StepSeconds(0.1);
     EXPECT_FALSE(player->IsPlaying());
+}
+
+// Each play draws the volume, the pitch and the start offset afresh, each within its spread.
+TEST_F(FrameworkAudio, ASourceTakesTheSubItemsVolumePitchAndStartEachWithinItsSpread) {
+    AudioSubItem sub = Sub("wide", 4);
+    sub.volume = 0.5f;
+    sub.randomVolume = 0.1f;
+    sub.pitch = 1.2f;
+    sub.randomPitch = 0.1f;
+    sub.startAt = 2;
+    sub.randomStartAt = 0.5f;
+    const Ref<AudioItem> item = Item(AudioItem::AudioPlayMode::SequencePick, {sub});
+    item->volume = 0.8f;
+    std::set<float> pitches, starts;
+    for (int play = 0; play < 8; ++play) {
+        AudioManager::Play(item.Get());
+        const host::AudioSource& source = *SourcesInUse().back();
+        EXPECT_THAT(source.GetVolume(), FloatNear(0.8f * 0.5f, 0.8f * 0.1f + 1e-6f)) << play;
+        EXPECT_THAT(source.GetPitch(), FloatNear(1.2f, 0.1f + 1e-6f)) << play;
+        EXPECT_THAT(source.GetTime(), FloatNear(2, 0.5f + 1e-3f)) << play;
+        pitches.insert(source.GetPitch());
+        starts.insert(source.GetTime());
+    }
+    EXPECT_GT(pitches.size(), 1u);
+    EXPECT_GT(starts.size(), 1u);
 }
 
 TEST_F(FrameworkAudio, ASoundStaysWhereItWasPlayedOrFollowsItsTransformUntilThatIsDestroyed) {

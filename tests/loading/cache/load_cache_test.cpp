@@ -249,6 +249,26 @@ TEST_F(DiskCache, KeepsTheFirstCopyOfADownloadedText) {
     EXPECT_EQ(host::ReadTextFile(path), "first");
 }
 
+// A stop drops the writes that still wait without telling anyone, and the packaged list until the next start reads it.
+TEST_F(DiskCache, AClearDropsTheWaitingWritesUntoldAndForgetsThePackagedFilesUntilTheNextStart) {
+    ASSERT_TRUE(host::WriteTextFile(content.GetBuiltinFolder() + "/packaged/AssetBundle/kept_k1", "kept"));
+    ASSERT_TRUE(host::WriteTextFile(content.GetBuiltinFolder() + "/packaged/file_list.txt", "AssetBundle/kept_k1\n"));
+    WebGLLoadCache::Initialize();
+    EXPECT_NE(WebGLLoadCache::GetStreamingAssetPath("kept_k1"), "");
+    int told = 0;
+    WebGLLoadCache::TryWriteCache(
+        "waiting", "w1", "", false, 4, Bytes(4), [&](LoadResult, Bytes, const std::string&) { ++told; }, false);
+
+    WebGLLoadCache::Clear();
+    WebGLLoadCache::Update();
+    EXPECT_EQ(told, 0);
+    EXPECT_FALSE(host::FileExists(content.GetDataFolder() + "/waiting_w1"));
+    EXPECT_EQ(WebGLLoadCache::GetStreamingAssetPath("kept_k1"), "");
+    EXPECT_TRUE(WebGLLoadCache::IsUseCache());
+    WebGLLoadCache::Initialize();
+    EXPECT_NE(WebGLLoadCache::GetStreamingAssetPath("kept_k1"), "");
+}
+
 TEST_F(DiskCache, SpreadsWritesOverFramesByCountAndSize) {
     WebGLLoadCache::Initialize();
     const auto writesPerFrame = [](int count, int size) {

@@ -10,6 +10,7 @@
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "object/node.h"
+#include "object/node_objects.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
@@ -86,6 +87,8 @@ protected:
         ui.Define("lit", R"({"name": "Lit", "children": [{"name": "Body", "SkinnedMeshRenderer": {
             "reflectionProbeUsage": "BlendProbesAndSkybox", "renderingLayerMask": 6, "quality": "Bone2",
             "center": [1, 2, 3], "extent": [4, 5, 6]}}]})");
+        ui.Define("off",
+                  R"({"name": "Off", "children": [{"name": "Body", "SkinnedMeshRenderer": {"enabled": false}}]})");
         ui.Define("rooted", R"({"name": "Rooted", "children": [
             {"name": "Body", "SkinnedMeshRenderer": {"rootBone": "../Hip", "bones": []}}, {"name": "Hip"}]})");
         ui.Show("{}");
@@ -211,11 +214,30 @@ TEST_F(SkinnedPixels, ScriptsReachTheHostRenderer) {
     EXPECT_EQ(ui.Eval("tostring(skinned.quality)"), "Bone2");
 }
 
-// The record's probe, layer and bounds settings go to the host renderer itself, with light probes always off.
+// A body given back to its pool lets its mesh go: the host renderer that waits for the next body draws none.
+TEST_F(SkinnedPixels, AReleasedBodyLeavesItsHostRendererWithoutAMesh) {
+    RGUINode* actor = Place("smooth");
+    const Ref<host::SkinnedMeshRenderer> host(
+        actor->FindChildNodeByPath("Body")->GetCom<RGUISkinnedMeshRenderer>()->GetSkinnedMeshRenderer());
+    ASSERT_NE(host->GetSharedMesh(), nullptr);
+    RGUIGameObjects::Destroy(actor->GetGameObject());
+    // The body's release lets go of it within a few frames, long before the mesh's pool would unload it.
+    for (int frame = 0; frame < 30 && host && host->GetSharedMesh(); ++frame) test::StepFrames(1);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->GetSharedMesh(), nullptr);
+}
+
+// The record's probe, layer and bounds settings go to the host renderer itself, with light probes always off, and the
+// host renderer is on as the record says.
 TEST_F(SkinnedPixels, TheRecordSetsTheHostRenderersProbesLayersAndBounds) {
     const auto* host =
         ui.Instantiate("lit")->FindChildNodeByPath("Body")->GetCom<RGUISkinnedMeshRenderer>()->GetSkinnedMeshRenderer();
     ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->GetEnabled());
+    const auto* off =
+        ui.Instantiate("off")->FindChildNodeByPath("Body")->GetCom<RGUISkinnedMeshRenderer>()->GetSkinnedMeshRenderer();
+    ASSERT_NE(off, nullptr);
+    EXPECT_FALSE(off->GetEnabled());
     EXPECT_EQ(host->reflectionProbeUsage, host::ReflectionProbeUsage::BlendProbesAndSkybox);
     EXPECT_EQ(host->lightProbeUsage, host::LightProbeUsage::Off);
     EXPECT_EQ(host->renderingLayerMask, 6u);

@@ -469,6 +469,62 @@ TEST(EmojiText, AnEmojisQuadRunsFromItsLowerLeft) {
     EXPECT_NEAR(mesh.GetVertex(3).uv.w, upperRight.w, 1e-6f);
 }
 
+// Until the atlas comes an emoji would show whatever the material samples, so it draws nothing. Its picture is then its
+// cell less a sixty-fourth of the cell's width on every side, which keeps the neighbouring cells from bleeding in.
+TEST(EmojiText, AnEmojiIsClearUntilTheAtlasComesAndThenShowsItsCellLessAnInset) {
+    Ui ui;
+    ui.Write("emoji/dot.png", MakeStrip({kGreen}));
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "uis/emoji_atlas"});
+    ui.Show(R"({"EmojiText": {"fontSize": 20, "text": "[dot]国"}})");
+    StepFrames(2);
+    ASSERT_FALSE(RGUIEmojiTexts::HasTexture());
+    const auto corners = [&] {
+        RGUIGraphicMesh& mesh = *ui.Get<RGUIEmojiText>()->graphicMesh;
+        EXPECT_EQ(mesh.vertexCount, 8);
+        std::vector<RGUIVertex> vertices;
+        for (int vertex = 0; vertex < 8; ++vertex) vertices.push_back(mesh.GetVertex(vertex));
+        return vertices;
+    };
+    std::vector<RGUIVertex> waiting = corners();
+    ASSERT_EQ(waiting.size(), 8);
+    for (int corner = 0; corner < 4; ++corner) EXPECT_EQ(waiting[corner].color, Color(0, 0, 0, 0)) << corner;
+    EXPECT_GT(waiting[4].color.a, 0) << "the glyph beside it shows";
+
+    ui.GetServer().ReleaseHeld();
+    ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
+    StepFrames(2);
+    const std::vector<RGUIVertex> shown = corners();
+    ASSERT_EQ(shown.size(), 8);
+    for (int corner = 0; corner < 4; ++corner) EXPECT_EQ(shown[corner].color, shown[4].color) << corner;
+    const EmojiInfo cell = *RGUIEmojiTextUtil::ParseText("[dot]", {}).characters[0].emoji;
+    const float inset = cell.size_x / 64;
+    // From the lower left round to the upper left.
+    const Vector2 expected[] = {{cell.x + inset, cell.y + inset},
+                                {cell.x + cell.size_x - inset, cell.y + inset},
+                                {cell.x + cell.size_x - inset, cell.y + cell.size_y - inset},
+                                {cell.x + inset, cell.y + cell.size_y - inset}};
+    for (int corner = 0; corner < 4; ++corner) {
+        EXPECT_NEAR(shown[corner].uv.z, expected[corner].x, 1e-6f) << corner;
+        EXPECT_NEAR(shown[corner].uv.w, expected[corner].y, 1e-6f) << corner;
+    }
+}
+
+// The shader makes a glyph blink by the last two components of its uv; the first two still find it in the font.
+TEST(EmojiText, AFlashingGlyphKeepsItsPlaceInTheFontAndIsMarkedForTheShader) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Plain", "EmojiText": {"fontSize": 20, "text": "国"}},
+                             {"name": "Flashing", "EmojiText": {"fontSize": 20, "text": "<flash>国</flash>"}}]})");
+    StepFrames(2);
+    RGUIGraphicMesh& plain = *ui.Get<RGUIEmojiText>("Plain")->graphicMesh;
+    RGUIGraphicMesh& flashing = *ui.Get<RGUIEmojiText>("Flashing")->graphicMesh;
+    ASSERT_EQ(flashing.vertexCount, 4);
+    ASSERT_EQ(plain.vertexCount, 4);
+    for (int corner = 0; corner < 4; ++corner) {
+        const Vector4 glyph = plain.GetVertex(corner).uv;
+        EXPECT_EQ(flashing.GetVertex(corner).uv, Vector4(glyph.x, glyph.y, -1, -1)) << corner;
+    }
+}
+
 TEST(EmojiText, AnUnderlineKeepsTheColourOfItsSpansFirstGlyphOnTheNextLine) {
     Ui ui;
     ui.Show(R"({"EmojiText": {"fontSize": 20, "workingRowWidth": 45,

@@ -5,9 +5,12 @@
 
 #include "assets/animation_pools.h"
 #include "assets/load_pools.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/animation/animator.h"
 #include "host/animation/clip.h"
 #include "host/animation/controller.h"
+#include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "loading/cache/memory_pressure.h"
 #include "object/entity.h"
@@ -16,6 +19,7 @@
 #include "pack/byte_writer.h"
 #include "pack/package.h"
 #include "render/components/renderer.h"
+#include "render/pipeline/cameras.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "support/graphics.h"
@@ -237,6 +241,30 @@ TEST_F(AnimControllerTest, ADisabledActorGivesItsClipsUpUnlessItIsTheMainRoleOrT
     EXPECT_EQ(setting->GetLoadPriority(), LoadPriority::ActorAnimationClip);
 }
 
+// A raised priority reaches the real clips that are still on their way; a lower one leaves them as they are.
+TEST_F(AnimControllerTest, ARaisedPriorityReachesTheClipsStillLoading) {
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "real_idle"});
+    WebGLProfiles::OpenProfile();
+    auto& loads = WebGLProfiles::GetProfile<WebGLLoadProfile>();
+    loads.Start();
+    RGUINode* actor = Spawn();
+    test::StepFrames(2);
+    RGUIActorAnimController* controller = ControllerOf(actor);
+    ASSERT_EQ(controller->GetSetting()->GetSlotState(0), SlotState::Loading);
+    const auto idleRow = [&] {
+        const std::string report = loads.BuildReport();
+        const std::size_t at = report.find(", idle, anims/real_idle, ");
+        return at == std::string::npos ? std::string() : report.substr(at, report.find('\n', at) - at);
+    };
+    EXPECT_THAT(idleRow(), testing::HasSubstr(", ActorAnimationClip, "));
+    controller->SetLoadPriority(LoadPriority::Low);
+    EXPECT_THAT(idleRow(), testing::HasSubstr(", ActorAnimationClip, "));
+    controller->SetLoadPriority(LoadPriority::High);
+    EXPECT_THAT(idleRow(), testing::HasSubstr(", High, "));
+    EXPECT_EQ(controller->GetSetting()->GetLoadPriority(), LoadPriority::High);
+    ui.GetServer().ReleaseHeld();
+}
+
 // Riding as the animators see it: the rider's state and speed go to the mount it drives, and dismounting undoes the
 // riding parameters and layers.
 TEST_F(AnimControllerTest, ARiderDrivesItsMountsAnimatorUnlessItIsAPartnerOrOnAFightMount) {
@@ -370,6 +398,31 @@ TEST_F(AnimControllerTest, ASettingWithoutSlotsNeverHidesAndTheCullingModeFollow
     EXPECT_EQ(ui.Eval("called"), "false") << "a setting with nothing to load ignores the request";
     actor->GetCom<RGUIActorRender>()->Clear();
     EXPECT_FALSE(controller->GetIsInUI());
+}
+
+// Under a main camera a world actor keeps the culling that its animator had when it was enabled, unless it is told to
+// animate always.
+TEST_F(AnimControllerTest, UnderAMainCameraAWorldActorKeepsItsOwnCullingUnlessItMustAlwaysAnimate) {
+    host::Camera* eye = host::GameObject::Create("Eye")->AddComponent<host::Camera>();
+    eye->GetGameObject()->SetTag("MainCamera");
+    eye->SetDepth(-1);
+    RGUINode* actor = Spawn("walker");
+    RGUIAnimator* animator = ControllerOf(actor)->GetAnimator();
+    test::StepFrames(2);
+    ASSERT_TRUE(Cameras::IsMainCameraEnable());
+    animator->SetCullingMode(1);
+    actor->GetGameObject()->SetActive(false);
+    actor->GetGameObject()->SetActive(true);
+    RGUIActorRender* render = actor->GetCom<RGUIActorRender>();
+    const auto cullingAfterAFrame = [&] {
+        test::StepFrames(1);
+        return animator->GetCullingMode();
+    };
+    EXPECT_EQ(cullingAfterAFrame(), 1);
+    render->SetAnimatorIsAlwaysAnimate(true);
+    EXPECT_EQ(cullingAfterAFrame(), 0);
+    render->SetAnimatorIsAlwaysAnimate(false);
+    EXPECT_EQ(cullingAfterAFrame(), 1);
 }
 
 // A record may name a setting that the file's section does not hold, or a file may have no such section: there is then
