@@ -564,6 +564,12 @@ void GridFindWay::FindNearestValidPoint(int x, int y, int range, int& outX, int&
     }
 }
 
+bool GridFindWay::IsValidPos(int x, int y, int offsetX, int offsetY, int index, int& outX, int& outY) const {
+    outX = WrapAdd(x, WrapMul(offsetX, index));
+    outY = WrapAdd(y, WrapMul(offsetY, index));
+    return !IsBlock(outX, outY, false, false);
+}
+
 void GridFindWay::SetBlock(int x, int y, int cellType) {
     const std::size_t cellCount = static_cast<std::size_t>(width) * height;
     if (!hasDynamicBlocks) {

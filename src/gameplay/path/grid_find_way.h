@@ -58,6 +58,8 @@ public:
     void GetTargetXY(int x, int y, int endX, int endY, int range, int& targetX, int& targetY, int& targetRange) const;
     /// Only the eight cells of each ring along the axes and diagonals are asked.
     void FindNearestValidPoint(int x, int y, int range, int& outX, int& outY) const;
+    /// The point `index` steps of (offsetX, offsetY) from (x, y), and whether it is free of every block.
+    bool IsValidPos(int x, int y, int offsetX, int offsetY, int index, int& outX, int& outY) const;
 
     /// 2 blocks as a passable obstacle does; any other type blocks wholly.
     void SetBlock(int x, int y, int cellType);

@@ -255,6 +255,35 @@ TEST(GridPath, AroundAWalledCellTheNearestFreePointIsTheCellItself) {
     EXPECT_EQ(std::make_pair(x, y), std::make_pair(4, 0));
 }
 
+TEST(GridPath, APointStepsAlongAnOffsetIsValidOnlyWhereNothingBlocksIt) {
+    auto finder = Load(Draw({
+        "..#.H",
+        "B....",
+    }));
+    finder->SetBlock(3, 1, 2);
+    struct Case {
+        int x, y, offsetX, offsetY, index;
+        int outX, outY;
+        bool isValid;
+    };
+    for (const Case& c :
+         {Case{0, 0, 1, 0, 1, 1, 0, true},
+          {0, 0, 1, 0, 2, 2, 0, false},
+          // As for the blocked test: a high area, a border and a dynamic block that the search walks through block it.
+          {0, 0, 2, 0, 2, 4, 0, false},
+          {1, 1, 1, 0, 2, 3, 1, false},
+          {4, 1, -1, 0, 4, 0, 1, false},
+          {4, 1, -1, -1, 1, 3, 0, true},
+          {1, 0, 1, 1, 0, 1, 0, true},
+          {0, 0, 0, 1, 2, 0, 2, false},
+          {2, 1, -1, 0, -2, 4, 1, true}}) {
+        int x = -9, y = -9;
+        EXPECT_EQ(finder->IsValidPos(c.x, c.y, c.offsetX, c.offsetY, c.index, x, y), c.isValid)
+            << c.x << ", " << c.y << " + " << c.index << " × (" << c.offsetX << ", " << c.offsetY << ")";
+        EXPECT_EQ(std::make_pair(x, y), std::make_pair(c.outX, c.outY));
+    }
+}
+
 TEST(GridPath, AreaQuestionsReadTheStoredTypes) {
     auto finder = Load(Draw({"WSOH."}));
     EXPECT_TRUE(finder->IsWaterWay(0, 0));
