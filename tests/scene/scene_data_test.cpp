@@ -390,6 +390,19 @@ TEST(SceneData, ReadsHandLaidPlants) {
     EXPECT_TRUE(area.detailDatas[1].blockInstanceCounts.empty());
 }
 
+// The scene index keeps the data after its downloader goes and hands it out at the next entry without reading the file
+// again, so a release may free only what the drawing made of the plants.
+TEST(SceneData, KeepsItsPlantsThroughARelease) {
+    HandLaidScene scene;
+    scene.withPlants = true;
+    const auto data = Read(scene.Lay());
+    ASSERT_NE(data->rscenePlantsData, nullptr);
+    data->Release();
+    ASSERT_NE(data->rscenePlantsData, nullptr);
+    EXPECT_EQ(data->rscenePlantsData->resList.size(), 2u);
+    EXPECT_THAT(data->rscenePlantsData->plantsAreaDatas.at(0).detailDatas.at(0).blockInstanceCounts, ElementsAre(2));
+}
+
 TEST(SceneData, FailsTheEndCheckOfARecordSectionWhoseLastRecordIsPadded) {
     const std::pair<Id, const char*> cases[] = {
         {Id::Renderers, "UnSerializeTransforms"},
