@@ -89,7 +89,12 @@ void Features::TryHandleWaitLinkList() {
 
 void Features::Execute(PassEvent passEvent, PipelineContext& pipelineContext) {
     const Running running(*this);
-    tempFeatureItems.clear();
+    // The single turns are forgotten when the call ends, so a pass event run from inside a feature skips the types
+    // that have had theirs, and the outer one starts afresh after it.
+    struct Forgetting {
+        std::vector<const std::type_info*>& turns;
+        ~Forgetting() { turns.clear(); }
+    } forgetting{tempFeatureItems};
     for (const FeatureItem& item : linkList) {
         if (item.passEvent != passEvent || !item.IsInPass(pipelineContext)) continue;
         if (HasAny(item.feature->GetAttributeFlag(pipelineContext), AttributeFlag::SingleInPassEvent)) {

@@ -136,6 +136,40 @@ TEST_F(FeaturesTest, AFeatureThatRegistersAnotherWhileItsNeedsAreAskedWaitsForTh
     camera->SetTag(tag);
 }
 
+// A feature may run another pass event from inside its own. The inner call sees which single types have run and
+// forgets them all when it ends, and what the outer feature registers afterwards still waits for the frame's end.
+TEST_F(FeaturesTest, APassEventRunFromInsideAFeatureSharesItsSingleTurnsAndKeepsTheListSteady) {
+    Start();
+    const std::string tag(camera->GetTag());
+    camera->SetTag("MainCamera");
+    PipelineContext context(*asset);
+    context.SetCamera(*camera);
+    Features& features = Features::Instance();
+    std::string trace;
+    Probe late([&](PipelineContext&) { trace += 'L'; });
+    Probe inner([&](PipelineContext&) { trace += 'I'; }, AttributeFlag::SingleInPassEvent);
+    Probe next([&](PipelineContext&) { trace += 'N'; }, AttributeFlag::SingleInPassEvent);
+    Probe outer(
+        [&](PipelineContext& context) {
+            trace += 'O';
+            features.Execute(PassEvent::BeforeRenderingTransparents, context);
+            late.Register(PassEvent::AfterRenderingOpaques);
+        },
+        AttributeFlag::SingleInPassEvent);
+    outer.Register(PassEvent::AfterRenderingOpaques);
+    next.Register(PassEvent::AfterRenderingOpaques);
+    inner.Register(PassEvent::BeforeRenderingTransparents);
+    const std::size_t registered = features.GetFeatureItems().size();
+
+    features.Execute(PassEvent::AfterRenderingOpaques, context);
+    EXPECT_EQ(trace, "ON") << "the inner call skips a type that had its turn, then forgets the turns taken";
+    EXPECT_EQ(features.GetFeatureItems().size(), registered);
+    features.Execute(ProcessStep::MonitorRenderEnd, context);
+    EXPECT_EQ(features.GetFeatureItems().size(), registered + 1);
+    for (Probe* probe : {&outer, &next, &inner, &late}) features.RemoveFeature(probe);
+    camera->SetTag(tag);
+}
+
 TEST_F(FeaturesTest, ExecutersHearEveryStepWithTheNeedsOfLaterCameras) {
     struct Listener final : IExecute {
         void Execute(ProcessStep step, PipelineContext& context) override {
