@@ -140,7 +140,7 @@ void BindTweens(lua::State& state) {
     lua::Enum<host::PathMode>(state, "Tweening.PathMode");
     lua::Enum<host::PathType>(state, "Tweening.PathType");
     lua::Enum<host::RotateMode>(state, "Tweening.RotateMode");
-    lua::Delegates(state, "Tweening", {"Callback", "Callback_int", "EaseFunction", "Getter", "Setter"});
+    lua::Delegates(state, "Tweening", {"Callback", "Callback_int", "EaseFunction"});
     // One getter and one setter serve every kind of value; these are the names that scripts give them per kind.
     lua::Delegates(state, "Tweening.Core",
                    {"Getter_float",      "Setter_float",      "Getter_double",    "Setter_double",  "Getter_int",

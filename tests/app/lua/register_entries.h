@@ -35,6 +35,8 @@ inline constexpr std::string_view kNoHostType = "the host has no such type";
 inline constexpr std::string_view kOneBehaviour = "the host has one behaviour class, OrvelEngine.Behaviour";
 inline constexpr std::string_view kNoTransitions = "selectables have no transitions";
 inline constexpr std::string_view kOneEvent = "the host's events are one class, OrvelEngine.Events.Event";
+inline constexpr std::string_view kTypedAccessors =
+    "a tween's getters and setters are made under the name of their kind of value, in Tweening.Core";
 
 inline constexpr Form kClass = Form::Class;
 inline constexpr Form kTable = Form::Table;
@@ -464,6 +466,8 @@ inline constexpr Entry kEntries[] = {
     {"Tweening.Callback", kDelegate},
     {"Tweening.EaseFunction", kDelegate},
     {"Tweening.Callback_int", kDelegate},
+    {"Tweening.Getter", kDelegate, kTypedAccessors},
+    {"Tweening.Setter", kDelegate, kTypedAccessors},
     {"Tweening.Core.Tweener_float", kClass},
     {"Tweening.Core.Tweener_Vector2", kClass},
     {"Tweening.Core.Tweener_Vector3", kClass},

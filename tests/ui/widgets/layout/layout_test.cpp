@@ -342,6 +342,27 @@ TEST(Layout, ACentredSectorOfFixedArcsTurnsToTheMiddleAndThenBack) {
     }
 }
 
+/// Four children 20 by 10 a quarter turn apart, the first straight up: the group's least size is its radius, and
+/// the size it prefers spans the children's centres and half of each child beyond them.
+TEST(Layout, ACircleReportsItsRadiusAndTheExtentOfItsPlacedChildren) {
+    Ui ui;
+    RGUINode* node = ui.Show(R"({"RectTransform": {}, "CircleLayoutGroup": {"radius": 100, "initAngle": 90}, )" +
+                             Children({{20, 10}, {20, 10}, {20, 10}, {20, 10}}) + "}");
+    const auto* circle = node->GetCom<RGUICircleLayoutGroup>();
+    const Vector2 expected[] = {{0, 100}, {-100, 0}, {0, -100}, {100, 0}};
+    for (int k = 0; k < 4; ++k) {
+        const Vector3 at = ui.Find(std::to_string(k))->transform->GetLocalPosition();
+        EXPECT_NEAR(at.x, expected[k].x, 1e-4f) << k;
+        EXPECT_NEAR(at.y, expected[k].y, 1e-4f) << k;
+    }
+    for (const int axis : {0, 1}) {
+        EXPECT_EQ(circle->GetTotalMinSize(axis), 100) << axis;
+        EXPECT_EQ(circle->GetTotalFlexibleSize(axis), 0) << axis;
+    }
+    EXPECT_NEAR(circle->GetTotalPreferredSize(0), 200 + 20, 1e-4f);
+    EXPECT_NEAR(circle->GetTotalPreferredSize(1), 200 + 10, 1e-4f);
+}
+
 TEST(Layout, ACircleOfAModeItDoesNotKnowLeavesItsChildrenWhereTheyAre) {
     Ui ui;
     RGUINode* node = ui.Show(R"({"RectTransform": {}, "CircleLayoutGroup": {"radius": 50}, )" + Children(kThree) + "}");
