@@ -29,7 +29,6 @@ void RSingleScenes::Initialize(RTransform& sceneRoot) {
 void RSingleScenes::Release() {
     if (!isInitialized) return;
     isInitialized = false;
-    ++round;
     curActiveSceneIndex = 0;
     for (std::unique_ptr<RScene>& scene : scenes) scene->Release();
     focusTransform = nullptr;
@@ -57,15 +56,13 @@ void RSingleScenes::EnterScene(std::string_view sceneName, const RSceneDataRef& 
     shown.SetFocusTransform(nullptr);
     next.SetFocusTransform(focusTransform);
     const int frame = SRPTime::GetFrameCount();
-    next.StartLoadBaseAssets([this, incoming, frame, name = std::string(sceneName), started = round,
-                              complete = std::move(complete)](bool isSucc) {
-        OnBaseAssetsLoaded(isSucc, incoming, frame, name, started, complete);
-    });
+    next.StartLoadBaseAssets([this, incoming, frame, name = std::string(sceneName), complete = std::move(complete)](
+                                 bool isSucc) { OnBaseAssetsLoaded(isSucc, incoming, frame, name, complete); });
 }
 
-void RSingleScenes::OnBaseAssetsLoaded(bool isSucc, int incoming, int frame, const std::string& sceneName, int started,
+void RSingleScenes::OnBaseAssetsLoaded(bool isSucc, int incoming, int frame, const std::string& sceneName,
                                        const Completion& complete) {
-    if (started != round) return;
+    // A release releases the incoming scene too, which then drops its completion: none comes after it.
     scenes[static_cast<size_t>(curActiveSceneIndex)]->Release();
     curActiveSceneIndex = incoming;
     Shown().SetFocusTransform(focusTransform);

@@ -80,7 +80,7 @@ public:
     RTransform* GetRoot() const { return root; }
 
 private:
-    void OnBaseAssetsLoaded(bool isSucc, int incoming, int frame, const std::string& sceneName, int round,
+    void OnBaseAssetsLoaded(bool isSucc, int incoming, int frame, const std::string& sceneName,
                             const Completion& complete);
 
     const bool isUIScene;
@@ -90,8 +90,6 @@ private:
     int curActiveSceneIndex = 0;
     RTransform* focusTransform = nullptr;
     int nextUnloadUnusedAssetsTime = 0;
-    /// Moves on with each release, so that a switch that completes after it changes nothing.
-    int round = 0;
 };
 
 }  // namespace skiff

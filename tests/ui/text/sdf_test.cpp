@@ -118,6 +118,19 @@ TEST(SdfFontRecord, ReadsHandLaidDescriptionsBackToBack) {
             std::tuple(made->metrics.width, made->metrics.horizontalAdvance, made->glyphRect.width, made->channelIndex),
             std::tuple(0.f, 0.f, 0, 0));
     }
+
+    // The same completion, asked for one character at a time: neither touches a glyph that the font has.
+    plain.AddSynthesizedCharacter(U'A');
+    plain.AddMissingCharacter(U'A', U' ');
+    EXPECT_EQ(plain.GetCharacterGlyph(U'A')->glyphRect.x, 0);
+    plain.AddMissingCharacter(U'\u3000', U' ');
+    ASSERT_TRUE(plain.GetCharacterGlyph(U'\u3000'));
+    EXPECT_EQ(plain.GetCharacterGlyph(U'\u3000')->glyphRect.x, 20);
+    empty.AddMissingCharacter(U'\u3000', U' ');
+    EXPECT_FALSE(empty.GetCharacterGlyph(U'\u3000'));
+    empty.AddSynthesizedCharacter(U'\u3000');
+    ASSERT_TRUE(empty.GetCharacterGlyph(U'\u3000'));
+    EXPECT_EQ(empty.GetCharacterGlyph(U'\u3000')->metrics.horizontalAdvance, 0.f);
 }
 
 TEST(SdfTags, ApplyWhatTheyNameAndShowWhatIsNoTag) {

@@ -31,8 +31,18 @@ void RGUISdfFont::ReadDataInBuffer(MemStream& stream, bool isRGBAAtlas) {
         glyphDict.try_emplace(unicode, RGUIGlyph{stream.Read<RGUIGlyph::Metrics>(), stream.Read<RGUIGlyph::AtlasRect>(),
                                                  isRGBAAtlas ? stream.ReadInt() : 0});
     }
-    for (const char32_t unicode : kSynthesizedCharacters) glyphDict.try_emplace(unicode);
-    if (const RGUIGlyph* space = GetCharacterGlyph(U' ')) glyphDict.try_emplace(U'\u00A0', *space);
+    for (const char32_t unicode : kSynthesizedCharacters) AddSynthesizedCharacter(unicode);
+    AddMissingCharacter(U'\u00A0', U' ');
+}
+
+void RGUISdfFont::AddSynthesizedCharacter(char32_t unicode) {
+    glyphDict.try_emplace(unicode);
+}
+
+void RGUISdfFont::AddMissingCharacter(char32_t missingUnicode, char32_t replaceUnicode) {
+    if (glyphDict.contains(missingUnicode)) return;
+    if (const RGUIGlyph* replacement = GetCharacterGlyph(replaceUnicode))
+        glyphDict.emplace(missingUnicode, *replacement);
 }
 
 bool RGUISdfFont::HasSize() const {

@@ -67,6 +67,10 @@ public:
     void ReadDataInBuffer(MemStream& stream, bool isRGBAAtlas);
     /// Null if it has none.
     const RGUIGlyph* GetCharacterGlyph(char32_t unicode) const;
+    /// Gives a character that the font lacks an empty glyph, which draws nothing and takes no room.
+    void AddSynthesizedCharacter(char32_t unicode);
+    /// Gives a character that the font lacks the glyph of another, when it has that one.
+    void AddMissingCharacter(char32_t missingUnicode, char32_t replaceUnicode);
     bool IsValid() const { return static_cast<bool>(fontTexture); }
     /// Whether texts can be laid out and mapped with it: it has a point size and an atlas size. Says once which
     /// font lacks them.
