@@ -68,8 +68,10 @@ const Atlas* RGUISkeletonAtlasAsset::GetAtlas() {
     }
     if (atlas) return atlas.get();
     try {
-        atlas = std::make_unique<Atlas>(atlasFileText,
-                                        [this](AtlasPage& page, std::string_view path) { LoadPage(page, path); });
+        atlas = std::make_unique<Atlas>(
+            atlasFileText, [loader = RMaterialsTextureLoader(*this)](AtlasPage& page, std::string_view path) {
+                loader.Load(page, path);
+            });
     } catch (const std::exception& failure) {
         Log::Error("[RGUISkeletonAtlasAsset] Error reading atlas file for atlas asset \n{0}\n", failure.what());
         return nullptr;
@@ -77,7 +79,8 @@ const Atlas* RGUISkeletonAtlasAsset::GetAtlas() {
     return atlas.get();
 }
 
-void RGUISkeletonAtlasAsset::LoadPage(AtlasPage& page, std::string_view path) {
+void RMaterialsTextureLoader::Load(AtlasPage& page, std::string_view path) const {
+    RMaterial* const material = atlasAsset->GetMaterial();
     if (!material) {
         Log::Error("[RMaterialsTextureLoader] Material with texture name \"{0}\" not found for atlas asset ",
                    std::filesystem::path(path).stem().string());

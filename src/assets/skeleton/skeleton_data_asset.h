@@ -45,9 +45,6 @@ public:
     LoadState GetLoadState() const { return loadState; }
 
 private:
-    /// The runtime's page loader: binds each page to the material, sized by its texture when the text gives none.
-    void LoadPage(host::skeletal::AtlasPage& page, std::string_view path);
-
     int materialId = 0;
     std::string atlasBundleName;
     std::string atlasAssetName;
@@ -56,6 +53,18 @@ private:
     RMaterial* material = nullptr;
     std::unique_ptr<host::skeletal::Atlas> atlas;
     LoadState loadState = LoadState::None;
+};
+
+/// The runtime's page loader of one atlas: binds each page to the atlas's material, sized by the material's texture
+/// when the text gives the page no size.
+class RMaterialsTextureLoader {
+public:
+    explicit RMaterialsTextureLoader(const RGUISkeletonAtlasAsset& atlasAsset) : atlasAsset(&atlasAsset) {}
+
+    void Load(host::skeletal::AtlasPage& page, std::string_view path) const;
+
+private:
+    const RGUISkeletonAtlasAsset* atlasAsset;
 };
 
 /// A skeleton of the UI as its asset bundle gives it: the binary skeleton, parsed when first wanted and then shared by

@@ -207,6 +207,23 @@ TEST_F(RenderObjects, ABorrowedTargetReleasedAsATemporaryServesTheNextTemporary)
     EXPECT_TRUE(target);
 }
 
+TEST_F(RenderObjects, AWrapperRefusedForAHostTextureLeavesTheFirstRegisteredWhenItGoes) {
+    // A script's wrapper of a pooled target that the pool then hands to the pipeline again.
+    const Ref<host::RenderTexture> target = host::RenderTexture::GetTemporary({16, 16});
+    const Ref<RRenderTexture> first = RTextures::GetOrCreateRRenderTexture(target.Get());
+    host::RenderTexture::ReleaseTemporary(target.Get());
+    const LogCapture log;
+    const Ref<RRenderTexture> temporary = RRenderTexture::GetTemporary({16, 16});
+    ASSERT_EQ(temporary->GetHostRenderTexture(), target.Get());
+    EXPECT_NE(temporary, first);
+    EXPECT_EQ(log.Count("[RTextures] OnCreateRTexture  BigBug!!! 重复创建 : "), 1);
+    EXPECT_EQ(RTextures::GetOrCreateRRenderTexture(target.Get()), first.Get());
+
+    RRenderTexture::ReleaseTemporary(temporary.Get());
+    EXPECT_EQ(RTextures::GetOrCreateRRenderTexture(target.Get()), first.Get());
+    RObject::Destroy(first);
+}
+
 TEST_F(RenderObjects, OnlyEightBitCubemapsGoToLinearAndTheRecordStaysAsItIs) {
     const Ref<host::Material> material = MakeMaterial(R"(
         @shader Test/Cube

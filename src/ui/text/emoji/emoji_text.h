@@ -94,6 +94,8 @@ public:
     void Clear();
     void ForceSetAllDirty();
     void ForceCalculateRect() { CalculateRect(); }
+    /// Reads the emoji table that every emoji text lays out with.
+    static void BuildEmojiLookUp(std::string_view emojiContent) { RGUIEmojiTextUtil::BuildEmojiLookUp(emojiContent); }
 
     /// Replaces the listener of that link.
     void AddClickListener(ClickListener action, int index) { callBackDir[index] = std::move(action); }

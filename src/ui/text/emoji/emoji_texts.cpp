@@ -66,7 +66,7 @@ void RGUIEmojiTexts::ReadSetting(MemStream& stream) {
 
 void RGUIEmojiTexts::LoadAndBuildEmojiSetting(std::string_view emojiTxt) {
     state.emojiMat = MaterialDatas::GetMiscSharedMaterial("uiemoji.mat");
-    RGUIEmojiTextUtil::BuildEmojiLookUp(emojiTxt);
+    RGUIEmojiText::BuildEmojiLookUp(emojiTxt);
 }
 
 RMaterial* RGUIEmojiTexts::TryGetEmojiMat() {

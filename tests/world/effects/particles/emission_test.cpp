@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "world/effects/particles/emission.h"
+#include "world/effects/particles/library_pools.h"
 #include "world/effects/particles/particle_setting.h"
 #include "world/effects/particles/random_source.h"
 #include "world/effects/particles/shape.h"
@@ -348,6 +349,20 @@ TEST(ParticleRate, ModesOfTheRateCurve) {
     GPUParticleCore::SetRandomNumberIndex(0);
     rate.SetStartData();
     EXPECT_EQ(rate.rateOverTime_Lerp, 0.882854f);
+
+    // A record may name the curve without the highest rate, so a pooled rate comes back as made, not with the highest
+    // rate and the curve of the system that used it last.
+    RateOverTime* pooled = MulParticleMeshDataPool::GetRateOverTime();
+    pooled->maxValue = 30;
+    pooled->minMaxCurveValue.mode = ParticleCurveMode::TwoConstants;
+    pooled->minMaxCurveValue.minMaxValue = {2, 4};
+    MulParticleMeshDataPool::Release(pooled);
+    RateOverTime* again = MulParticleMeshDataPool::GetRateOverTime();
+    EXPECT_EQ(again, pooled);
+    EXPECT_EQ(again->maxValue, 0);
+    EXPECT_EQ(again->minMaxCurveValue.mode, ParticleCurveMode::Constant);
+    EXPECT_EQ(again->GetRate(0.5f), 0);
+    MulParticleMeshDataPool::Release(again);
 }
 
 std::vector<int32_t> Fire(BurstEmitData& state, float deltaTime, int frames) {
