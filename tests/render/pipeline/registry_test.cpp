@@ -663,6 +663,38 @@ TEST_F(RegistryTest, DrawingSettingsTakeTheTagsInOrderAndTheOptimisedSortingWhen
     EXPECT_TRUE(log.Has("CreateDrawingSettings Error!"));
 }
 
+TEST_F(RegistryTest, FilteringWidensTheDefaultLayerByQualityAndFullyForTheUICamera) {
+    using enum RenderingLayerMask;
+    const auto asset = MakeRef<QelRenderPipelineAsset>();
+    PipelineContext forward(*asset);
+    forward.SetCamera(*camera);
+    const struct {
+        SRPQualityLevel level;
+        bool isUIcamera;
+        RenderingLayerMask asked;
+        RenderingLayerMask filtered;
+    } cases[] = {
+        {SRPQualityLevel::Perfect, false, Default, Default | DefaultLimitInPQ | DefaultLimitInGQ | DefaultLimitInNQ},
+        {SRPQualityLevel::Good, false, Default, Default | DefaultLimitInGQ | DefaultLimitInNQ},
+        {SRPQualityLevel::Normal, false, Default, Default | DefaultLimitInNQ},
+        {SRPQualityLevel::Low, false, Default, Default},
+        {SRPQualityLevel::Low, true, Default, Default | DefaultLimitInPQ | DefaultLimitInGQ | DefaultLimitInNQ},
+        {SRPQualityLevel::Normal, false, Default | ToonEdge, Default | ToonEdge | DefaultLimitInNQ},
+        {SRPQualityLevel::Perfect, true, ToonEdge, ToonEdge},
+    };
+    for (const auto& each : cases) {
+        asset->quality.qualityLevel = each.level;
+        forward.isUIcamera = each.isUIcamera;
+        const host::FilteringSettings filtering =
+            RenderPipelineUtil::CreateFilteringSettings(forward, host::RenderQueueRange::Transparent(), 5, each.asked);
+        EXPECT_EQ(filtering.renderingLayerMask, static_cast<uint32_t>(each.filtered))
+            << "quality " << static_cast<int>(each.level) << (each.isUIcamera ? ", UI camera" : "") << ", asked "
+            << static_cast<int>(each.asked);
+        EXPECT_EQ(filtering.layerMask, 5);
+        EXPECT_EQ(filtering.renderQueueRange.lowerBound, host::RenderQueueRange::Transparent().lowerBound);
+    }
+}
+
 TEST(ObjectNamesTest, RemembersANameUntilItHasFilledUp) {
     ObjectNames& names = ObjectNames::Instance();
     host::GameObject* object = host::GameObject::Create("first");
