@@ -132,6 +132,14 @@ TEST_F(UiData, ReadsAHandLaidIndexAndTheFileItCarries) {
     EXPECT_EQ(RGUIDatas::GetString(0, 1), "carried");
 }
 
+TEST_F(UiData, AnEmptyIndexIsReportedAndTheTableStaysAsItWas) {
+    MemStream stream(Bytes{});
+    RGUIDatas::ReadDataInBuffer(stream, 0, 0);
+    EXPECT_TRUE(log.Has("[RGUIDatas] ReadDataInBuffer, size为0, 开启了RGUI, 但可能RGUISetting文件里未开启RGUIData"));
+    EXPECT_EQ(RGUIDatas::GetRGUIDataId("uis/bag"), kBagFile);
+    EXPECT_TRUE(Await("uis/bag", "bag.prefab"));
+}
+
 TEST_F(UiData, WhatCannotComeFailsAndCanBeAskedForAgain) {
     // A bundle that the index does not hold is reported once, and then only waited for: it never fails.
     for (int frame = 0; frame < 5; ++frame) {
@@ -163,6 +171,7 @@ TEST_F(UiData, ARestartKeepsLoadedFilesUnlessTheVersionChanged) {
     world.Restart();
     EXPECT_EQ(StateOf(kResidentFile), LoadState::Loading) << "until the index is read again";
     Restart();
+    EXPECT_TRUE(log.Has("[RGUIDatas] 注意此次重登资源版本未发生变化，不需要重新读取数据"));
     EXPECT_EQ(StateOf(kBagFile), LoadState::LoadSucc);
     EXPECT_EQ(StateOf(kResidentFile), LoadState::None);
     EXPECT_TRUE(Await("uis/main", "hud.prefab"));

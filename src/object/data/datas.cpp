@@ -130,8 +130,10 @@ void RGUIDatas::ReadDataInBuffer(MemStream& stream, int offset, int size) {
         file.md5 = index.ReadShortString();
         file.bytesSize = index.ReadInt();
     }
+    const int bundleCount = index.ReadCount(kBundleEntryBytes);
     StringMap<int> idOfBundle;
-    for (int count = index.ReadCount(kBundleEntryBytes); count > 0; --count) {
+    idOfBundle.reserve(bundleCount);
+    for (int left = bundleCount; left > 0; --left) {
         const std::string bundle(StringPool::GetString(index.ReadInt(), true));
         idOfBundle[bundle] = MemStream::CheckIndex(index.ReadShort(), files.size(), "UI data files");
     }

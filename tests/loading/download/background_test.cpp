@@ -129,6 +129,15 @@ TEST_F(Background, ADeviceWithLittleMemoryTakesTheShortListAndLooksOneLevelAhead
     EXPECT_EQ(Settle(), "");
 }
 
+TEST_F(Background, AChosenPreDownloadListThatIsMissingIsReportedAndNothingIsFetched) {
+    content.Write("game.json", R"({"preDownload": [{"entries": [{"name": "a"}]}]})");
+    Start();
+    WebGLStealDownload::SetUseSttingId(2);
+    WebGLStealDownload::StartStealXinshou();
+    EXPECT_EQ(Settle(), "");
+    EXPECT_EQ(log.Count("偷偷下载settingId:2找不到，请重新收集！！！"), 1);
+}
+
 TEST_F(Background, PreLoadWaitsForPreDownloadButNotForOneThatHasEnded) {
     int nameId = 0;
     content.Write("game.json", R"({"preLoad": [{"entries": [{"asset": "a/texture", "type": "Texture"}]}]})");

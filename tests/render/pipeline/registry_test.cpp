@@ -2,9 +2,12 @@
 
 #include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
+#include "host/gfx/graphics.h"
 #include "host/loop/time.h"
 #include "host/loop/window.h"
 #include "host/render/camera.h"
+#include "host/render/light.h"
+#include "host/render/renderer.h"
 #include "host/scene/game_object.h"
 #include "host/scene/scene.h"
 #include "render/batch/batch_core.h"
@@ -661,6 +664,66 @@ TEST_F(RegistryTest, DrawingSettingsTakeTheTagsInOrderAndTheOptimisedSortingWhen
     const test::LogCapture log;
     EXPECT_EQ(RenderPipelineUtil::CreateDrawingSettings(forward, {}, SortingCriteria::CommonOpaque).passTagCount, 0);
     EXPECT_TRUE(log.Has("CreateDrawingSettings Error!"));
+}
+
+TEST_F(RegistryTest, FilteringWidensTheDefaultLayerByQualityAndFullyForTheUICamera) {
+    using enum RenderingLayerMask;
+    const auto asset = MakeRef<QelRenderPipelineAsset>();
+    PipelineContext forward(*asset);
+    forward.SetCamera(*camera);
+    const struct {
+        SRPQualityLevel level;
+        bool isUIcamera;
+        RenderingLayerMask asked;
+        RenderingLayerMask filtered;
+    } cases[] = {
+        {SRPQualityLevel::Perfect, false, Default, Default | DefaultLimitInPQ | DefaultLimitInGQ | DefaultLimitInNQ},
+        {SRPQualityLevel::Good, false, Default, Default | DefaultLimitInGQ | DefaultLimitInNQ},
+        {SRPQualityLevel::Normal, false, Default, Default | DefaultLimitInNQ},
+        {SRPQualityLevel::Low, false, Default, Default},
+        {SRPQualityLevel::Low, true, Default, Default | DefaultLimitInPQ | DefaultLimitInGQ | DefaultLimitInNQ},
+        {SRPQualityLevel::Normal, false, Default | ToonEdge, Default | ToonEdge | DefaultLimitInNQ},
+        {SRPQualityLevel::Perfect, true, ToonEdge, ToonEdge},
+    };
+    for (const auto& each : cases) {
+        asset->quality.qualityLevel = each.level;
+        forward.isUIcamera = each.isUIcamera;
+        const host::FilteringSettings filtering =
+            RenderPipelineUtil::CreateFilteringSettings(forward, host::RenderQueueRange::Transparent(), 5, each.asked);
+        EXPECT_EQ(filtering.renderingLayerMask, static_cast<uint32_t>(each.filtered))
+            << "quality " << static_cast<int>(each.level) << (each.isUIcamera ? ", UI camera" : "") << ", asked "
+            << static_cast<int>(each.asked);
+        EXPECT_EQ(filtering.layerMask, 5);
+        EXPECT_EQ(filtering.renderQueueRange.lowerBound, host::RenderQueueRange::Transparent().lowerBound);
+    }
+}
+
+TEST_F(RegistryTest, CullingFindsShadowCastersWithinTheShadowDistanceOnlyWhereShadowsAreSupported) {
+    const auto asset = MakeRef<QelRenderPipelineAsset>();
+    PipelineContext forward(*asset);
+    forward.SetCamera(*camera);
+    host::GameObject* quad = host::GameObject::Create("Quad");
+    quad->GetTransform()->SetLocalPosition({0, 0, 5});
+    const Ref<host::Mesh> mesh = host::Graphics::MakeFullscreenQuad();
+    quad->AddComponent<host::MeshFilter>()->SetSharedMesh(mesh.Get());
+    quad->AddComponent<host::MeshRenderer>();
+    host::GameObject* sun = host::GameObject::Create("Sun");
+    sun->AddComponent<host::Light>()->type = host::LightType::Directional;
+
+    const auto cull = [&](bool isSupportShadow, float shadowDistance, bool isSimpleCull) {
+        asset->shadow.isSupportShadow = isSupportShadow;
+        asset->shadow.shadowDistance = shadowDistance;
+        host::CullingResults results;
+        RenderPipelineUtil::GetCullingResults(forward, isSimpleCull, results);
+        EXPECT_EQ(results.renderers.size(), 1u);
+        return std::pair<int, int>(std::ssize(results.shadowCasters), std::ssize(results.visibleLights));
+    };
+    EXPECT_EQ(cull(true, 20, false), std::pair(1, 1));
+    EXPECT_EQ(cull(true, 2, false), std::pair(0, 1)) << "the quad lies beyond the shadow distance";
+    EXPECT_EQ(cull(false, 20, false), std::pair(0, 1));
+    EXPECT_EQ(cull(true, 20, true), std::pair(0, 0)) << "a simple culling looks for nothing else";
+    quad->Destroy();
+    sun->Destroy();
 }
 
 TEST(ObjectNamesTest, RemembersANameUntilItHasFilledUp) {
