@@ -109,10 +109,16 @@ void EffectControl::Pause() {
 
 void EffectControl::Resume() {
     if (state != PlayState::Pausing) return;
+    // A pause stopped the particle systems, not their speed, so only the animations get theirs back.
     for (const auto& system : particleSystems)
         if (IsThere(system)) system->Play();
+    for (const auto& animator : animators)
+        if (IsThere(animator)) animator->SetSpeed(playbackSpeed);
+    for (const auto& animation : animations) {
+        if (!IsThere(animation)) continue;
+        if (host::AnimationState* clipState = DefaultState(*animation)) clipState->SetSpeed(playbackSpeed);
+    }
     state = PlayState::Playing;
-    SetPlaybackSpeed(playbackSpeed);
 }
 
 void EffectControl::Reset() {

@@ -221,6 +221,8 @@ void RBatchDynamicBatch::OnGameStop() {
     state.isInitialize = false;
     state.meshDic.clear();
     state.reportedFlags.clear();
+    // Its items point into the data of meshes that may go with the stop.
+    state.combineInstanceList.clear();
     state.lastDynamicBatchFrame = 0;
     MoveAll(state.drawCombineMeshList, state.combineMeshPoolsL2);
     MoveAll(state.combineMeshPoolsL1, state.combineMeshPoolsL2);

@@ -109,7 +109,10 @@ TEST_F(EffectTimeline, TwiceTheSpeedHalvesEveryPeriodAndNoTimeScaleStandsTheTime
     test::StepSeconds(1);
     EXPECT_EQ(control->GetTimer(), timer);
     EXPECT_TRUE(system->IsPaused());
+    // A speed given to a system meanwhile is its own: resuming plays it, and leaves its speed alone.
+    system->main.simulationSpeed = 0.25f;
     control->Resume();
+    EXPECT_EQ(system->main.simulationSpeed, 0.25f);
     test::StepFrames();
     EXPECT_GT(control->GetTimer(), timer);
     EXPECT_TRUE(system->IsEmitting());

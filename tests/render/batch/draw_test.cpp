@@ -295,11 +295,11 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
     const host::VertexAttributeDescriptor secondUV[] = {
         {Position, {}, 4}, {Normal, {}, 3}, {TexCoord0, {}, 2}, {TexCoord1, {}, 2}};
     const auto makeMesh = [](std::span<const host::VertexAttributeDescriptor> layout, int vertexCount, int indexCount,
-                             host::IndexFormat format) {
+                             host::IndexFormat format, int indexStart = 0, int baseVertex = 0) {
         const auto mesh = MakeRef<RMesh>();
         mesh->SetVertexBufferParams(vertexCount, layout);
-        mesh->SetIndexBufferParams(indexCount, format);
-        mesh->SetSubMesh(0, {.indexCount = indexCount});
+        mesh->SetIndexBufferParams(indexStart + indexCount, format);
+        mesh->SetSubMesh(0, {.indexStart = indexStart, .indexCount = indexCount, .baseVertex = baseVertex});
         return mesh;
     };
     const struct {
@@ -308,6 +308,9 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
         int vertexCount, indexCount;
         host::IndexFormat format;
         bool isCombined;
+        // The indices are copied from the front of the mesh's data as they are, so a first sub-mesh that starts further
+        // in, or adds a base vertex, would be combined from the wrong triangles.
+        int indexStart = 0, baseVertex = 0;
     } cases[] = {
         {"small", plain, 4, 6, host::IndexFormat::UInt16, true},
         {"256 indices", plain, 4, 256, host::IndexFormat::UInt16, true},
@@ -316,13 +319,16 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
         {"fewer indices than vertices", plain, 4, 3, host::IndexFormat::UInt16, false},
         {"tangents", tangents, 4, 6, host::IndexFormat::UInt16, false},
         {"a second texture coordinate", secondUV, 4, 6, host::IndexFormat::UInt16, false},
+        {"a sub-mesh past the first index", plain, 4, 6, host::IndexFormat::UInt16, false, 6},
+        {"a sub-mesh with a base vertex", plain, 4, 6, host::IndexFormat::UInt16, false, 0, 2},
     };
     for (int place = 0; const auto& each : cases) {
         SCOPED_TRACE(each.what);
         std::array<Ref<RMesh>, 2> meshes;
         std::array<RBatchRendererData*, 2> run{};
         for (int i = 0; i < 2; ++i) {
-            meshes[i] = makeMesh(each.layout, each.vertexCount, each.indexCount, each.format);
+            meshes[i] =
+                makeMesh(each.layout, each.vertexCount, each.indexCount, each.format, each.indexStart, each.baseVertex);
             RBatchDynamicBatch::AddMesh(meshes[i].Get());
             run[i] = &Add("a", PlaceOf(place++), 10, meshes[i].Get()).batchData;
         }
