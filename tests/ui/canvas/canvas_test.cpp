@@ -860,13 +860,19 @@ TEST_F(CanvasMath, AScalersFirstFactorReachesTheCanvasAsAChangeEvenWhereItHadItA
 }
 
 // A camera canvas is as large as the camera's view at the plane distance, counted back into screen pixels, and stands
-// that far before the camera, facing the same way; one whose camera is its own child stays where it is.
+// that far before the camera, facing the same way; one whose camera is its own child stays where it is. Given its
+// camera, it moves ahead of the overlay canvases in the drawing order.
 TEST_F(CanvasMath, ACameraCanvasTakesTheSizeOfTheViewAtThePlaneAndStandsBeforeItsCamera) {
     ui.Define("camera", R"({"Canvas": {"renderMode": "ScreenSpaceCamera"}})");
+    ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"}})");
     ui.Show(R"({"RectTransform": {}})");
+    RGUICanvas& overlay = *ui.Instantiate("overlay")->GetCanvas();
     RGUINode* node = ui.Instantiate("camera");
     RGUICanvas& canvas = *node->GetCanvas();
     ASSERT_EQ(canvas.GetRenderMode(), RenderMode::ScreenSpaceOverlay) << "no camera yet";
+    // Drawn among the overlay canvases until then, after the older one.
+    RGUICanvasManager::WillRenderCanvases();
+    ASSERT_GT(canvas.GetRenderIndex(), overlay.GetRenderIndex());
 
     auto* eye = host::GameObject::Create("Eye")->AddComponent<host::Camera>();
     eye->SetOrthographic(true);
@@ -876,6 +882,9 @@ TEST_F(CanvasMath, ACameraCanvasTakesTheSizeOfTheViewAtThePlaneAndStandsBeforeIt
     canvas.SetScaleFactor(2);
     canvas.SetCamera(eye);
     ASSERT_EQ(canvas.GetRenderMode(), RenderMode::ScreenSpaceCamera);
+    // A camera canvas is drawn before every overlay one, from the next frame on.
+    RGUICanvasManager::WillRenderCanvases();
+    EXPECT_LT(canvas.GetRenderIndex(), overlay.GetRenderIndex());
 
     // Worked out as the view's size over the world units of one pixel, which rounds differently from the screen size.
     const float height = 2 * eye->GetOrthographicSize();
