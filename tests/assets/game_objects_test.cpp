@@ -202,6 +202,21 @@ TEST_F(Instances, ACleanupRunsBeforeReuseAndADelayedReleaseTouchesNoOtherRequest
     EXPECT_EQ(std::pair(Stats().goCount, Stats().goCountInPool), std::pair(3, 0));
 }
 
+// A parked instance whose node tree someone else destroyed has given its scene objects back to their pool, where
+// another instance may take them: its clean-up is not run on them, and the instance is not handed out again.
+TEST_F(Instances, AParkedInstanceDestroyedBeforeItsCleanupIsNotCleanedOrReused) {
+    Start();
+    host::GameObject* parked = GameObjects::TryGetOrCreate("views", "cell.prefab", true, nullptr);
+    ASSERT_TRUE(parked);
+    int cleanups = 0;
+    ASSERT_TRUE(GameObjects::ReleaseInObj(parked, [&](host::GameObject*) { ++cleanups; }));
+    RGUIGameObjects::Destroy(parked);
+    StepFrames(2);
+    EXPECT_EQ(cleanups, 0);
+    Run("fresh = Make(Sync)");
+    EXPECT_EQ(game.Eval("made[fresh] ~= nil"), "true");
+}
+
 // The id of a parked instance is spent: releasing it again, with a clean-up or with delay, neither holds the
 // instance back from its next user nor calls that clean-up.
 TEST_F(Instances, AParkedInstanceReleasedAgainIsStillReusedAndCleansNothing) {

@@ -296,6 +296,19 @@ TEST_F(ScrollRect, WithoutContentAPositionSetMovesNothing) {
     EXPECT_EQ(scroll->GetVelocity(), Vector2());
 }
 
+// A position beyond any number would put the content nowhere, and every bound after it would be lost: it is not taken.
+TEST_F(ScrollRect, AnEndlessPositionFromAScriptLeavesTheContentWhereItIs) {
+    Show("");
+    StepFrames(2);
+    ASSERT_EQ(ui.Run("Find('', 'ScrollRect').verticalNormalizedPosition = 0.5"), "");
+    const float scrolled = GetScrolled();
+    ASSERT_NEAR(scrolled, 250, 0.01f);
+    for (const std::string_view value : {"math.huge", "-math.huge"}) {
+        ASSERT_EQ(ui.Run(Format("Find('', 'ScrollRect').verticalNormalizedPosition = {0}", value)), "");
+        EXPECT_EQ(GetScrolled(), scrolled) << value;
+    }
+}
+
 // The canvas may interleave the children of the content only; the switch, also from a script, counts at the next change
 // of content and leaves the current one as it is.
 TEST_F(ScrollRect, TheContentAloneIsMarkedForInterleavingAndTheSwitchWaitsForTheNextContent) {
