@@ -32,6 +32,8 @@ constexpr float kLeastVertexScale = 0.001f;
 constexpr float kSizeSteps = 20;
 constexpr float kLeastSizeRange = 0.051f;
 constexpr int kMaxFitPasses = 100;
+/// Measuring counts each of its passes twice against the same limit.
+constexpr int kMaxMeasuringFitPasses = kMaxFitPasses / 2;
 /// Below this, a line's taller characters leave it where its step put it.
 constexpr float kLeastLineRise = 0.01f;
 
@@ -308,7 +310,7 @@ bool RGUISdfText::IsTooTall(float heightLimit) const {
     return last != lines.rend() && GetHeightDownTo(*last) > heightLimit;
 }
 
-void RGUISdfText::ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit) {
+void RGUISdfText::ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit, int fitPasses) {
     const auto minSize = static_cast<float>(settings.minSize);
     const auto maxSize = static_cast<float>(settings.maxSize);
     float low = minSize;
@@ -316,7 +318,7 @@ void RGUISdfText::ArrangeToFit(Arrangement& how, const host::TextSettings& setti
     float& size = how.fontSize;
     for (int pass = 0;; ++pass) {
         Arrange(how);
-        if (!settings.bestFit || pass == kMaxFitPasses) return;
+        if (!settings.bestFit || pass == fitPasses) return;
         const bool isTooLarge = IsTooTall(heightLimit) || std::ranges::any_of(lines, &Line::isTooNarrow);
         if (isTooLarge && size > minSize) {
             high = size;
@@ -351,7 +353,7 @@ float RGUISdfText::GetPreferredHeight(const host::TextSettings& settings, float 
     if (std::exchange(measuredAtWidth, width) != width || !preferredHeight) {
         const bool wraps = Wraps(settings);
         Arrangement how{GetMeasuringSize(settings), wraps ? width + kSlack : kInfinity, wraps, settings.lineSpacing};
-        ArrangeToFit(how, settings, kInfinity);
+        ArrangeToFit(how, settings, kInfinity, kMaxMeasuringFitPasses);
         preferredHeight = RoundUp(GetHeightDownTo(lines.back()));
     }
     return *preferredHeight;
@@ -380,7 +382,7 @@ void RGUISdfText::UpdateMesh(const host::TextSettings& settings, RGUINode& node,
     const Rect rect = node.rectTransform->GetRect();
     const Vector2 limit = Max(rect.GetSize(), Vector2()) + Vector2(kSlack, kSlack);
     Arrangement how{GetOwnSize(settings), limit.x, Wraps(settings), settings.lineSpacing};
-    ArrangeToFit(how, settings, limit.y);
+    ArrangeToFit(how, settings, limit.y, kMaxFitPasses);
     const bool isTruncated = how.wraps && settings.verticalOverflow == host::VerticalOverflow::Truncate;
     if (isTruncated) Truncate(how, limit.y);
 

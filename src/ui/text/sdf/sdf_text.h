@@ -97,8 +97,9 @@ private:
     void Truncate(const Arrangement& how, float heightLimit);
     /// Whether the arrangement reaches below the height, by what it draws.
     bool IsTooTall(float heightLimit) const;
-    /// Leaves in `how` the size that best fit chooses, and the text arranged at it.
-    void ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit);
+    /// Leaves in `how` the size that best fit chooses, and the text arranged at it. After `fitPasses` passes the size
+    /// stays as it is.
+    void ArrangeToFit(Arrangement& how, const host::TextSettings& settings, float heightLimit, int fitPasses);
     /// Of a text that draws no character.
     float GetPreferredSizeOfNothing() const;
     float GetHeightDownTo(const Line& line) const { return lines.front().ascender + line.offset - line.descender; }

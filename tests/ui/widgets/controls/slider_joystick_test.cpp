@@ -240,6 +240,18 @@ TEST_F(Joystick, ClampsToItsRadiusAndIgnoresASecondFinger) {
     EXPECT_THAT(ui.PointOf("Root/Thumb"), IsNear(center, 0.5f));
 }
 
+// A page that lost a lift reports the holding finger coming down again: the old drag ends, and a new one starts.
+TEST_F(Joystick, TheHoldingFingerComingDownAgainEndsItsDragAndStartsAnother) {
+    Show("");
+    const Vector2 center = ui.PointOf("Root");
+    WebGLBridge::OnTouchStart(1, center);
+    WebGLBridge::OnTouchDown(1, center + Vector2(30, 40));
+    WebGLBridge::OnTouchStart(1, center);
+    EXPECT_EQ(ui.Eval("heard"), "true end 30 40 true ");
+    WebGLBridge::OnTouchUp(1, center);
+    EXPECT_EQ(ui.Eval("heard"), "true end 30 40 true false end 0 0 ");
+}
+
 // A finger that was down before the stick existed is not counted when it lifts, or the count would run one short and
 // a second finger lifting would end the first one's hold.
 TEST_F(Joystick, AFingerDownBeforeItWasMadeLeavesTheCountOfFingersRight) {
