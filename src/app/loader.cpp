@@ -91,6 +91,7 @@ void WebGLLoader::Update() {
     WebGLLoadUtility::Update();
     WebGLLoadCache::Update();
     MaterialDatas::Update();
+    if (WebGLBundleCache::GetBaseRes()) WebGLBaseRes::Update();
     // A completion may have started the scripts, and they may have restarted the game.
     if (isStopped) return;
     UpdatePreloadStep();

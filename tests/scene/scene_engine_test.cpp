@@ -874,6 +874,26 @@ TEST_F(SceneEngine, ADownloaderAnswersItsWaitersTogetherThenAtOnceAndKeepsItsSta
     EXPECT_EQ(downloader->GetSceneName(), "harbour_main");
 }
 
+TEST_F(SceneEngine, ADownloaderWhoseSceneDataFailsAnswersFalseAndStartsOverWhenAskedAgain) {
+    constexpr std::string_view kNoScene = "不存在该场景：nowhere_main";
+    game.Boot();
+    const Ref<RSceneDownloader> downloader(&RSceneEngine::GetOrCreateSceneDownloader("nowhere_main"));
+    std::vector<bool> answers;
+    downloader->DownloadScene("nowhere_main", [&](bool isSucc) { answers.push_back(isSucc); });
+    ASSERT_TRUE(game.Await([&] { return answers.size() == 1; }));
+    EXPECT_FALSE(answers[0]);
+    EXPECT_EQ(downloader->GetLoadState(), RSceneDownloader::LoadState::LoadFail);
+    EXPECT_TRUE(downloader->IsDownloaded()) << "a failure is finished too";
+    EXPECT_TRUE(downloader->GetAbNameSet().empty());
+    EXPECT_TRUE(downloader->GetCachedBundles().empty());
+    EXPECT_EQ(game.log.Count(kNoScene), 1);
+
+    downloader->DownloadScene("nowhere_main", [&](bool isSucc) { answers.push_back(isSucc); });
+    ASSERT_TRUE(game.Await([&] { return answers.size() == 2; }));
+    EXPECT_FALSE(answers[1]);
+    EXPECT_EQ(game.log.Count(kNoScene), 2) << "the scene data is asked for again";
+}
+
 /// A base bundle that does not come still counts as answered, but the downloader holds nothing of it: a reference given
 /// back on its name at release could only be the one of whoever fetches that bundle later.
 TEST_F(SceneEngine, ADownloaderHoldsOnlyTheBaseBundlesThatCame) {

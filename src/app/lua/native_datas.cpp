@@ -67,6 +67,8 @@ struct LuaAbItem final : RefCounted {
     Parts subAbItems;
     Parts jitSubAbItems;
     bool isCompressed = false;
+    /// Listed as the smaller JIT build, or took that build's parts.
+    bool isNoMeta = false;
     LuaBundleBody body;
 };
 
@@ -155,7 +157,10 @@ void AddPlainBundle(const Bundle& bundle) {
 void UseNoMetaBuilds(const std::vector<Bundle>& noMetaList) {
     for (const Bundle& noMeta : noMetaList) {
         const Bundle plain = FindBundle(noMeta->name.substr(0, noMeta->name.size() - kNoMetaSuffix.size()));
-        if (plain && SumOfSizes(noMeta->jitSubAbItems) > 0) plain->jitSubAbItems = noMeta->jitSubAbItems;
+        if (plain && SumOfSizes(noMeta->jitSubAbItems) > 0) {
+            plain->jitSubAbItems = noMeta->jitSubAbItems;
+            plain->isNoMeta = true;
+        }
     }
 }
 
@@ -386,9 +391,10 @@ void WebGLLuaNativeDatas::ReadDataInBuffer(MemStream& stream, int offset, int) {
         bundle->subAbItems = ReadParts(stream);
         bundle->jitSubAbItems = ReadParts(stream);
         bundle->isCompressed = bundle->name.ends_with(kCompressSuffix);
+        bundle->isNoMeta = bundle->name.ends_with(kNoMetaSuffix);
         if (bundle->isCompressed) {
             state.compressedList.push_back(bundle);
-        } else if (bundle->name.ends_with(kNoMetaSuffix)) {
+        } else if (bundle->isNoMeta) {
             noMetaList.push_back(bundle);
         } else {
             AddPlainBundle(bundle);

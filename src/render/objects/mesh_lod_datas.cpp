@@ -26,8 +26,8 @@ constexpr float kIdleSeconds[] = {1, 3, 5, 10};
 
 struct MeshItem {
     int guidStrId = 0;
-    LoadState loadState = LoadState::None;
     Ref<RMesh> mesh;
+    LoadState loadState = LoadState::None;
     float lastUseTime = 0;
     /// The table holds a reference of the mesh pool.
     bool needCheckRelease = false;
@@ -108,7 +108,8 @@ void RMeshLodDatas::ReadDataInBuffer(MemStream& stream, int offset, int /*size*/
     OnGameStop();
     stream.position = offset;
     for (const int guidStrId : stream.ReadArray<int32_t>(stream.ReadInt())) {
-        state.meshItemList.push_back({guidStrId, guidStrId < 1 ? LoadState::NoExist : LoadState::None});
+        state.meshItemList.push_back(
+            {.guidStrId = guidStrId, .loadState = guidStrId < 1 ? LoadState::NoExist : LoadState::None});
     }
     state.isInitialized = true;
 }
