@@ -21,8 +21,10 @@ struct State {
     int gcInterval = 60;
     int gcMemThreshold = 125 * kMiB;
 
-    /// Downloaded, or sent to graphics buffers, since the last collection.
+    /// Downloaded, or sent to graphics buffers, since the last collection; and each of the two on its own.
     int64_t totalAllocateMem = 0;
+    int64_t allocateGlBufferMem = 0;
+    int64_t allocateDownloadBufferMem = 0;
     float lastGCTime = 0;
     int gcCount = 0;
     float gcTime = 0;
@@ -34,7 +36,7 @@ void TriggerGC() {
     ++state.gcCount;
     state.gcTime = SRPTime::GetFrameTime() - state.lastGCTime;
     state.lastGCTime = SRPTime::GetFrameTime();
-    state.totalAllocateMem = 0;
+    state.totalAllocateMem = state.allocateGlBufferMem = state.allocateDownloadBufferMem = 0;
     if (state.triggerGCAction) state.triggerGCAction(share);
 }
 
@@ -44,7 +46,7 @@ void WebGLJSGC::Initialize(std::function<void()> startAction, std::function<void
     if (WebGLMemory::memoryCapacity == MemoryCapacity::Lowest) SetGcThreshold(kLowestGcMemThreshold, kLowestGcInterval);
     state.startAction = std::move(startAction);
     state.triggerGCAction = std::move(triggerGCAction);
-    state.totalAllocateMem = 0;
+    state.totalAllocateMem = state.allocateGlBufferMem = state.allocateDownloadBufferMem = 0;
     TriggerGC();
 }
 
@@ -62,10 +64,13 @@ void WebGLJSGC::SetGcThreshold(int gcMemThreshold, int gcInterval) {
 }
 
 void WebGLJSGC::OnDownloadComplete(bool isSucc, int downloadSize) {
-    state.totalAllocateMem += isSucc ? downloadSize : kFailedDownloadSize;
+    const int size = isSucc ? downloadSize : kFailedDownloadSize;
+    state.allocateDownloadBufferMem += size;
+    state.totalAllocateMem += size;
 }
 
 void WebGLJSGC::OnRecordGLBufferData(int glBufferDataSize) {
+    state.allocateGlBufferMem += glBufferDataSize;
     state.totalAllocateMem += glBufferDataSize;
 }
 

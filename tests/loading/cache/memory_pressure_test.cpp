@@ -75,6 +75,38 @@ TEST_F(MemoryBudget, WarnsOfACrashAndAsksForUnloadsForAWhileAfter) {
     EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::Normal));
 }
 
+// In the app's graphics-memory mode the pools unload whenever they may, and judge their idle time by the graphics
+// memory alone: safe up to 250 MiB, warm from 400 MiB, both bounds included.
+TEST_F(MemoryBudget, TheAppsGraphicsMemoryIsSafeUpTo250MiBAndWarmFrom400) {
+    struct Case {
+        bool isAppGraphicMem;
+        int mebibytes;
+        bool isSafe;
+        bool isWarming;
+    };
+    for (const auto& [isAppGraphicMem, mebibytes, isSafe, isWarming] :
+         std::initializer_list<Case>{{false, 0, false, false},
+                                     {false, 500, false, false},
+                                     {true, 0, true, false},
+                                     {true, 250, true, false},
+                                     {true, 251, false, false},
+                                     {true, 399, false, false},
+                                     {true, 400, false, true}}) {
+        WebGLMemory::isUseAppGraphicMem = isAppGraphicMem;
+        WebGLMemory::Initialize();
+        WebGLMemory::IncGraphicMem(mebibytes * kMiB);
+        EXPECT_EQ(WebGLMemory::IsGraphicMemSafe(), isSafe) << isAppGraphicMem << ", " << mebibytes;
+        EXPECT_EQ(WebGLMemory::IsGraphicMemWarming(), isWarming) << isAppGraphicMem << ", " << mebibytes;
+        // Without a sample above safe, only the app mode asks for unloads, and never of what may not be unloaded.
+        EXPECT_EQ(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::Normal), isAppGraphicMem);
+        EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::NotUnload));
+    }
+    // Graphics memory counts only while the budget runs.
+    WebGLMemory::OnGameStop();
+    WebGLMemory::IncGraphicMem(500 * kMiB);
+    EXPECT_TRUE(WebGLMemory::IsGraphicMemSafe());
+}
+
 TEST_F(MemoryBudget, AStopForgetsTheStateButKeepsTheLastSampleAndRestartsThePooledArrayTotals) {
     WebGLMemory::Initialize();
     Sample(350);

@@ -288,6 +288,10 @@ TEST_F(NativeData, RawHandlersReuseTheirBuffersAndRefuseTooMuch) {
     Pass(15.01);
     EXPECT_EQ(Handlers::GetStatistics().totalPoolCount, 1 + 3);
     EXPECT_FALSE(RefCast<WebGLDownloadHandlerRaw>(Handlers::GetOrCreateHandler(1536001, true)));
+    // The bytes handed out again add up past 2 GiB in a long session without turning negative.
+    const int64_t reusedBefore = Handlers::GetStatistics().reusePoolBufferSize;
+    for (int i = 0; i < 1400; ++i) Handlers::GetOrCreateHandler(1536000, true);
+    EXPECT_EQ(Handlers::GetStatistics().reusePoolBufferSize - reusedBefore, int64_t{1400} * 1536000);
 
     Ref<host::DownloadHandler> late = Handlers::GetOrCreateHandler(1, true);
     Stop();

@@ -9,6 +9,8 @@
 #include "assets/instance_pools.h"
 #include "assets/mesh_pools.h"
 #include "core/streams/mem_stream.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/format.h"
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
@@ -221,6 +223,34 @@ TEST_F(AttachmentsTest, AShapeMeshAttachSwitchedOffWhileItsMeshLoadsWithdrawsItA
     spray->SetGoActive(true);
     ASSERT_TRUE(test::StepUntil([&] { return emitter->shape.mesh != nullptr; }, 120));
     EXPECT_EQ(MeshPools::Instance().pools.GetRefCount(bundle, asset), 1);
+}
+
+// A node raised to a higher load priority takes the mesh requests of its shape-mesh attach still waiting with it; a
+// lower one is kept for the next requests and leaves the waiting ones where they are.
+TEST_F(AttachmentsTest, AShapeMeshAttachRaisesItsWaitingMeshRequestsButNeverLowersThem) {
+    RGUINode* spray = ui.Instantiate("spray");
+    auto* attach = spray->GetCom<RGUIShapeMeshAttach>();
+    auto* emitter = spray->FindChildNodeByPath("Emitter")->GetGameObject()->GetComponent<host::ParticleSystem>();
+    const auto path = WebGLDatabase::GuidToPath(attach->GetMeshs()[0].guidStrId);
+    ASSERT_TRUE(path);
+    const std::string bundle(path->abName), asset(path->assetName);
+    spray->SetGoActive(false);
+    ui.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = bundle});
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLLoadProfile>().Start();
+    spray->SetGoActive(true);
+    test::StepFrames(3);
+    attach->SetLoadPriority(LoadPriority::High);
+    attach->SetLoadPriority(LoadPriority::Low);
+    test::StepFrames(3);
+    ui.GetServer().ClearFaults();
+    ASSERT_TRUE(test::StepUntil([&] { return emitter->shape.mesh != nullptr; }, 120));
+
+    const std::string report = WebGLProfiles::GetProfile<WebGLLoadProfile>().BuildReport();
+    const std::size_t row = report.find(asset + ", ");
+    ASSERT_NE(row, std::string::npos) << report;
+    EXPECT_NE(report.substr(row, report.find('\n', row) - row).find(", High, "), std::string::npos) << report;
+    WebGLProfiles::OnGameStop();
 }
 
 // The items that track each mesh's load are shared by every shape-mesh attach: a destroyed one gives them back, and
