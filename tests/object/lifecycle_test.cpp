@@ -62,6 +62,17 @@ TEST_F(Lifecycle, NodesStoredAsDisabledWakeAtTheirFirstEnable) {
     EXPECT_EQ(Heard("destroy"), "destroy:a destroy:b destroy:c");
 }
 
+TEST_F(Lifecycle, ANodeSwitchedOnByAnotherAsTheInstanceWakesWakesWithIt) {
+    // The host tells of the switch before the node has woken, when it is not yet listening.
+    reaction = [](Probe& probe, std::string_view hook) {
+        if (hook == "awake" && probe.node->entity->goName == "a") probe.node->firstChild->SetGoActive(true);
+    };
+    RGUINode* root = world.Build(Probed("a", {Probed("b", {}, R"("active": false,)")}));
+    reaction = nullptr;
+    EXPECT_EQ(Heard("awake enable"), "awake:a enable:a awake:b enable:b");
+    EXPECT_EQ(root->FindChildNodeByPath("b")->activeState, ActiveState::Enable);
+}
+
 TEST_F(Lifecycle, ANodeThatSwitchesItselfOffAsItWakesIsNotEnabled) {
     RGUINode* root = world.Build(Probed("a", {Probed("b", {}, R"("active": false,)")}));
     RGUINode* b = root->FindChildNodeByPath("b");
