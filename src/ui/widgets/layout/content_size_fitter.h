@@ -15,8 +15,9 @@ public:
         static constexpr std::string_view kPoolName = "RGUIContentSizeFitterComDataPool";
         template <class Fields>
         void Describe(Fields& f) {
-            f.Enum("horizontalFit", horizontalFit, FitMode::Unconstrained);
-            f.Enum("verticalFit", verticalFit, FitMode::Unconstrained);
+            // A mode byte past the last fits to the preferred size, as the fitting does for any mode but the first two.
+            f.EnumOrLast("horizontalFit", horizontalFit, FitMode::Unconstrained);
+            f.EnumOrLast("verticalFit", verticalFit, FitMode::Unconstrained);
         }
 
         FitMode horizontalFit = FitMode::Unconstrained;

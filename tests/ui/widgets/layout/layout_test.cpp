@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include "core/streams/mem_stream.h"
+#include "object/data/data.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
+#include "pack/byte_writer.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
 #include "ui/canvas/rect_transform.h"
@@ -443,6 +446,27 @@ TEST(Layout, AFitterOnAStretchedNodeSetsItsSizeDeltaToTheFittedSizeLessTheParent
     RGUIRectTransform& item = *ui.Find("Item")->rectTransform;
     EXPECT_EQ(item.GetRect().GetSize(), Vector2(0, 40));
     EXPECT_EQ(item.GetSizeDelta(), Vector2(-300, 40 - 100));
+}
+
+// Laid out by hand: length, horizontal mode byte, vertical mode byte.
+TEST(LayoutRecords, AFitModeBytePastTheLastFitsToThePreferredSize) {
+    pack::ByteWriter records;
+    records.Int(2).Byte(0).Byte(1);
+    records.Int(2).Byte(2).Byte(3);
+    records.Int(2).Byte(255).Byte(0);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    RGUIContentSizeFitterComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, 3, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 3);
+    using enum RGUIContentSizeFitter::FitMode;
+    const std::pair<RGUIContentSizeFitter::FitMode, RGUIContentSizeFitter::FitMode> expected[] = {
+        {Unconstrained, MinSize}, {PreferredSize, PreferredSize}, {PreferredSize, Unconstrained}};
+    for (int i = 0; i < 3; ++i) {
+        const RGUIContentSizeFitter::Item& item = pool.GetItem(i);
+        EXPECT_EQ(std::pair(item.horizontalFit, item.verticalFit), expected[i]) << i;
+    }
 }
 
 TEST(Layout, NestedGroupsWithAFitterSettleInOnePass) {
