@@ -1,7 +1,5 @@
 #include "object/node.h"
 
-#include <utility>
-
 #include "host/animation/animation.h"
 #include "host/animation/animator.h"
 #include "host/base/log.h"
@@ -41,16 +39,12 @@ std::vector<T*> FindInHostSubtree(const host::GameObject* object, bool includeIn
 
 }  // namespace
 
-RGUINode::~RGUINode() {
-    if (entity) entity->RemoveHolder();
-}
-
 void RGUINode::Attach(host::GameObject& object, RGUIEntity& objectEntity) {
     heldObject = &object;
-    objectEntity.AddHolder();
-    if (RGUIEntity* const previous = std::exchange(entity, &objectEntity)) previous->RemoveHolder();
+    heldEntity = &objectEntity;
     transform = object.GetTransform();
     ++linkChanges;
+    entity = &objectEntity;
 }
 
 void RGUINode::Clear() {
@@ -66,10 +60,10 @@ void RGUINode::Clear() {
     canvasRenderer = nullptr;
     comBlock = nullptr;
     nodeCanvas = nullptr;
-    RGUIEntity* const heldEntity = std::exchange(entity, nullptr);
+    entity = nullptr;
     clipRect = kNoClipRect;
     heldObject = nullptr;
-    if (heldEntity) heldEntity->RemoveHolder();
+    heldEntity = nullptr;
     isInChain = isDestroyDeferred = false;
 }
 

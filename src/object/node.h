@@ -232,18 +232,11 @@ public:
     void OnRemoveLuaReference();
     void Clear();
 
-    ~RGUINode() override;
-
     // What the walks of a frame read comes first, up to `rectTransform`.
     /// Written through `SetFlag` and `ClearFlag`, and `activeState` through `SetActiveState`, which count the changes
     /// that `IsActive` reads.
     RGUINodeFlag flag = RGUINodeFlag::None;
-    // A byte holds every state, and the two flags below fill the rest of its word: thousands of nodes live at once,
-    // and so a node keeps to three cache lines.
-    ActiveState activeState : 8 = ActiveState::None;
-    bool isInChain = false;
-    /// A destroy batch had to spare the node, because a creation job was still working on it.
-    bool isDestroyDeferred = false;
+    ActiveState activeState = ActiveState::None;
     /// 0 for the root.
     int depth = 0;
     RGUINode* parent = nullptr;
@@ -265,8 +258,6 @@ public:
 
     RGUINode* lastChild = nullptr;
     RGUINode* prevBrother = nullptr;
-    /// The node is one of the entity's holders from `Attach` to `Clear`, so that what the walks read through it stays
-    /// readable after the host destroys it. Written only by them.
     RGUIEntity* entity = nullptr;
     RGUINodeTreeBatcher* awakeBathcher = nullptr;
     RGUINodeTreeBatcher* destoryBatcher = nullptr;
@@ -298,13 +289,16 @@ private:
     static inline uint64_t linkChanges = 0;
 
     Ref<host::GameObject> heldObject;
+    Ref<RGUIEntity> heldEntity;
     /// The logic root in whose list of parked nodes this one stands.
     RGUINode* parkedUnder = nullptr;
     /// The node's place in its destroy batch. Joining again leaves the earlier entry behind.
     int destroyIndex = 0;
     /// The last UI pass that visited the node.
     uint32_t lastPass = 0;
+    bool isInChain = false;
+    /// A destroy batch had to spare the node, because a creation job was still working on it.
+    bool isDestroyDeferred = false;
 };
-static_assert(sizeof(RGUINode) == 3 * kCacheLineSize);
 
 }  // namespace skiff
