@@ -119,6 +119,22 @@ TEST_F(BrushPlants, ADestroyedRendererDisposesItsBuffersAtOnce) {
     EXPECT_EQ(CountNear(game.Screenshot(), kReed), 0);
 }
 
+TEST_F(BrushPlants, ADisabledRendererStopsDrawingButKeepsItsCullerAndBuffers) {
+    const Area areas[] = {{{0, 0, 0}, 50}};
+    Start(BrushJson(areas));
+    game.Screenshot();
+    const PlantsRendererDataCull* culler = renderer->GetMainCameraRender();
+    ASSERT_NE(culler, nullptr);
+    renderer->SetEnabled(false);
+    EXPECT_EQ(CountNear(game.Screenshot(), kReed), 0);
+    EXPECT_EQ(renderer->GetMainCameraRender(), culler);
+    EXPECT_EQ(culler->GetPooledBufferCount(), 1);
+    renderer->SetEnabled(true);
+    EXPECT_GT(CountNear(game.Screenshot(), kReed), 0);
+    EXPECT_EQ(renderer->GetMainCameraRender(), culler);
+    EXPECT_THAT(Draws(), ElementsAre(50));
+}
+
 TEST_F(BrushPlants, ExactlyAFullBatchIsOneDraw) {
     const Area areas[] = {{{0, 0, 0}, 341}};
     Start(BrushJson(areas));

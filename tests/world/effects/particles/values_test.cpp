@@ -155,6 +155,10 @@ TEST(ParticleColorValue, StepsOrBlendsOverProgress) {
     colors.isFixed = true;
     EXPECT_TRUE(colors.GetColor(0.375f).Equals({1, 0, 0, 1}));
     EXPECT_TRUE(colors.GetColor(1).Equals({0, 0, 1, 1}));
+
+    // A progress that is no finite number, as of a particle without a life, truncates to no index in the table: it
+    // reads the first entry rather than memory before the table.
+    for (const float time : {kInfinity, std::nanf("")}) EXPECT_TRUE(colors.GetColor(time).Equals({0, 0, 0, 0})) << time;
 }
 
 TEST(ParticleSetting, CapacityBeforeBursts) {
