@@ -48,8 +48,9 @@ void BindScenes(lua::State& state) {
         .Function<&RSceneEngine::SetUnloadUnusedAssetsTime>("SetUnloadUnusedAssetsTime")
         .Function<&RSceneEngine::SwitchSceneEnvironment>("SwitchSceneEnvironment")
         .Function<&RSceneEngine::ReleaseUIScene>("ReleaseUIScene")
-        .Function("LoadUIScene", [](std::string_view sceneName, const lua::Function& done) {
-            RSceneEngine::LoadUIScene(sceneName, ToCompletion(done));
+        .Function("LoadUIScene", [](std::string_view sceneName, const std::optional<lua::Function>& done) {
+            // It never answers, so a script that leaves the completion out has made no mistake.
+            RSceneEngine::LoadUIScene(sceneName, done ? ToCompletion(*done) : RSceneLoads::Completion());
         });
     lua::Delegates(state, "DizEredor.WebGL.RSceneEngine", {"GetSceneNameDelegate"});
 }

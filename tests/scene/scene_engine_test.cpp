@@ -581,6 +581,7 @@ TEST_F(SceneEngine, SwitchesTheEnvironmentBetweenTheMainAndTheUIScene) {
     EXPECT_EQ(RSceneLoads::GetQueueCount(), 0);
     StepFrames(5);
     EXPECT_EQ(game.Eval("facadeDone"), "nil");
+    EXPECT_EQ(game.Run("RSceneEngine.LoadUIScene('harbour_main')"), "") << "nor does it ask for a completion";
     EXPECT_EQ(RSceneEngine::GetUIScenes().Shown().GetSceneData()->sceneName, "isle_main");
 }
 
