@@ -189,8 +189,8 @@ void RGUIActorRenderFadeEffect::UpdateEffect() {
 }
 
 void RGUIActorRenderFadeEffect::StopEffect() {
+    // The fade counts as playing until it is cleared; a stop only ends the running fades.
     if (!isPlaying) return;
-    isPlaying = false;
     fadeout = fadeoutTotal = fadein = fadeinTotal = -1;
     fadeoutCallback = nullptr;
     fadeinCallback = nullptr;

@@ -490,6 +490,12 @@ TEST_F(ActorsTest, AFadeOutEndsOnItsLastStepAndAFadeStartedFromItsCallbackRuns) 
     EXPECT_EQ(body->GetSharedMaterial()->GetFloat(RShader::PropertyToID("_DstBlend")), 10);
     test::StepFrames(4);
     EXPECT_EQ(ui.Eval("inDone"), "1") << "the fade started from the callback was not wiped";
+    RGUIActorRenderEffects* effects = actor->GetCom<RGUIActorRender>()->GetEffectsIfAny();
+    ASSERT_NE(effects, nullptr);
+    auto& fade = effects->GetOrCreateEffect<RGUIActorRenderFadeEffect>(RGUIActorRenderEffects::EffectType::FadeEffect);
+    EXPECT_TRUE(fade.IsPlaying()) << "a stop ends the fades; only a clear ends the playing";
+    effects->Clear();
+    EXPECT_FALSE(fade.IsPlaying());
 
     // A fade of no length ends at its first update, with no alpha to show.
     ASSERT_EQ(ui.Run("zero = 0 render:PlayFadeEffect(false, 0, function() zero = zero + 1 end)"), "");
