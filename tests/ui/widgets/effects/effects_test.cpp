@@ -287,6 +287,27 @@ TEST(Tweener, EachInstanceSlidesItsOwnTargetsHomeEvenWhenInterrupted) {
     EXPECT_EQ(leftBehind->rectTransform->GetAnchoredPosition(), stopped);
 }
 
+TEST(Tweener, StartsInTheFrameAfterItsLastEnableAndNotOnceDisabledBeforeIt) {
+    Ui ui;
+    ui.Define("entrance",
+              R"({"UITweener": {"items": [{"target": "A", "distance": 100, "ease": "Linear", "moveTime": 0.5}]},
+        "children": [{"name": "A", "Image": {}, "RectTransform": {"anchoredPosition": [10, 20]}}]})");
+    ui.Show("{}");
+    RGUINode* view = ui.Instantiate("entrance", ui.GetStage());
+    RGUIRectTransform* rect = view->firstChild->rectTransform;
+    EXPECT_EQ(rect->GetAnchoredPosition(), Vector2(10, 20));
+    view->SetGoActive(false);
+    StepFrames(1);
+    EXPECT_EQ(rect->GetAnchoredPosition(), Vector2(10, 20));
+
+    view->SetGoActive(true);
+    view->SetGoActive(false);
+    view->SetGoActive(true);
+    EXPECT_EQ(rect->GetAnchoredPosition(), Vector2(10, 20));
+    StepFrames(1);
+    EXPECT_LT(rect->GetAnchoredPosition().x, -80);
+}
+
 TEST(Tweener, EachMoveTypeStartsItsTargetOffAlongItsOwnAxis) {
     using Move = RGUITweenerItem::MoveTypeEnum;
     const std::pair<Move, Vector2> cases[] = {
