@@ -244,8 +244,9 @@ Routine RGUIInputField::CaretBlink() {
         // A blink is one period of showing and hiding: the caret shows while less than half of the current one has
         // gone by. Doubling is exact, so this is the same as comparing with half a period.
         const float periodSeconds = 1 / options.caretBlinkRate;
-        const float intoPeriod = std::fmod(host::Time::GetUnscaledTime() - caret.cycleStartTime, periodSeconds);
-        const bool isVisible = intoPeriod * 2 < periodSeconds;
+        const float sinceCycleStart = host::Time::GetUnscaledTime() - caret.cycleStartTime;
+        const float intoBlink = std::fmod(sinceCycleStart, periodSeconds);
+        const bool isVisible = intoBlink * 2 < periodSeconds;
         if (std::exchange(caret.isVisible, isVisible) != isVisible && !HasSelection()) SetVertexDirty();
         co_await Wait::NextFrame();
     }
