@@ -489,6 +489,38 @@ TEST_F(FeaturesTest, ABlurPublishesEveryLevelBeforeItsFirstPass) {
     EXPECT_TRUE(published.front());
 }
 
+// Each level takes a vertical pass and then a horizontal one, down to the deepest level and back up to the first.
+TEST_F(FeaturesTest, ABlurGoesDownItsLevelsAndBackUpAVerticalPassBeforeEachHorizontalOne) {
+    Start();
+    const auto destination = MakeRef<host::RenderTexture>(host::RenderTextureDescriptor{kSide, kSide});
+    BlurNewK7 blur("OrderProbe");
+    blur.SetOverrideDestRt(destination, RtDimensionSize::Percent50);
+    blur.SetValueAll(4, 3);
+    Features::Instance().AddFeature(&blur, CameraTagFlag::MainCamera, PassEvent::AfterRenderingTransparents, false,
+                                    nullptr, true);
+    const host::PropertyId offsets = PropertyToId("_Offsets");
+    const host::Material* material = asset->builtinResources.featureMaterials.blur.Get();
+    std::vector<std::string> passes;
+    host::Graphics::SetDrawObserver([&](const host::DrawRecord& draw) {
+        if (draw.material != material) return;
+        const host::Texture* target = &host::Graphics::GetActiveTarget();
+        std::string name = "elsewhere";
+        for (int i = 0; i < 3; ++i) {
+            for (const char* side : {"V", "H"}) {
+                const host::PropertyId level = PropertyToId(Format("OrderProbe_BlurMip{0}{1}", side, i));
+                if (host::ShaderGlobals::Get().GetTexture(level) == target) name = Format("{0}{1}", side, i);
+            }
+        }
+        const host::PropertyValue* step = host::ShaderGlobals::Get().Find(offsets);
+        const bool isVertical = step && step->vector.x == 0 && step->vector.y > 0;
+        passes.push_back(name + (isVertical ? " up" : " across"));
+    });
+    StepFrames(1);
+    host::Graphics::SetDrawObserver({});
+    EXPECT_THAT(passes, ElementsAre("V0 up", "H0 across", "V1 up", "H1 across", "V2 up", "H2 across", "V1 up",
+                                    "H1 across", "V0 up", "H0 across"));
+}
+
 class ProjectorTest : public Stage {
 protected:
     /// It looks along z, and its beam is 4 units square at the origin.
