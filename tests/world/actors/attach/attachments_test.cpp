@@ -138,6 +138,28 @@ TEST_F(AttachmentsTest, ForcingRenderingOffKeepsTheHeldInstanceAndSwitchingEffec
     EXPECT_EQ(attach->GetGoItemId(), 0);
 }
 
+TEST_F(AttachmentsTest, AnAttachForcedOffPastItsDelayMakesItsInstanceOnceBackOnAndANewTemplateReplacesItAtOnce) {
+    RGUINode* holder = ui.Instantiate("holder");
+    auto* attach = holder->GetCom<RGUIGameObjecAttach>();
+    attach->SetIsForceRenderingOff(true);
+    test::StepSeconds(1);
+    EXPECT_EQ(attach->GetGoItemId(), 0) << "forced off when its delay ended";
+    attach->SetIsForceRenderingOff(false);
+    const int first = attach->GetGoItemId();
+    EXPECT_GT(first, 0) << "made without another delay";
+
+    int calledBack = 0;
+    attach->ChangeAsset(StringPool::LuaStringToId(kResourceUIBundle), StringPool::LuaStringToId("rider.prefab"),
+                        [&](int id, host::GameObject*) { calledBack = id; });
+    EXPECT_EQ(attach->GetAssetName(), "rider.prefab");
+    const int second = attach->GetGoItemId();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(test::StepUntil([&] { return calledBack != 0; }, 60));
+    EXPECT_EQ(calledBack, second);
+    EXPECT_EQ(holder->transform->GetChildCount(), 1) << "the lamp went when the rider came";
+}
+
 TEST_F(AttachmentsTest, AnAttachObjectFollowsItsTargetScaledAndTakesTheFirstPresetOfAProfession) {
     RGUINode* rider = ui.Instantiate("rider");
     host::Transform* target = rider->FindChildNodeByPath("Target")->transform;
