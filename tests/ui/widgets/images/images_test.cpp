@@ -547,6 +547,35 @@ TEST_F(Images, AnAttachEnabledWhileItsScriptsLoadWaitsKeepsItsNames) {
     EXPECT_TRUE(ui.AwaitLua("done"));
 }
 
+// The tutorial's atlas stands in for a newbie's sprites. Once the role outgrows it, the next sprite that loads turns
+// the attaches showing it back to the sprites they were given, and they let go of the tutorial's atlas.
+TEST_F(Images, AnAttachOnTheTutorialsAtlasTurnsBackToItsOwnSpriteWhenTheRoleOutgrowsIt) {
+    WritePicture("assets/uis/icons/aliasatlas/xinshou0_atlas/green_x.png", 16, [](int, int) { return kWhite; });
+    ui.Write("game.json", R"({"aliasAtlases": {"Xinshou0": {"bundle": "uis/icons/aliasatlas/xinshou0_atlas",
+                                                            "sprites": {"uis/b_atlas/green": "green_x"}}}})");
+    const KeptValues keep(gameEngineState.loginStepAction, gameEngineState.roleLevel);
+    gameEngineState.loginStepAction = GameEngineState::LoginStepAction::LoginStep_CloseLoginView;
+    gameEngineState.roleLevel = 5;
+    ShowCells({R"("Image": {}, "ImageAttach": {})", R"("Image": {}, "ImageAttach": {})"});
+    ASSERT_EQ(ui.Run("Find('0', 'ImageAttach'):LoadSprite('uis/b_atlas', 'green')"), "");
+    AwaitSprite("0");
+    EXPECT_THAT(ui.ColorAt("0"), IsColor(kWhite));
+    EXPECT_EQ(References("uis/icons/aliasatlas/xinshou0_atlas"), 1);
+
+    gameEngineState.roleLevel = 11;
+    ASSERT_EQ(ui.Run("Find('1', 'ImageAttach'):LoadSprite('uis/a_atlas', 'white')"), "");
+    AwaitSprite("1");
+    const auto& attach = *ui.Get<RGUIImageAttach>("0");
+    ASSERT_TRUE(ui.Await([&] { return References("uis/b_atlas") == 1; }));
+    StepFrames(2);
+    RGUIImageAttach::InspectorInfo info;
+    attach.GetInspectorInfo(info);
+    EXPECT_EQ(info.bundleName + "/" + info.assetName, "uis/b_atlas/green");
+    EXPECT_EQ(attach.GetLoadState(), RGUIImageAttach::LoadState::LoadedAndNeedRelease);
+    EXPECT_THAT(ui.ColorAt("0"), IsColor(kGreen));
+    EXPECT_EQ(References("uis/icons/aliasatlas/xinshou0_atlas"), 0);
+}
+
 TEST_F(Images, ADisabledAttachGivesBackTheSpriteItHeldUnderItsOldName) {
     ui.Show(R"({"Image": {}, "ImageAttach": {}})");
     ASSERT_EQ(ui.Run(R"(attach = Find('', 'ImageAttach'); Find(''):SetActive(false)
