@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/base/log.h"
+#include "host/base/numeric.h"
 #include "host/loop/time.h"
 #include "host/scene/transform.h"
 #include "object/engine_layers.h"
@@ -140,7 +141,8 @@ void RGUIUISceneCameraFollow::FingerPinch(float pinch) {
 }
 
 void RGUIUISceneCameraFollow::Pinch(float delta) {
-    distance = std::clamp(distance - kPinchDistance * delta, item.MinDistance, item.MaxDistance);
+    // Scripts set the bounds, which may cross; the lower one is tested first.
+    distance = Clamp(distance - kPinchDistance * delta, item.MinDistance, item.MaxDistance);
 }
 
 void RGUIUISceneCameraFollow::DoTimeSwipePos(Vector3 position, float time, bool isClick) {

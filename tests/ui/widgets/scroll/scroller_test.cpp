@@ -295,6 +295,31 @@ TEST_F(Scroller, AHiddenListReloadsAtItsFactorWhenShownAndLateCellsAreReportedOn
     EXPECT_FALSE(ui.log.Has("CellRefreshDel"));
 }
 
+// Cells whose templates are still being built are placeholders; one that is recycled before it is built stays hidden
+// and is not filled once it is.
+TEST_F(Scroller, APlaceholderIsFilledWhenBuiltOnlyIfItIsStillShown) {
+    Show("", 1);
+    std::vector<Handle<RGUIRecyclingScrollerCellView>> placeholders;
+    scroller->hooks.cellViewVisibilityChanged = [&](RGUIRecyclingScrollerCellView& cell) {
+        if (cell.active && cell.IsAsyncCreating()) placeholders.emplace_back(&cell);
+    };
+    // Templates are built before the frame is drawn, so the list is stepped by hand to reload twice in one frame.
+    Run(R"(count, refreshed = 3, {}
+           cells.CellRefreshDel = function(cell, index) refreshed[#refreshed + 1] = index paint(cell, index) end
+           list:ReloadData(0))");
+    scroller->OnUpdate();
+    scroller->OnLateUpdate();
+    ASSERT_EQ(placeholders.size(), 2u);
+    Run("count = 1 list:ReloadData(0)");
+    scroller->OnUpdate();
+    scroller->OnLateUpdate();
+    StepFrames(3);
+    for (const auto& cell : placeholders) ASSERT_TRUE(cell && !cell->IsAsyncCreating());
+    EXPECT_EQ(ui.Eval("table.concat(refreshed, ',')"), "0,0");
+    EXPECT_THAT(GetShown(), ElementsAre(0));
+    EXPECT_TRUE(std::ranges::none_of(placeholders, [](const auto& cell) { return cell->node->IsActive(); }));
+}
+
 // A refresh rebuilds the table of sizes where the list stands and fills the shown cells again; an empty list is
 // reloaded from its start; and a list told not to wait rebuilds while it is hidden.
 TEST_F(Scroller, ARefreshRebuildsWhereTheListStandsAndAListThatDoesNotWaitRebuildsWhileHidden) {

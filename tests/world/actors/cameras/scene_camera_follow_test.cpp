@@ -93,6 +93,12 @@ TEST_F(Gestures, APinchIntoTheFloorTakesTheOtherDirection) {
     rig->SetDistance(5);
     rig->Pinch(1000);
     EXPECT_EQ(rig->GetDistance(), 1);
+    // A script may set the upper zoom value below the lower one; the lower bound is tested first.
+    rig->SetMaxDistance(0.5f);
+    rig->Pinch(-1000);
+    EXPECT_EQ(rig->GetDistance(), 0.5f);
+    rig->Pinch(1000);
+    EXPECT_EQ(rig->GetDistance(), 1);
 }
 
 TEST_F(Gestures, ResetToInitialMovesHomeAndTurnsOverTheSameTime) {
