@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "host/base/numeric.h"
 #include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
@@ -330,14 +331,15 @@ void RGUICameraFollow::SwingDistance(float deltaTime) {
 void RGUICameraFollow::SwipeDis(float value) {
     if (value <= 0 || !NeedSwipeDis) return;
     SetDistance(value);
-    SetDistance(std::clamp(value, item.minDistance, item.maxDistance));
+    SetDistance(Clamp(value, item.minDistance, item.maxDistance));
 }
 
 void RGUICameraFollow::Pinch(float delta) {
     if (!item.isAllowZoom) return;
     const float value = distance - kPinchDistance * delta;
     SetDistance(value);
-    SetDistance(std::clamp(value, item.minDistance, item.maxDistance));
+    // Scripts and records set the bounds, which may cross; the lower one is tested first.
+    SetDistance(Clamp(value, item.minDistance, item.maxDistance));
 }
 
 void RGUICameraFollow::Swipe(float x, float y) {
@@ -349,8 +351,8 @@ void RGUICameraFollow::Swipe(float x, float y) {
         if (isAtFloor && canZoom) {
             Pinch(2 * y);
         } else {
-            angle.x = std::clamp(angle.x - kSwipeDegrees * item.rotationSensitivity.x * y, item.minPitchAngle,
-                                 item.maxPitchAngle);
+            angle.x =
+                Clamp(angle.x - kSwipeDegrees * item.rotationSensitivity.x * y, item.minPitchAngle, item.maxPitchAngle);
         }
     }
     if (item.isAllowYRotation) angle.y += kSwipeDegrees * item.rotationSensitivity.y * x;

@@ -137,6 +137,12 @@ TEST_F(Follow, AtTheLeastPitchASwipeZoomsWhileThereIsRoomAndAPinchTellsTwice) {
     follow->SetDistance(19);
     follow->Pinch(-100);
     EXPECT_THAT(heard, testing::ElementsAre(19, 22, 20));
+
+    // A script may set the bounds crossed: the lower one is tested first, so a pinch above both takes the upper one.
+    follow->SetMaxDistance(2);
+    heard.clear();
+    follow->Pinch(1);
+    EXPECT_THAT(heard, testing::ElementsAre(19.97f, 2));
 }
 
 TEST_F(Follow, SwipesAndTimedSwingsKeepThePitchInsideItsLimits) {
