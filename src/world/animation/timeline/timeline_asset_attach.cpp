@@ -38,13 +38,10 @@ void RGUITimelineAssetAttach::ReadInPool(int index) {
     const Item& item = RGUITimelineAssetAttachComDataPool::GetItem(*this, index);
     playableAssetGuidStrId = item.playableAssetGuidStrId;
     tracks = item.trackItems;
-    bindingLinkIds = item.bindingObjectLinkIds;
-}
-
-void RGUITimelineAssetAttach::OnLinkInNodeTree() {
-    // Known from the start, loose files or bundles, so that the inspector shows them.
+    // Known from the read on, loose files or bundles, so that the inspector shows them. The nodes of the whole
+    // template are in its link table before any of them reads its record.
     bindingObjects.clear();
-    for (const int16_t linkId : bindingLinkIds) {
+    for (const int16_t linkId : item.bindingObjectLinkIds) {
         const RGUINode* linked = node->GetLinkEntityNode(linkId);
         bindingObjects.emplace_back(linked ? linked->GetGameObject() : nullptr);
     }
@@ -348,7 +345,6 @@ void RGUITimelineAssetAttach::Release() {
         RGUITimelineTracks::ForgetReplaceAssets(*clip);
     playableAssetGuidStrId = 0;
     tracks.clear();
-    bindingLinkIds.clear();
     bindingObjects.clear();
     loadAssets.clear();
     itemByGuid.clear();

@@ -78,7 +78,6 @@ public:
 
     void Release() override;
     void ReadInPool(int index) override;
-    void OnLinkInNodeTree() override;
     void OnEnableInNodeTree() override;
     void OnDisableInNodeTree() override;
     void OnDestroyInNodeTree() override;
@@ -136,7 +135,6 @@ private:
 
     int playableAssetGuidStrId = 0;
     std::vector<TrackItem> tracks;
-    std::vector<int16_t> bindingLinkIds;
     std::vector<Ref<host::GameObject>> bindingObjects;
     /// In the order that the entries first name them.
     std::vector<AssetLoadItem> loadAssets;
