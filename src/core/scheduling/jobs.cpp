@@ -38,7 +38,11 @@ void WebGLJobs::Update() {
         WebGLJobHandle& job = *next++;
         // Held here, since an index may clear the jobs.
         const Ref<IWebGLJobParallelFor> work = job.webGLJobParallelFor;
-        for (int i = 0; i < job.loopCountInFrame && job.curIndex < job.length; ++i) work->Execute(job.curIndex++);
+        // An index counts as run once it returns: one that throws is run again next frame.
+        for (int i = 0; i < job.loopCountInFrame && job.curIndex < job.length; ++i) {
+            work->Execute(job.curIndex);
+            ++job.curIndex;
+        }
     }
     jobLinkedList.remove_if([](const WebGLJobHandle& job) { return job.curIndex >= job.length; });
 }

@@ -27,7 +27,7 @@ IFeature::~IFeature() {
 bool Features::FeatureItem::PassesQuality(PipelineContext& pipelineContext) const {
     if (!feature) return false;
     SrpFeaturesProfile* profile = pipelineContext.srpFeaturesSettings;
-    return ignoreQualityCheck || (profile && profile->IsQualityEnable(*featureType));
+    return ignoreQualityCheck || (profile && profile->IsQualityEnable(featureName, *featureType));
 }
 
 bool Features::FeatureItem::IsInPass(PipelineContext& pipelineContext) const {

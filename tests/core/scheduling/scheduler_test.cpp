@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "app/lua/binder.h"
@@ -173,12 +174,18 @@ TEST_F(Scheduling, JobsRunAFewIndicesEachFrame) {
     struct Job final : IWebGLJobParallelFor {
         explicit Job(std::string& trace) : trace(trace) {}
         void Execute(int index) override {
+            if (index == failingIndex) {
+                failingIndex = -1;
+                throw std::runtime_error("not ready");
+            }
             trace += std::to_string(index);
             if (then) WebGLJobs::Instance().Schedule(std::exchange(then, nullptr), 2, 2);
         }
         std::string& trace;
         /// Scheduled by the first index that runs.
         Ref<IWebGLJobParallelFor> then;
+        /// Throws once, the first time it is run.
+        int failingIndex = -1;
     };
     const Ref<Job> job = MakeRef<Job>(trace);
     WebGLJobs::Instance().Schedule(job, 10, 4);
@@ -197,6 +204,12 @@ TEST_F(Scheduling, JobsRunAFewIndicesEachFrame) {
     job->then = MakeRef<Job>(trace);
     WebGLJobs::Instance().Schedule(job, 1, 1);
     EXPECT_EQ(Run(2), "0|01|");
+
+    // An index that throws has not run: the next frame starts with it again.
+    job->failingIndex = 1;
+    WebGLJobs::Instance().Schedule(job, 3, 3);
+    EXPECT_EQ(Run(2), "0|12|");
+    EXPECT_EQ(log.Count("not ready"), 1);
 }
 
 TEST_F(Scheduling, FrameworkTimedTasksRunInQueueOrder) {

@@ -900,7 +900,7 @@ TEST(CharacterLightProbeTest, SetsEveryCoefficientAsAGlobalValue) {
 
 TEST(FeaturesProfileTest, RemembersEachTypesAnswerUntilMarkedDirty) {
     SrpFeaturesProfile profile;
-    EXPECT_FALSE(profile.IsQualityEnable(typeid(CharacterLightFeature))) << "no setting names it";
+    EXPECT_FALSE(profile.IsQualityEnable("Light", typeid(CharacterLightFeature))) << "no setting names it";
     const auto add = [&](std::string_view feature, bool active) {
         auto setting = MakeRef<SrpFeaturesComponent>();
         setting->typeFeatureFullName = feature;
@@ -910,10 +910,12 @@ TEST(FeaturesProfileTest, RemembersEachTypesAnswerUntilMarkedDirty) {
     add("CharacterLightFeature", true);
     add("SrpCurvedSurfaceFeature", true);
     add("SrpCurvedSurfaceFeature", false);
-    EXPECT_FALSE(profile.IsQualityEnable(typeid(CharacterLightFeature))) << "the first answer stands";
-    EXPECT_TRUE(profile.IsQualityEnable(typeid(SrpCurvedSurfaceFeature))) << "the first setting of a type decides";
+    EXPECT_FALSE(profile.IsQualityEnable("Light", typeid(CharacterLightFeature))) << "the first answer stands";
+    // The answers go by type, whatever name the asker goes by.
+    EXPECT_TRUE(profile.IsQualityEnable("Light", typeid(SrpCurvedSurfaceFeature)))
+        << "the first setting of a type decides";
     profile.MarkDirty();
-    EXPECT_TRUE(profile.IsQualityEnable(typeid(CharacterLightFeature)));
+    EXPECT_TRUE(profile.IsQualityEnable("", typeid(CharacterLightFeature)));
 }
 
 TEST(SceneInstancingTest, KeysLastWhileEnabledAndNeverRepeat) {

@@ -19,7 +19,7 @@ Ref<SrpFeaturesComponent> CreateSetting(std::string_view feature) {
 
 }  // namespace
 
-bool SrpFeaturesProfile::IsQualityEnable(const std::type_info& typeFeature) {
+bool SrpFeaturesProfile::IsQualityEnable(std::string_view /*featureName*/, const std::type_info& typeFeature) {
     const auto [answer, isNew] = qualityEnableDic.try_emplace(typeFeature, false);
     if (isNew) {
         const std::string name = GetTypeName(typeFeature);

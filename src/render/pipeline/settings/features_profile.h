@@ -29,8 +29,9 @@ class WaterToolSetting final : public SrpFeaturesComponent {};
 /// The features that may run at a quality level. One that it does not list may not.
 class SrpFeaturesProfile {
 public:
-    /// The answer for a type is remembered until `MarkDirty`.
-    bool IsQualityEnable(const std::type_info& typeFeature);
+    /// The answer for a type is remembered until `MarkDirty`. The name only says who asks: a type answers the same
+    /// under every name.
+    bool IsQualityEnable(std::string_view featureName, const std::type_info& typeFeature);
     /// Call it after a change.
     void MarkDirty();
 
