@@ -839,7 +839,8 @@ TEST_F(FeaturesTest, SceneFeaturesSetTheirGlobalsUnlessTheProfileClosesThem) {
     Start(R"({"srpFeaturesSetting": {"components": [{"feature": "SrpCurvedSurfaceFeature"},
                                                     {"feature": "CharacterLightFeature", "active": false}]}})");
     camera->GetGameObject()->AddComponent<SrpCurvedSurfaceFeature>()->offsetPos = 3;
-    camera->GetGameObject()->AddComponent<CharacterLightFeature>()->intensity = 2;
+    auto* light = camera->GetGameObject()->AddComponent<CharacterLightFeature>();
+    light->intensity = 2;
     const auto global = [](const char* name) { return host::ShaderGlobals::Get().GetVector(PropertyToId(name)); };
     StepFrames();
     EXPECT_EQ(global("_CurvedSurfacePos"), Vector4(0, 0, 3, 10000));
@@ -849,6 +850,21 @@ TEST_F(FeaturesTest, SceneFeaturesSetTheirGlobalsUnlessTheProfileClosesThem) {
     asset->srpFeaturesSetting->MarkDirty();
     StepFrames();
     EXPECT_EQ(global("_CharParams0"), Vector4(2, 0, 0, 0));
+    // A negative intensity is taken as none, for good.
+    light->intensity = -1;
+    StepFrames();
+    EXPECT_EQ(global("_CharParams0"), Vector4());
+    EXPECT_EQ(light->intensity, 0);
+
+    // Looking straight down, the centre lies along the view alone: the ground offset has no direction to go in.
+    const Vector3 eye = camera->GetTransform()->GetPosition();
+    camera->GetTransform()->SetRotation(Quaternion::Euler({90, 0, 0}));
+    StepFrames();
+    const Vector4 centre = global("_CurvedSurfacePos");
+    EXPECT_NEAR(centre.x, eye.x, 1e-4f);
+    EXPECT_NEAR(centre.y, eye.y - 10, 1e-4f);
+    EXPECT_NEAR(centre.z, eye.z, 1e-4f);
+    EXPECT_EQ(centre.w, 10000);
 }
 
 TEST_F(FeaturesTest, CloudsTakeTurnsAtStaggeredTimes) {
