@@ -876,16 +876,19 @@ TEST_F(FeaturesTest, CloudsTakeTurnsAtStaggeredTimes) {
         std::vector<const host::Material*> authored;
         for (const Ref<host::GameObject>& cloud : config.gos)
             authored.push_back(cloud->GetComponent<host::MeshRenderer>()->GetSharedMaterial());
+        // Fewer clouds than may show: all of them play, and no more.
+        ToonCloudConfig few{.animTime = 3, .maxCount = 3, .gos = {}};
+        for (int i = 0; i < 2; ++i) few.gos.push_back(AddBox(Unlit(kWhite), {})->GetGameObject());
         auto* clouds = host::GameObject::Create("Clouds")->AddComponent<ToonCloudSetting>();
-        clouds->toonCloudConfigs = {config};
+        clouds->toonCloudConfigs = {config, few};
         clouds->SetEnabled(false);
         clouds->SetEnabled(true);
         // Idle clouds too hold a copy of their own, so that their start times never reach the authored material.
         for (std::size_t i = 0; i < config.gos.size(); ++i)
             EXPECT_NE(config.gos[i]->GetComponent<host::MeshRenderer>()->GetSharedMaterial(), authored[i]) << i;
-        const auto startTimes = [&] {
+        const auto startTimes = [&](const ToonCloudConfig& shown = {}) {
             std::multiset<int> times;
-            for (const Ref<host::GameObject>& cloud : config.gos) {
+            for (const Ref<host::GameObject>& cloud : (shown.gos.empty() ? config : shown).gos) {
                 auto* renderer = cloud->GetComponent<host::MeshRenderer>();
                 if (!renderer->forceRenderingOff)
                     times.insert(RoundToInt(renderer->GetMaterial()->GetVector(PropertyToId("_CloudParams0")).y));
@@ -893,8 +896,10 @@ TEST_F(FeaturesTest, CloudsTakeTurnsAtStaggeredTimes) {
             return times;
         };
         EXPECT_THAT(startTimes(), ElementsAre(-2, -1, 0));
+        EXPECT_THAT(startTimes(few), ElementsAre(-1, 0));
         StepSeconds(1.2);
         EXPECT_THAT(startTimes(), ElementsAre(-1, 0, 1));
+        EXPECT_THAT(startTimes(few), ElementsAre(-1, 0));
     });
 }
 
