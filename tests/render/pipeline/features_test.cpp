@@ -839,7 +839,8 @@ TEST_F(FeaturesTest, SceneFeaturesSetTheirGlobalsUnlessTheProfileClosesThem) {
     Start(R"({"srpFeaturesSetting": {"components": [{"feature": "SrpCurvedSurfaceFeature"},
                                                     {"feature": "CharacterLightFeature", "active": false}]}})");
     camera->GetGameObject()->AddComponent<SrpCurvedSurfaceFeature>()->offsetPos = 3;
-    camera->GetGameObject()->AddComponent<CharacterLightFeature>()->intensity = 2;
+    auto* light = camera->GetGameObject()->AddComponent<CharacterLightFeature>();
+    light->intensity = 2;
     const auto global = [](const char* name) { return host::ShaderGlobals::Get().GetVector(PropertyToId(name)); };
     StepFrames();
     EXPECT_EQ(global("_CurvedSurfacePos"), Vector4(0, 0, 3, 10000));
@@ -849,6 +850,21 @@ TEST_F(FeaturesTest, SceneFeaturesSetTheirGlobalsUnlessTheProfileClosesThem) {
     asset->srpFeaturesSetting->MarkDirty();
     StepFrames();
     EXPECT_EQ(global("_CharParams0"), Vector4(2, 0, 0, 0));
+    // A negative intensity is taken as none, for good.
+    light->intensity = -1;
+    StepFrames();
+    EXPECT_EQ(global("_CharParams0"), Vector4());
+    EXPECT_EQ(light->intensity, 0);
+
+    // Looking straight down, the centre lies along the view alone: the ground offset has no direction to go in.
+    const Vector3 eye = camera->GetTransform()->GetPosition();
+    camera->GetTransform()->SetRotation(Quaternion::Euler({90, 0, 0}));
+    StepFrames();
+    const Vector4 centre = global("_CurvedSurfacePos");
+    EXPECT_NEAR(centre.x, eye.x, 1e-4f);
+    EXPECT_NEAR(centre.y, eye.y - 10, 1e-4f);
+    EXPECT_NEAR(centre.z, eye.z, 1e-4f);
+    EXPECT_EQ(centre.w, 10000);
 }
 
 TEST_F(FeaturesTest, CloudsTakeTurnsAtStaggeredTimes) {
@@ -860,16 +876,19 @@ TEST_F(FeaturesTest, CloudsTakeTurnsAtStaggeredTimes) {
         std::vector<const host::Material*> authored;
         for (const Ref<host::GameObject>& cloud : config.gos)
             authored.push_back(cloud->GetComponent<host::MeshRenderer>()->GetSharedMaterial());
+        // Fewer clouds than may show: all of them play, and no more.
+        ToonCloudConfig few{.animTime = 3, .maxCount = 3, .gos = {}};
+        for (int i = 0; i < 2; ++i) few.gos.push_back(AddBox(Unlit(kWhite), {})->GetGameObject());
         auto* clouds = host::GameObject::Create("Clouds")->AddComponent<ToonCloudSetting>();
-        clouds->toonCloudConfigs = {config};
+        clouds->toonCloudConfigs = {config, few};
         clouds->SetEnabled(false);
         clouds->SetEnabled(true);
         // Idle clouds too hold a copy of their own, so that their start times never reach the authored material.
         for (std::size_t i = 0; i < config.gos.size(); ++i)
             EXPECT_NE(config.gos[i]->GetComponent<host::MeshRenderer>()->GetSharedMaterial(), authored[i]) << i;
-        const auto startTimes = [&] {
+        const auto startTimes = [&](const ToonCloudConfig& shown = {}) {
             std::multiset<int> times;
-            for (const Ref<host::GameObject>& cloud : config.gos) {
+            for (const Ref<host::GameObject>& cloud : (shown.gos.empty() ? config : shown).gos) {
                 auto* renderer = cloud->GetComponent<host::MeshRenderer>();
                 if (!renderer->forceRenderingOff)
                     times.insert(RoundToInt(renderer->GetMaterial()->GetVector(PropertyToId("_CloudParams0")).y));
@@ -877,8 +896,10 @@ TEST_F(FeaturesTest, CloudsTakeTurnsAtStaggeredTimes) {
             return times;
         };
         EXPECT_THAT(startTimes(), ElementsAre(-2, -1, 0));
+        EXPECT_THAT(startTimes(few), ElementsAre(-1, 0));
         StepSeconds(1.2);
         EXPECT_THAT(startTimes(), ElementsAre(-1, 0, 1));
+        EXPECT_THAT(startTimes(few), ElementsAre(-1, 0));
     });
 }
 

@@ -491,6 +491,8 @@ TEST(SdfLayout, MeasuresPreferredSizesRoundedUpWithBestFitAndAnUnsizedRectWrappi
          "Text": {{"text": "mimi", "fontSize": 40, "verticalOverflow": "Overflow"}}}},
         {{"name": "Fitted", "RectTransform": {{"sizeDelta": [40, 100]}},
          "Text": {{"text": "mimi", "fontSize": 30, "bestFit": true, "minSize": 10, "maxSize": 40}}}},
+        {{"name": "Alone", "RectTransform": {{"sizeDelta": [20, 100]}},
+         "Text": {{"text": "m", "fontSize": 40, "bestFit": true, "minSize": 10, "maxSize": 40}}}},
         {{"name": "Tags", "Text": {{"text": "<b></b>", "fontSize": 20}}}}]}})",
                    wide));
     RGUIFonts::OnEnterGameScene();
@@ -517,6 +519,10 @@ TEST(SdfLayout, MeasuresPreferredSizesRoundedUpWithBestFitAndAnUnsizedRectWrappi
     EXPECT_NEAR(ui.Get<RGUIText>("Fitted")->GetLayoutElementSize(0).preferredSize,
                 roundedUp(2 * (32.25f + 9.3125f) * 40 / 36), 1e-4f)
         << "measured at the largest size, without wrapping";
+    // So does a character alone on its line that is wider than the rect, as the layout shrinks it until it fits.
+    const float alone = ui.Get<RGUIText>("Alone")->GetLayoutElementSize(1).preferredSize;
+    EXPECT_LE(alone, roundedUp(lineHeight(20 * 36 / 32.25f)));
+    EXPECT_GT(alone, lineHeight(10));
 
     // Even a text of nothing but tags is raised to the next hundredth; only one without a character measures 0.
     RGUIText* tags = ui.Get<RGUIText>("Tags");
@@ -649,6 +655,10 @@ TEST(SdfLayout, WrapsAtSoftHyphensAndMeasuresLineEndsAsTheLayoutStepsThroughThem
          "Text": {"text": "m\t ", "fontSize": 36, "alignment": "UpperRight"}},
         {"name": "Tab", "RectTransform": {"sizeDelta": [150, 50], "anchoredPosition": [60, -60]},
          "Text": {"text": "m\t", "fontSize": 36, "alignment": "UpperRight"}},
+        {"name": "Em", "RectTransform": {"sizeDelta": [150, 50], "anchoredPosition": [165, -60]},
+         "Text": {"text": "m", "fontSize": 36, "alignment": "UpperRight"}},
+        {"name": "HyphenEnd", "RectTransform": {"sizeDelta": [150, 50], "anchoredPosition": [-165, -60]},
+         "Text": {"text": "m\u00AD", "fontSize": 36, "alignment": "UpperRight"}},
         {"name": "LargeHyphen", "RectTransform": {"sizeDelta": [150, 50], "anchoredPosition": [-170, -120]},
          "Text": {"text": "m<size=72>\u00AD</size>m", "fontSize": 36}},
         {"name": "NoHyphen", "RectTransform": {"sizeDelta": [150, 50], "anchoredPosition": [0, -120]},
@@ -679,6 +689,15 @@ TEST(SdfLayout, WrapsAtSoftHyphensAndMeasuresLineEndsAsTheLayoutStepsThroughThem
     const float space = RGUISdfFont::currentSdfFont->GetCharacterGlyph(U' ')->metrics.horizontalAdvance;
     ASSERT_GT(space, 1);
     EXPECT_NEAR(leftOf("Tab") - leftOf("TabSpace"), space, 1e-3f);
+    // Each line is measured as wide as it is placed, so that a label given its preferred width holds it: with the
+    // spacing of a bold character before a line feed, to the stop of a tab at its end, and without a soft hyphen that
+    // is not drawn.
+    const auto preferred = [&](std::string_view name) { return ui.Get<RGUIText>(name)->GetPreferredWidth(); };
+    EXPECT_NEAR(preferred("BoldFed") - preferred("BoldAlone"), leftOf("BoldAlone") - leftOf("BoldFed"), 0.02f);
+    EXPECT_GT(leftOf("Em") - leftOf("Tab"), 1);
+    EXPECT_NEAR(preferred("Tab") - preferred("Em"), leftOf("Em") - leftOf("Tab"), 0.02f);
+    EXPECT_NEAR(leftOf("HyphenEnd"), leftOf("Em"), 1e-3f);
+    EXPECT_NEAR(preferred("HyphenEnd"), preferred("Em"), 1e-4f);
     // An unseen soft hyphen neither raises nor lowers its line.
     EXPECT_NEAR(GetQuads(ui.Get<RGUIText>("LargeHyphen")).front()[0].y,
                 GetQuads(ui.Get<RGUIText>("NoHyphen")).front()[0].y, 1e-3f);
