@@ -13,6 +13,7 @@
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/asset_profile.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
+#include "host/animation/clip.h"
 #include "host/base/memory.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
@@ -108,6 +109,43 @@ TEST_F(Pools, TemplatesLoadFourFromAHighListAndSevenInAllInAPass) {
     };
     StepFrames();
     EXPECT_EQ(std::pair(countLoaded(0), countLoaded(10)), std::pair(4, 3));
+}
+
+/// The host's clips are slow to read: three from one list of the middle group in a pass, and seven in all. A clip asked
+/// for at a budgeted priority is not read within the call, even from a bundle that is there.
+TEST_F(Pools, ClipsLoadThreeFromAMiddleListAndSevenInAllInAPass) {
+    const auto name = [](int index) { return Format("c{0}", index); };
+    game.Generate([&](pack::Package& package) {
+        for (int index = 0; index < 31; ++index) {
+            const auto clip =
+                MakeRef<host::AnimationClip>(name(index), 1.0f, WrapMode::Loop, std::vector<host::ClipCurve>{});
+            package.AddHostAsset("anims/probe", name(index), host::AnimationClip::kAssetType.name, clip->Serialize());
+        }
+    });
+    Boot();
+    Cache("anims/probe");
+    AnimationClipPools& clips = AnimationClipPools::Instance();
+    EXPECT_EQ(clips.TryGetOrLoadClip("anims/probe", name(30), LoadPriority::Normal, false), nullptr);
+    StepFrames();
+    EXPECT_NE(clips.TryGetOrLoadClip("anims/probe", name(30), LoadPriority::Normal, false), nullptr);
+
+    const std::array<LoadPriority, 3> priorities{LoadPriority::Normal, LoadPriority::SceneActorNormal,
+                                                 LoadPriority::High};
+    const auto countLoaded = [&](int list) {
+        int count = 0;
+        for (int index = list * 10; index < list * 10 + 10; ++index)
+            count += clips.pools.IsExistsAsset("anims/probe", name(index));
+        return count;
+    };
+    for (int index = 0; index < 20; ++index)
+        clips.TryLoadClip("anims/probe", name(index), priorities[index / 10], false);
+    StepFrames();
+    EXPECT_EQ(std::pair(countLoaded(0), countLoaded(1)), std::pair(3, 3)) << "two lists of the middle group";
+
+    for (int index = 20; index < 30; ++index) clips.TryLoadClip("anims/probe", name(index), priorities[2], false);
+    StepFrames();
+    EXPECT_EQ(countLoaded(2), 5) << "the high group's list";
+    EXPECT_EQ(countLoaded(0) + countLoaded(1), 8) << "two more, which make seven in the pass";
 }
 
 /// A pool's budget counts the loads of the pass at hand: one that spent it all, followed by a pass with nothing to

@@ -182,9 +182,28 @@ TEST_F(NativeData, SwitchesTheUpdateUrlWhileItRetries) {
     Start();
     Pass(12);
     Server().AddFault({});
-    EXPECT_EQ(Load(16), "failed");
+    // A failure of a load whose size is unknown says nothing of the address.
+    const std::string primary = WebGLUpdateUrl::GetUpdateUrl();
+    EXPECT_FALSE(LoadData("data/", 0, 16).IsVaild());
     EXPECT_EQ(Server().CountRequests("some_file"), 17);
+    EXPECT_EQ(WebGLUpdateUrl::GetUpdateUrl(), primary);
+
+    EXPECT_EQ(Load(16), "failed");
+    EXPECT_EQ(Server().CountRequests("some_file"), 34);
     EXPECT_EQ(WebGLUpdateUrl::GetUpdateUrl(), Server().GetBackupUrl());
+}
+
+TEST_F(NativeData, AnAnswerOfTheWrongLengthDropsTheCachedCopyAndIsFetchedAgainUntilTheLastTryFails) {
+    Start();
+    EXPECT_EQ(Load(), plain);
+    const int expected = static_cast<int>(plain.size()) + 1;
+    EXPECT_FALSE(LoadData("data/", expected, 2).IsVaild());
+    EXPECT_EQ(Server().CountRequests("some_file"), 4) << "the first load, and three tries";
+    const std::string name = content.FindPublished("data/", ".txt");
+    EXPECT_TRUE(log.Has(Format("下载成功，但大小不一致， 重新下载:{0}, {1}, {2}", GetUrl(), expected, plain.size())));
+    EXPECT_TRUE(log.Has("[WebGLNativeDatLoad]删除缓存：" + name));
+    EXPECT_FALSE(host::FileExists(CachePathOf("data/", ".txt")));
+    EXPECT_TRUE(log.Has(Format("[WebGLNativeDatLoad]OnLoadFail，下载NativeData失败:{0}, {1}", GetUrl(), expected)));
 }
 
 TEST_F(NativeData, AHitInTheHostsCacheCompletesAtOnce) {
