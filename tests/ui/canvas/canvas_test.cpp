@@ -338,6 +338,28 @@ TEST_P(Canvases, ModelsOfOneOrderStartAtOneOffsetAndTheLastOneMovesItOn) {
     for (OrderMarker* marker : {&later, &first, &second}) RGUICanvasManager::RemoveModelEffectRenderer(marker);
 }
 
+// Of two canvases of one mode and one sorting order, the one of the lower node id is drawn first, whichever joined the
+// list first: one that leaves only empties its slot, and comes back at the end of the list.
+TEST_P(Canvases, CanvasesOfOneOrderAreDrawnByTheirNodeIdsWhateverOrderTheyCameIn) {
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "A", "Canvas": {"overrideSorting": true, "sortingOrder": 5}, "RectTransform": {"sizeDelta": [40, 40]}},
+        {"name": "B", "Canvas": {"overrideSorting": true, "sortingOrder": 5}, "RectTransform": {"sizeDelta": [40, 40]}}]})");
+    Paint("A", kRed);
+    Paint("B", kBlue);
+    const bool isAFirst = ui.Find("A")->nodeId < ui.Find("B")->nodeId;
+    RGUINode* lower = ui.Find(isAFirst ? "A" : "B");
+    const Color32 upperColor = isAFirst ? kBlue : kRed;
+    StepFrames();
+    ASSERT_THAT(ColorAt({0, 0}), IsColor(upperColor));
+
+    lower->SetGoActive(false);
+    StepFrames();
+    lower->SetGoActive(true);
+    StepFrames();
+    EXPECT_THAT(ColorAt({0, 0}), IsColor(upperColor));
+    EXPECT_LT(GetRenderOrder(*lower->GetCanvas()), GetRenderOrder(*ui.Find(isAFirst ? "B" : "A")->GetCanvas()));
+}
+
 /// Runs a step of the scripts' from the hook before the UI pass, as a toggle's change event does.
 class BeforeUIPass final : public RGUICom {
 public:
