@@ -713,7 +713,7 @@ TEST_F(AudioPanelTest, ATableWithoutLowQualityClipsEndsWithOneUpload) {
     EXPECT_TRUE(player.clips.empty());
 }
 
-TEST_F(AudioPanelTest, ClipsThatPlayAreTestedOnceAndOneThatHangsIsMarkedAndPlayedAgain) {
+TEST_F(AudioPanelTest, ClipsThatPlayAreTestedOnceAndOneThatHangsIsSkippedWithItsError) {
     Open("played_lowquality,hangs_lowquality,ends_lowquality");
     const auto states = [&] {
         const std::string results = Results();
@@ -735,7 +735,7 @@ TEST_F(AudioPanelTest, ClipsThatPlayAreTestedOnceAndOneThatHangsIsMarkedAndPlaye
     EXPECT_EQ(player.stops, 1);
     EXPECT_EQ(Panel().GetAudioItems()[0].state, Audio::AudioState::Playing);
 
-    // A clip that never begins is given up after ten seconds; it is then marked, uploaded and played again.
+    // A clip that never begins is given up after ten seconds and keeps its error; the next clip is tested.
     ASSERT_TRUE(game.Await([&] { return player.clips.size() == 2; }));
     EXPECT_EQ(player.clips[1]->path, "audio/hangs_lowquality");
     host::Clock::Advance(10.2);
@@ -743,19 +743,15 @@ TEST_F(AudioPanelTest, ClipsThatPlayAreTestedOnceAndOneThatHangsIsMarkedAndPlaye
     EXPECT_TRUE(game.log.Has("播放音频超时，跳过 audio/hangs_lowquality"));
     EXPECT_EQ(Panel().GetAudioItems()[1].state, Audio::AudioState::PlayError);
     ASSERT_TRUE(game.Await([&] { return player.clips.size() == 3; }));
-    EXPECT_EQ(player.clips[2]->path, "audio/hangs_lowquality");
-    EXPECT_EQ(states(), (std::vector<std::string>{"Playing", "PlayCrash", "Unkonwn"})) << Results();
+    EXPECT_EQ(player.clips[2]->path, "audio/ends_lowquality");
+    EXPECT_EQ(states(), (std::vector<std::string>{"Playing", "PlayError", "PlayCrash"})) << Results();
     player.clips[2]->begin();
     player.clips[2]->end();
-    ASSERT_TRUE(game.Await([&] { return player.clips.size() == 4; }));
-    EXPECT_EQ(player.clips[3]->path, "audio/ends_lowquality");
-    player.clips[3]->begin();
-    player.clips[3]->end();
     ASSERT_TRUE(game.Await([&] { return Console() == "Test Finish"; })) << Console();
-    EXPECT_EQ(player.clips.size(), 4u);
+    EXPECT_EQ(player.clips.size(), 3u);
     EXPECT_TRUE(Results().starts_with("3\n")) << Results();
     EXPECT_NE(Results().find("audio/played_lowquality#" + Panel().GetAudioItems()[0].md5), std::string::npos);
-    EXPECT_EQ(states(), (std::vector<std::string>{"Playing", "PlaySucc", "PlaySucc"}));
+    EXPECT_EQ(states(), (std::vector<std::string>{"Playing", "PlayError", "PlaySucc"}));
 }
 
 TEST_F(AudioPanelTest, ABeginThatComesAfterItsClipEndedLeavesTheNextClipToBeTested) {

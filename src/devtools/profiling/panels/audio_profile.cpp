@@ -151,8 +151,9 @@ void WebGLAudioProfile::Update() {
             testingState = TestingState::WaitUpload;
             item.state = AudioState::PlayError;
             StopClip();
-            // The index stays: the next step marks the clip as the one under test, uploads and plays it again, since
-            // a clip that hung once may only have been slow to come.
+            // Skipped, as the message says: a clip that hangs would hang again, and played again it would hold the
+            // test for ever. It keeps its error, and the next clip is the one under test.
+            ++curIndex;
             return;
         }
         case TestingState::Playing: {
