@@ -137,7 +137,11 @@ void RGUIUIJoystick::InternalDragHandler(int finger, Vector2 position) {
     if (!GetGameObject() || !state.isTouched || finger != state.fingerIndex || !thumbNode) return;
     const std::optional<Vector2> point = ToLocal(thrumParent ? thrumParent->rectTransform : nullptr, position);
     if (!point) return;
-    state.offset = ClampMagnitude(*point, settings.radius);
+    state.offset = *point;
+    // Radius times the share, in that order: a point at a whole multiple of the radius gives a whole offset.
+    if (const float length = Magnitude(*point); length > settings.radius) {
+        state.offset = {settings.radius * point->x / length, settings.radius * point->y / length};
+    }
     thumbNode->transform->SetLocalPosition(Vector3(state.offset));
     if (settings.isRotateBg && bg) {
         bg->transform->SetLocalEulerAngles(

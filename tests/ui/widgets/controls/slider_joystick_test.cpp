@@ -213,7 +213,10 @@ protected:
             local stick = Find('', 'UIJoystick')
             heard = ''
             stick:AddIsTouchedListener(function(isHeld) heard = heard .. tostring(isHeld) .. ' ' end)
-            stick:AddDragUpdateListener(function(x, y) offset = ('%.0f %.0f'):format(x, y) end)
+            stick:AddDragUpdateListener(function(x, y)
+                offset = ('%.0f %.0f'):format(x, y)
+                exact = ('%.9g %.9g'):format(x, y)
+            end)
             stick:AddDragEndListener(function(x, y) heard = heard .. ('end %.0f %.0f '):format(x, y) end))"),
                   "");
     }
@@ -232,6 +235,8 @@ TEST_F(Joystick, ClampsToItsRadiusAndIgnoresASecondFinger) {
     Finger(2, outside, TouchPhase::Moved);
     Finger(2, outside, TouchPhase::Ended);
     EXPECT_EQ(ui.Eval("offset"), "60 80");
+    // The radius is scaled by the point's share of its length, which 3-4-5 leaves whole.
+    EXPECT_EQ(ui.Eval("exact"), "60 80");
     EXPECT_THAT(ui.PointOf("Root/Thumb"), IsNear(center + Vector2(60, 80), 0.5f));
     EXPECT_NEAR(ui.Find("Root/Bg")->transform->GetLocalEulerAngles().z, 143.13f, 0.2f);
 
