@@ -145,7 +145,7 @@ void RGUIUIJoystick::InternalDragHandler(int finger, Vector2 position) {
     thumbNode->transform->SetLocalPosition(Vector3(state.offset));
     if (settings.isRotateBg && bg) {
         bg->transform->SetLocalEulerAngles(
-            {0, 0, std::atan2(state.offset.y, state.offset.x) * kRad2Deg + kBackgroundAngle});
+            {0, 0, std::atan2(state.offset.y, state.offset.x) * 180 / kPi + kBackgroundAngle});
     }
 }
 
