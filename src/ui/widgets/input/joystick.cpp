@@ -138,7 +138,7 @@ void RGUIUIJoystick::InternalDragHandler(int finger, Vector2 position) {
     const std::optional<Vector2> point = ToLocal(thrumParent ? thrumParent->rectTransform : nullptr, position);
     if (!point) return;
     state.offset = *point;
-    // Radius times the share, in that order: a point at a whole multiple of the radius gives a whole offset.
+    // Radius times the share, in that order, which decides the last bit.
     if (const float length = Magnitude(*point); length > settings.radius) {
         state.offset = {settings.radius * point->x / length, settings.radius * point->y / length};
     }
