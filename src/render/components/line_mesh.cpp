@@ -44,7 +44,10 @@ Vector2 Miter(Vector2 a, Vector2 b, float smoothFactor) {
         const float share = std::min({kFadeRate * SqrMagnitude(a - b), kFadeRate * SqrMagnitude(a + b), 1.0f});
         miter = LerpUnclamped(a, Vector2(x, interceptA + slopeA * x), share);
     }
-    return ClampMagnitude(miter, std::max(kLongestMiter * smoothFactor, 1.0f));
+    // The limit times the share, in that order, which decides the last bit.
+    const float limit = std::max(kLongestMiter * smoothFactor, 1.0f);
+    const float length = Magnitude(miter);
+    return length > limit ? Vector2(limit * miter.x / length, limit * miter.y / length) : miter;
 }
 
 /// Draws the normals at the two ends of a segment that is shorter than it is wide towards each other.

@@ -72,8 +72,9 @@ std::optional<float> GetDistance(const host::Transform& transform, const Pointer
     if (!pointer.camera) return forward.z > 0 ? std::optional(0.0f) : std::nullopt;
 
     const host::Transform& eye = *pointer.camera->GetTransform();
-    const Vector3 nearCenter = eye.GetPosition() + eye.GetForward() * pointer.camera->GetNearClipPlane();
-    if (Dot(transform.GetPosition() - nearCenter, forward) < 0) return std::nullopt;
+    const Vector3 fromNearPlane =
+        transform.GetPosition() - eye.GetPosition() - eye.GetForward() * pointer.camera->GetNearClipPlane();
+    if (Dot(fromNearPlane, forward) < 0) return std::nullopt;
     const float distance =
         Dot(forward, transform.GetPosition() - pointer.ray.origin) / Dot(forward, pointer.ray.direction);
     return distance >= 0 && distance < kFloatMax ? std::optional(distance) : std::nullopt;

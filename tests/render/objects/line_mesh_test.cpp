@@ -47,6 +47,24 @@ TEST(LineMesh, MitresMeetAtTheCornerAndAClosedLineLeavesOutItsLastPoint) {
         EXPECT_GT(Distance(vertex.position.XYZ(), kSquare[3]), 1);
 }
 
+TEST(LineMesh, ASharpMitreIsCutToThreeWidthsAsRadiusTimesItsShare) {
+    // In camera space, with normals (0, 1) and then along (-6, -40): the mitre meets far out, and is cut back to 3.
+    // The corner lies at the origin, so that its vertices keep every bit of the mitre.
+    LineMeshBuilder mesh;
+    mesh.Build({.positions = {{-10, 0, -50}, {0, 0, -50}, {-40, 6, -50}}, .alignment = LineAlignment::Local},
+               Matrix4x4::Identity(), Matrix4x4::Identity());
+    const Vector2 a(0, -1), b = -Normalized(Vector2(-6, -40));
+    // The first edge is level, so the edges meet at its height; they are far from parallel, so nothing fades.
+    const float slopeB = -b.x / b.y;
+    const Vector2 mitre((b.y - b.x * slopeB - a.y) / -slopeB, a.y);
+    const float length = Magnitude(mitre);
+    const Vector2 cut(3 * mitre.x / length, 3 * mitre.y / length);
+    const auto vertices = mesh.GetVertices();
+    ASSERT_EQ(vertices.size(), 6);
+    EXPECT_EQ(vertices[2].position.x, cut.x / 2);
+    EXPECT_EQ(vertices[2].position.y, cut.y / 2);
+}
+
 TEST(LineMesh, ASmoothCornerTurnsByEqualStepsAddedUp) {
     // A right angle laid out in camera space, where the segments' normals are exactly up and then left.
     constexpr int kSteps = 7;

@@ -137,11 +137,15 @@ void RGUIUIJoystick::InternalDragHandler(int finger, Vector2 position) {
     if (!GetGameObject() || !state.isTouched || finger != state.fingerIndex || !thumbNode) return;
     const std::optional<Vector2> point = ToLocal(thrumParent ? thrumParent->rectTransform : nullptr, position);
     if (!point) return;
-    state.offset = ClampMagnitude(*point, settings.radius);
+    state.offset = *point;
+    // Radius times the share, in that order, which decides the last bit.
+    if (const float length = Magnitude(*point); length > settings.radius) {
+        state.offset = {settings.radius * point->x / length, settings.radius * point->y / length};
+    }
     thumbNode->transform->SetLocalPosition(Vector3(state.offset));
     if (settings.isRotateBg && bg) {
         bg->transform->SetLocalEulerAngles(
-            {0, 0, std::atan2(state.offset.y, state.offset.x) * kRad2Deg + kBackgroundAngle});
+            {0, 0, std::atan2(state.offset.y, state.offset.x) * 180 / kPi + kBackgroundAngle});
     }
 }
 

@@ -127,7 +127,7 @@ public:
 
     void AddBoneNode(BoneNode* boneNode);
     void RemoveBoneNode(BoneNode* boneNode);
-    /// Asks the clip for every bone registered, one request per bone node.
+    /// Asks the clip for every bone id registered, once for each id however many bone nodes share it.
     void UpdateBoneNodeIDs(GPUSkinAnimationClip& animationClip);
     void ClearBoneNodeIDs();
 

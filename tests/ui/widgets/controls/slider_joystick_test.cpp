@@ -213,7 +213,10 @@ protected:
             local stick = Find('', 'UIJoystick')
             heard = ''
             stick:AddIsTouchedListener(function(isHeld) heard = heard .. tostring(isHeld) .. ' ' end)
-            stick:AddDragUpdateListener(function(x, y) offset = ('%.0f %.0f'):format(x, y) end)
+            stick:AddDragUpdateListener(function(x, y)
+                offset = ('%.0f %.0f'):format(x, y)
+                exact = ('%.9g %.9g'):format(x, y)
+            end)
             stick:AddDragEndListener(function(x, y) heard = heard .. ('end %.0f %.0f '):format(x, y) end))"),
                   "");
     }
@@ -232,8 +235,24 @@ TEST_F(Joystick, ClampsToItsRadiusAndIgnoresASecondFinger) {
     Finger(2, outside, TouchPhase::Moved);
     Finger(2, outside, TouchPhase::Ended);
     EXPECT_EQ(ui.Eval("offset"), "60 80");
+    // The radius is scaled by the point's share of its length, which 3-4-5 leaves whole.
+    EXPECT_EQ(ui.Eval("exact"), "60 80");
     EXPECT_THAT(ui.PointOf("Root/Thumb"), IsNear(center + Vector2(60, 80), 0.5f));
     EXPECT_NEAR(ui.Find("Root/Bg")->transform->GetLocalEulerAngles().z, 143.13f, 0.2f);
+    // The thumb's angle is taken times 180 over pi, which here gives another last bit than times 180/pi would.
+    Finger(1, center + Vector2(-60, -59), TouchPhase::Moved);
+    const Vector3 thumb = ui.Find("Root/Thumb")->transform->GetLocalPosition();
+    ASSERT_EQ(thumb.x, -60);
+    ASSERT_EQ(thumb.y, -59);
+    host::GameObject& probe = *host::GameObject::Create("probe");
+    probe.GetTransform()->SetLocalEulerAngles({0, 0, std::atan2(thumb.y, thumb.x) * 180 / kPi + 90});
+    const Quaternion turn = ui.Find("Root/Bg")->transform->GetLocalRotation();
+    const Quaternion expected = probe.GetTransform()->GetLocalRotation();
+    probe.DestroyLater();
+    // Component by component, since quaternions compare equal within a tolerance.
+    EXPECT_EQ(turn.z, expected.z);
+    EXPECT_EQ(turn.w, expected.w);
+    Finger(1, center + Vector2(300, 400), TouchPhase::Moved);
 
     Finger(1, center + Vector2(300, 400), TouchPhase::Ended);
     EXPECT_EQ(ui.Eval("heard"), "true false end 60 80 ");
