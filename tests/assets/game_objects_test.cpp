@@ -408,6 +408,26 @@ TEST_F(Instances, AMoveableObjectIsNotReusedWhileSomethingHangsUnderIt) {
     EXPECT_NE(get(), holder);
 }
 
+TEST_F(Instances, AFollowUiIsReusedOnlyOnceItHasAFirstChildThatHoldsNothing) {
+    game.Write("assets/views/followui.prefab.json", "{}");
+    Start();
+    const auto get = [] {
+        return GameObjects::TryGetOrCreate("views", GameObjects::followUiPrefabName, true, nullptr);
+    };
+    host::GameObject* holder = get();
+    GameObjects::ReleaseInObj(holder);
+    StepFrames(3);
+    EXPECT_NE(get(), holder) << "without a first child it is never ready";
+
+    RGUINode* hud = RGUIGameObjects::CreateTransformNode("Hud", holder->GetTransform());
+    RGUINode* label = RGUIGameObjects::CreateTransformNode("Label", hud->GetGameObject()->GetTransform());
+    StepFrames(3);
+    EXPECT_NE(get(), holder) << "its first child still holds something";
+    RGUIGameObjects::Destroy(label->GetGameObject());
+    StepFrames(3);
+    EXPECT_EQ(get(), holder);
+}
+
 TEST_F(Instances, WithoutTheObjectEngineTemplatesComeFromHostBundles) {
     game.Write("assets/props/crate.object.json",
                R"({"position": [0, 1, 0], "children": [{"name": "Lid", "active": false}]})");

@@ -84,6 +84,31 @@ TEST(RList, ClearingKeepsTheBlockAndThePoolKeepsNothingAlive) {
     EXPECT_EQ(shared.use_count(), 1);
 }
 
+TEST(RListPool, AListComesBackWithoutItsBlockAndGrowsToWhatTheNextUserAsks) {
+    // An element type of its own, so that no other test has left blocks or lists in these pools.
+    using Pool = RListMemPool<int16_t>;
+    RList<int16_t>* list = RListPool<int16_t>::Get(5);
+    EXPECT_EQ(list->GetCapacity(), 8);
+    list->Add(7);
+    const int16_t* block = list->GetUnsafeArray().data();
+    RListPool<int16_t>::Release(list);
+    EXPECT_EQ(Pool::counters, (RListMemCounters{0, 0, 1, 8 * 4}));
+
+    // The block waits in its size class for any user of that class; the list waits without one.
+    const std::span<int16_t> again = Pool::Get(6);
+    EXPECT_EQ(again.data(), block);
+    EXPECT_EQ(again[0], 7) << "a block goes back as it was left";
+    Pool::Release(again);
+    RList<int16_t>* empty = RListPool<int16_t>::Get(0);
+    EXPECT_EQ(empty, list);
+    EXPECT_THAT((std::array{empty->Count(), empty->GetCapacity()}), ElementsAre(0, 0));
+    RListPool<int16_t>::Release(empty);
+    RList<int16_t>* grown = RListPool<int16_t>::Get(10);
+    EXPECT_EQ(grown, list);
+    EXPECT_EQ(grown->GetCapacity(), 16);
+    RListPool<int16_t>::Release(grown);
+}
+
 TEST(RLinkedList, AgreesWithAPlainListOnBothSidesOfTheLookupThreshold) {
     RLinkedList<int> list;
     std::list<int> model;

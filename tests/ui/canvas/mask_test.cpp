@@ -169,6 +169,16 @@ TEST_F(MaskMaterials, WithoutACameraThePointerItselfIsClipped) {
     EXPECT_EQ(ui.HitAt({220, 120}), "");
 }
 
+TEST_F(MaskMaterials, ARectMaskTakesNoPointerInItsOwnPadding) {
+    ui.Define("overlay", R"({"Canvas": {"renderMode": "ScreenSpaceOverlay"}, "GraphicRaycaster": {}, "children": [
+        {"name": "Mask", "RectMask2D": {"padding": [20, 0, 0, 0]}}]})");
+    ui.Show("{}");
+    Paint(ui.Instantiate("overlay")->FindChildNodeByPath("Mask"));
+    StepFrames(2);
+    EXPECT_EQ(ui.HitAt({120, 120}), "") << "inside its rect, within the padding";
+    EXPECT_EQ(ui.HitAt({140, 120}), "Mask");
+}
+
 TEST_F(MaskMaterials, VariantsAreSharedAndCounted) {
     ui.Show("{}");
     RMaterial* base = RGUICore::defaultMaskMaterial.Get();

@@ -156,15 +156,17 @@ TEST_F(EffectSections, OwnKeysApplyAndTheSharedStoreGrowsKeepingItsKeys) {
 
 TEST_F(EffectSections, MeshParticleRecordsReadAndReachTheRenderer) {
     pack::ByteWriter out;
-    out.Int(3);
+    out.Int(4);
     // Main: duration 5, looping, starting at (1, 2, 3).
     Struct(out, 0, {{7, 0}, {5, 1}, {1, 0}});
     // Move: by (1, 2, 3); no keys for the scale, which stays off.
     Struct(out, 2, {{1, 0}});
     Struct(out, 4, {});
+    // A kind that no module has: reported as the record is applied, and passed over.
+    Struct(out, 7, {{1, 0}});
     out.Int(2);
     Modules(out, 0, {});
-    Modules(out, 1 << 2, {0, 1, 2});
+    Modules(out, 1 << 2, {0, 3, 1, 2});
     const std::unique_ptr<RGUIMeshParticleRendererDataPool> pool =
         ReadBetween<RGUIMeshParticleRendererDataPool>(*file, out.Take());
     ASSERT_TRUE(pool);
@@ -173,6 +175,7 @@ TEST_F(EffectSections, MeshParticleRecordsReadAndReachTheRenderer) {
 
     RGUIMeshParticleRenderer renderer;
     pool->SetMeshParticleRendererData(renderer, 1);
+    EXPECT_EQ(log.Count("[RGUIParticleSystemDataPool] SetParticleSystemData失败：未实现相关模块，7"), 1);
     EXPECT_EQ(renderer.duration, 5);
     EXPECT_TRUE(renderer.isLoop);
     EXPECT_EQ(renderer.startLocalPos, Vector3(1, 2, 3));

@@ -86,6 +86,28 @@ TEST_F(MeshParticles, TheClockStartsAtTheRemainderAndAOnceOnlyParticleEndsHidden
     EXPECT_TRUE(RendererOf(model).GetForceRenderingOff());
 }
 
+TEST_F(MeshParticles, ItWaitsHiddenThroughItsDelayAndALoopingOneWrapsItsClock) {
+    WriteCoin("coin", R"({"main": {"duration": 1, "startDelay": 0.5, "isLoop": true, "isLocal": true,
+        "forceInvisiblesUpdate": true}})");
+    Boot();
+    RGUINode* model = Spawn("coin");
+    RGUIMeshParticleRenderer& particle = ParticleOf(model);
+    EXPECT_EQ(particle.GetPlayState(), ParticlePlayState::Waiting);
+    EXPECT_TRUE(RendererOf(model).GetForceRenderingOff());
+
+    StepSeconds(0.6);
+    EXPECT_EQ(particle.GetPlayState(), ParticlePlayState::Playing);
+    EXPECT_FALSE(RendererOf(model).GetForceRenderingOff());
+    const float played = particle.GetPassTime();
+    EXPECT_GT(played, 0);
+    EXPECT_LT(played, 0.2);
+
+    // One whole duration later it is back where it was.
+    StepSeconds(1);
+    EXPECT_EQ(particle.GetPlayState(), ParticlePlayState::Playing);
+    EXPECT_NEAR(particle.GetPassTime(), played, 1.5 * kFrameSeconds);
+}
+
 TEST_F(MeshParticles, TheSimulationSpeedSetsHowOftenItSteps) {
     WriteCoin("coin", R"({"main": {"duration": 100, "isLocal": true, "forceInvisiblesUpdate": true}})");
     Boot();
