@@ -1,6 +1,7 @@
 #include "app/game_root.h"
 #include "app/loader_view.h"
 #include "app/lua/lua_call.h"
+#include "core/scheduling/frame_time.h"
 #include "core/string_utility.h"
 #include "core/system_infos.h"
 #include "host/base/files.h"
@@ -131,6 +132,25 @@ TEST_F(Boot, AsksTheQueryServerAndReportsItsSteps) {
     EXPECT_THAT(AwaitReports(5), testing::Each(ElementsAre("12", "pz63", "cn", "agent7", "-", "7759204", "-", "-", "-",
                                                            "-", any, HasSubstr("Linux"), any, device, "3.1",
                                                            HasSubstr(game.GetAssetVersion()), "android_app")));
+}
+
+TEST_F(Boot, TheLaunchQueryOfARestartWaitsATenthOfASecond) {
+    using Step = WebGLLoader::LoadStepType;
+    game.Boot();
+    game.GetRoot().Restart();
+    // The old run's query had succeeded.
+    ASSERT_TRUE(StepUntil([] {
+        const GameRoot* root = GameRoot::Instance();
+        return root && root->GetLoader() && root->GetLoader()->GetState(Step::QueryUrl) != WebGLLoader::State::LoadSucc;
+    }));
+    const WebGLLoader& loader = *game.GetRoot().GetLoader();
+    const float begun = SRPTime::GetFrameTime();
+    while (SRPTime::GetFrameTime() < begun + 0.06f) {
+        EXPECT_EQ(loader.GetState(Step::QueryUrl), WebGLLoader::State::WaitLoad) << SRPTime::GetFrameTime() - begun;
+        StepFrames(1);
+    }
+    StepSeconds(0.06);
+    EXPECT_NE(loader.GetState(Step::QueryUrl), WebGLLoader::State::WaitLoad) << "sent";
 }
 
 TEST_F(Boot, TriesTheQueryUrlsInTurnAndSavedFallbacksFirst) {

@@ -560,6 +560,38 @@ TEST_F(ActorsTest, AFinishedFadeInGivesTheColourBackToTheMaterialAndKeepsTheGrey
     host::Clock::UseManual(test::kFrameSeconds);
 }
 
+TEST_F(ActorsTest, AFadeStartedWhileTheOtherRunsCutsItShortAndCallsItsCallbackOnce) {
+    RGUINode* actor = Spawn();
+    test::StepFrames(2);
+    RGUIRenderer* body = BodyOf(actor);
+    auto* render = actor->GetCom<RGUIActorRender>();
+    const auto alpha = [&] { return BlockVector(*body, "_Color").w; };
+    host::Clock::UseManual(0.1);
+    int outEnds = 0, inEnds = 0;
+    render->PlayFadeEffect(false, 1, [&] { ++outEnds; });
+    test::StepFrames(2);
+    EXPECT_NEAR(alpha(), 0.9f, 1e-5f);
+
+    // The fade-out ends at once, and the fade-in starts from nothing.
+    render->PlayFadeEffect(true, 1, [&] { ++inEnds; });
+    EXPECT_EQ(outEnds, 1);
+    test::StepFrames(1);
+    EXPECT_EQ(alpha(), 0);
+    test::StepFrames(2);
+    EXPECT_NEAR(alpha(), 0.2f, 1e-5f) << "the fade-in's third step";
+    EXPECT_EQ(outEnds, 1);
+
+    // A fade-out ends a fade-in as well, and leaves the alpha to its own first step.
+    render->PlayFadeEffect(false, 0.5f, [&] { ++outEnds; });
+    EXPECT_EQ(inEnds, 1);
+    test::StepFrames(1);
+    EXPECT_EQ(alpha(), 1);
+    test::StepFrames(5);
+    EXPECT_EQ(outEnds, 2);
+    EXPECT_EQ(inEnds, 1) << "a callback that was called is not called again";
+    host::Clock::UseManual(test::kFrameSeconds);
+}
+
 // The render's list is emptied before its effects go back to their pool, so their clean-up reaches no renderer of the
 // old list, which is the renderers' own to reset.
 TEST_F(ActorsTest, AReleasedRendersEffectsLeaveTheRenderersOfItsOldListAlone) {

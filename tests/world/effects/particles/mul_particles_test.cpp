@@ -294,6 +294,44 @@ TEST_F(MulParticleClocks, ALoopingClockWrapsAndTheRateClockWithIt) {
     EXPECT_EQ(system.GetLastEmitTime(), -1000002);
 }
 
+TEST_F(MulParticleClocks, TheDistanceEmissionGivesAParticleForEachStretchTravelledAndKeepsTheRest) {
+    WriteBillboards(R"("particleEmitType": "Distance", "rateOverDistance": 0.5, "rateOverTime": 0)");
+    Boot();
+    RGUINode* model = Spawn("fx");
+    AwaitPlaying(model);
+    RGUIMulParticleRendererCPU& system = SystemOf(model);
+    StepFrames(2);
+    EXPECT_EQ(system.PlayingParticleCount(), 0) << "standing still";
+    const Vector3 start = FxOf(model).GetPosition();
+    FxOf(model).SetPosition(start + Vector3{1.2f, 0, 0});
+    StepFrames(1);
+    EXPECT_EQ(system.PlayingParticleCount(), 2);
+    EXPECT_NEAR(system.GetMoveDistance(), 0.2f, 1e-5f);
+    FxOf(model).SetPosition(start + Vector3{1.2f, 0.3f, 0});
+    StepFrames(1);
+    EXPECT_EQ(system.PlayingParticleCount(), 3) << "the rest and the new way make one stretch";
+    EXPECT_NEAR(system.GetMoveDistance(), 0, 1e-5f);
+    StepFrames(2);
+    EXPECT_EQ(system.PlayingParticleCount(), 3);
+}
+
+TEST_F(MulParticleClocks, TheRateCurveCountsItsSpacingFromTheLastParticle) {
+    // At 10 a second and steps of 0.06 s, a particle every other step: the rate clock restarts at each one, so what a
+    // step had left over is not carried to the next.
+    WriteBillboards(R"("particleEmitType": "Curve", "rateOverTime": 0)",
+                    R"(, "rateOverTime": {"minMaxCurveValue": 10})");
+    RGUIMulParticleRendererCPU& system = Play();
+    host::Clock::UseManual(0.06);
+    std::vector<int> emitted;
+    for (int frame = 0; frame < 8; ++frame) {
+        const int before = system.PlayingParticleCount();
+        StepFrames();
+        emitted.push_back(system.PlayingParticleCount() - before);
+    }
+    EXPECT_EQ(std::ranges::count(emitted, 1), 4) << testing::PrintToString(emitted);
+    for (size_t i = 1; i < emitted.size(); ++i) EXPECT_FALSE(emitted[i] && emitted[i - 1]) << "step " << i;
+}
+
 TEST_F(MulParticleClocks, AFinishedSystemStopsAndHidesOnceItsParticlesAreGone) {
     WriteSystem("fx", "MulParticleRendererCPU", R"({
         "main": {"renderMode": "Billboard", "isLoop": false, "duration": 0.5, "rateOverTime": 10,
