@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "assets/sprites/sprite_atlas.h"
 #include "devtools/profiling/profiles.h"
@@ -423,6 +424,28 @@ TEST(UiRecorder, CountsVisitsOfViewsAndGivesDrawCallsToTheFrontOne) {
     WebGLProfiles::OnOtherEvent("OpenView Mail");  // still open at the report: left out
     const std::string report = ui.BuildReport();
     EXPECT_EQ(report, "name, openCount, totalTime(s), dc\nShop,1,0,7\nBag,2,4,3\n");
+
+    // Stopping uploads the lines and ends the counting of draw calls; views still open and close.
+    std::optional<bool> stopped;
+    ui.Stop([&](bool isSucc, std::string_view) { stopped = isSucc; });
+    server.AnswerAll();
+    EXPECT_EQ(stopped, true);
+    ASSERT_EQ(server.CountUploads("t_ui.csv"), 1);
+    EXPECT_EQ(server.uploads.back().content, report);
+    EXPECT_EQ(server.uploads.back().mimeType, "application/csv");
+    ui.RecordGLRenderInfo(9);
+    test::NextFrame(1.5);
+    WebGLProfiles::OnOtherEvent("CloseView Mail");
+
+    // The summary's section comes once the upload has been answered.
+    std::string summary;
+    std::optional<bool> generated;
+    ui.GenerateReport(summary, [&](bool isSucc, std::string_view) { generated = isSucc; });
+    EXPECT_EQ(summary, "");
+    server.AnswerAll();
+    EXPECT_EQ(generated, true);
+    EXPECT_EQ(summary, "\n【UI】\n待完善\n");
+    EXPECT_EQ(*server.Find("t_ui.csv"), report + "Mail,1,1,0\n");
 }
 
 TEST(UiRecorder, ViewsOpenAtAGameStopStayInTheSharedListBehindTheNextRecordersOwn) {

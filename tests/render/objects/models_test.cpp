@@ -19,6 +19,7 @@
 #include "object/entity.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
+#include "object/object_engine.h"
 #include "pack/byte_writer.h"
 #include "pack/package.h"
 #include "render/batch/batch_core.h"
@@ -658,6 +659,48 @@ TEST_F(Models, ABoundDatabaseReportsMissingShadersAndResetsWhatItsDefaultsSay) {
     EXPECT_EQ(material->GetColor(RShader::PropertyToID("_Color")), Color(5, 6, 7, 8));
     EXPECT_EQ(material->GetTextureScale(extra), Vector2(2, 3)) << "the defaults leave scales and offsets alone";
     MaterialDatas::ReleaseSharedMaterial(2);
+}
+
+/// The materials' names are read only where somebody may look at them: under the object engine's debug switch, in
+/// debug mode or inside the network. Elsewhere the missing shader's report names each record by its number.
+TEST_F(Models, MaterialNamesAreReadOnlyUnderADebugSwitchOrInsideTheNetwork) {
+    Boot();
+    pack::ByteWriter records;
+    records.Int(2);
+    for (int id = 0; id < 2; ++id) records.Short(0).Short(0).Short(0).Short(2000).Byte(0).Byte(0);
+    const Bytes none = pack::ByteWriter().Int(0).Take();
+    const Bytes section = LaySections({{0, pack::ByteWriter().Int(2).ShortString("none").ShortString("sail").Take()},
+                                       {1, none},
+                                       {2, none},
+                                       {3, pack::ByteWriter().Int(1).Short(0).Take()},
+                                       {4, none},
+                                       {5, pack::ByteWriter().Int(1).ShortString("").Take()},
+                                       {6, pack::ByteWriter().Int(1).ShortString("Missing/Shader").Short(0).Take()},
+                                       {7, records.Take()},
+                                       {8, none}});
+    RGUIAssetBundle* bundle = WebGLBundleCache::PeekAssetBundle(WebGLBundleCache::GetShaderAbName());
+    ASSERT_TRUE(bundle);
+    const KeptValues keep(RGUIEngine::isDebug, SystemInfos::s_DebugMode, SystemInfos::s_isInsideNetWork);
+    struct Case {
+        std::string_view what;
+        bool isDebug, isDebugMode, isInsideNetWork;
+        std::string_view reported;
+    };
+    for (const Case& c :
+         {Case{"no switch", false, false, false, "Unknown-1"},
+          Case{"the object engine's debug switch", true, false, false, "sail"},
+          Case{"debug mode", false, true, false, "sail"}, Case{"inside the network", false, false, true, "sail"}}) {
+        RGUIEngine::isDebug = c.isDebug;
+        SystemInfos::SetIsDebugMode(c.isDebugMode);
+        SystemInfos::s_isInsideNetWork = c.isInsideNetWork;
+        MemStream stream(section);
+        MaterialDatas::ReadDataInBuffer(stream, 0, std::ssize(section));
+        // The shader check runs only inside the network.
+        SystemInfos::s_isInsideNetWork = true;
+        game.log.Clear();
+        MaterialDatas::Initialize(*bundle);
+        EXPECT_TRUE(game.log.Has(Format("不存在Shader, 将导致渲染异常：{0}", c.reported))) << c.what;
+    }
 }
 
 TEST_F(Models, SharedMaterialReferencesTakenOrGivenBackManyAtOnceCountAsThatManyCalls) {

@@ -5,6 +5,7 @@
 #include "core/streams/mem_stream.h"
 #include "host/gfx/image.h"
 #include "loading/string_pool.h"
+#include "object/data/data.h"
 #include "object/node_objects.h"
 #include "pack/byte_writer.h"
 #include "pack/package.h"
@@ -398,6 +399,43 @@ TEST(SkeletonRecord, ReadsHandLaidRecords) {
     EXPECT_TRUE(plain->GetAtlasAssets().empty());
     EXPECT_EQ(plain->skeletonNativeDatas.size(), 0);
     plain->Destroy();
+}
+
+/// The graphic's and the ghost's component records as another tool would lay them out, field by field. Negative ids
+/// name no string, so that each id shows which field it was read into.
+TEST(SkeletonRecord, GraphicAndGhostRecordsLaidByHandReadFieldByField) {
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    file->colorPool = {Color(), Color(1, 0, 0, 1)};
+    pack::ByteWriter graphics, record;
+    record.UShort(1).Short(7).Int(-2).Int(-3).Int(-4).Int(-5);
+    // From `isSync` to `maskStencilable`; a flag is set only by 1.
+    constexpr uint8_t kFlags[] = {1, 0, 0, 1, 1, 0, 1, 0, 0, 0, 1, 1, 1, 2, 1};
+    for (const uint8_t flag : kFlags) record.Byte(flag);
+    graphics.Blob(record.Float(0.5f).Float(2).Take());
+    const Bytes section = graphics.Take();
+    ASSERT_EQ(section.size(), 4u + 43u);
+    RGUISkeletonGraphicComDataPool graphicPool;
+    MemStream graphicStream(section);
+    graphicPool.ReadBuffer(*file, 1, graphicStream, 0, static_cast<int>(section.size()));
+    const RGUISkeletonGraphic::Item& graphic = graphicPool.GetItem(0);
+    EXPECT_EQ(std::tuple(graphic.colorId, graphic.materialId, graphic.bundleNameStrId, graphic.assetNameStrId,
+                         graphic.initialSkinNameStrId, graphic.startingAnimationStrId),
+              std::tuple(1, 7, -2, -3, -4, -5));
+    EXPECT_THAT((std::vector{graphic.isSync, graphic.useClipping, graphic.pmaVertexColors, graphic.tintBlack,
+                             graphic.calculateTangents, graphic.addNormals, graphic.initialFlipX, graphic.initialFlipY,
+                             graphic.startingLoop, graphic.freeze, graphic.unscaledTime, graphic.isStaticSkeleton,
+                             graphic.raycastTarget, graphic.maskable, graphic.maskStencilable}),
+                testing::ElementsAre(true, false, false, true, true, false, true, false, false, false, true, true, true,
+                                     false, true));
+    EXPECT_EQ(std::pair(graphic.zSpacing, graphic.timeScale), std::pair(0.5f, 2.0f));
+
+    pack::ByteWriter ghosts;
+    ghosts.Blob(record.Float(4).Take());
+    const Bytes ghostSection = ghosts.Take();
+    RGUISkeletonGhostRendererComDataPool ghostPool;
+    MemStream ghostStream(ghostSection);
+    ghostPool.ReadBuffer(*file, 1, ghostStream, 0, static_cast<int>(ghostSection.size()));
+    EXPECT_EQ(ghostPool.GetItem(0).fadeSpeed, 4);
 }
 
 TEST(SkeletonRecord, MixesWithoutAFromOrToNameAreLeftOutOfTheTable) {
