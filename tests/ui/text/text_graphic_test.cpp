@@ -13,6 +13,7 @@
 #include "object/node_tree.h"
 #include "pack/byte_writer.h"
 #include "render/components/mesh_filter.h"
+#include "render/components/mesh_renderer.h"
 #include "render/objects/material_object.h"
 #include "render/objects/materials/material_datas.h"
 #include "render/objects/mesh.h"
@@ -105,6 +106,28 @@ TEST(Text, ASceneLabelKeepsOneMeshThroughItsPoolAndSkipsTheHostsChecksOffTheInsi
     ASSERT_EQ(ui.Get<RGUITextMesh>("B"), label);
     EXPECT_EQ(ui.Find("B")->GetCom<RGUIMeshFilter>()->GetSharedMesh(), mesh.Get());
     EXPECT_EQ(mesh->GetVertices().size(), 8u);
+}
+
+// Only the default font's atlas is put on the label material; a label in any other font needs a material of its own.
+TEST(Text, ASceneLabelInAnotherFontIsLaidOutButKeepsItsMaterialAndIgnoresAtlasRebuilds) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Plain", "TextMesh": {"text": "国王", "fontSize": 40}},
+        {"name": "Title", "TextMesh": {"text": "国王", "fontSize": 40, "font": "title_ttf.ttf"}}]})");
+    ASSERT_TRUE(ui.Await([] { return !RGUIFonts::IsLoading(); }));
+    const host::Font* font = RGUIFonts::GetOrLoadFont(static_cast<RGUIText*>(nullptr), "title_ttf.ttf", 0);
+    ASSERT_TRUE(font && font != RGUICore::defaultFont.Get());
+    RMaterial* labelMaterial = ui.Find("Plain")->GetCom<RGUIMeshRenderer>()->GetSharedMaterial();
+    ASSERT_TRUE(labelMaterial);
+
+    RGUITextMesh* title = ui.Get<RGUITextMesh>("Title");
+    title->SetText("国王们");
+    EXPECT_EQ(ui.Find("Title")->GetCom<RGUIMeshFilter>()->GetSharedMesh()->GetVertexCount(), 12);
+    RGUIMeshRenderer* renderer = ui.Find("Title")->GetCom<RGUIMeshRenderer>();
+    EXPECT_NE(renderer->GetSharedMaterial(), labelMaterial);
+    // Nor does a material that it was given follow the default atlas.
+    renderer->SetSharedMaterial(labelMaterial);
+    EXPECT_FALSE(title->OnRebuildFont());
+    EXPECT_TRUE(ui.Get<RGUITextMesh>("Plain")->OnRebuildFont());
 }
 
 TEST(Text, ASceneLabelWithoutAFontStillHandsItsEmptyMeshToTheFilter) {

@@ -154,6 +154,44 @@ TEST_F(EffectSections, OwnKeysApplyAndTheSharedStoreGrowsKeepingItsKeys) {
               std::tuple(9, 41, 7, 42));
 }
 
+// A reset takes the default system's values for the keys of the modules that the record lists, switches those modules
+// off, and leaves the renderer off but no longer forced off, so that a pooled system shows once it is used again.
+TEST_F(EffectSections, AResetPutsBackTheDefaultValuesAndNoLongerForcesTheRendererOff) {
+    pack::ByteWriter out;
+    out.Int(5);
+    // The default system: velocity inherited at birth, at a constant of 5; emission; the renderer.
+    Struct(out, 5, {{0, 0}, {1, 3}, {2, 0}});
+    Struct(out, 1, {});
+    Struct(out, 22, {});
+    Struct(out, 23, {{0, 0}, {6, 2}});
+    // Another: the current velocity, at 20.
+    Struct(out, 5, {{0, 1}, {2, 1}});
+    out.Int(2);
+    Modules(out, -1, {0, 1, 2});
+    Modules(out, -1, {4, 1, 2});
+    out.Int(0);
+    const std::unique_ptr<RGUIParticleSystemDataPool> pool = ReadBetween<RGUIParticleSystemDataPool>(*file, out.Take());
+    ASSERT_TRUE(pool);
+    const Ref<host::GameObject> object = host::GameObject::Create("Spray");
+    host::ParticleSystem& system = *object->AddComponent<host::ParticleSystem>();
+    host::ParticleSystemRenderer& renderer = *system.GetRenderer();
+    pool->SetParticleSystemData(nullptr, system, &renderer, 1);
+    ASSERT_EQ(system.inheritVelocity.mode, host::ParticleSystemInheritVelocityMode::Current);
+    ASSERT_EQ(system.inheritVelocity.curve.Evaluate(0), 20);
+    ASSERT_TRUE(system.inheritVelocity.enabled && system.emission.enabled && renderer.GetEnabled());
+    system.emission.bursts.push_back({});
+    renderer.forceRenderingOff = true;
+
+    pool->ResetParticleSystemData(system, 0);
+    EXPECT_EQ(system.inheritVelocity.mode, host::ParticleSystemInheritVelocityMode::Initial);
+    EXPECT_EQ(system.inheritVelocity.curve.Evaluate(0), 5);
+    EXPECT_FALSE(system.inheritVelocity.enabled);
+    EXPECT_FALSE(system.emission.enabled);
+    EXPECT_TRUE(system.emission.bursts.empty());
+    EXPECT_FALSE(renderer.GetEnabled());
+    EXPECT_FALSE(renderer.forceRenderingOff);
+}
+
 TEST_F(EffectSections, MeshParticleRecordsReadAndReachTheRenderer) {
     pack::ByteWriter out;
     out.Int(4);
