@@ -235,6 +235,23 @@ TEST_F(Lifecycle, UnderALogicRootADestroyedObjectStaysInPlaceAndCannotBeSwitched
     EXPECT_EQ(ChildNames(root), "");
 }
 
+// The engine marks the four layers of the game root as logic roots when it starts; the camera beside them is not one.
+TEST_F(Lifecycle, TheGameRootsFourLayersKeepWhatIsDestroyedUnderThem) {
+    const struct {
+        std::string_view layer;
+        bool isKeptInPlace;
+    } cases[] = {
+        {"UILayer", true}, {"SceneObjLayer", true}, {"EffectLayer", true}, {"LoaderLayer", true}, {"UICamera", false}};
+    for (const auto& [layer, isKeptInPlace] : cases) {
+        RGUINode* parent = world.GetLayer(layer);
+        ASSERT_NE(parent, nullptr) << layer;
+        host::GameObject* object = world.Build(Probed("a"), parent)->GetGameObject();
+        Destroy(RGUINodeTree::GetNodeInGo(object));
+        EXPECT_EQ(object->GetTransform()->GetParent() == parent->transform, isKeptInPlace) << layer;
+        world.Drain();
+    }
+}
+
 TEST_F(Lifecycle, OnlyAnObjectWhoseNodeIsDestroyedAlreadyIsReportedWhenItIsDestroyedAgain) {
     RGUINode* root = world.Build(Probed("r", {Probed("a")}));
     host::GameObject* object = root->firstChild->GetGameObject();

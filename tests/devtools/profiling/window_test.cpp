@@ -265,7 +265,7 @@ TEST_F(ProfileWindowTest, TheErrorLogsIgnoreFileKeepsItsLinesInTheirOrder) {
 }
 
 // The error log's ignore list is replaced as soon as its download answers: by what came, or by nothing when the
-// download failed. A failure of the summary's download after it does not keep the old list.
+// download failed. A failure of the summary's download after it does not keep the old list, nor the old summary.
 TEST_F(ProfileWindowTest, TheErrorLogsIgnoreListIsReplacedAsSoonAsItsDownloadAnswers) {
     const auto serverName = [](std::string_view kind) {
         return Format("/json/alldevice_errorlog_{0}_{1}_{2}.csv", kind, WebGLProfiles::GetPlatformName(),
@@ -285,12 +285,18 @@ TEST_F(ProfileWindowTest, TheErrorLogsIgnoreListIsReplacedAsSoonAsItsDownloadAns
     put->Send();
     ASSERT_TRUE(game.Await([&] { return put->IsDone(); }));
     const auto& errors = WebGLProfiles::GetProfile<WebGLErrorLogProfile>();
+    Log::Error("the hull leaks");
+    ASSERT_NO_FATAL_FAILURE(stopAndAwait());
+    ASSERT_EQ(Console(), "ErrorLog上传成功");
+    EXPECT_FALSE(errors.GetSummary().empty());
+    ASSERT_TRUE(ClickLabelled("开始ErrorLog"));
 
     game.GetServer().AddFault({.match = "/json/alldevice_errorlog_summary", .times = 1});
     Log::Error("the anchor drags");
     ASSERT_NO_FATAL_FAILURE(stopAndAwait());
     EXPECT_THAT(Console(), ::testing::StartsWith("ErrorLog上传失败，原因：下载汇总记录失败，"));
     EXPECT_TRUE(errors.GetIgnoreSet().contains("the bell rings"));
+    EXPECT_TRUE(errors.GetSummary().empty());
 
     // The unmerged line is reported again, and this time the ignore list's download fails.
     game.GetServer().AddFault({.match = "/json/alldevice_errorlog_ignore", .times = 1});

@@ -141,7 +141,8 @@ void WebGLErrorLogProfile::ReportLog(ReportCallback callback) {
 }
 
 void WebGLErrorLogProfile::MergeAllSummaryRecord(int reportedCount, ReportCallback callback) {
-    // The ignore list is replaced as soon as its download answers: by what came, or by nothing when it failed.
+    // The ignore list is replaced as soon as its download answers, and the summary as soon as its own does: by what
+    // came, or by nothing when the download failed.
     DownloadAllDeviceFiles(SummaryFileName("ignore"), SummaryFileName("summary"),
                            Guarded([this, reportedCount, callback](std::vector<std::string>, std::string_view summary) {
                                historyRecordList = ParseSummary(summary);
@@ -151,6 +152,8 @@ void WebGLErrorLogProfile::MergeAllSummaryRecord(int reportedCount, ReportCallba
                                if (text.starts_with(kIgnoreDownloadFailure)) {
                                    ignoreSet.clear();
                                    ignoreLines.clear();
+                               } else {
+                                   historyRecordList.clear();
                                }
                                if (callback) callback(isSucc, text);
                            }),
