@@ -349,6 +349,19 @@ TEST_F(BatchRig, TheVolumeHandsItsBloomOverOnlyAfterItsSettingChanges) {
     EXPECT_FALSE(glows());
 }
 
+// Only the camera of its own node takes its bloom: elsewhere it switches itself and nothing more.
+TEST_F(BatchRig, AVolumeOnANodeWithoutACameraOnlySwitchesItself) {
+    BootRig();
+    RGUIMeshRenderer& square = Add("a", size / 2, 40);
+    RGUIVolume& volume = *square.node->GetOrAddCom<RGUIVolume>();
+    volume.SetVolumeAssetName("glow.asset");
+    volume.SetUseVolume(true);
+    EXPECT_TRUE(volume.isEnabled);
+    EXPECT_THAT(ui.Screenshot().GetPixel(185, 120), IsColor(kBlack)) << "no camera blooms";
+    volume.SetUseVolume(false);
+    EXPECT_FALSE(volume.isEnabled);
+}
+
 TEST_F(BatchRig, AVolumeSetUpAgainHasNoSettingUntilItIsNamedAgain) {
     BootRig();
     RGUIVolume& volume = *rig->GetCom<RGUIVolume>();

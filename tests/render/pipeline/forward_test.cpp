@@ -483,6 +483,19 @@ TEST_F(ForwardTest, TheSunOrElseTheBrightestDirectionalLightLeadsAndTheOthersKee
     EXPECT_THAT(additional(), testing::UnorderedElementsAre(IsNear(Vector4(-1, 0, 0, 0)), IsNear(Vector4(0, 0, 1, 0))));
 }
 
+// Only a directional light can lead: without one, there is no main light and every visible light is an additional one.
+TEST_F(ForwardTest, WithoutADirectionalLightEveryVisibleLightIsAnAdditionalOne) {
+    Start();
+    AddBox(Unlit(kRed), {});
+    for (const float x : {-0.5f, 0.5f}) AddLight(host::LightType::Point, {x, 0, -0.25f})->range = 1;
+    const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+    Shoot();
+    EXPECT_EQ(globals.GetVector(PropertyToId("_MainLightDirection")), Vector4());
+    EXPECT_EQ(globals.GetVector(PropertyToId("_MainLightColor")), Vector4());
+    EXPECT_EQ(globals.GetVector(PropertyToId("_AdditionalLightsCount")), Vector4(2, 0, 0, 0));
+    EXPECT_TRUE(globals.IsKeywordEnabled("_ADDITIONAL_LIGHTS"));
+}
+
 TEST_F(ForwardTest, OnlyAMixedSubtractiveMainLightThatCastsShadowsSwitchesSubtractiveLightingOn) {
     using enum host::LightBakeType;
     using enum host::MixedLightingMode;

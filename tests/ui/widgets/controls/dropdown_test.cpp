@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "assets/sprites/sprite.h"
+#include "host/gfx/image.h"
 #include "host/scene/game_object.h"
 #include "object/node_objects.h"
 #include "support/game/ui.h"
@@ -13,6 +15,7 @@
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text_graphic.h"
 #include "ui/widgets/controls/toggle.h"
+#include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/scroll/scroll_rect.h"
 
 namespace skiff {
@@ -286,6 +289,36 @@ TEST_F(Dropdown, OpensEmptyAndClosesWhenAScriptDestroyedTheRowOfAnAcceptedTempla
     Click(kElsewhere);
     ExpectClosed();
     EXPECT_EQ(ui.Eval("heard .. drop.value"), "1");
+}
+
+// Options read from a record have no sprite, so a caption image stays off until code gives the shown option one.
+TEST_F(Dropdown, ItsCaptionImageIsOnExactlyWhileTheShownOptionHasASprite) {
+    host::Image white(4, 4);
+    for (int i = 0; i < 16; ++i) white.SetPixel(i % 4, i / 4, kWhite);
+    ui.Write("assets/uis/a_atlas/white.png", AsText(host::EncodePng(white)));
+    Show(90, "DropDown", R"("value": 1, "captionImage": "Icon")",
+         std::string(kTemplate) + R"(, {"name": "Icon", "Image": {}},
+            {"name": "Source", "Image": {"sprite": "uis/a_atlas/white.png"}})");
+    auto& dropdown = *ui.Get<RGUIDropdown>("Drop");
+    RGUIImage& icon = *ui.Get<RGUIImage>("Drop/Icon");
+    EXPECT_FALSE(icon.isEnabled);
+    ASSERT_TRUE(ui.Await([&] { return ui.Get<RGUIImage>("Drop/Source")->IsUsingVaildSprite(); }));
+    RGUISprite* sprite = ui.Get<RGUIImage>("Drop/Source")->GetSprite();
+
+    dropdown.GetOptions()[2].image = sprite;
+    dropdown.Set(2, false);
+    EXPECT_EQ(icon.GetSprite(), sprite);
+    EXPECT_TRUE(icon.isEnabled);
+
+    // Switched on again with the dropdown, it goes by the sprite it has.
+    icon.SetIsEnabled(false);
+    ui.Find("Drop")->SetGoActive(false);
+    ui.Find("Drop")->SetGoActive(true);
+    EXPECT_TRUE(icon.isEnabled);
+
+    dropdown.Set(0, false);
+    EXPECT_EQ(icon.GetSprite(), nullptr);
+    EXPECT_FALSE(icon.isEnabled);
 }
 
 }  // namespace
