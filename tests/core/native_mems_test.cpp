@@ -23,10 +23,15 @@ TEST(NativeMems, CountsPersistentArraysWhileTheyLive) {
     test::LogCapture log;
     const int64_t reserved = host::Memory::GetReserved();
     NativeArray<int> array = Create(10);
-    const NativeArray<int> scratch = Create(5, MemTag::Unknown, Allocator::Temp);
+    NativeArray<int> scratch = Create(5, MemTag::Unknown, Allocator::Temp);
     EXPECT_THAT(array.AsSpan(), testing::Each(0));
     EXPECT_EQ(NativeMems::totalCount, 1);
     EXPECT_EQ(host::Memory::GetReserved() - reserved, 40);
+    // A frame's scratch array may be disposed early; it was never counted, so nothing is taken off.
+    NativeMems::DisposeNativeArray(scratch);
+    EXPECT_FALSE(scratch.IsCreated());
+    EXPECT_EQ(NativeMems::totalCount, 1);
+    EXPECT_EQ(NativeMems::totalSize, 40);
 
     NativeMems::CreateNativeArray(array, 3, Allocator::Persistent, NativeArrayOptions::UninitializedMemory,
                                   MemTag::Lzma);

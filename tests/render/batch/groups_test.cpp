@@ -577,6 +577,59 @@ TEST_P(ArrayBinds, AMaterialBindsTheArraysOfWhatItDrawsWithAfterEveryChangeOfThe
     EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), 0);
 }
 
+// Each texture slot binds only what differs from what it bound last. A bind that is skipped is seen here by a value
+// put into the global behind the context's back, which then stays.
+TEST_P(ArrayBinds, ATextureSlotBindsOnlyWhatDiffersFromItsLastBind) {
+    Boot();
+    RBatchBindContext::OnGameStop();
+    const Ref<RTexture2D> first = MakeSized(16), second = MakeSized(16), large = MakeSized(32), loose = MakeBlank(64),
+                          marker = MakeSized(8);
+    ASSERT_EQ(ArrayOf(*first), ArrayOf(*second));
+    ASSERT_NE(ArrayOf(*first), ArrayOf(*large));
+    host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+    host::Texture* const behind = marker->textureGroup->texture2DArray->GetHostTexture();
+    const auto cmd = RBatchCommandBuffer::Create("Test");
+    using Bind = void (*)(RBatchCommandBuffer&, RTexture2D*);
+    const auto bound = [&](Bind bind, RTexture2D* texture, int id) {
+        globals.SetTexture(id, behind);
+        cmd->Clear();
+        bind(*cmd, texture);
+        cmd->Execute();
+        return globals.GetTexture(id);
+    };
+    const Bind lightmap = &RBatchBindContext::BindLightmap, shadowMask = &RBatchBindContext::BindShadowMask;
+
+    // With buffers, lightmaps and shadow masks share one slot, that of the array they lie in.
+    const int arrayId = RBatchCore::tex2DArray_LightmapNameID;
+    EXPECT_EQ(bound(lightmap, first.Get(), arrayId), ArrayOf(*first));
+    EXPECT_EQ(bound(lightmap, second.Get(), arrayId), behind) << "another slice of the same array";
+    EXPECT_EQ(bound(shadowMask, first.Get(), arrayId), behind) << "a shadow mask in the array bound last";
+    EXPECT_EQ(bound(shadowMask, large.Get(), arrayId), ArrayOf(*large));
+    EXPECT_EQ(bound(lightmap, loose.Get(), arrayId), behind) << "a texture in no array binds nothing";
+    EXPECT_EQ(bound(lightmap, nullptr, arrayId), behind);
+    EXPECT_EQ(bound(lightmap, second.Get(), arrayId), ArrayOf(*first));
+
+    // Without buffers each binds the texture itself, in a slot of its own.
+    {
+        const KeptValues keep(RBatchCore::batchBufferType);
+        RBatchCore::batchBufferType = BatchBufferType::NoneBuffer;
+        EXPECT_EQ(bound(lightmap, first.Get(), RBatchCore::lightmapID), first->GetHostTexture());
+        EXPECT_EQ(bound(shadowMask, first.Get(), RBatchCore::shadowMaskID), first->GetHostTexture());
+        EXPECT_EQ(bound(lightmap, first.Get(), RBatchCore::lightmapID), behind);
+        EXPECT_EQ(bound(lightmap, nullptr, RBatchCore::lightmapID), behind);
+        EXPECT_EQ(bound(lightmap, loose.Get(), RBatchCore::lightmapID), loose->GetHostTexture()) << "in no array";
+    }
+
+    // The reflection cube's slot counts binding none after a texture as a change.
+    const auto cube = [](RBatchCommandBuffer& to, RTexture2D* texture) {
+        RBatchBindContext::BindSpecCube0(to, texture);
+    };
+    EXPECT_EQ(bound(cube, first.Get(), RBatchCore::specCube0ID), first->GetHostTexture());
+    EXPECT_EQ(bound(cube, first.Get(), RBatchCore::specCube0ID), behind);
+    EXPECT_EQ(bound(cube, nullptr, RBatchCore::specCube0ID), nullptr);
+    EXPECT_EQ(bound(cube, nullptr, RBatchCore::specCube0ID), behind);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, ArrayBinds, testing::Bool(),
                          [](const auto& info) { return info.param ? "GlLayer" : "Host"; });
 

@@ -326,9 +326,30 @@ TEST(BatchBindContext, SkipsRepeatsAndZeroesWhatItSetWhenTheGameStops) {
     RBatchBindContext::SetGlobalVector4(*cmd, farId, {});
     RBatchBindContext::SetGlobalVector4(*cmd, farId, {});
     EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), 3);
+
+    // A matrix is the same while each column is within the vectors' tolerance; an integer only while it is equal.
+    const int matrixId = host::PropertyToId("_ProbeMatrix"), intId = host::PropertyToId("_ProbeInt");
+    const auto nudged = [](float by) {
+        Matrix4x4 m = Matrix4x4::Translate({1, 2, 3});
+        m(1, 3) += by;
+        return m;
+    };
+    const struct {
+        float by;
+        int value;
+        int commands;
+    } sets[] = {{0, 0, 4}, {1e-6f, 0, 4}, {1e-4f, 1, 6}, {1e-4f, 1, 6}, {1e-4f, 2, 7}};
+    for (const auto& [by, value, commands] : sets) {
+        RBatchBindContext::SetGlobalMatrix(*cmd, matrixId, nudged(by));
+        RBatchBindContext::SetGlobalInt(*cmd, intId, value);
+        EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), commands) << by << ", " << value;
+    }
     cmd->Execute();
+    EXPECT_EQ(host::ShaderGlobals::Get().GetInt(intId), 2);
     RBatchBindContext::OnGameStop();
     EXPECT_EQ(host::ShaderGlobals::Get().GetVector(id), Vector4());
+    EXPECT_EQ(host::ShaderGlobals::Get().GetMatrix(matrixId), Matrix4x4::Zero());
+    EXPECT_EQ(host::ShaderGlobals::Get().GetInt(intId), 0);
 }
 
 }  // namespace
