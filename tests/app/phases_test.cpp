@@ -181,8 +181,11 @@ TEST_F(Phases, BackgroundStepsStartAtLeastATwentiethOfASecondApart) {
 }
 
 TEST_F(Phases, TheLoginLogEndsWithTheLoginAndIsUploaded) {
+    // Ending a log that is not open leaves it free to open and record.
+    WebGLLoginLog::TryCompleteLoginLog();
     WebGLLoginLog::Open();
     game.Boot();
+    ASSERT_FALSE(WebGLLoginLog::GetItems().empty());
     WebGLLoginLog::LogReqDownload("big", 0);
     StepSeconds(2);
     WebGLLoginLog::LogReqDownload("big", 0);

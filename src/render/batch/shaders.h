@@ -66,7 +66,8 @@ public:
     /// One row for each property. That of a property which the material lacks stays as it is.
     static void GetMaterialData(const RMaterial& material, const RShader* shader, std::span<Vector4> rows);
     static void GetMaterialDyanmicData(const RMaterial& material, const RShader* shader, std::span<Vector4> rows);
-    /// Copies the queue, the keywords, the layout's properties and the textures between materials of one shader.
+    /// Copies the queue, the layout's properties and the textures between materials of one shader; each keeps its own
+    /// keywords.
     static void SyncMaterialData(const RMaterial& srcMaterial, RMaterial& destMaterial);
 
     /// The uniform that carries a dynamic property in the forms that have no buffer for those.

@@ -150,13 +150,22 @@ TEST_F(LuaCallTable, ObjectOperationsWorkOnTheNodeTree) {
         LuaCall.ShowWindowsDebugInfo("debug line")
         assert(label.text == "debug line", label.text)
 
+        -- Texts and names that scripts hand over as string ids.
+        local Id = StringPool.LuaStringToId
+        LuaCall.SetTextStr(label, Id("by id"))
+        assert(label.text == "by id", label.text)
+        LuaCall.SetGoName(made, Id("renamed"))
+        assert(made.name == "renamed", made.name)
+        assert(LuaCall.LoadResourceTexture("loading/background") ~= nil)
+        assert(LuaCall.LoadResourceTexture("loading/missing") == nil)
+
         local logicRoot = GameObject.New("logic root", Rect)
         LuaCall.MarkLogicRootTransform(logicRoot, true)
         LuaCall.SetIsOffLoigcInLogicRoot(logicRoot, true)
         logic = logicRoot
     )"),
               "");
-    const RGUINode* made = RGUINodeTree::GetNodeInGo(host::GameObject::Find("made"));
+    const RGUINode* made = RGUINodeTree::GetNodeInGo(host::GameObject::Find("renamed"));
     ASSERT_NE(made, nullptr);
     EXPECT_NE(made->rectTransform, nullptr);
 

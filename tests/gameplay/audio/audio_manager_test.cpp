@@ -276,6 +276,23 @@ TEST_F(FrameworkAudio, AFadeInCountsItsDelayAndASubItemWithoutGroupTakesTheItems
     EXPECT_FALSE(player->IsPlaying());
 }
 
+// A stop during a fade-in starts the fade-out, but the fade-in sets the volume while it lasts; the fade-out's end
+// still ends the sound.
+TEST_F(FrameworkAudio, AStopDuringAFadeInKeepsToTheFadeInAndEndsWhenTheFadeOutRunsOut) {
+    AudioSubItem sub = Sub("swell", 4);
+    sub.fadeInTime = 2;
+    sub.fadeOutTime = 1;
+    const auto player = AudioManager::Play(Item(AudioItem::AudioPlayMode::SequencePick, {sub}).Get());
+    host::AudioSource& source = *SourcesInUse().at(0);
+    StepSeconds(0.5);
+    player->Stop();
+    StepSeconds(0.3);
+    EXPECT_THAT(source.GetVolume(), FloatNear(0.4f, 0.03f)) << "0.8 s into a 2 s fade-in, not 0.3 s into the fade-out";
+    EXPECT_TRUE(player->IsPlaying());
+    StepSeconds(0.8);
+    EXPECT_FALSE(player->IsPlaying());
+}
+
 // Each play draws the volume, the pitch and the start offset afresh, each within its spread.
 TEST_F(FrameworkAudio, ASourceTakesTheSubItemsVolumePitchAndStartEachWithinItsSpread) {
     AudioSubItem sub = Sub("wide", 4);

@@ -1,3 +1,4 @@
+#include "host/loop/window.h"
 #include "host/render/camera.h"
 #include "host/render/reflection_probe.h"
 #include "host/render/renderer.h"
@@ -93,6 +94,15 @@ TEST_F(ClientTest, ASnapshotBlursOneFrameAndThenClosesTheCamera) {
     const int temporaries = RenderTextures::GetTotalRtCount();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(snapshot.TakeSnapshot(50)->GetWidth(), 160);
     EXPECT_EQ(RenderTextures::GetTotalRtCount(), temporaries);
+
+    // Its own size keeps its texture for as long as the screen keeps its size.
+    RRenderTexture* kept = snapshot.TakeSnapshot(0);
+    EXPECT_EQ(snapshot.TakeSnapshot(0), kept);
+    const Vector2Int screen = host::Window::GetSize();
+    host::Window::SetSize({screen.x / 2, screen.y / 2});
+    StepFrames();
+    EXPECT_EQ(snapshot.TakeSnapshot(0)->GetWidth(), 80);
+    host::Window::SetSize(screen);
 }
 
 // The blur stops a frame after it started, counted afresh for a new texture: one taken while the last is still being

@@ -432,7 +432,7 @@ TEST(GraphicMeshPool, AnUnusedSharedMeshLingersAndThenGoesTwoAFrame) {
     ASSERT_TRUE(StepUntil([&] { return sharedCount < 31; }));
     const int before = sharedCount;
     StepFrames();
-    EXPECT_GE(sharedCount, before - 2);
+    EXPECT_EQ(sharedCount, before - 2) << "10 units a frame: a release costs 6, and the walk stops below 1";
     StepSeconds(1);
     EXPECT_EQ(sharedCount, 1);
 

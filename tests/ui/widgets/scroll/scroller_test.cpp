@@ -102,12 +102,18 @@ TEST_F(Scroller, TenThousandRowsNeedOnlyTheCellsInView) {
 TEST_F(Scroller, AJumpWhereEveryRowIsShownOnlyCompletesUnlessForced) {
     Show(R"("spacing": 10, "padding": [0, 0, 5, 5])", 3);
     ASSERT_THAT(GetShown(), ElementsAre(0, 1, 2));
+    std::vector<bool> tweening;
+    scroller->hooks.scrollerTweeningChanged = [&](RGUIRecyclingScroller&, bool isTweening) {
+        tweening.push_back(isTweening);
+    };
     Run("landed = 0 list:JumpToDataIndex(2, 0, 0, false, Tween.linear, 1, function() landed = landed + 1 end)");
     EXPECT_EQ(ui.Eval("landed"), "1");
     EXPECT_EQ(scroller->GetScrollPosition(), 0);
     Run("list:JumpToDataIndexForce(2, 0, 0, false, Tween.immediate, 0, function() landed = landed + 1 end)");
     EXPECT_EQ(ui.Eval("landed"), "2");
     EXPECT_EQ(scroller->GetScrollPosition(), 225) << "the leading edge of the last row";
+    // An immediate jump lands within the call, and says that it is still without having said that it moves.
+    EXPECT_THAT(tweening, ElementsAre(false));
 }
 
 TEST_F(Scroller, ACellThatLeavesTheViewIsTheNextOneHandedOut) {
@@ -250,6 +256,14 @@ TEST_F(Scroller, AScriptChoosesHowItSnaps) {
     EXPECT_NEAR(scroller->GetScrollPosition(), 420, 3);
     StepSeconds(0.5);
     EXPECT_NEAR(scroller->GetScrollPosition(), 400, 0.05f);
+
+    // A watched point past the trailing edge is the trailing edge: 440 + 300 lies in cell 7, 440 + 450 in cell 8.
+    scroller->settings.snapWatchOffset = 1.5f;
+    scroller->SetScrollPosition(440);
+    StepFrames();
+    Run("list:Snap()");
+    StepSeconds(1);
+    EXPECT_NEAR(scroller->GetScrollPosition(), 700, 0.05f);
 }
 
 /// A finger that stops before it lifts leaves no speed to snap at, so the list waits until it has stood still.
