@@ -106,6 +106,7 @@ void RGUIScrollbar::OnDrag(host::PointerEvent& event) {
 
 void RGUIScrollbar::OnPointerDown(host::PointerEvent& event) {
     if (!MayDrag(event)) return;
+    // A second finger takes the press over, so that the handle still steps once a frame and a disable ends it.
     EndTrackPress();
     pointerDownRepeat =
         node->entity->StartRoutine(RepeatTrackPress(event.pressHit.screenPosition, event.GetEnterCamera()));

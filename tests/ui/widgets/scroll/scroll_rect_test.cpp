@@ -240,6 +240,33 @@ TEST(Scrollbar, AHeldTrackPressKeepsStepping) {
     EXPECT_EQ(bar->GetValue(), 0);
 }
 
+// A second finger on the track takes the press over from the first, so the handle still steps once a frame, and a
+// disable ends the press of both.
+TEST(Scrollbar, ASecondPressOnTheTrackTakesOverFromTheFirst) {
+    Ui ui{{200, 200}};
+    ui.Show(R"({"RectTransform": {"sizeDelta": [100, 20]}, "Image": {},
+        "Scrollbar": {"direction": "LeftToRight", "handle": "Handle", "value": 0, "size": 0.1},
+        "children": [{"name": "Handle", "Image": {}, "RectTransform": {"sizeDelta": [0, 0]}}]})");
+    RGUIScrollbar* bar = ui.Get<RGUIScrollbar>();
+    const Vector2 first = ui.PointOf("", {0.95f, 0.5f}), second = ui.PointOf("", {0.9f, 0.5f});
+    Finger(1, first, host::TouchPhase::Began);
+    Finger(2, second, host::TouchPhase::Began);
+    std::vector<float> steps;
+    for (int frame = 0; frame < 3; ++frame) {
+        const float before = bar->GetValue();
+        StepFrames(1);
+        steps.push_back(bar->GetValue() - before);
+    }
+    EXPECT_THAT(steps, testing::Each(testing::FloatNear(0.1f, 1e-5f)));
+
+    bar->SetIsEnabled(false);
+    bar->SetValue(0, false);
+    StepFrames(3);
+    EXPECT_EQ(bar->GetValue(), 0) << "a press went on stepping a disabled scrollbar";
+    Finger(1, first, host::TouchPhase::Ended);
+    Finger(2, second, host::TouchPhase::Ended);
+}
+
 // A dragged handle keeps the point where it was grabbed under the pointer; a handle that fills its track has nowhere
 // to go.
 TEST(Scrollbar, ADraggedHandleKeepsItsGripAndAFullOneStays) {
