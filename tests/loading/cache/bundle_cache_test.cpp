@@ -176,6 +176,12 @@ TEST_F(BundleCache, KeepsResidentBundlesUntilTheStop) {
     baseRes.OnLoadGameObject("bag.prefab", host::GameObject::Create("bag"));
     EXPECT_EQ(baseRes.GetGoDestroyPolicy("bag.prefab"), GoDestroyPolicy::NotDestroy);
 
+    // The pools register again at the next start; what listened before hears nothing more.
+    WebGLBaseRes::Dispose();
+    EXPECT_FALSE(baseRes.isInitialized);
+    WebGLBaseRes::NotifyAssetChangePolicy("views", "bag.png", AssetUnloadPolicy::NotUnload);
+    EXPECT_EQ(notices, 1);
+
     Stop();
     EXPECT_FALSE(text);
 }

@@ -73,6 +73,15 @@ TEST_F(MemoryBudget, WarnsOfACrashAndAsksForUnloadsForAWhileAfter) {
     EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::NotUnload));
     Sample(1);
     EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::Normal));
+
+    // Leaving the crash state disarms the warning; on the next entry it waits its 5 s again and counts on.
+    for (const auto& [seconds, warnings] : {std::pair(5, 2), {1, 3}}) {
+        Sample(500, seconds);
+        EXPECT_EQ(log.Count("达到崩溃值 500/430"), warnings);
+    }
+    EXPECT_TRUE(log.Has("达到崩溃值 500/430，3次"));
+    Sample(1, 6);
+    EXPECT_FALSE(WebGLMemory::IsNeedUnloadAsset(AssetUnloadPolicy::Normal));
 }
 
 // In the app's graphics-memory mode the pools unload whenever they may, and judge their idle time by the graphics
