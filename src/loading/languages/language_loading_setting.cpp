@@ -22,7 +22,9 @@ Ref<host::Object> ReadSetting(host::AssetStream& stream, host::AssetBundle&) {
 const host::AssetType LanguageLoadingSetting::kAssetType{"LanguageLoadingSetting", ReadSetting};
 
 void LanguageLoadingSetting::Initialize() {
+    langFontDic.clear();
     langTextsDic.clear();
+    for (const LanguageItem& language : languages) langFontDic.try_emplace(language.langType, language.defaultFont);
     const auto source = std::ranges::find(languages.rbegin(), languages.rend(), 0, &LanguageItem::langType);
     if (source == languages.rend()) return;
     for (const LanguageItem& language : languages) {
@@ -37,9 +39,8 @@ void LanguageLoadingSetting::Initialize() {
 }
 
 Ref<host::Object> LanguageLoadingSetting::TryGetDefaultFont(int langType) const {
-    const auto language = std::ranges::find(languages, langType, &LanguageItem::langType);
-    return language == languages.end() || language->defaultFont.empty() ? nullptr
-                                                                        : host::Resources::Load(language->defaultFont);
+    const auto font = langFontDic.find(langType);
+    return font == langFontDic.end() || font->second.empty() ? nullptr : host::Resources::Load(font->second);
 }
 
 std::string LanguageLoadingSetting::ConvertToLang(int langType, std::string_view text) const {

@@ -34,6 +34,8 @@ public:
 
 private:
     std::vector<LanguageItem> languages;
+    /// The default font's resource name, by language.
+    std::map<int, std::string> langFontDic;
     std::map<int, StringMap<std::string>> langTextsDic;
 };
 

@@ -21,8 +21,7 @@ int ReadPairCount(MemStream& stream) {
 }  // namespace
 
 void WebGLLanguagePackage::ReadDataInBuffer(MemStream& stream) {
-    // The language number; the table that named this file has it already.
-    stream.ReadInt();
+    langType = stream.ReadInt();
     ReadBundleList(stream);
     ReadManifestList(stream);
     ReadUIStringList(stream);

@@ -21,6 +21,8 @@ public:
     /// Entries that name what the tables lack are ignored.
     void ReadDataInBuffer(MemStream& stream);
     std::string_view TryConvertToLangAssetName(std::string_view abName, std::string_view assetName) const;
+    /// The language that the file says it is for.
+    int GetLangType() const { return langType; }
 
 private:
     struct LangAbItem {
@@ -42,6 +44,7 @@ private:
     void Apply() const;
     static void ChangeManifest(const ManifeInfoItem& item);
 
+    int langType = 0;
     OrderedMap<std::string, LangAbItem> langAbDic;
     std::vector<ManifeInfoItem> manifeInfoList;
     /// UI data id, then index in that file's string table.

@@ -18,6 +18,7 @@ constexpr int kPackageRetries = 16;
 constexpr int kPackageTimeout = 30;
 
 struct LanguagePackageItem {
+    int langType = 0;
     std::string langName;
     std::string md5;
     int byteSize = 0;
@@ -92,7 +93,7 @@ void WebGLLanguages::ReadDataInBuffer(MemStream& stream, int offset, int) {
     state.langPackages.assign(count, std::nullopt);
     for (int i = 0; i < count; ++i) {
         const int langType = stream.ReadByte();
-        LanguagePackageItem item{stream.ReadShortString(), stream.ReadShortString(), stream.ReadInt()};
+        LanguagePackageItem item{langType, stream.ReadShortString(), stream.ReadShortString(), stream.ReadInt()};
         if (langType < count) state.langPackages[langType] = std::move(item);
     }
 }

@@ -12,9 +12,9 @@ void RGUIEventTrigger::Execute(Kind id, host::UiEvent& eventData) {
 
 void RGUIEventTriggerListener::Release() {
     for (EventBase* handlers : std::initializer_list<EventBase*>{
-             &PointerEnterEvent, &PointerExitEvent, &PointerDownEvent, &PointerUpEvent, &PointerClickEvent,
-             &BeginDragEvent, &DragEvent, &EndDragEvent, &DropEvent, &UpdateSelectedEvent, &SelectEvent, &DeselectEvent,
-             &CancelEvent, &MoveEvent}) {
+             &BeginDragEvent, &CancelEvent, &DragEvent, &DropEvent, &EndDragEvent, &PointerClickEvent,
+             &PointerDownEvent, &PointerEnterEvent, &PointerExitEvent, &PointerUpEvent, &SelectEvent, &DeselectEvent,
+             &UpdateSelectedEvent, &MoveEvent}) {
         handlers->Clear();
     }
 }

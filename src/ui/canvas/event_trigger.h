@@ -77,9 +77,11 @@ public:
     void OnMove(host::MoveEvent& event) override { MoveEvent(event); }
     void OnCancel(host::UiEvent& event) override { CancelEvent(event); }
 
-    Event<host::PointerEvent&> PointerEnterEvent, PointerExitEvent, PointerDownEvent, PointerUpEvent, PointerClickEvent;
-    Event<host::PointerEvent&> BeginDragEvent, DragEvent, EndDragEvent, DropEvent;
-    Event<host::UiEvent&> UpdateSelectedEvent, SelectEvent, DeselectEvent, CancelEvent;
+    Event<host::PointerEvent&> BeginDragEvent;
+    Event<host::UiEvent&> CancelEvent;
+    Event<host::PointerEvent&> DragEvent, DropEvent, EndDragEvent, PointerClickEvent, PointerDownEvent,
+        PointerEnterEvent, PointerExitEvent, PointerUpEvent;
+    Event<host::UiEvent&> SelectEvent, DeselectEvent, UpdateSelectedEvent;
     Event<host::MoveEvent&> MoveEvent;
 };
 

@@ -180,6 +180,7 @@ TEST_F(Languages, APackageLaidOutByAnotherToolChangesWhatItNames) {
     WebGLLanguagePackage read;
     read.ReadDataInBuffer(stream);
     EXPECT_EQ(stream.position, package.Size());
+    EXPECT_EQ(read.GetLangType(), 1);
     EXPECT_EQ(read.TryConvertToLangAssetName("native", "first"), "second");
     EXPECT_EQ(read.TryConvertToLangAssetName("native", "second"), "second");
     NativeDataBundles::Record record;

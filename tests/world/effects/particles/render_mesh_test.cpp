@@ -310,6 +310,10 @@ TEST_F(ParticleRenderMesh, RenderersOfOneMeshShareItsData) {
         EXPECT_TRUE(log.Has("引用计数小于0"));
     }
     EXPECT_EQ(MulParticleMeshDataPool::GetMeshData(nullptr, "fx", "quad"), nullptr);
+    const auto gone = MakeQuads(1);
+    RObject::Destroy(gone);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshData(gone, "fx", "quad"), nullptr);
+    EXPECT_EQ(MulParticleMeshDataPool::GetMeshDataCount(), 0);
 }
 
 TEST_F(ParticleRenderMesh, TheLastReleaseDropsTheEntryOfADestroyedMesh) {
