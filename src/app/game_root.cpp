@@ -151,16 +151,23 @@ RGUINode* ShowWithUICamera(RGUINode* view) {
     return view;
 }
 
-RGUINode* InstantiateBootView(std::string_view assetName) {
-    host::GameObject* blank = RGUIGameObjects::CreateSimpleGo("None");
-    auto* identifier = blank->AddComponent<RGUIPrefabIdentifier>();
-    identifier->abName = kBootViewBundle;
-    identifier->assetName = assetName;
-    RGUINode* view =
-        RGUIGameObjects::InstantiateNode(blank, host::GameObject::Find("GameRoot/UILayer")->GetTransform());
-    RGUIGameObjects::DestroySimpleGo(blank, true);
-    return view;
-}
+/// Builds the boot views from one blank template, which each names in turn.
+class BootViews {
+public:
+    BootViews() : blank(RGUIGameObjects::CreateSimpleGo("None")) {
+        identifier = blank->AddComponent<RGUIPrefabIdentifier>();
+        identifier->abName = kBootViewBundle;
+    }
+
+    RGUINode* Instantiate(std::string_view assetName) {
+        identifier->assetName = assetName;
+        return RGUIGameObjects::InstantiateNode(blank, host::GameObject::Find("GameRoot/UILayer")->GetTransform());
+    }
+
+private:
+    host::GameObject* blank;
+    RGUIPrefabIdentifier* identifier;
+};
 
 }  // namespace
 
@@ -329,7 +336,8 @@ void GameRoot::CreateUI() {
         MemStream stream(data->GetBytes());
         RGUIDatas::ReadResourceData(stream);
     }
-    if (RGUINode* fps = ShowWithUICamera(InstantiateBootView("fpscontrol.prefab"))) {
+    BootViews views;
+    if (RGUINode* fps = ShowWithUICamera(views.Instantiate("fpscontrol.prefab"))) {
         host::GameObject* object = fps->GetGameObject();
         ShowFPS* overlay = object->GetComponent<ShowFPS>();
         if (!overlay) overlay = object->AddComponent<ShowFPS>();
@@ -339,11 +347,11 @@ void GameRoot::CreateUI() {
             return root && root->IsLuaStateOpening() ? root->script->GetLuaMemoryInfo().x : 0.0;
         };
     }
-    InstantiateBootView("runtimeguiblock.prefab");
-    profileWindow->Initialize(ShowWithUICamera(InstantiateBootView("profilewindow.prefab")));
-    wasmSplitWindow->Initialize(InstantiateBootView("wasmsplitwindow.prefab"));
-    InstantiateBootView("windowuser.prefab");
-    RGUINode* loading = ShowWithUICamera(InstantiateBootView("loadingview.prefab"));
+    views.Instantiate("runtimeguiblock.prefab");
+    profileWindow->Initialize(ShowWithUICamera(views.Instantiate("profilewindow.prefab")));
+    wasmSplitWindow->Initialize(views.Instantiate("wasmsplitwindow.prefab"));
+    views.Instantiate("windowuser.prefab");
+    RGUINode* loading = ShowWithUICamera(views.Instantiate("loadingview.prefab"));
     loaderView = std::make_unique<RGUIWebGLLoaderView>(loading);
     loaderView->SetLangTypeOnGameStart(0);
 }

@@ -12,6 +12,7 @@
 #include "host/scene/game_object.h"
 #include "loading/download/download_queue.h"
 #include "loading/login_log.h"
+#include "object/ui_prefab_pools.h"
 #include "pack/byte_writer.h"
 #include "pack/formats.h"
 #include "platform/player_prefs.h"
@@ -74,6 +75,10 @@ TEST_F(Boot, RunsTheEntryScriptAndDrivesIt) {
               server.GetUpdateUrl());
     EXPECT_EQ(game.Eval("GameRoot.GetQueryContent()"), "");
     EXPECT_TRUE(host::GameObject::Find("GameRoot/UILayer/LoadingView"));
+    // The boot views are built from one blank template, which each names in turn.
+    const host::GameObject* blank = host::GameObject::Find("None");
+    ASSERT_TRUE(blank);
+    EXPECT_EQ(blank->GetComponent<RGUIPrefabIdentifier>()->assetName, "loadingview.prefab");
     EXPECT_EQ(Shown().percent, "70%");
     EXPECT_FALSE(game.log.Has("BigBug"));
 }

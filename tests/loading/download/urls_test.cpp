@@ -78,6 +78,12 @@ TEST_F(Urls, ALoginComparesItsAssetVersionWithTheLastLoginsAndSaysWhenItChanged)
     EXPECT_EQ(WebGLUpdateUrl::GetAssetVersion(), "second");
     EXPECT_EQ(log.Count("资源版本发生变化"), changes + 1);
     EXPECT_TRUE(log.Has("[WebGLUpdateUrl] 此次重新登陆资源版本发生变化:first=>second"));
+
+    // A login whose init config did not read left its tables empty, so the next one reads them again.
+    WebGLUpdateUrl::SetIsInitConfigRead(false);
+    WebGLUpdateUrl::SetAssetVersion("second");
+    EXPECT_TRUE(WebGLUpdateUrl::IsAssetVersionChange()) << "the tables of a failed read are not kept";
+    EXPECT_EQ(log.Count("资源版本发生变化"), changes + 1);
 }
 
 TEST_F(Urls, RelativePathsHoldWhenOneAddressBeginsTheOther) {
