@@ -5,6 +5,9 @@
 #include "core/player_prefs_hooks.h"
 #include "core/system_infos.h"
 #include "devtools/inspector/debug_window.h"
+#include "object/com_block.h"
+#include "object/node.h"
+#include "object/node_objects.h"
 #include "object/pools.h"
 #include "support/game/object_world.h"
 #include "support/kept_values.h"
@@ -111,6 +114,29 @@ TEST(ObjectEngine, PoolsHandOutTheLastReleasedComponentOfTheKindInItsReleasedSta
                                     {ComType::ProjectileSingle, single}}) {
         RGUIPools::ReleaseCom(kind, com);
     }
+}
+
+TEST(ObjectEngine, ADestroyedNodesBlockGivesEachComponentBackToItsKindAndComesBackEmpty) {
+    ObjectWorld world;
+    RGUINode* node = world.Build(R"({"Image": {}, "LayoutElement": {}, "CanvasGroup": {}})");
+    RGUIComBlock* block = node->comBlock;
+    const std::vector<RGUICom*> coms(block->GetComs().begin(), block->GetComs().end());
+    ASSERT_GE(coms.size(), 3u);
+    std::vector<ComType> kinds;
+    for (const RGUICom* com : coms) kinds.push_back(com->comType);
+    RGUIGameObjects::Destroy(node->GetGameObject());
+    world.Drain();
+
+    RGUIComBlock* next = RGUIPools::GetComBlock();
+    EXPECT_EQ(next, block);
+    EXPECT_TRUE(next->GetComs().empty());
+    for (std::size_t index = 0; index < coms.size(); ++index) {
+        RGUICom* com = RGUIPools::GetCom(kinds[index]);
+        EXPECT_EQ(com, coms[index]) << ToUnderlying(kinds[index]);
+        EXPECT_EQ(std::tuple(com->comType, com->node), std::tuple(ComType::Max, nullptr)) << ToUnderlying(kinds[index]);
+        RGUIPools::ReleaseCom(kinds[index], com);
+    }
+    RGUIPools::ReleaseComBlock(next);
 }
 
 TEST(ObjectEngine, MeshesOutlastARestartAndKeepWhatTheyGrewTo) {

@@ -194,6 +194,37 @@ TEST_F(Models, TriggersHoldTexturesAndReasonsHideRenderersIndependently) {
     EXPECT_THAT(ColorAt(), IsColor({0, 255, 255}));
 }
 
+TEST_F(Models, AnAddedGroupFollowsTheModelAndGivesBackWhatItTookWhenReplacedOrRemoved) {
+    WriteModel("hero", "AutoEnableLevel0", R"(["hero.mat"])");
+    Boot();
+    RGUINode* hero = Spawn("hero");
+    RMaterial* material = BodyOf(hero).GetSharedMaterial();
+    auto& attach = *hero->GetCom<RGUIMaterialAttach>();
+    std::vector<RGUIIMaterialAttachItem::MaterialItem> coat = attach.GetClonedMaterials();
+    for (RGUIIMaterialAttachItem::MaterialItem& item : coat) item.isAutoEnable = true;
+    StepFrames(3);
+    ASSERT_EQ(CountTextureUsers(), 0);
+
+    attach.AddAttachItem(3, coat);
+    ASSERT_TRUE(game.Await([] { return CountTextureUsers() == 1; }));
+    // The model's own list holds the material too, and has never been asked for it.
+    EXPECT_FALSE(attach.IsMaterialCanRendering(material));
+    hero->SetGoActive(false);
+    EXPECT_EQ(CountTextureUsers(), 0);
+    hero->SetGoActive(true);
+    ASSERT_TRUE(game.Await([] { return CountTextureUsers() == 1; }));
+
+    // A group put in the place of another first lets go of what that one holds.
+    attach.AddAttachItem(3, coat);
+    attach.RemoveAttachItem(3);
+    EXPECT_EQ(CountTextureUsers(), 0);
+    // The model's own list stays, whatever is asked.
+    attach.RemoveAttachItem(-1);
+    attach.EnableMaterial(material, Trigger::Actor, false);
+    ASSERT_TRUE(game.Await([&] { return attach.IsMaterialCanRendering(material); }));
+    EXPECT_EQ(CountTextureUsers(), 1);
+}
+
 TEST_F(Models, TheFirstSharedWriteOfAFrameWins) {
     Boot();
     RGUINode* hero = Spawn("hero");

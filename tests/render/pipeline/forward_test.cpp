@@ -127,6 +127,7 @@ TEST_F(ForwardTest, ParticlesFaceTheLastSceneCameraAndTheUICameraOfTheFrame) {
 }
 
 TEST_F(ForwardTest, ShowsXRayThroughWallsAndToonEdges) {
+    const KeptValues keep(RenderPipelineUtil::isForceAllToonEdge, RenderPipelineUtil::isForceAllToonEdgeDisable);
     Start();
     AddBox(Unlit(kWhite), {-2, 0, -3}, {1, 8, 1});
     const Ref<host::Material> hidden = Unlit(kRed);
@@ -149,6 +150,24 @@ TEST_F(ForwardTest, ShowsXRayThroughWallsAndToonEdges) {
     RenderPipelineUtil::SetIsForceAllToonEdge(true);
     EXPECT_EQ(CountPixels(Shoot(), kGreen), 2 * CountPixels(image, kGreen));
     RenderPipelineUtil::SetIsForceAllToonEdgeDisable(true);
+    EXPECT_EQ(CountPixels(Shoot(), kGreen), 0);
+}
+
+// The UI has a switch of its own: turning the scene's toon edges off leaves those of the UI.
+TEST_F(ForwardTest, TheUICameraDrawsToonEdgesUntilTheyAreTurnedOffForTheUI) {
+    const KeptValues keep(RenderPipelineUtil::isForceAllToonEdgeDisable,
+                          RenderPipelineUtil::isForceAllToonUIEdgeDisable);
+    Start();
+    AddUICamera();
+    host::Material& toon = *AddUIBox(kRed, {2, 2, 0}, Vector3::One())->GetSharedMaterial();
+    toon.SetColor(PropertyToId("_EdgeColor"), {0, 1, 0});
+    toon.SetFloat(PropertyToId("_EdgeWidth"), 0.8f);
+
+    RenderPipelineUtil::SetIsForceAllToonEdgeDisable(true);
+    const host::Image image = Shoot();
+    EXPECT_THAT(PixelAt(image, {2, 2, 0}), IsColor(kRed));
+    EXPECT_GT(CountPixels(image, kGreen), 0);
+    RenderPipelineUtil::SetIsForceAllToonUIEdgeDisable(true);
     EXPECT_EQ(CountPixels(Shoot(), kGreen), 0);
 }
 

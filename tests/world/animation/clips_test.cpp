@@ -78,6 +78,61 @@ TEST_F(Clips, ReadsRecordsAndHoldsTheEndKeysUnlessLooping) {
     }
 }
 
+TEST_F(Clips, AKeyStoresOnlyTheFieldsItsFlagsName) {
+    pack::ByteWriter out;
+    out.Int(0).Byte(1).Byte(2);
+    // A scale curve: its vectors take three floats each. The first key names nothing, so it sits at 0 with value 0.
+    out.Int(1).Int(11).Byte(4).Byte(6).Byte(0).Byte(8).Byte(8).Byte(2);
+    out.Byte(0);
+    out.Byte(1 | 2 | 4).Float(1).Float(2).Float(3).Float(4).Float(5).Float(6).Float(7);
+    // Then a float curve, whose fields take one float each and which must be read from where the scale curve ended.
+    out.Int(3).Int(22).Byte(8).Byte(15).Byte(4).Byte(8).Byte(8).Byte(1);
+    out.Byte(1 | 2 | 8 | 64).Float(0.5f).Float(0.25f).Float(-1).Byte(3);
+    const Ref<RGUIAnimationClip> clip =
+        RGUIAnimationClips::CreateAnimationClip(Bytes(out.View().begin(), out.View().end()), 0, "ui", "pulse");
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->GetCurves().size(), 2u);
+    EXPECT_FLOAT_EQ(clip->GetBeginTime(), 0);
+    EXPECT_FLOAT_EQ(clip->GetEndTime(), 1);
+
+    const RGUIAnimationCurve& scale = clip->GetCurves()[0];
+    ASSERT_EQ(scale.itemCount, 3);
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::vector<Keyframe>& keys = scale.items[axis].curve.keys;
+        ASSERT_EQ(keys.size(), 2u) << axis;
+        EXPECT_EQ(std::tuple(keys[0].time, keys[0].value, keys[0].inTangent), std::tuple(0.0f, 0.0f, 0.0f)) << axis;
+        EXPECT_EQ(std::tuple(keys[1].time, keys[1].value, keys[1].inTangent, keys[1].outTangent),
+                  std::tuple(1.0f, 2.0f + axis, 5.0f + axis, 0.0f))
+            << axis;
+        EXPECT_EQ(std::tuple(scale.items[axis].firstValue, scale.items[axis].lastValue), std::tuple(0.0f, 2.0f + axis));
+    }
+
+    const RGUIAnimationCurve& alpha = clip->GetCurves()[1];
+    EXPECT_EQ(std::tuple(alpha.targetPath, alpha.targetPathHash, alpha.compType, alpha.property),
+              std::tuple("sail", 22, AnimComponentType::Orrin_CanvasGroup, AnimProperty::m_Alpha));
+    ASSERT_EQ(alpha.itemCount, 1);
+    const Keyframe& key = alpha.items[0].curve.keys.at(0);
+    EXPECT_EQ(std::tuple(key.time, key.value, key.inTangent, key.outTangent, key.weightedMode),
+              std::tuple(0.5f, 0.25f, 0.0f, -1.0f, WeightedMode::Both));
+
+    // One item is no vector; a once clip holds the first and last keys.
+    RGUIAnimationClipRuntime runtime;
+    runtime.Initialize(clip);
+    EXPECT_EQ(alpha.EvaluateVector3(runtime, 0.5f), Vector3());
+    EXPECT_EQ(scale.EvaluateVector3(runtime, 2), Vector3(2, 3, 4));
+    EXPECT_FLOAT_EQ(scale.EvaluateFloat(runtime, 2), 2);
+
+    // Without curves a clip has no span at all.
+    pack::ByteWriter none;
+    none.Int(0).Byte(2).Byte(0);
+    const Ref<RGUIAnimationClip> empty =
+        RGUIAnimationClips::CreateAnimationClip(Bytes(none.View().begin(), none.View().end()), 0, "ui", "none");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->GetCurves().empty());
+    EXPECT_EQ(std::tuple(empty->GetBeginTime(), empty->GetEndTime()),
+              std::tuple(std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()));
+}
+
 TEST_F(Clips, DamagedRecordsGiveNoClip) {
     const Bytes good = ClipRecord(2, {{0, 1}, {1, 2}});
     for (std::size_t size = 0; size < good.size(); ++size)

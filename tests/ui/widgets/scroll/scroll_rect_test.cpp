@@ -153,6 +153,23 @@ TEST_F(ScrollRect, TheScrollbarFollowsAndDrives) {
     EXPECT_EQ(scroll->GetViewPort()->GetRect().width, 200);
 }
 
+TEST_F(ScrollRect, APermanentBarStaysWhileItsAxisIsOnAndItsSizeIsTheShareInView) {
+    Show("");
+    const RGUIScrollbar& bar = *ui.Get<RGUIScrollbar>("Bar");
+    EXPECT_FLOAT_EQ(bar.GetSize(), 0.5f);
+    EXPECT_FLOAT_EQ(scroll->GetVerticalNormalizedPosition(), 1);
+
+    // Content that fits still keeps the bar, which then fills its track.
+    content->SetSizeDelta({0, 300});
+    RGUINodeTree::OnLayoutChange(scroll->node);
+    StepFrames(3);
+    EXPECT_TRUE(ui.Find("Bar")->IsActive());
+    EXPECT_FLOAT_EQ(bar.GetSize(), 1);
+    scroll->SetVertical(false);
+    StepFrames(2);
+    EXPECT_FALSE(ui.Find("Bar")->IsActive());
+}
+
 // Each direction places the handle from its own end, and the key towards larger coordinates moves it that way: up the
 // value unless the direction runs reversed. Keys along the other axis do nothing; five steps make steps of a quarter.
 TEST(Scrollbar, EachDirectionPlacesTheHandleAndTakesItsKeysFromItsOwnEnd) {
