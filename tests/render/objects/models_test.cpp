@@ -473,6 +473,15 @@ TEST_F(Models, MaterialTexturesAskedAboveHighArriveBeforeTheRequestReturns) {
     EXPECT_EQ(CountTextureUsers(), 2);
     MaterialPools::ReleaseMatAssets(plain);
     EXPECT_EQ(CountTextureUsers(), 1);
+
+    // Moved above High later, a waiting request stays queued for the next pass rather than being served at once.
+    MaterialPools::TryGetMatAssets(plain, references, {});
+    MaterialPools::TryChangeLoadPriority(plain, LoadPriority::RenderSync);
+    EXPECT_FALSE(MaterialPools::IsMatAssetLoaded(plain));
+    MaterialPools::Update();
+    EXPECT_TRUE(MaterialPools::IsMatAssetLoaded(plain));
+    EXPECT_EQ(CountTextureUsers(), 2);
+    MaterialPools::ReleaseMatAssets(plain);
 }
 
 TEST_F(Models, ReducedTexturesAreTakenWhereARecordNamesThemAndArriveOnTheClonesToo) {

@@ -23,6 +23,7 @@ void RGUIFlowLayoutGroup2::ReadInPool(int index) {
 
 void RGUIFlowLayoutGroup2::Release() {
     settings = {};
+    rowList.clear();
     layoutHeight = 0;
     maxRowWidth = 0;
     RGUILayoutGroup::Release();
