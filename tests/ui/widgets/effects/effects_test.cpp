@@ -248,6 +248,26 @@ TEST(MeshEffects, AGradientOverridesAddsToOrMultipliesTheGraphicsColour) {
     }
 }
 
+TEST(MeshEffects, ALocalGradientGivesTheSecondColourToTheFarCornersOfEachQuad) {
+    Ui ui;
+    constexpr std::string_view kNode = R"({{"name": "{0}", "Image": {{}}, "UIGradient": {{"gradientMode": "Local",
+        "gradientDirection": "{0}", "color1": "#ff0000", "color2": "#0000ff"}}}})";
+    ui.Show(Format(R"({{"children": [{0}, {1}]}})", Format(kNode, "Vertical"), Format(kNode, "Horizontal")));
+    // By the place of a vertex in its quad, whatever the quad covers.
+    const std::pair<std::string_view, std::array<bool, 4>> cases[] = {
+        {"Vertical", {false, false, true, true}},
+        {"Horizontal", {false, true, true, false}},
+    };
+    for (const auto& [direction, isSecond] : cases) {
+        RGUIGraphicMesh& mesh = *RGUIGraphic::Of(ui.Find(direction))->graphicMesh;
+        ASSERT_EQ(mesh.vertexCount, 4) << direction;
+        for (int index = 0; index < mesh.vertexCount; ++index) {
+            const Color expected = isSecond[index] ? Color(0, 0, 1, 1) : Color(1, 0, 0, 1);
+            EXPECT_TRUE(mesh.GetVertex(index).color.Equals(expected)) << direction << " " << index;
+        }
+    }
+}
+
 TEST(MeshEffects, StackOnAText) {
     Ui ui;
     ui.Show(R"({"RectTransform": {"sizeDelta": [300, 200]}, "Text": {"text": "HH", "fontSize": 120},

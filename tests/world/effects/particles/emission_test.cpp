@@ -280,6 +280,30 @@ TEST(ParticleShape, BoxStartsOnItsFacesAndEdges) {
     }
 }
 
+TEST(ParticleShape, ABoxVolumesJitterMovesItsPointAlongTheAxisOfTheDrawnFace) {
+    // Faces 0 and 1 lie across y, 2 and 3 across x, 4 and 5 across z.
+    constexpr int kAxisOfFace[6] = {1, 1, 0, 0, 2, 2};
+    bool isFaceSeen[6] = {};
+    for (int32_t cursor = 0; cursor < 200; ++cursor) {
+        int32_t drawn = cursor;
+        const int32_t face = GPUParticleCore::GetRandomNumbInt(true, drawn) % 6;
+        ShapeFixture plain(ShapeType::Box);
+        ShapeFixture jittered(ShapeType::Box);
+        jittered.shape.randomizePosition = 0.5f;
+        plain.setting.fixedPosEmitterRandomIndex = jittered.setting.fixedPosEmitterRandomIndex = cursor;
+        const Vector3 from = plain.Emit().startPosition;
+        const Vector3 to = jittered.Emit().startPosition;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (axis == kAxisOfFace[face]) continue;
+            EXPECT_EQ(to[axis], from[axis]) << "face " << face << ", axis " << axis;
+        }
+        const float jitter = to[kAxisOfFace[face]] - from[kAxisOfFace[face]];
+        EXPECT_LE(std::abs(jitter), 0.5f + 1e-6f) << "face " << face;
+        isFaceSeen[face] = isFaceSeen[face] || jitter != 0;
+    }
+    for (int face = 0; face < 6; ++face) EXPECT_TRUE(isFaceSeen[face]) << "face " << face;
+}
+
 TEST(ParticleShape, BoxDirectionsCanBeRandomOrSpherized) {
     ShapeFixture random(ShapeType::Box);
     random.shape.randomizeDirection = 1;
