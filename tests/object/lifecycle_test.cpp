@@ -37,6 +37,34 @@ std::string ChildNames(const RGUINode* node) {
     return names;
 }
 
+TEST(Node, HoldsTheEntityItIsAttachedToUntilItIsClearedAttachedElsewhereOrGone) {
+    const Ref<host::GameObject> first = host::GameObject::Create("First");
+    const Ref<host::GameObject> second = host::GameObject::Create("Second");
+    RGUIEntity* firstEntity = first->AddComponent<RGUIEntity>();
+    RGUIEntity* secondEntity = second->AddComponent<RGUIEntity>();
+    const int holders = firstEntity->GetHolderCount();
+    {
+        RGUINode node;
+        node.Attach(*first, *firstEntity);
+        EXPECT_EQ(node.GetEntity(), firstEntity);
+        EXPECT_EQ(firstEntity->GetHolderCount(), holders + 1);
+
+        node.Attach(*second, *secondEntity);
+        EXPECT_EQ(node.GetEntity(), secondEntity);
+        EXPECT_EQ(firstEntity->GetHolderCount(), holders);
+        EXPECT_EQ(secondEntity->GetHolderCount(), holders + 1);
+
+        node.Clear();
+        EXPECT_EQ(node.GetEntity(), nullptr);
+        EXPECT_EQ(secondEntity->GetHolderCount(), holders);
+        node.Clear();
+        EXPECT_EQ(secondEntity->GetHolderCount(), holders);
+
+        node.Attach(*first, *firstEntity);
+    }
+    EXPECT_EQ(firstEntity->GetHolderCount(), holders);
+}
+
 TEST_F(Lifecycle, EachSweepCoversTheInstanceBeforeTheNextBegins) {
     RGUINode* root = world.Build(Probed("a", {Probed("b")}));
     EXPECT_EQ(Heard(), "read:a read:b link:a link:b awake:a awake:b enable:a enable:b");
