@@ -125,7 +125,7 @@ int CountRenderers(host::GameObject& view) {
     for (host::Transform* fx = view.GetTransform()->GetFirstChild(); fx; fx = fx->GetNextSibling()) {
         for (host::Transform* body = fx->GetFirstChild(); body; body = body->GetNextSibling()) {
             const RGUINode* node = RGUINodeTree::GetNodeInGo(body->GetGameObject());
-            const RGUIRenderer* renderer = node && node->entity ? node->entity->TryGetRendererCom() : nullptr;
+            const RGUIRenderer* renderer = node && node->GetEntity() ? node->GetEntity()->TryGetRendererCom() : nullptr;
             renderers += renderer ? 1 : 0;
         }
     }
@@ -164,7 +164,7 @@ class CoinFloor {
 public:
     explicit CoinFloor(const std::vector<RGUIMeshParticleRenderer*>& coins) {
         for (RGUIMeshParticleRenderer* coin : coins) {
-            plain.push_back({coin->GetTransform(), coin->GetNode()->entity->TryGetRendererCom(),
+            plain.push_back({coin->GetTransform(), coin->GetNode()->GetEntity()->TryGetRendererCom(),
                              coin->GetTransform()->GetLocalPosition()});
         }
     }
@@ -206,7 +206,7 @@ EffectFigures MeasureCoins() {
     const auto frame = [] { host::Loop::Step(); };
     for (int i = 0; i < kSettleFrames; ++i) frame();
     for (const RGUIMeshParticleRenderer* coin : coins) {
-        if (coin->GetNode()->entity->TryGetRendererCom()->GetForceRenderingOff())
+        if (coin->GetNode()->GetEntity()->TryGetRendererCom()->GetForceRenderingOff())
             throw std::runtime_error("a coin does not show");
     }
     CoinFloor floor(coins);

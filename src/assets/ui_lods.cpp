@@ -284,7 +284,7 @@ void UILods::OnCollectLoadTexture(const RGUICom& imageAttach, std::string_view b
     if (state.textureDic.contains(assetName) || !state.collectWarmedNameSet.emplace(assetName).second) return;
     if (!IsAlive(texture) || texture->GetWidth() * texture->GetHeight() < kLargeTexturePixels) return;
 
-    const RGUIEntity* entity = imageAttach.node ? imageAttach.node->entity : nullptr;
+    const RGUIEntity* entity = imageAttach.node ? imageAttach.node->GetEntity() : nullptr;
     if (!entity || entity->GetAbName().empty() || entity->GetAssetName().empty()) return;
     const auto isPrefix = [&](const std::string& prefix) { return bundleName.starts_with(prefix); };
     if (std::ranges::any_of(state.excludeCollectRawimagePrefixList, isPrefix) ||

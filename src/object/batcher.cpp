@@ -73,11 +73,11 @@ void Awaken(RGUINode& node) {
     }
     node.SetActiveState(ActiveState::Awake);
     node.comBlock->OnAwakeInNodeTree();
-    if (node.entity->IsActiveAndEnabled()) node.SetFlag(Flag::AwakeAndWaitEnable);
+    if (node.GetEntity()->IsActiveAndEnabled()) node.SetFlag(Flag::AwakeAndWaitEnable);
 }
 
 void Enable(RGUINode& node) {
-    if (!node.entity->IsActiveAndEnabled()) {
+    if (!node.GetEntity()->IsActiveAndEnabled()) {
         node.SetActiveState(ActiveState::Disable);
         return;
     }

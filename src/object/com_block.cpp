@@ -86,7 +86,7 @@ void RGUIComBlock::ReadInPool(RGUIData* data, int comblockId) {
 }
 
 void RGUIComBlock::NoneReadInPool() {
-    const int groupId = node->entity->componentGroupId;
+    const int groupId = node->GetEntity()->componentGroupId;
     if (groupId == 0) Log::Error("[RGUIEntity] NoneReadInPool BigBug!!!, componentGroupId为0,  {0}", node->GetName());
     if (groupId < 1) return;
     const std::span<const ComType> groupKinds = RGUICore::GetComTypes(groupId);
@@ -140,7 +140,7 @@ void RGUIComBlock::InternalOnAddCom(RGUICom* com, ComType kind) {
         if (!row || row->hasRender) renderPlaces |= bit;
     }
 
-    node->entity->componentGroupId |= ComponentTypeMask(kind);
+    node->GetEntity()->componentGroupId |= ComponentTypeMask(kind);
     blockList.push_back(com);
     kinds[ToUnderlying(kind)] = true;
 }
@@ -160,7 +160,7 @@ void RGUIComBlock::Release() {
 }
 
 void RGUIComBlock::CheckAgainstEntity() const {
-    for (const ComType kind : RGUICore::GetComTypes(node->entity->componentGroupId)) {
+    for (const ComType kind : RGUICore::GetComTypes(node->GetEntity()->componentGroupId)) {
         if (GetCom(kind)) continue;
         Log::Error("[RGUIComBlock] Release BigBug!!! Orvel组件没有创建对应的Com {0}, {1}, {2}", node->GetName(), kind,
                    blockList.size());

@@ -1,5 +1,7 @@
 #include "object/node.h"
 
+#include <utility>
+
 #include "host/animation/animation.h"
 #include "host/animation/animator.h"
 #include "host/base/log.h"
@@ -39,12 +41,16 @@ std::vector<T*> FindInHostSubtree(const host::GameObject* object, bool includeIn
 
 }  // namespace
 
+RGUINode::~RGUINode() {
+    if (entity) entity->RemoveHolder();
+}
+
 void RGUINode::Attach(host::GameObject& object, RGUIEntity& objectEntity) {
     heldObject = &object;
-    heldEntity = &objectEntity;
+    objectEntity.AddHolder();
+    if (RGUIEntity* const previous = std::exchange(entity, &objectEntity)) previous->RemoveHolder();
     transform = object.GetTransform();
     ++linkChanges;
-    entity = &objectEntity;
 }
 
 void RGUINode::Clear() {
@@ -60,10 +66,10 @@ void RGUINode::Clear() {
     canvasRenderer = nullptr;
     comBlock = nullptr;
     nodeCanvas = nullptr;
-    entity = nullptr;
+    RGUIEntity* const heldEntity = std::exchange(entity, nullptr);
     clipRect = kNoClipRect;
     heldObject = nullptr;
-    heldEntity = nullptr;
+    if (heldEntity) heldEntity->RemoveHolder();
     isInChain = isDestroyDeferred = false;
 }
 

@@ -230,13 +230,24 @@ public:
     void SetNodeAsFirstSibling();
     void SetNodeAsLastSibling();
     void OnRemoveLuaReference();
+    /// Holds the object and its entity, and takes the object's transform, until `Clear`.
+    void Attach(host::GameObject& object, RGUIEntity& objectEntity);
     void Clear();
+    /// Null in the pool.
+    RGUIEntity* GetEntity() const { return entity; }
+
+    ~RGUINode() override;
 
     // What the walks of a frame read comes first, up to `rectTransform`.
     /// Written through `SetFlag` and `ClearFlag`, and `activeState` through `SetActiveState`, which count the changes
     /// that `IsActive` reads.
     RGUINodeFlag flag = RGUINodeFlag::None;
-    ActiveState activeState = ActiveState::None;
+    // A byte holds every state, and the two flags below fill the rest of its word: thousands of nodes live at once,
+    // and so a node keeps to three cache lines.
+    ActiveState activeState : 8 = ActiveState::None;
+    bool isInChain = false;
+    /// A destroy batch had to spare the node, because a creation job was still working on it.
+    bool isDestroyDeferred = false;
     /// 0 for the root.
     int depth = 0;
     RGUINode* parent = nullptr;
@@ -258,7 +269,14 @@ public:
 
     RGUINode* lastChild = nullptr;
     RGUINode* prevBrother = nullptr;
+
+private:
+    /// The node is one of the entity's holders from `Attach` to `Clear`, so that what the walks read through it stays
+    /// readable after the host destroys it. Written only by them, since a pointer set by any other path would let go of
+    /// a hold that it never took. It keeps its place among the fields that the walks read.
     RGUIEntity* entity = nullptr;
+
+public:
     RGUINodeTreeBatcher* awakeBathcher = nullptr;
     RGUINodeTreeBatcher* destoryBatcher = nullptr;
     /// Names this use of the node; 0 in the pool.
@@ -271,7 +289,6 @@ private:
     friend class RGUINodeTree;
     friend class RGUINodeTreeBatcher;
 
-    void Attach(host::GameObject& object, RGUIEntity& objectEntity);
     /// Null `next` means last.
     void LinkBefore(RGUINode* next);
     void Unlink();
@@ -289,16 +306,13 @@ private:
     static inline uint64_t linkChanges = 0;
 
     Ref<host::GameObject> heldObject;
-    Ref<RGUIEntity> heldEntity;
     /// The logic root in whose list of parked nodes this one stands.
     RGUINode* parkedUnder = nullptr;
     /// The node's place in its destroy batch. Joining again leaves the earlier entry behind.
     int destroyIndex = 0;
     /// The last UI pass that visited the node.
     uint32_t lastPass = 0;
-    bool isInChain = false;
-    /// A destroy batch had to spare the node, because a creation job was still working on it.
-    bool isDestroyDeferred = false;
 };
+static_assert(sizeof(RGUINode) == 3 * kCacheLineSize);
 
 }  // namespace skiff

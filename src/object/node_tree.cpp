@@ -72,7 +72,7 @@ void CreateChildNodes(RGUINode& node, RGUINodeTreeBatcher& batch) {
     for (host::Transform* child = node.transform->GetFirstChild(); child; child = child->GetNextSibling()) {
         if (HasNodeAlready(*child->GetGameObject())) continue;
         const RGUINode* childNode = RGUINodeTree::CreateNode(child, &node, batch, false);
-        if (childNode->entity->linkId >= 0) node.linkChildrenCount += childNode->linkChildrenCount + 1;
+        if (childNode->GetEntity()->linkId >= 0) node.linkChildrenCount += childNode->linkChildrenCount + 1;
     }
 }
 

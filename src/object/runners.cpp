@@ -116,7 +116,7 @@ private:
         if (i + kNodeDistance < members.size()) {
             const RGUINode* node = members[i + kNodeDistance]->node;
             const bool isKnown = i + kNodeDistance < activeNodes.size() && activeNodes[i + kNodeDistance].IsKnown(node);
-            if (node && !isKnown) Prefetch(&node->activeState);
+            if (node && !isKnown) Prefetch(&node->flag);
         }
     }
 

@@ -129,7 +129,7 @@ protected:
     /// The deckhand's body that these frames draw: the figure that the client skins in forward frames, the
     /// GPU-skinned body in batch frames.
     RGUIRenderer* DrawnBody() const {
-        return deckhand->FindChildNodeByPath(GetParam() ? "Body" : "FigureBody")->entity->TryGetRendererCom();
+        return deckhand->FindChildNodeByPath(GetParam() ? "Body" : "FigureBody")->GetEntity()->TryGetRendererCom();
     }
     static bool IsHiddenForMesh(const RGUIRenderer& renderer) {
         return (renderer.GetForceRenderingOffFlag() & (1 << ToUnderlying(RGUIRenderer::RenderingReason::Mesh))) != 0;

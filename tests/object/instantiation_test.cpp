@@ -279,7 +279,7 @@ TEST_F(Instantiation, ARangeIsBuiltOnlyAsFarAsTheSubtreeOfItsFirstNode) {
     // title 1, list 2, cell 3, icon 4, footer 5: a range from the list that reached on into the footer would hang the
     // footer under the object of node 0, which this job never made.
     RGUINode* view = world.Build(Format(kListTemplate, ""));
-    const NodeTreeItem& tree = *view->entity->treeInfo;
+    const NodeTreeItem& tree = *view->GetEntity()->treeInfo;
     struct Case {
         int startIndex, count;
         std::vector<std::string_view> names;
@@ -292,7 +292,7 @@ TEST_F(Instantiation, ARangeIsBuiltOnlyAsFarAsTheSubtreeOfItsFirstNode) {
         ASSERT_TRUE(root);
         EXPECT_EQ(log.Count("CreateInTreeInfo BigBug!!! 节点数量异常"), before + 1);
         std::vector<std::string_view> built;
-        for (RGUINode* node = root; node; node = node->firstChild) built.push_back(node->entity->goName);
+        for (RGUINode* node = root; node; node = node->firstChild) built.push_back(node->GetEntity()->goName);
         EXPECT_EQ(built, names);
         EXPECT_EQ(root->nextBrother, nullptr);
         EXPECT_EQ(root->linkChildrenCount, std::ssize(names) - 1);
@@ -332,7 +332,7 @@ TEST_F(Instantiation, APooledObjectKeepsNothingOfItsLastUse) {
         world.Build(R"({"Transform": {"position": [1, 2, 3], "scale": [2, 2, 2]}, "layer": "Water", "active": false})");
     const host::GameObject* object = first->GetGameObject();
     EXPECT_EQ(object->GetLayer(), RGameLayers::GetWater());
-    const RGUIEntity& entity = *first->entity;
+    const RGUIEntity& entity = *first->GetEntity();
     EXPECT_EQ(entity.GetAbName(), ObjectWorld::kBundle);
     EXPECT_NE(entity.GetAssetName(), "");
     EXPECT_GE(entity.GetRguiDataId(), 0);
@@ -345,7 +345,7 @@ TEST_F(Instantiation, APooledObjectKeepsNothingOfItsLastUse) {
     EXPECT_TRUE(second->IsActive());
     EXPECT_EQ(object->GetLayer(), 0);
     EXPECT_TRUE(second->transform->GetLocalToWorldMatrix() == Matrix4x4::Identity());
-    EXPECT_EQ(&entity, second->entity);
+    EXPECT_EQ(&entity, second->GetEntity());
     EXPECT_EQ(entity.GetAbName(), "");
     EXPECT_EQ(entity.GetAssetName(), "");
     EXPECT_EQ(entity.GetRguiDataId(), -1);
@@ -389,18 +389,18 @@ TEST_F(Instantiation, AnObjectMadeAheadServesANodeAsANewOneWould) {
         EXPECT_TRUE(node->IsActive());
         ASSERT_GE(object.GetComponents().size(), 2);
         EXPECT_EQ(object.GetComponents()[0], object.GetTransform());
-        EXPECT_EQ(object.GetComponents()[1], node->entity);
-        EXPECT_TRUE(node->entity->IsActiveAndEnabled());
+        EXPECT_EQ(object.GetComponents()[1], node->GetEntity());
+        EXPECT_TRUE(node->GetEntity()->IsActiveAndEnabled());
     }
     EXPECT_EQ(plain->GetGameObject()->GetComponents().size(), 2);
 
     const host::GameObject* object = plain->GetGameObject();
-    const RGUIEntity* entity = plain->entity;
+    const RGUIEntity* entity = plain->GetEntity();
     Objects::Destroy(plain->GetGameObject());
     world.Drain();
     RGUINode* again = Objects::CreateTransformNode("again", world.GetLayer()->transform);
     ASSERT_EQ(again->GetGameObject(), object);
-    EXPECT_EQ(again->entity, entity);
+    EXPECT_EQ(again->GetEntity(), entity);
     EXPECT_EQ(object->GetComponents().size(), 2);
 }
 

@@ -32,8 +32,37 @@ void Destroy(RGUINode* node) {
 
 std::string ChildNames(const RGUINode* node) {
     std::string names;
-    for (const RGUINode* child = node->firstChild; child; child = child->nextBrother) names += child->entity->goName;
+    for (const RGUINode* child = node->firstChild; child; child = child->nextBrother)
+        names += child->GetEntity()->goName;
     return names;
+}
+
+TEST(Node, HoldsTheEntityItIsAttachedToUntilItIsClearedAttachedElsewhereOrGone) {
+    const Ref<host::GameObject> first = host::GameObject::Create("First");
+    const Ref<host::GameObject> second = host::GameObject::Create("Second");
+    RGUIEntity* firstEntity = first->AddComponent<RGUIEntity>();
+    RGUIEntity* secondEntity = second->AddComponent<RGUIEntity>();
+    const int holders = firstEntity->GetHolderCount();
+    {
+        RGUINode node;
+        node.Attach(*first, *firstEntity);
+        EXPECT_EQ(node.GetEntity(), firstEntity);
+        EXPECT_EQ(firstEntity->GetHolderCount(), holders + 1);
+
+        node.Attach(*second, *secondEntity);
+        EXPECT_EQ(node.GetEntity(), secondEntity);
+        EXPECT_EQ(firstEntity->GetHolderCount(), holders);
+        EXPECT_EQ(secondEntity->GetHolderCount(), holders + 1);
+
+        node.Clear();
+        EXPECT_EQ(node.GetEntity(), nullptr);
+        EXPECT_EQ(secondEntity->GetHolderCount(), holders);
+        node.Clear();
+        EXPECT_EQ(secondEntity->GetHolderCount(), holders);
+
+        node.Attach(*first, *firstEntity);
+    }
+    EXPECT_EQ(firstEntity->GetHolderCount(), holders);
 }
 
 TEST_F(Lifecycle, EachSweepCoversTheInstanceBeforeTheNextBegins) {
@@ -65,7 +94,7 @@ TEST_F(Lifecycle, NodesStoredAsDisabledWakeAtTheirFirstEnable) {
 TEST_F(Lifecycle, ANodeSwitchedOnByAnotherAsTheInstanceWakesWakesWithIt) {
     // The host tells of the switch before the node has woken, when it is not yet listening.
     reaction = [](Probe& probe, std::string_view hook) {
-        if (hook == "awake" && probe.node->entity->goName == "a") probe.node->firstChild->SetGoActive(true);
+        if (hook == "awake" && probe.node->GetEntity()->goName == "a") probe.node->firstChild->SetGoActive(true);
     };
     RGUINode* root = world.Build(Probed("a", {Probed("b", {}, R"("active": false,)")}));
     reaction = nullptr;
@@ -83,7 +112,7 @@ TEST_F(Lifecycle, ANodeThatSwitchesItselfOffAsItWakesIsNotEnabled) {
     b->SetGoActive(true);
     EXPECT_EQ(Heard(), "awake:b");
     EXPECT_EQ(b->activeState, ActiveState::Disable);
-    EXPECT_FALSE(b->entity->IsActiveAndEnabled());
+    EXPECT_FALSE(b->GetEntity()->IsActiveAndEnabled());
     reaction = nullptr;
     b->SetGoActive(true);
     EXPECT_EQ(Heard(), "enable:b");
@@ -389,7 +418,7 @@ TEST_F(Lifecycle, AnAddedComponentBringsItsCompanionsFirstAndTakesItsFamilysShor
         return found;
     };
     EXPECT_EQ(kinds(), (std::vector{ComType::Transform, ComType::CanvasRenderer, ComType::Image}));
-    EXPECT_EQ(node->entity->componentGroupId, 1 | 4);
+    EXPECT_EQ(node->GetEntity()->componentGroupId, 1 | 4);
     EXPECT_EQ(block.TryGetGraphicCom(), image);
 
     RGUICom* raw = node->GetOrAddCom(ComType::RawImage);
@@ -401,7 +430,7 @@ TEST_F(Lifecycle, AnAddedComponentBringsItsCompanionsFirstAndTakesItsFamilysShor
     node->GetOrAddCom(ComType::MeshRenderer);
     EXPECT_EQ(kinds().end()[-2], ComType::MeshFilter);
     EXPECT_EQ(kinds().back(), ComType::MeshRenderer);
-    EXPECT_EQ(node->entity->componentGroupId, 1 | 4 | 32 | 64);
+    EXPECT_EQ(node->GetEntity()->componentGroupId, 1 | 4 | 32 | 64);
     EXPECT_TRUE(block.GetCom(ComType::MeshFilter)->GetComponent() &&
                 block.GetCom(ComType::MeshRenderer)->GetComponent());
 }
@@ -435,7 +464,7 @@ TEST_F(Lifecycle, InDebugModeAReleasedBlockReportsWhatItLacksAndLeavesNothingBeh
     RGUICom* probe = node->GetOrAddCom(ComType::Camera);
     EXPECT_TRUE(node->GetGameObject()->GetComponent<host::Camera>());
     // The entity claims a light that the block never made.
-    node->entity->componentGroupId |= ComponentTypeMask(ComType::Light);
+    node->GetEntity()->componentGroupId |= ComponentTypeMask(ComType::Light);
     const std::vector<RGUICom*> former(block->GetComs().begin(), block->GetComs().end());
     expectedBugs = 3;
 
@@ -451,7 +480,7 @@ TEST_F(Lifecycle, InDebugModeAReleasedBlockReportsWhatItLacksAndLeavesNothingBeh
 
 TEST_F(Lifecycle, AnEntityAddsTheKindOfAHostTypeThroughItsBlockAndNothingWithoutOne) {
     RGUINode* node = RGUIGameObjects::CreateTransformNode("n", world.GetLayer()->transform);
-    RGUIEntity& entity = *node->entity;
+    RGUIEntity& entity = *node->GetEntity();
     EXPECT_EQ(entity.GetOrAddComonentAndCom(typeid(RGUIEntity)), nullptr) << "a type that no kind wraps";
     EXPECT_EQ(node->comBlock->GetComs().size(), 1u);
     host::Component* filter = entity.GetOrAddComonentAndCom(typeid(host::MeshFilter));
@@ -481,9 +510,9 @@ TEST_F(Lifecycle, AHostObjectsNodeWrapsTheHostComponentsItCarriesUnlessItsKindsA
     const RGUINode* found = RGUINodeTree::CreateNodes(plain);
     const RGUINode* kept = RGUINodeTree::CreateNodes(known);
     world.Drain();
-    EXPECT_EQ(found->entity->componentGroupId, 1 | 32 | 64);
+    EXPECT_EQ(found->GetEntity()->componentGroupId, 1 | 32 | 64);
     EXPECT_TRUE(found->GetCom(ComType::MeshFilter) && found->GetCom(ComType::MeshRenderer));
-    EXPECT_EQ(kept->entity->componentGroupId, 1 | 32) << "a group that is known is not worked out again";
+    EXPECT_EQ(kept->GetEntity()->componentGroupId, 1 | 32) << "a group that is known is not worked out again";
     EXPECT_TRUE(kept->GetCom(ComType::MeshFilter) && !kept->GetCom(ComType::MeshRenderer));
 }
 

@@ -30,7 +30,7 @@ public:
     void OnRender() override { Tell("render"); }
     void OnPreWillRenderCanvases() override { Tell("pre"); }
 
-    const std::string& GetName() const { return node->entity->goName; }
+    const std::string& GetName() const { return node->GetEntity()->goName; }
 
 private:
     void Tell(std::string_view hook) {

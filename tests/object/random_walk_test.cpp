@@ -38,7 +38,8 @@ protected:
                 break;
             case 2: Objects::CreateRectTransformNode("made", PickParent())->GetOrAddCom<Probe>(); break;
             default:
-                if (source && source->entity->treeInfo) Objects::InstantiateNode(source->GetGameObject(), PickParent());
+                if (source && source->GetEntity()->treeInfo)
+                    Objects::InstantiateNode(source->GetGameObject(), PickParent());
         }
     }
 

@@ -127,7 +127,8 @@ Component LuaRGUI::GetComponent(GameObject& go, lua::Type type) {
 Component LuaRGUI::GetOrAddComponent(GameObject& go, lua::Type type) {
     const RGUINode* node = NodeOf(&go);
     if (!node) return {.hostComponent = host::GetOrAddComponent(go, type)};
-    if (const auto kind = HostBackedKindOf(type)) return {.hostComponent = node->entity->GetOrAddComonentAndCom(*kind)};
+    if (const auto kind = HostBackedKindOf(type))
+        return {.hostComponent = node->GetEntity()->GetOrAddComonentAndCom(*kind)};
     const ComType kind = KindsOf(type).main;
     return {kind == ComType::Max ? nullptr : node->GetOrAddCom(kind)};
 }
@@ -171,7 +172,7 @@ void LuaRGUI::SetActive(GameObject& go, bool isActive) {
 void LuaRGUI::SetLayer(GameObject& go, int layer) {
     go.SetLayer(layer);
     const RGUINode* node = NodeOf(&go);
-    if (RGUIRenderer* renderer = node ? node->entity->TryGetRendererCom() : nullptr)
+    if (RGUIRenderer* renderer = node ? node->GetEntity()->TryGetRendererCom() : nullptr)
         renderer->batchData.SetLayer(go.GetLayer());
 }
 

@@ -299,7 +299,7 @@ void EditorGUILayout::CheckInputField() {
     RGUINode* node = RGUIGameObjects::CreateEmptyNode(kInputFieldName);
     if (!node) return;
     if (host::GameObject* object = node->GetGameObject()) object->SetActive(false);
-    RGUIEntity* entity = node->entity;
+    RGUIEntity* entity = node->GetEntity();
     RGUICom* com = entity ? entity->GetOrAddCom(ComType::InputField) : nullptr;
     inputField = dynamic_cast<RGUIInputField*>(com);
 }

@@ -239,8 +239,8 @@ namespace {
 RGUIAnimator* EngineAnimatorOf(host::Animator& animator) {
     if (!RBatchEngine::isUseRBatchDraw) return nullptr;
     const RGUINode* node = RGUINodeTree::GetNodeInGo(animator.GetGameObject());
-    if (!node || !node->entity) return nullptr;
-    return dynamic_cast<RGUIAnimator*>(node->entity->GetCom(ComType::Animator));
+    if (!node || !node->GetEntity()) return nullptr;
+    return dynamic_cast<RGUIAnimator*>(node->GetEntity()->GetCom(ComType::Animator));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "host/base/storage.h"
 
+#include <algorithm>
+
 #include "host/base/memory.h"
 
 namespace skiff {
@@ -42,8 +44,11 @@ Pooled* UntypedStorage::Create() {
         const std::size_t bytes = kObjectsPerChunk * objectSize;
         chunks.push_back(static_cast<std::byte*>(::operator new[](bytes, std::align_val_t(kCacheLineSize))));
         host::Memory::AddReserved(static_cast<int64_t>(bytes));
-        // Room for every object to come back, so that a release never allocates.
-        released.reserve(chunks.size() * kObjectsPerChunk);
+        // Room for every object to come back, so that a release never allocates. The room doubles rather than grows
+        // by a chunk, since a view's open makes hundreds of chunks in one frame, and each new list was a new block of
+        // the heap's fresh pages, none of which a release had yet written.
+        const std::size_t room = chunks.size() * kObjectsPerChunk;
+        if (released.capacity() < room) released.reserve(std::max(room, 2 * released.capacity()));
     }
     std::byte* memory = chunks.back() + createdCount % kObjectsPerChunk * objectSize;
     Pooled* object = construct(memory);

@@ -294,9 +294,9 @@ host::GameObject* RGUIGameObjectPool::TryGetGoInPool(int componentGroupId) {
 void RGUIGameObjectPool::AddGoBackPoolNode(RGUINode* node) {
     host::GameObject* object = node->GetGameObject();
     // Without its entity an object could not serve another node.
-    if (!object || node->entity->IsDestroyed()) return;
+    if (!object || node->GetEntity()->IsDestroyed()) return;
 
-    const int groupId = node->entity->componentGroupId;
+    const int groupId = node->GetEntity()->componentGroupId;
     if (groupId == 0 && node->activeState != ActiveState::None) {
         Log::Error("[RGUIGameObjectPool] AddGoBackPoolNode BigBug!!! componentGroupId为0， {0}, {1}", object->GetName(),
                    node->activeState);

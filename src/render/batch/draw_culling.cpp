@@ -268,7 +268,7 @@ InvisibleReason Test(const RGUIRenderer& renderer, int32_t layerBit, const View&
         const RGUIRenderer* renderer = item.renderer;
         PrefetchBytes(renderer, static_cast<const char*>(renderer->batchData.GetCullingFlagsEnd()) -
                                     reinterpret_cast<const char*>(renderer));
-        if (item.node && !isNodeActivityKnown) Prefetch(&item.node->activeState);
+        if (item.node && !isNodeActivityKnown) Prefetch(&item.node->flag);
     }
     if (slot + kSecondDistance < count) {
         if (!isSeen(slot + kSecondDistance)) return;

@@ -92,7 +92,7 @@ void RGUIMaterialAttach::OnLinkInNodeTree() {
     const RGUINode* lastNode = nullptr;
     for (RendererItem& item : renderers) {
         const RGUINode* linked = node->GetLinkEntityNode(item.rendererLinkId);
-        RGUIRenderer* renderer = linked ? linked->entity->TryGetRendererCom() : nullptr;
+        RGUIRenderer* renderer = linked ? linked->GetEntity()->TryGetRendererCom() : nullptr;
         if (!renderer) continue;
         item.renderer = std::exchange(lastNode, linked) == linked ? GetSecondRenderer(*linked, *renderer) : renderer;
     }

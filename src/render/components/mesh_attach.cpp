@@ -54,7 +54,7 @@ void RGUIMeshAttach::ReadInPool(int index) {
 void RGUIMeshAttach::OnLinkInNodeTree() {
     for (RGUIMeshItem& item : meshs) {
         if (const RGUINode* rendererNode = node->GetLinkEntityNode(item.renderLinkID)) {
-            item.renderer = rendererNode->entity->TryGetRendererCom();
+            item.renderer = rendererNode->GetEntity()->TryGetRendererCom();
         } else {
             Log::Error("[RGUIMeshAttach] OnLinkInNodeTree 失败，节点不存在，请重新提取！{0}", node->GetName());
         }

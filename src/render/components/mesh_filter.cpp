@@ -21,7 +21,7 @@ host::Component* RGUIMeshFilter::GetComponent() const {
 }
 
 RGUIRenderer* RGUIMeshFilter::GetRenderer() const {
-    return node ? node->entity->TryGetRendererCom() : nullptr;
+    return node ? node->GetEntity()->TryGetRendererCom() : nullptr;
 }
 
 RMesh* RGUIMeshFilter::GetSharedMesh() const {

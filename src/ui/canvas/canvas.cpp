@@ -40,7 +40,7 @@ ObjectPool<RGUIBatches>& GetBatchesPool() {
 void Adopt(RGUINode& node, RGUINode& canvasNode) {
     node.canvasNode = &canvasNode;
     node.nodeCanvas = canvasNode.nodeCanvas;
-    node.entity->OnCanvasHierarchyChanged();
+    node.GetEntity()->OnCanvasHierarchyChanged();
     if (node.canvasRenderer) node.canvasRenderer->OnParentChanged();
     for (RGUINode* child = node.firstChild; child; child = child->nextBrother) {
         if (child->canvasNode != child) {
@@ -90,7 +90,7 @@ void RGUICanvas::OnLinkInNodeTree() {
     if (cameraLinkId != CanvasItem::kNoLink) {
         const RGUINode* linked = node->GetLinkEntityNode(cameraLinkId);
         if (linked && linked->GetGameObject()) SetCamera(linked->GetGameObject()->GetComponent<host::Camera>());
-    } else if (HasAny(node->entity->createFlag, NodeCreateFlag::BaseView)) {
+    } else if (HasAny(node->GetEntity()->createFlag, NodeCreateFlag::BaseView)) {
         if (!baseViewCamera) baseViewCamera = Cameras::GetUiCamera();
         SetCamera(baseViewCamera.Get());
     }
@@ -161,7 +161,7 @@ void RGUICanvas::SyncTransformParent() {
 }
 
 void RGUICanvas::CanvasHierarchyChanged() {
-    node->entity->OnCanvasHierarchyChanged();
+    node->GetEntity()->OnCanvasHierarchyChanged();
     SetOrderDirty();
     if (IsActiveAndEnabled()) SyncTransformParent();
 }

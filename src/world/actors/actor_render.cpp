@@ -65,7 +65,7 @@ void RGUIActorRender::OnLinkInNodeTree() {
     }
     for (std::size_t i = 0; i < renderList.size(); ++i) {
         const RGUINode* linked = node->GetLinkEntityNode(renderLinkList[i]);
-        renderList[i].renderer = linked ? linked->entity->TryGetRendererCom() : nullptr;
+        renderList[i].renderer = linked ? linked->GetEntity()->TryGetRendererCom() : nullptr;
     }
 }
 

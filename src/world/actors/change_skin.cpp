@@ -125,7 +125,7 @@ void RGUIChangeSkin::BuildPartMaps() {
     std::vector<RGUIMeshFilter*> filters;
     node->GetMeshFilterInChildrenNodes(filters, true, false);
     byName(gpuSkinMeshFilterDic, filters, [](const RGUICom& com) {
-        const RGUIEntity* entity = com.GetNode() ? com.GetNode()->entity : nullptr;
+        const RGUIEntity* entity = com.GetNode() ? com.GetNode()->GetEntity() : nullptr;
         return entity ? std::string_view(entity->goName) : std::string_view();
     });
 }

@@ -267,9 +267,10 @@ void RGUIUI3DModel::OnRemoveGameObject(host::GameObject* object) {
     std::erase_if(gameObjectAttaches, [&](const AttachItem& item) {
         return !item.attach || std::ranges::find(attaches, item.attach.Get()) != attaches.end();
     });
-    if (auto* controller = root->entity ? root->entity->GetCom<RGUIActorAnimController>() : nullptr)
+    if (auto* controller = root->GetEntity() ? root->GetEntity()->GetCom<RGUIActorAnimController>() : nullptr)
         controller->SetIsInUI(false);
-    if (auto* effect = root->entity ? root->entity->GetCom<RGUISRPEffect>() : nullptr) effect->ResumeOptimizeInUI();
+    if (auto* effect = root->GetEntity() ? root->GetEntity()->GetCom<RGUISRPEffect>() : nullptr)
+        effect->ResumeOptimizeInUI();
 }
 
 void RGUIUI3DModel::SetIsSupportClip(bool value) {

@@ -62,7 +62,7 @@ void RGUIEffects::TryUpateRendererOrder(RGUISRPEffect* sRPEffect) {
     if (!asset || !asset->modulesSetting.effect.useOrder) return;
     if (HasAny(sRPEffect->GetAssetMask(), AssetMaskFlag::Scene)) return;
 
-    const RGUIEntity* entity = sRPEffect->node ? sRPEffect->node->entity : nullptr;
+    const RGUIEntity* entity = sRPEffect->node ? sRPEffect->node->GetEntity() : nullptr;
     const std::string key(entity ? entity->GetAssetName() : std::string_view{});
     const int offset = state.offsetOrderDic.try_emplace(key, state.curOrderOffset).first->second;
     state.curOrderOffset = WrapAdd(state.curOrderOffset, sRPEffect->UpdateRendererOrder(offset));

@@ -492,7 +492,7 @@ void RGUIParticleSystem::OnLinkInNodeTree() {
     // Without a record there is nothing to apply, but the effect is still one that has to be remade.
     if (dataPool) dataPool->SetParticleSystemData(GetNode(), *particleSystem, particleSystem->GetRenderer(), dataId);
     if (RGUICore::IsBatchDrawing()) {
-        const RGUIEntity* entity = GetNode() ? GetNode()->entity : nullptr;
+        const RGUIEntity* entity = GetNode() ? GetNode()->GetEntity() : nullptr;
         // An empty tag makes the text its own key, so each template is reported once.
         WebGLLogs::LogError(WebGLLogType::Error_One,
                             Format("不要再使用宿主粒子系统！通知美术重制!:{0}, {1}", entity ? entity->GetAbName() : "",

@@ -312,7 +312,7 @@ void RGUIMeshParticleRenderer::ReadInPool(int index) {
 
 void RGUIMeshParticleRenderer::OnAwakeInNodeTree() {
     transform = GetTransform();
-    RGUIRenderer* renderer = node && node->entity ? node->entity->TryGetRendererCom() : nullptr;
+    RGUIRenderer* renderer = node && node->GetEntity() ? node->GetEntity()->TryGetRendererCom() : nullptr;
     meshRenderer =
         renderer && renderer->comType == ComType::MeshRenderer ? static_cast<RGUIMeshRenderer*>(renderer) : nullptr;
     if (!meshRenderer) return;

@@ -45,7 +45,7 @@ void RGUIMulParticleRendererCPU::InitRenderData() {
     const int32_t vertexCount = meshData ? meshData->vertexCount : 0;
     const int64_t total = static_cast<int64_t>(maxParticleCount) * vertexCount;
     if (total >= MulParticleRenderMesh::kVertexWarningCount) {
-        const RGUIEntity* entity = GetNode()->entity;
+        const RGUIEntity* entity = GetNode()->GetEntity();
         WebGLLogs::LogError(
             WebGLLogType::Error_One,
             Format("[MulParticleData] 顶点总数超过3000，建议不要使用多粒子系统制作：{0}, {1}, 粒子:{2}, "
@@ -130,7 +130,7 @@ void RGUIMulParticleRendererCPU::OnDelayEnded() {
 }
 
 void RGUIMulParticleRendererCPU::OnMissingSubEmitter() const {
-    const RGUIEntity* entity = GetNode()->entity;
+    const RGUIEntity* entity = GetNode()->GetEntity();
     Log::Error("多粒子[RGUIMulParticleRendererCPU]  子发射器为空 : {0}  {1}", entity ? entity->GetAbName() : "",
                entity ? entity->GetAssetName() : "");
 }

@@ -38,7 +38,7 @@ constexpr float kInt32Bound = 2147483648.0f;
 void RGUIMulParticleSystemCPU::LogMissingParts(std::string_view what) const {
     // One line for each template, however many of its instances there are.
     static std::set<std::string> logged;
-    const RGUIEntity* entity = node ? node->entity : nullptr;
+    const RGUIEntity* entity = node ? node->GetEntity() : nullptr;
     const std::string key = entity ? Format("{0}/{1}/{2}", entity->GetAbName(), entity->GetAssetName(), node->GetName())
                                    : std::string(what);
     if (!logged.insert(key).second) return;

@@ -102,7 +102,7 @@ void RGUISRPEffect::OnLinkInNodeTree() {
     const RGUINode* remembered = nullptr;
     for (RenderCullingItem& item : cullingRendererList) {
         const RGUINode* linked = node->GetLinkEntityNode(item.rendererLinkId);
-        RGUIRenderer* first = linked && linked->entity ? linked->entity->TryGetRendererCom() : nullptr;
+        RGUIRenderer* first = linked && linked->GetEntity() ? linked->GetEntity()->TryGetRendererCom() : nullptr;
         if (!first) continue;
         if (linked != remembered) {
             item.renderer = first;

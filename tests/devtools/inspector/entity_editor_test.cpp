@@ -160,7 +160,7 @@ TEST_F(EntityEditor, AnEntityWithoutANodeDrawsNothingNotEvenItsIds) {
     // Only this editor draws: the window, which an earlier test may have left open, stays shut.
     if (RGUIRuntimeDebugWindow* window = RGUIRuntimeDebugWindow::GetInstance()) window->Close();
     RGUIEntity* loose = host::GameObject::Create("Loose")->AddComponent<RGUIEntity>();
-    RGUIEntity* picture = ui.Find("Picture")->entity;
+    RGUIEntity* picture = ui.Find("Picture")->GetEntity();
     RGUIRuntimeEntityEdtior editor;
     RGUIEntity* shown = loose;
     host::Gui::OnPass().Add([&] {

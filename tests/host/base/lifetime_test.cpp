@@ -15,6 +15,7 @@
 #include "host/base/ref.h"
 #include "host/base/ref_blocks.h"
 #include "host/base/storage.h"
+#include "support/allocations.h"
 #include "support/log_capture.h"
 
 namespace skiff {
@@ -253,6 +254,28 @@ TEST(Storage, VisitsEveryObjectInTheOrderOfItsMakingAndRenewsThemAllAsReleased) 
     EXPECT_EQ(storage.GetFreeCount(), 70);
     EXPECT_EQ(made[3]->uses, 0);
     EXPECT_EQ(storage.Acquire(), made[0]);
+}
+
+TEST(Storage, TakesRoomForItsReleasesInFewerStepsAsItGrowsAndReleasesWithoutTakingAny) {
+    struct Item : Pooled {
+        int value = 0;
+    };
+    constexpr int kChunks = 100;
+    Storage<Item> storage;
+    std::vector<Item*> made;
+    made.reserve(kChunks * 32);
+    const int64_t taken = test::CountAllocations([&] {
+        for (int i = 0; i < kChunks * 32; ++i) made.push_back(storage.Acquire());
+    });
+    // A block for each chunk, and the lists of chunks and of room for releases a few times each: a list for every
+    // chunk would make it twice as many.
+    EXPECT_GE(taken, kChunks);
+    EXPECT_LT(taken, kChunks + 30);
+    EXPECT_EQ(test::CountAllocations([&] {
+                  for (Item* item : made) EXPECT_TRUE(storage.Release(item));
+              }),
+              0);
+    EXPECT_EQ(storage.GetFreeCount(), kChunks * 32);
 }
 
 TEST(Event, ListenersMayChangeAndFireItWhileItFires) {

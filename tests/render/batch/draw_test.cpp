@@ -525,7 +525,7 @@ TEST_F(BatchStage, ASkinnedBodyIsLeftToTheHostWhenItsNodeIsEnabled) {
     RGUINode& figure = *ui.Instantiate("figure");
     figure.transform->SetPosition({100, 100, 0});
     figure.transform->SetLocalScale({20, 20, 20});
-    const RGUIRenderer& skinned = *figure.FindChildNodeByPath("Skinned")->entity->TryGetRendererCom();
+    const RGUIRenderer& skinned = *figure.FindChildNodeByPath("Skinned")->GetEntity()->TryGetRendererCom();
     ASSERT_TRUE(ui.Await([&] { return CountPixels(ui.Screenshot(), kWhite) >= 400; }));
     EXPECT_EQ(CountPixels(ui.Screenshot(), kWhite), 400) << "the plain body alone";
     EXPECT_LT(skinned.batchData.cullingSlotIndex, 0);
@@ -605,7 +605,7 @@ TEST_F(BatchStage, EachAdmissionOfABodyThatTheHostSkinsIsReportedOnTheInsideNetw
     DefineFigure(ui);
     Boot();
     LogCapture log;
-    RGUIRenderer& skinned = *ui.Instantiate("figure")->FindChildNodeByPath("Skinned")->entity->TryGetRendererCom();
+    RGUIRenderer& skinned = *ui.Instantiate("figure")->FindChildNodeByPath("Skinned")->GetEntity()->TryGetRendererCom();
     constexpr std::string_view kReport = "[RBatchDraws] the batch renderer cannot draw a host SkinnedMeshRenderer";
     StepFrames(1);
     EXPECT_EQ(log.Count(kReport), 1);

@@ -123,7 +123,7 @@ protected:
     }
 
     static RGUIRenderer& BodyOf(RGUINode* model) {
-        return *model->FindChildNodeByPath("Body")->entity->TryGetRendererCom();
+        return *model->FindChildNodeByPath("Body")->GetEntity()->TryGetRendererCom();
     }
     static int CountTextureUsers() { return TexturePools::Instance().pools.GetRefCount("skins", "red.png"); }
     static int CountMeshUsers(std::string_view name) { return MeshPools::Instance().pools.GetRefCount("meshes", name); }
@@ -260,7 +260,7 @@ TEST_F(Models, AnInstanceWritesThroughTheSharedSlotOnlyWhileItIsTheOneThatTookIt
     Boot();
     RGUINode* first = Spawn("hero");
     RGUINode* second = Spawn("hero");
-    ASSERT_EQ(first->entity->GetTreeId(), second->entity->GetTreeId());
+    ASSERT_EQ(first->GetEntity()->GetTreeId(), second->GetEntity()->GetTreeId());
     std::array<RGUIRenderer*, 2> bodies{&BodyOf(first), &BodyOf(second)};
     for (int i = 0; i < 2; ++i) {
         RGUIMaterialPropertyBlocks::OnEffectAwake(*(i == 0 ? first : second)->GetCom<RGUIMeshAttach>(), {&bodies[i], 1},

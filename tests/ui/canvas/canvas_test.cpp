@@ -106,7 +106,7 @@ TEST_P(Canvases, OnlyANodeThatChangesPlaceAmongItsSiblingsPutsTheDrawOrderOutOfD
         move();
         std::string order;
         for (const RGUINode* node = a->parent->firstChild; node; node = node->nextBrother)
-            order += node->entity->goName;
+            order += node->GetEntity()->goName;
         return Format("{0} {1} {2}", name, order, data.IsDirty(CanvasDirtyFlag::OrderDirty));
     };
     EXPECT_EQ(marks("last", [&] { c->SetTransformAsLastSibling(); }), "last ABC False");
@@ -140,7 +140,7 @@ TEST_P(Canvases, ANestedCanvasMovedAmongItsSiblingsPutsItsOwnDrawOrderOutOfDate)
     RGUICanvasData& override = RGUIOverrideCanvasManager::GetOverrideCanvas(5).GetCanvasData();
     override.dirtyFlag = CanvasDirtyFlag::NotDirty;
     ui.Find("A")->SetTransformSiblingIndex(0);
-    EXPECT_EQ(nested->parent->firstChild->entity->goName, "A");
+    EXPECT_EQ(nested->parent->firstChild->GetEntity()->goName, "A");
     EXPECT_TRUE(override.IsDirty(CanvasDirtyFlag::OrderDirty));
 }
 

@@ -145,7 +145,7 @@ protected:
     static RGUIActorAnimController* ControllerOf(RGUINode* actor) { return actor->GetCom<RGUIActorAnimController>(); }
     static bool IsHiddenForAnim(RGUINode* actor) {
         constexpr int kAnimBit = 1 << ToUnderlying(RGUIRenderer::RenderingReason::Anim);
-        return (actor->FindChildNodeByPath("Body")->entity->TryGetRendererCom()->GetForceRenderingOffFlag() &
+        return (actor->FindChildNodeByPath("Body")->GetEntity()->TryGetRendererCom()->GetForceRenderingOffFlag() &
                 kAnimBit) != 0;
     }
     static host::Animator& HostOf(RGUINode* actor) { return *ControllerOf(actor)->GetAnimator()->GetAnimator(); }
@@ -431,7 +431,7 @@ TEST_F(AnimControllerTest, ASettingIdThatTheFileDoesNotHoldGivesNoSetting) {
     RGUINode* actor = Spawn();
     RGUIActorAnimController* controller = ControllerOf(actor);
     const RGUIData* file = controller->rguiData.Get();
-    const int fileId = actor->entity->GetRguiDataId();
+    const int fileId = actor->GetEntity()->GetRguiDataId();
     const int kept = RGUIActorAnimControllerSettings::GetSettingCount();
     EXPECT_EQ(RGUIActorAnimControllerSettings::GetSetting(file, fileId, 99, &HostOf(actor)), nullptr);
     EXPECT_EQ(RGUIActorAnimControllerSettings::GetSetting(nullptr, fileId, 98, &HostOf(actor)), nullptr);

@@ -110,7 +110,7 @@ protected:
         return made;
     }
     static RGUIRenderer* RendererOf(RGUINode* root, std::string_view path) {
-        return root->FindChildNodeByPath(path)->entity->TryGetRendererCom();
+        return root->FindChildNodeByPath(path)->GetEntity()->TryGetRendererCom();
     }
     static bool IsHiddenForMesh(const RGUIRenderer* renderer) {
         constexpr int kMeshBit = 1 << ToUnderlying(RGUIRenderer::RenderingReason::Mesh);

@@ -67,7 +67,7 @@ protected:
         return made;
     }
     static RGUIRenderer* RendererOf(RGUINode* root, std::string_view path) {
-        return root->FindChildNodeByPath(path)->entity->TryGetRendererCom();
+        return root->FindChildNodeByPath(path)->GetEntity()->TryGetRendererCom();
     }
 
     test::Ui ui;

@@ -490,7 +490,7 @@ TEST_F(Animators, ACurveOnAMissingCanvasGroupNamesTheViewsBundleAndAsset) {
         "property": "m_Alpha", "keys": [[0, 0], [1, 1]]}]})");
     Show(R"({"layers": [{"name": "Base", "states": [{"name": "Fade", "clip": "anims/ui/fade.anim"}]}]})");
     StepFrames(2);
-    const RGUIEntity& view = *ui.Find()->entity;
+    const RGUIEntity& view = *ui.Find()->GetEntity();
     ASSERT_FALSE(view.GetAbName().empty());
     EXPECT_TRUE(
         ui.log.Has(Format("[RGUIAnimationClip] EvaluateCanvasGroup，不存在Canvas!!!  {0}, {1} fade.anim, "

@@ -201,7 +201,7 @@ TEST(AnimationAttaches, HideTheRenderersUntilEveryClipIsInThenPlayTheDefaultAndP
     RGUINode* root = ui.Show(kView);
     auto* attach = root->GetCom<RGUIAnimationAttach>();
     ASSERT_NE(attach, nullptr);
-    auto* renderer = ui.Find("Model")->entity->TryGetRendererCom<RGUIRenderer>();
+    auto* renderer = ui.Find("Model")->GetEntity()->TryGetRendererCom<RGUIRenderer>();
     ASSERT_NE(renderer, nullptr);
     RGUIAnimationAttach::InspectorInfo info;
     attach->GetInspectorInfo(info);
@@ -258,7 +258,7 @@ TEST(AnimationAttaches, AnEntryWithoutAnAnimationIsLoggedAndLoadsNothing) {
     EXPECT_EQ(attach->GetLoadClipCount(), 0);
     StepFrames();
     EXPECT_EQ(attach->GetLoadState(), AnimationAttachLoadState::Loaded);
-    EXPECT_FALSE(ui.Find("Model")->entity->TryGetRendererCom<RGUIRenderer>()->GetForceRenderingOff());
+    EXPECT_FALSE(ui.Find("Model")->GetEntity()->TryGetRendererCom<RGUIRenderer>()->GetForceRenderingOff());
     EXPECT_EQ(RGUIAnimationClipPools::Instance().pools.GetRefCount("anims/ui_anim", "pop.anim"), 0);
 }
 

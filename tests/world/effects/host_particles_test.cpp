@@ -204,7 +204,7 @@ TEST_F(HostParticlesInBatchFrames, ALinkAsksOncePerTemplateForTheEffectToBeRemad
     RGUINode* model = Spawn("fountain");
     Spawn("fountain");
     StepFrames();
-    const RGUIEntity& entity = *model->entity;
+    const RGUIEntity& entity = *model->GetEntity();
     const std::string remake =
         Format("不要再使用宿主粒子系统！通知美术重制!:{0}, {1}", entity.GetAbName(), entity.GetAssetName());
     EXPECT_THAT(log.GetLines(), testing::Contains(testing::HasSubstr(remake)).Times(1));

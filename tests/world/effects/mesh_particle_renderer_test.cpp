@@ -68,7 +68,7 @@ protected:
         return *model->FindChildNodeByPath("Coin")->GetCom<RGUIMeshParticleRenderer>();
     }
     static RGUIRenderer& RendererOf(RGUINode* model) {
-        return *model->FindChildNodeByPath("Coin")->entity->TryGetRendererCom();
+        return *model->FindChildNodeByPath("Coin")->GetEntity()->TryGetRendererCom();
     }
 };
 

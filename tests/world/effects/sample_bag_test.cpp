@@ -124,7 +124,7 @@ protected:
             for (const char* part : {"Boat", "Deck"}) {
                 host::GameObject* object = TryFind(Format("{0}/{1}", kStand, part));
                 const RGUINode* node = object ? RGUINodeTree::GetNodeInGo(object) : nullptr;
-                const RGUIRenderer* renderer = node ? node->entity->TryGetRendererCom() : nullptr;
+                const RGUIRenderer* renderer = node ? node->GetEntity()->TryGetRendererCom() : nullptr;
                 const auto* filter = node ? node->GetCom<RGUIMeshFilter>() : nullptr;
                 if (!renderer || !renderer->GetSharedMaterial() || !filter || !filter->GetSharedMesh()) return false;
             }
@@ -140,7 +140,7 @@ protected:
 TEST_P(SampleBag, TheSkiffShowsOverTheListAndUnderTheHeaderClippedToTheList) {
     ASSERT_NO_FATAL_FAILURE(OpenTheBag());
     RGUIUI3DModel& model = *NodeAt("GameRoot/UILayer/Bag/Panel/List/Showcase").GetCom<RGUIUI3DModel>();
-    const RGUIRenderer& skiff = *NodeAt(kSkiff).entity->TryGetRendererCom();
+    const RGUIRenderer& skiff = *NodeAt(kSkiff).GetEntity()->TryGetRendererCom();
     ASSERT_NE(model.FindItem(&skiff), nullptr);
     EXPECT_EQ(skiff.GetSharedMaterial()->GetRenderQueue(), RGUIUI3DModel::kTransparentQueue);
     EXPECT_NE(model.GetClipRect(), Vector4()) << "clipped to the list";

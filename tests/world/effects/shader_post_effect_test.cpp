@@ -34,7 +34,7 @@ protected:
             "children": [{"name": "Body", "MeshFilter": {}, "MeshRenderer": {}}]})");
     }
 
-    RGUIRenderer& SpawnBody() { return *Spawn("quad")->FindChildNodeByPath("Body")->entity->TryGetRendererCom(); }
+    RGUIRenderer& SpawnBody() { return *Spawn("quad")->FindChildNodeByPath("Body")->GetEntity()->TryGetRendererCom(); }
     /// What the host renderer draws with, once the frame has handed the blocks over.
     static const host::PropertyBlock& DrawnBlock(RGUIRenderer& renderer) {
         StepFrames();

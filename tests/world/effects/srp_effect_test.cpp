@@ -96,7 +96,7 @@ protected:
         return *fx->GetCom<RGUISRPEffect>();
     }
     RGUIRenderer& RendererOf(std::string_view name) const {
-        return *fx->FindChildNodeByPath(name)->entity->TryGetRendererCom();
+        return *fx->FindChildNodeByPath(name)->GetEntity()->TryGetRendererCom();
     }
     host::ParticleSystem& Spray() const { return *RendererOf("Spray").GetParticleSystem(); }
     /// Which squares are seen, in the order of `kSquares`, once the squares that should be on have their textures.

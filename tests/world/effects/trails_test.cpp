@@ -143,7 +143,7 @@ TEST_F(Trails, EveryEnableStartsEmptyAndADisabledTrailIsHidden) {
         StepFrames();
     }
     EXPECT_GT(trail.GetPointUsedCount(), 2);
-    RGUIRenderer& renderer = *flare->entity->TryGetRendererCom();
+    RGUIRenderer& renderer = *flare->GetEntity()->TryGetRendererCom();
     EXPECT_FALSE(renderer.GetForceRenderingOff());
     ASSERT_EQ(game.Run("flare.transform:Find('Flare').gameObject:SetActive(false)"), "");
     StepFrames();

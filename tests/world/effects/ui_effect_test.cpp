@@ -89,7 +89,7 @@ TEST_P(UIEffects, EqualOrdersShareOneOrderEachFurtherOrderTakesTheNextAndTheWind
     const auto logicOrders = [&] {
         std::vector<int> orders;
         for (int i = 0; i < 3; ++i) {
-            const RGUIRenderer* body = ui.Find(Format("Fx/Body{0}", i))->entity->TryGetRendererCom();
+            const RGUIRenderer* body = ui.Find(Format("Fx/Body{0}", i))->GetEntity()->TryGetRendererCom();
             orders.push_back(effect.FindItem(body)->logicSortingOrder);
         }
         return orders;
@@ -106,7 +106,7 @@ TEST_P(UIEffects, EqualOrdersShareOneOrderEachFurtherOrderTakesTheNextAndTheWind
     // The span of the last offset is given back while the offset stays within 50 below it.
     effect.settings.overrideSortingOrder = 0;
     effect.SetOverrideOrder(100, 60, 200);
-    const RGUIRenderer* last = ui.Find("Fx/Body2")->entity->TryGetRendererCom();
+    const RGUIRenderer* last = ui.Find("Fx/Body2")->GetEntity()->TryGetRendererCom();
     EXPECT_EQ(effect.SetRenderOrderOffset(1000), 1);
     EXPECT_EQ(last->GetSortingOrder(), 1101);
     for (const int kept : {950, 975, 1000}) EXPECT_EQ(effect.SetRenderOrderOffset(kept), 1) << kept;
@@ -146,7 +146,7 @@ TEST_P(UIEffects, ItsRecordSwitchesTheDepthTestOffAndLiftsEveryOrderByItsOffset)
                    EffectNode("Fx", {5, 7}, "", R"("needOffZTest": true, "orderOffset": 3)"),
                    EffectNode("Plain", {5})));
     const auto depthTestOf = [&](std::string_view path) -> std::optional<float> {
-        RGUIRenderer* body = ui.Find(path)->entity->TryGetRendererCom();
+        RGUIRenderer* body = ui.Find(path)->GetEntity()->TryGetRendererCom();
         const int id = RGUIMaterialPropertyBlocks::ShaderID::zTest;
         if (GetParam()) {
             for (const RBatchRendererData::DynamicProperty& property : body->batchData.dynamicPropertyDic) {
@@ -170,7 +170,7 @@ TEST_P(UIEffects, ItsRecordSwitchesTheDepthTestOffAndLiftsEveryOrderByItsOffset)
     RGUIEffect& effect = EffectAt("Plain/Fx");
     EXPECT_EQ(effect.SetOverrideOrder(100, 60, 200), 1);
     EXPECT_EQ(effect.GetLogicSortingOrder(), 103);
-    EXPECT_EQ(effect.FindItem(ui.Find("Plain/Fx/Body1")->entity->TryGetRendererCom())->logicSortingOrder, 104);
+    EXPECT_EQ(effect.FindItem(ui.Find("Plain/Fx/Body1")->GetEntity()->TryGetRendererCom())->logicSortingOrder, 104);
 }
 
 TEST_P(UIEffects, ASparkleLiesBetweenTwoCanvasesIsClippedByItsMaskFadedByItsGroupAndCulledUnderAFullScreenView) {
@@ -213,7 +213,7 @@ TEST_P(UIEffects, ASparkleLiesBetweenTwoCanvasesIsClippedByItsMaskFadedByItsGrou
     const auto* fullScreen = reinterpret_cast<const RGUIBatchRenderer*>(&picture);
     RGUICanvasManager::AddFullScreenRenderer(fullScreen);
     StepFrames();
-    RGUIRenderer* body = ui.Find("List/Fx/Body0")->entity->TryGetRendererCom();
+    RGUIRenderer* body = ui.Find("List/Fx/Body0")->GetEntity()->TryGetRendererCom();
     EXPECT_TRUE(body->GetForceRenderingOff());
     EXPECT_THAT(ColorAt({-20, 80}), IsColor(kBlack));
     // Given again whenever the effect is placed, over a renderer that something switched back on meanwhile.

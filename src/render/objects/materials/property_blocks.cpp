@@ -109,7 +109,7 @@ int PostEffectTypeId() {
 }
 
 int GetGroupKey(const RGUICom& effect) {
-    const RGUIEntity& entity = *effect.node->entity;
+    const RGUIEntity& entity = *effect.node->GetEntity();
     return WrapAdd(entity.GetTreeId(), WrapMul(entity.GetRguiDataId(), kTreesPerDataFile));
 }
 

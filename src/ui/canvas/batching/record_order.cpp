@@ -28,7 +28,7 @@ bool IsSameTree(const RGUIEntity& a, const RGUIEntity& b) {
 }
 
 bool IsSameElement(const RGUINode& a, const RGUINode& b) {
-    return IsSameTree(*a.entity, *b.entity) && a.entity->linkId == b.entity->linkId;
+    return IsSameTree(*a.GetEntity(), *b.GetEntity()) && a.GetEntity()->linkId == b.GetEntity()->linkId;
 }
 
 /// 1 when the children are the items, 2 when they are rows of items, and 0 when they are no list.
@@ -46,9 +46,10 @@ int GetScrollRectItemDimension(const RGUINode& container) {
     }
     if (count < 2) return 0;
     // A row with a graphic of its own has to be an item, or that graphic would be left out.
-    const RGUIEntity* inner = first->firstChild && !drawsItself ? first->firstChild->entity : nullptr;
-    return inner && inner->GetTreeId() >= 0 && inner->GetRguiDataId() >= 0 && !IsSameTree(*inner, *first->entity) ? 2
-                                                                                                                  : 1;
+    const RGUIEntity* inner = first->firstChild && !drawsItself ? first->firstChild->GetEntity() : nullptr;
+    return inner && inner->GetTreeId() >= 0 && inner->GetRguiDataId() >= 0 && !IsSameTree(*inner, *first->GetEntity())
+               ? 2
+               : 1;
 }
 
 /// False at a nested canvas that needs its place in the order.

@@ -340,7 +340,7 @@ void RGUIDropdown::Hide() {
     if (dropdownNode && !Routines::IsRunning(delayedDestroy)) {
         AlphaFadeList(dropdownNode->GetOrAddCom<RGUICanvasGroup>()->GetAlpha(), 0);
         if (IsActiveAndEnabled())
-            delayedDestroy = node->entity->StartRoutine(DelayedDestroyDropdownList(alphaFadeSpeed));
+            delayedDestroy = node->GetEntity()->StartRoutine(DelayedDestroyDropdownList(alphaFadeSpeed));
     }
     DestroyBlocker();
 }

@@ -33,9 +33,9 @@ void RGUIRecyclingScrollerCellView::OnPreWillRenderCanvases() {
 
 void RGUIRecyclingScrollerCellView::ResumeLayoutElementData() {
     auto* element = GetOrAddCom<RGUILayoutElement>();
-    RGUIData* data = node->entity->rguiData.Get();
+    RGUIData* data = node->GetEntity()->rguiData.Get();
     if (!data) return;
-    for (const RGUIData::ComItem& item : data->GetComItems(node->entity->GetComblockId())) {
+    for (const RGUIData::ComItem& item : data->GetComItems(node->GetEntity()->GetComblockId())) {
         if (item.poolType != ComType::LayoutElement || item.poolIndex < 0) continue;
         const Vector2 minSize(element->GetMinWidth(), element->GetMinHeight());
         element->OnReadInPool(data, item.poolIndex);

@@ -109,7 +109,7 @@ void RGUIScrollbar::OnPointerDown(host::PointerEvent& event) {
     // A second finger takes the press over, so that the handle still steps once a frame and a disable ends it.
     EndTrackPress();
     pointerDownRepeat =
-        node->entity->StartRoutine(RepeatTrackPress(event.pressHit.screenPosition, event.GetEnterCamera()));
+        node->GetEntity()->StartRoutine(RepeatTrackPress(event.pressHit.screenPosition, event.GetEnterCamera()));
 }
 
 /// Steps the handle by its own size towards the press, once a frame, while it is away from it. The press lasts until

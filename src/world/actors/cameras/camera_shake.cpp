@@ -146,12 +146,12 @@ int RGUICameraShake::GetShakeCount(const host::Camera* camera) const {
 }
 
 void RGUICameraShake::DoShake(const Settings& shake, Callback callback) {
-    if (!node || !node->entity) return;
+    if (!node || !node->GetEntity()) return;
     const Vector3 seed = InsideUnitSphere();
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         const Held<host::Camera>& camera = cameras[i];
         if (camera && camera->IsActiveAndEnabled())
-            node->entity->StartRoutine(ShakeRoutine(camera, shake, seed, callback));
+            node->GetEntity()->StartRoutine(ShakeRoutine(camera, shake, seed, callback));
     }
 }
 
@@ -268,7 +268,7 @@ Routine RGUICameraShake::ShakeRoutine(Held<host::Camera> held, Settings shake, V
 void RGUICameraShake::DoCancelShake() {
     if (!shaking || cancelling) return;
     shaking = false;
-    if (node && node->entity) node->entity->StopAllRoutines();
+    if (node && node->GetEntity()) node->GetEntity()->StopAllRoutines();
     for (const Held<host::Camera>& camera : cameras) {
         if (!camera.GetObject()) continue;
         CameraShakes& shakes = ShakesOf(*camera.GetObject());
@@ -278,9 +278,9 @@ void RGUICameraShake::DoCancelShake() {
 }
 
 void RGUICameraShake::DoCancelShake(float time) {
-    if (!shaking || cancelling || !node || !node->entity) return;
-    node->entity->StopAllRoutines();
-    node->entity->StartRoutine(CancelRoutine(time));
+    if (!shaking || cancelling || !node || !node->GetEntity()) return;
+    node->GetEntity()->StopAllRoutines();
+    node->GetEntity()->StartRoutine(CancelRoutine(time));
 }
 
 Routine RGUICameraShake::CancelRoutine(float time) {
@@ -327,7 +327,7 @@ Routine RGUICameraShake::CancelRoutine(float time) {
 
 void RGUICameraShake::EndEverything() {
     if (!shaking && !cancelling) return;
-    if (node && node->entity) node->entity->StopAllRoutines();
+    if (node && node->GetEntity()) node->GetEntity()->StopAllRoutines();
     for (CameraShakes& shakes : shakesByCamera) {
         shakes.shakeCount = 0;
         ResetCamera(shakes);

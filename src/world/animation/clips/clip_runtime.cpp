@@ -297,7 +297,7 @@ void RGUIAnimationClipRuntime::WriteFloat(RGUINode& node, const RGUIAnimationCur
         case AnimComponentType::Orrin_CanvasGroup: {
             auto* group = dynamic_cast<RGUICanvasGroup*>(node.GetCom(ComType::CanvasGroup));
             if (!group) {
-                const RGUIEntity* entity = node.entity;
+                const RGUIEntity* entity = node.GetEntity();
                 LogOnce(
                     Format("[RGUIAnimationClip] EvaluateCanvasGroup，不存在Canvas!!!  {0}, {1} {2}, {3}-{4}-{5} is not "
                            "CanvasGroup",

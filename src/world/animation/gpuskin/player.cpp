@@ -155,7 +155,7 @@ void RGUIGPUSkinPlayerDataPool::SetGPUSkinPlayerData(RGUIGPUSkinPlayer& player, 
 }
 
 void RGUIGPUSkinPlayerDataPool::SetAnimController(RGUIGPUSkinPlayer& player, const StructItem& item) const {
-    const RGUIEntity* entity = player.node ? player.node->entity : nullptr;
+    const RGUIEntity* entity = player.node ? player.node->GetEntity() : nullptr;
     if (!entity) return;
     const int prefabID = WrapAdd(entity->GetTreeId(), WrapMul(entity->GetRguiDataId(), kTemplateIdPerFile));
     const int playerLinkID = entity->linkId;
@@ -432,7 +432,7 @@ void RGUIGPUSkinPlayer::Init() {
     animController->IncRef();
     if (layerControllers.empty()) {
         animMode = GPUSkinAnimMode::TwoBone;
-        const std::string_view bundle = node->entity ? node->entity->GetAbName() : std::string_view();
+        const std::string_view bundle = node->GetEntity() ? node->GetEntity()->GetAbName() : std::string_view();
         for (int layer = 0; layer < std::ssize(animController->layerControllers); ++layer) {
             auto* controller = layer == 0 ? &baseLayer : GPUSkinPool::Get<RGUIGPUSkinLayerController>();
             controller->Init(animController, rguiAnimator.Get(), layer, GPUSkinAnimMode::TwoBone, bundle);

@@ -45,8 +45,8 @@ constexpr uint8_t kTransformKey = 2;
 constexpr uint8_t kEntryKey = 1;
 
 std::string_view TemplateName(const RGUINode& node, bool isBundle) {
-    if (!node.entity) return {};
-    return isBundle ? node.entity->GetAbName() : node.entity->GetAssetName();
+    if (!node.GetEntity()) return {};
+    return isBundle ? node.GetEntity()->GetAbName() : node.GetEntity()->GetAssetName();
 }
 
 /// The four vectors of `GetSkinInfo`, each value handed to `put` with the place it has in them, so that a caller can

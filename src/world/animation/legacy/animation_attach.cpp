@@ -39,7 +39,7 @@ void RGUIAnimationAttach::OnLinkInNodeTree() {
         item.isGPUSkin = data.isGPUSkin;
         for (const int16_t linkId : data.rendererLinkIds) {
             const RGUINode* linked = node->GetLinkEntityNode(linkId);
-            item.renderers.emplace_back(linked ? linked->entity->TryGetRendererCom<RGUIRenderer>() : nullptr);
+            item.renderers.emplace_back(linked ? linked->GetEntity()->TryGetRendererCom<RGUIRenderer>() : nullptr);
         }
         if (data.isGPUSkin) {
             isGPUSkin = true;
@@ -50,7 +50,7 @@ void RGUIAnimationAttach::OnLinkInNodeTree() {
     animationPlayer = node->GetLinkCom<RGUIGPUSkinAnimationPlayer>(gpuskinLinkIDs);
     if (!node->GetLinkEntityNode(gpuskinLinkIDs))
         Log::Error("RGUIGPUSkinAnimationPlayer link为空!!  gpuskinLinkIDs : {0}  abName : {1} assetName : {2}",
-                   gpuskinLinkIDs, node->entity->GetAbName(), node->entity->GetAssetName());
+                   gpuskinLinkIDs, node->GetEntity()->GetAbName(), node->GetEntity()->GetAssetName());
 }
 
 void RGUIAnimationAttach::OnEnableInNodeTree() {

@@ -105,7 +105,7 @@ bool RGUICGController::AddActor(host::GameObject* actor, std::string_view trackN
     RGUINode* actorNode = actor ? RGUINodeTree::GetNodeInGo(actor) : nullptr;
     host::TimelineAsset* timeline = director ? director->GetPlayableAsset() : nullptr;
     if (!actorNode || !timeline) return false;
-    actorNode->entity->GetOrAddComonentAndCom(ComType::Animator);
+    actorNode->GetEntity()->GetOrAddComonentAndCom(ComType::Animator);
 
     int bound = 0;
     for (const host::PlayableBinding& output : timeline->GetOutputs()) {

@@ -127,8 +127,8 @@ void RGUIMulMeshParticle::Init(RGUIMeshRenderer* srcMeshRenderer, int32_t layer,
     renderer.SetRenderingLayerMask(renderingLayerMask);
 
     // Tools and logs then name the system that owns the object.
-    RGUIEntity* entity = go->entity;
-    const RGUIEntity* source = srcMeshRenderer && srcMeshRenderer->node ? srcMeshRenderer->node->entity : nullptr;
+    RGUIEntity* entity = go->GetEntity();
+    const RGUIEntity* source = srcMeshRenderer && srcMeshRenderer->node ? srcMeshRenderer->node->GetEntity() : nullptr;
     if (entity && source) {
         entity->rguiData = source->rguiData;
         entity->treeInfo = source->treeInfo;
@@ -221,7 +221,7 @@ void RGUIMulMeshParticle::Clear() {
     renderer->SetSharedMaterial(nullptr);
     renderer->SetForceRenderingOff(true, RendererVisibles::RenderingReason::MeshParticle);
     RBatchRenderers::OnDisableInNodeTree(*renderer);
-    if (RGUIEntity* entity = go ? go->entity : nullptr) {
+    if (RGUIEntity* entity = go ? go->GetEntity() : nullptr) {
         // A pooled object keeps no file alive.
         entity->rguiData = nullptr;
         entity->treeInfo = nullptr;

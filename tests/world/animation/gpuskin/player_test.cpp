@@ -502,7 +502,7 @@ TEST_F(Player, ACharacterWithoutRenderersOrWithABoneLinkThatLeadsNowhereNamesIts
     Boot();
     RGUINode* node = ui.Instantiate("hollow");
     const std::string names =
-        Format("abName : {0}  assetName : {1}", node->entity->GetAbName(), node->entity->GetAssetName());
+        Format("abName : {0}  assetName : {1}", node->GetEntity()->GetAbName(), node->GetEntity()->GetAssetName());
     EXPECT_TRUE(ui.log.Has("[GPUSkin] MeshRenderer 为空   " + names)) << names;
     EXPECT_EQ(node->GetCom<RGUIGPUSkinRenderers>()->GetRendererCount(), 0);
     EXPECT_EQ(LinkBoneNode(*node, 3, 999), nullptr);

@@ -219,7 +219,7 @@ TEST_F(Sections, APlayerSectionsPoolsAreReadInTheirOrderAndLinkedIntoTheControll
     RGUIEntity* entity = object->AddComponent<RGUIEntity>();
     entity->treeInfo = &tree;
     RGUINode node;
-    node.entity = entity;
+    node.Attach(*object, *entity);
     RGUIGPUSkinPlayer player;
     player.node = &node;
     player.rguiData = read;
@@ -322,7 +322,7 @@ TEST_F(Sections, APlayerEntryBuildsItsTemplatesControllerOnce) {
     entity->treeInfo = &tree;
     entity->linkId = 0;
     RGUINode node;
-    node.entity = entity;
+    node.Attach(*object, *entity);
     RGUIGPUSkinPlayer first, second;
     for (RGUIGPUSkinPlayer* player : {&first, &second}) {
         player->node = &node;

@@ -403,7 +403,7 @@ TEST_F(MulParticleClocks, AStopNamesTheTemplateOfASubEmitterWithoutASystemAndSto
     ASSERT_GT(system.PlayingParticleCount(), 0);
     LogCapture log;
     system.StopParticle();
-    const RGUIEntity& entity = *system.GetNode()->entity;
+    const RGUIEntity& entity = *system.GetNode()->GetEntity();
     EXPECT_TRUE(log.Has(Format("多粒子[RGUIMulParticleRendererCPU]  子发射器为空 : {0}  {1}", entity.GetAbName(),
                                entity.GetAssetName())));
     EXPECT_FALSE(entity.GetAbName().empty());

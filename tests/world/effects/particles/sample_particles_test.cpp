@@ -88,8 +88,8 @@ TEST_P(SampleParticles, TheEffectsSettingTakesTheSpraysTrailOffAtMediumAndItsDro
     host::GameObject* skiff = nullptr;
     ASSERT_TRUE(game.Await([&] { return (skiff = TryFind("GameRoot/SceneObjLayer/Harbour/Skiff")); }));
     RGUINode& node = *RGUINodeTree::GetNodeInGo(skiff);
-    const RGUIRenderer& drops = *node.FindChildNodeByPath("Spray")->entity->TryGetRendererCom();
-    const RGUIRenderer& trail = *node.FindChildNodeByPath("SprayTrail")->entity->TryGetRendererCom();
+    const RGUIRenderer& drops = *node.FindChildNodeByPath("Spray")->GetEntity()->TryGetRendererCom();
+    const RGUIRenderer& trail = *node.FindChildNodeByPath("SprayTrail")->GetEntity()->TryGetRendererCom();
     constexpr int kCulled = 1 << ToUnderlying(RendererVisibles::RenderingReason::Culling);
     const auto shown = [&](int setting) {
         EXPECT_EQ(game.Run(Format("require('options').Set('effects', {0})", setting)), "");
