@@ -6,6 +6,7 @@
 #include "host/scene/game_object.h"
 #include "loading/database.h"
 #include "loading/download/update_url.h"
+#include "loading/string_pool.h"
 #include "render/objects/shims/game_object.h"
 #include "scene/data/scene_data.h"
 #include "scene/index/logic_datas.h"
@@ -18,6 +19,7 @@
 #include "scene/single_scenes.h"
 #include "support/log_capture.h"
 #include "support/math_matchers.h"
+#include "support/section_table.h"
 
 namespace skiff {
 namespace {
@@ -174,6 +176,31 @@ TEST(SceneObject, ASceneReleasedByItsBaseAssetsCompletionStartsNoCullingPass) {
     scene.StartLoadBaseAssets({});
     EXPECT_EQ(CountingCulling::passes, 1) << "a scene that stays is swept once its groups have started";
     scene.Release();
+}
+
+// A link name may be listed more than once; the first of its links that has a node answers, and a name no link has
+// gives nothing.
+TEST(SceneObject, ALinkNameListedTwiceFindsTheFirstOfItsLinksThatHasANode) {
+    const OnlyCountingCulling parts;
+    const Bytes strings = test::LayStrings({"", "stand", "mooring"});
+    MemStream stream(strings);
+    StringPool::ReadDataInBuffer(stream, 0, static_cast<int>(strings.size()));
+    const RSceneDataRef data = OnePointData();
+    data->float3Pool.push_back(Vector3::One());
+    data->emptys = {{.scaleId = 1, .linkId = 5, .parentLinkId = -1}, {.scaleId = 1, .linkId = 6, .parentLinkId = -1}};
+    data->links = {{.nameStrId = 1, .linkId = 7}, {.nameStrId = 1, .linkId = 5}, {.nameStrId = 2, .linkId = 6}};
+    RGameObject root("root", true);
+    RScene scene(false);
+    scene.Initialize(root.GetTransform(), data, "quay");
+
+    RSceneNodeTree::TreeNode* stand = scene.GetLinkNode("stand");
+    ASSERT_NE(stand, nullptr) << "link 7 has no node, so the second link of the name answers";
+    EXPECT_EQ(stand, scene.GetNodeTree().GetLinkNode(5));
+    EXPECT_EQ(scene.GetLinkNode("mooring"), scene.GetNodeTree().GetLinkNode(6));
+    EXPECT_EQ(scene.GetLinkNode("nowhere"), nullptr);
+    EXPECT_EQ(scene.GetLinkTransform("nowhere"), nullptr);
+    scene.Release();
+    EXPECT_EQ(scene.GetLinkNode("stand"), nullptr) << "a released scene has no links";
 }
 
 // A holder gets its root only once the empty host scene exists; a scene entered before that has nowhere to go. A

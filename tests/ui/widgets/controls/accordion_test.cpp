@@ -121,6 +121,26 @@ TEST_F(Accordion, ATweenedSectionStepsFromItsStartTowardsItsEnd) {
     EXPECT_EQ(body.GetPreferredHeight(), 70);
 }
 
+// Closed again while it still opens, a section is measured afresh in the next frame and shrinks from its full
+// height to nothing, and only then is it hidden.
+TEST_F(Accordion, ASectionClosedWhileItOpensShrinksToNothingAndThenHides) {
+    Show(R"("transition": "Tween", "duration": 0.3)");
+    const RGUILayoutElement& body = *ui.Get<RGUILayoutElement>("List/Body0");
+    Click(ui.PointOf("List/Head0"));
+    StepFrames(5);
+    ASSERT_GT(body.GetPreferredHeight(), 0);
+    ASSERT_LT(body.GetPreferredHeight(), 70);
+    Click(ui.PointOf("List/Head0"));
+    StepFrames(2);
+    EXPECT_TRUE(ui.Find("List/Body0")->IsActive()) << "it stays shown while it shrinks";
+    EXPECT_GT(body.GetPreferredHeight(), 50) << "shrinking from its measured 70";
+    EXPECT_LT(body.GetPreferredHeight(), 70);
+    StepSeconds(0.5);
+    EXPECT_FALSE(ui.Find("List/Body0")->IsActive());
+    EXPECT_EQ(body.GetPreferredHeight(), 0);
+    EXPECT_EQ(GetSpacing("List/Body0"), 0);
+}
+
 TEST_F(Accordion, ATweenOfNoDurationEndsWithTheRightSpacing) {
     Show(R"("transition": "Tween", "duration": 0)");
     EXPECT_EQ(GetSpacing("List/Body0"), 0);
