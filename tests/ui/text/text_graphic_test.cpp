@@ -640,6 +640,42 @@ TEST(Text, ArtFontsColumnsAndSpacing) {
     EXPECT_EQ(offset("Right", 2), Vector2(40, 0));
 }
 
+// A modifier switched off or on at run time reshapes its text in the next pass, though the text itself is unchanged.
+TEST(Text, AModifierSwitchedOffOrOnReshapesItsTextAtOnce) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "Wide", "RectTransform": {"sizeDelta": [300, 200]}, "LetterSpacing": {"spacing": 0.5},
+         "Text": {"text": "国国", "fontSize": 20, "alignment": "LowerLeft"}},
+        {"name": "Filled", "RectTransform": {"sizeDelta": [110, 200]}, "UITextExpand": {},
+         "Text": {"text": "国国国国", "fontSize": 20, "richText": false, "alignment": "LowerCenter"}},
+        {"name": "Left", "RectTransform": {"sizeDelta": [100, 30]},
+         "UITextSpacing": {"textSpacing": 2, "alignMode": "Left"}, "Text": {"text": "国国", "fontSize": 20}}]})");
+    const struct {
+        const char* name;
+        ComType kind;
+        float plainStep;
+        float modifiedStep;
+    } cases[] = {
+        {"Wide", ComType::LetterSpacing, 20, 30},
+        {"Filled", ComType::UITextExpand, 20, 30},
+        {"Left", ComType::UITextSpacing, 20, 22},
+    };
+    for (const auto& test : cases) {
+        RGUINode* node = ui.Find(test.name);
+        const auto step = [&] {
+            auto* text = node->GetCom<RGUIText>();
+            return CenterOfQuad(text, 1).x - CenterOfQuad(text, 0).x;
+        };
+        EXPECT_EQ(step(), test.modifiedStep) << test.name;
+        node->GetCom(test.kind)->SetIsEnabled(false);
+        StepFrames(1);
+        EXPECT_EQ(step(), test.plainStep) << test.name << " switched off";
+        node->GetCom(test.kind)->SetIsEnabled(true);
+        StepFrames(1);
+        EXPECT_EQ(step(), test.modifiedStep) << test.name << " switched on again";
+    }
+}
+
 // The gap is worked out in font sizes, and each glyph moves by whole gaps from its line's anchor: exactly the positions
 // that the records were made with.
 TEST(TextExpand, MovesEachGlyphByWholeGapsFromItsLinesAnchor) {
