@@ -737,6 +737,33 @@ TEST(TextExpand, MovesEachGlyphByWholeGapsFromItsLinesAnchor) {
     }
 }
 
+// Laid out by hand: length, spacing, mode byte. A file whose mode byte names no alignment still reads, and such a
+// record moves nothing.
+TEST(TextSpacing, AModeByteThatNamesNoAlignmentIsReadAndMovesNothing) {
+    const int modes[] = {0, 1, 4, 255};
+    pack::ByteWriter records;
+    for (const int mode : modes) records.Int(5).Float(2).Byte(mode);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    MemStream stream(bytes);
+    file->comDataPools.ReadBuffer(*file, ComType::UITextSpacing, std::ssize(modes), stream, 0,
+                                  static_cast<int>(bytes.size()));
+    ASSERT_TRUE(file->comDataPools.GetPool(ComType::UITextSpacing));
+    ASSERT_EQ(file->comDataPools.GetPool(ComType::UITextSpacing)->GetCount(), std::ssize(modes));
+    for (int index = 0; index < std::ssize(modes); ++index) {
+        RGUITextSpacing spacing;
+        spacing.comType = ComType::UITextSpacing;
+        spacing.OnReadInPool(file.Get(), index);
+        RGUIGraphicMeshSafe mesh(8);
+        for (int vertex = 0; vertex < 8; ++vertex)
+            mesh.AddVertex(RGUIVertex{{static_cast<float>(vertex), 0, 0, 0}, Color::White(), {}});
+        spacing.ModifyMesh(mesh);
+        const float moved = modes[index] == 1 ? 2 : 0;
+        EXPECT_EQ(mesh.GetVertex(4).position.x, 4 + moved) << "mode " << modes[index];
+        EXPECT_EQ(mesh.GetVertex(0).position.x, 0) << "mode " << modes[index];
+    }
+}
+
 // Vertices after the last whole glyph go with the glyph that their index falls in.
 TEST(TextSpacing, MovesEveryVertexWithTheGlyphItsIndexFallsIn) {
     Ui ui;
