@@ -737,6 +737,19 @@ TEST(TextExpand, MovesEachGlyphByWholeGapsFromItsLinesAnchor) {
     }
 }
 
+// Letter spacing beside a graphic that is no text warns and leaves the graphic's mesh as it was.
+TEST(LetterSpacing, BesideAGraphicThatIsNoTextWarnsAndMovesNothing) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Plain", "RectTransform": {"sizeDelta": [40, 20]}, "Image": {}},
+        {"name": "Spaced", "RectTransform": {"sizeDelta": [40, 20]}, "Image": {}, "LetterSpacing": {"spacing": 2}}]})");
+    EXPECT_EQ(ui.log.Count("LetterSpacing: Missing Text component", LogLevel::Warning), 1);
+    RGUIGraphicMesh& plain = *RGUIGraphic::Of(ui.Find("Plain"))->graphicMesh;
+    RGUIGraphicMesh& spaced = *RGUIGraphic::Of(ui.Find("Spaced"))->graphicMesh;
+    ASSERT_EQ(spaced.vertexCount, plain.vertexCount);
+    for (int index = 0; index < plain.vertexCount; ++index)
+        EXPECT_EQ(spaced.GetVertex(index).position, plain.GetVertex(index).position) << index;
+}
+
 // Laid out by hand: length, spacing, mode byte. A file whose mode byte names no alignment still reads, and such a
 // record moves nothing.
 TEST(TextSpacing, AModeByteThatNamesNoAlignmentIsReadAndMovesNothing) {
