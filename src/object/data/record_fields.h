@@ -45,7 +45,8 @@
 /// - plain values: `Bool`, `Byte`, `Short`, `UShort`, `Int`, `Float`, `Floats` (N floats in the record) and `Ints`
 ///   (four numbers as int32s); in sections, `Ids` (N int32 ids of the value pools, which the section looks up);
 /// - `Enum`, one byte checked against the enum's names (for flags, any set of them), `EnumOrLast`, the same but with
-///   any byte above the last value read as the last, and `Choice`, one byte that is a position among names;
+///   any byte above the last value read as the last, `EnumOrAny`, one byte kept as it is, named or not, and `Choice`,
+///   one byte that is a position among names;
 /// - pool ids: `Float2Id`, `Float3Id`, `Float4Id`, `ColorId` (uint16 by default, or the width given), each into a
 ///   member that keeps the id or, when the member is the value's type, the value; `RgbaId` and `PairsId`, a colour or
 ///   two pairs of the source in the vector pool; `RotationId`, `CurveId`, `GradientId`, `Float3Ids`; `StringId`,
@@ -95,6 +96,11 @@ public:
     template <NamedEnum E>
     E ReadEnum() {
         return ToEnum<E>(ReadByte());
+    }
+    /// One byte of an enum whose user has its own answer for a byte that names no value.
+    template <NamedEnum E>
+    E ReadEnumOrAny() {
+        return static_cast<E>(ReadByte());
     }
     /// One byte as `ReadEnum`, where any byte above the enum's greatest value stands for that value.
     template <NamedEnum E>
@@ -202,6 +208,10 @@ public:
     template <NamedEnum E>
     void EnumOrLast(std::string_view, E& member, std::type_identity_t<E> = {}) {
         member = in.ReadEnumOrLast<E>();
+    }
+    template <NamedEnum E>
+    void EnumOrAny(std::string_view, E& member, std::type_identity_t<E> = {}) {
+        member = in.ReadEnumOrAny<E>();
     }
     /// A position among the names.
     template <class T>

@@ -36,11 +36,12 @@ struct TextSpacingItem {
     template <class Fields>
     void Describe(Fields& f) {
         f.Float("textSpacing", textSpacing);
-        f.Enum("alignMode", alignMode, TextAlignMode::Mid);
+        f.EnumOrAny("alignMode", alignMode, TextAlignMode::Mid);
     }
     void AddTo(RGUIGraphicMeshIdentifier& identifier) const;
 
     float textSpacing = -1;
+    /// Any other byte leaves the glyphs where they are.
     TextAlignMode alignMode = TextAlignMode::Mid;
 };
 using RGUITextSpacingComDataPool = ComDataPool<TextSpacingItem>;

@@ -663,6 +663,42 @@ TEST(Text, ArtFontsColumnsAndSpacing) {
     EXPECT_EQ(offset("Right", 2), Vector2(40, 0));
 }
 
+// A modifier switched off or on at run time reshapes its text in the next pass, though the text itself is unchanged.
+TEST(Text, AModifierSwitchedOffOrOnReshapesItsTextAtOnce) {
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "Wide", "RectTransform": {"sizeDelta": [300, 200]}, "LetterSpacing": {"spacing": 0.5},
+         "Text": {"text": "国国", "fontSize": 20, "alignment": "LowerLeft"}},
+        {"name": "Filled", "RectTransform": {"sizeDelta": [110, 200]}, "UITextExpand": {},
+         "Text": {"text": "国国国国", "fontSize": 20, "richText": false, "alignment": "LowerCenter"}},
+        {"name": "Left", "RectTransform": {"sizeDelta": [100, 30]},
+         "UITextSpacing": {"textSpacing": 2, "alignMode": "Left"}, "Text": {"text": "国国", "fontSize": 20}}]})");
+    const struct {
+        const char* name;
+        ComType kind;
+        float plainStep;
+        float modifiedStep;
+    } cases[] = {
+        {"Wide", ComType::LetterSpacing, 20, 30},
+        {"Filled", ComType::UITextExpand, 20, 30},
+        {"Left", ComType::UITextSpacing, 20, 22},
+    };
+    for (const auto& test : cases) {
+        RGUINode* node = ui.Find(test.name);
+        const auto step = [&] {
+            auto* text = node->GetCom<RGUIText>();
+            return CenterOfQuad(text, 1).x - CenterOfQuad(text, 0).x;
+        };
+        EXPECT_EQ(step(), test.modifiedStep) << test.name;
+        node->GetCom(test.kind)->SetIsEnabled(false);
+        StepFrames(1);
+        EXPECT_EQ(step(), test.plainStep) << test.name << " switched off";
+        node->GetCom(test.kind)->SetIsEnabled(true);
+        StepFrames(1);
+        EXPECT_EQ(step(), test.modifiedStep) << test.name << " switched on again";
+    }
+}
+
 // The gap is worked out in font sizes, and each glyph moves by whole gaps from its line's anchor: exactly the positions
 // that the records were made with.
 TEST(TextExpand, MovesEachGlyphByWholeGapsFromItsLinesAnchor) {
@@ -721,6 +757,46 @@ TEST(TextExpand, MovesEachGlyphByWholeGapsFromItsLinesAnchor) {
             EXPECT_EQ(mesh.GetVertex(index).position.x, before + expected[sources[index / 4].character])
                 << test.text << " " << index;
         }
+    }
+}
+
+// Letter spacing beside a graphic that is no text warns and leaves the graphic's mesh as it was.
+TEST(LetterSpacing, BesideAGraphicThatIsNoTextWarnsAndMovesNothing) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Plain", "RectTransform": {"sizeDelta": [40, 20]}, "Image": {}},
+        {"name": "Spaced", "RectTransform": {"sizeDelta": [40, 20]}, "Image": {}, "LetterSpacing": {"spacing": 2}}]})");
+    EXPECT_EQ(ui.log.Count("LetterSpacing: Missing Text component", LogLevel::Warning), 1);
+    RGUIGraphicMesh& plain = *RGUIGraphic::Of(ui.Find("Plain"))->graphicMesh;
+    RGUIGraphicMesh& spaced = *RGUIGraphic::Of(ui.Find("Spaced"))->graphicMesh;
+    ASSERT_EQ(spaced.vertexCount, plain.vertexCount);
+    for (int index = 0; index < plain.vertexCount; ++index)
+        EXPECT_EQ(spaced.GetVertex(index).position, plain.GetVertex(index).position) << index;
+}
+
+// Laid out by hand: length, spacing, mode byte. A file whose mode byte names no alignment still reads, and such a
+// record moves nothing.
+TEST(TextSpacing, AModeByteThatNamesNoAlignmentIsReadAndMovesNothing) {
+    const int modes[] = {0, 1, 4, 255};
+    pack::ByteWriter records;
+    for (const int mode : modes) records.Int(5).Float(2).Byte(mode);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    MemStream stream(bytes);
+    file->comDataPools.ReadBuffer(*file, ComType::UITextSpacing, std::ssize(modes), stream, 0,
+                                  static_cast<int>(bytes.size()));
+    ASSERT_TRUE(file->comDataPools.GetPool(ComType::UITextSpacing));
+    ASSERT_EQ(file->comDataPools.GetPool(ComType::UITextSpacing)->GetCount(), std::ssize(modes));
+    for (int index = 0; index < std::ssize(modes); ++index) {
+        RGUITextSpacing spacing;
+        spacing.comType = ComType::UITextSpacing;
+        spacing.OnReadInPool(file.Get(), index);
+        RGUIGraphicMeshSafe mesh(8);
+        for (int vertex = 0; vertex < 8; ++vertex)
+            mesh.AddVertex(RGUIVertex{{static_cast<float>(vertex), 0, 0, 0}, Color::White(), {}});
+        spacing.ModifyMesh(mesh);
+        const float moved = modes[index] == 1 ? 2 : 0;
+        EXPECT_EQ(mesh.GetVertex(4).position.x, 4 + moved) << "mode " << modes[index];
+        EXPECT_EQ(mesh.GetVertex(0).position.x, 0) << "mode " << modes[index];
     }
 }
 

@@ -60,6 +60,10 @@ public:
     void EnumOrLast(std::string_view name, E& member, std::type_identity_t<E> fallback = {}) {
         Enum(name, member, fallback);
     }
+    template <NamedEnum E>
+    void EnumOrAny(std::string_view name, E& member, std::type_identity_t<E> fallback = {}) {
+        Enum(name, member, fallback);
+    }
     template <class T>
     void Choice(std::string_view name, T& member, std::initializer_list<std::string_view> names, int fallback = 0) {
         Keep(member, record.Choice(name, names, fallback));
