@@ -60,8 +60,8 @@ TEST(AttachPoints, LayersCountTheirUsersAndReleaseAtTheLast) {
     EXPECT_EQ(layer.stateIndexDic.at(11), 0);
     EXPECT_EQ(layer.assetStates.size(), 3u);
     AnimAttachPointData loaded;
-    layer.assetStates[2] = AttachPointAssetState::Override;
-    layer.assetStates[0] = AttachPointAssetState::Loading;
+    layer.assetStates[2] = GPUSkinAssetState::Override;
+    layer.assetStates[0] = GPUSkinAssetState::Loading;
     layer.loadedSlotList = {2};
     layer.loadingSlotList = {0};
     layer.attachPointAssetDic[12] = &loaded;
@@ -69,7 +69,7 @@ TEST(AttachPoints, LayersCountTheirUsersAndReleaseAtTheLast) {
     EXPECT_TRUE(layer.IsInit());
     controller.DecRef();
     EXPECT_FALSE(layer.IsInit());
-    EXPECT_THAT(layer.assetStates, testing::Each(AttachPointAssetState::None));
+    EXPECT_THAT(layer.assetStates, testing::Each(GPUSkinAssetState::None));
     EXPECT_TRUE(layer.loadedSlotList.empty());
     EXPECT_TRUE(layer.loadingSlotList.empty());
     EXPECT_TRUE(layer.attachPointAssetDic.empty());

@@ -42,7 +42,7 @@ AttachPointData AnimAttachPointData::GetAttachPointData(int index, float passTim
 
 void ActorAttachPointLayerController::Initialize() {
     if (std::exchange(isInit, true)) return;
-    assetStates.assign(attachPointABInfos.size(), AttachPointAssetState::None);
+    assetStates.assign(attachPointABInfos.size(), GPUSkinAssetState::None);
     stateIndexDic.clear();
     for (std::size_t i = 0; i < attachPointABInfos.size(); ++i)
         stateIndexDic.try_emplace(attachPointABInfos[i].nameHash, static_cast<int>(i));
@@ -72,7 +72,7 @@ void ActorAttachPointLayerController::ReleaseAll() {
     }
     loadingSlotList.clear();
     attachPointAssetDic.clear();
-    std::fill(assetStates.begin(), assetStates.end(), AttachPointAssetState::None);
+    std::fill(assetStates.begin(), assetStates.end(), GPUSkinAssetState::None);
 }
 
 void ActorAttachPointController::IncRef() {
