@@ -267,6 +267,7 @@ TEST_F(ForwardTest, GivesEachCameraItsOwnGlobalsAndTheUICameraTheCanvasScale) {
     host::Camera* ui = AddUICamera();
     ui->SetRect({0, 0, 0.5f, 0.25f});
     ui->GetTransform()->SetPosition({3, 4, 5});
+    ui->GetTransform()->SetEulerAngles({0, 90, 0});
     host::ShaderGlobals& globals = host::ShaderGlobals::Get();
     const host::PropertyId canvasInvScale = PropertyToId("_CanvasInvScale");
     globals.SetInt(canvasInvScale, -7);
@@ -274,6 +275,7 @@ TEST_F(ForwardTest, GivesEachCameraItsOwnGlobalsAndTheUICameraTheCanvasScale) {
         float time;
         Vector4 times[2], position, screen;
         int mipmapLevel0, canvasInvScale;
+        Matrix4x4 rotation;
     };
     std::vector<Seen> seen;
     Probe reader([&](PipelineContext&) {
@@ -282,7 +284,8 @@ TEST_F(ForwardTest, GivesEachCameraItsOwnGlobalsAndTheUICameraTheCanvasScale) {
                         globals.GetVector(PropertyToId("_WorldSpaceCameraPos")),
                         globals.GetVector(PropertyToId("_ScreenParams")),
                         globals.GetInt(PropertyToId("_IsUseMipmapLODLevel0")),
-                        globals.GetInt(canvasInvScale)});
+                        globals.GetInt(canvasInvScale),
+                        globals.GetMatrix(PropertyToId("_CameraRotation"))});
     });
     reader.Register(PassEvent::AfterRenderingTransparents, CameraTagFlag::MainCamera | CameraTagFlag::UICamera);
     Shoot();
@@ -298,6 +301,11 @@ TEST_F(ForwardTest, GivesEachCameraItsOwnGlobalsAndTheUICameraTheCanvasScale) {
     EXPECT_EQ(seen[1].screen, Vector4(64, 32, 1 + 1.0f / 64, 1 + 1.0f / 32));
     EXPECT_EQ(seen[1].mipmapLevel0, 1);
     EXPECT_EQ(seen[1].canvasInvScale, RGUIRenderManager::GetCanvasInvScale());
+    // The rotation alone: the camera turned a quarter about y looks down x, and no position comes with it.
+    EXPECT_THAT(Vector4(seen[0].rotation.MultiplyVector(Vector3::Forward())), IsNear(Vector4(0, 0, 1, 0)));
+    EXPECT_THAT(Vector4(seen[1].rotation.MultiplyVector(Vector3::Forward())), IsNear(Vector4(1, 0, 0, 0)));
+    EXPECT_THAT(Vector4(seen[1].rotation.MultiplyVector(Vector3::Up())), IsNear(Vector4(0, 1, 0, 0)));
+    EXPECT_EQ(seen[1].rotation.GetColumn(3), Vector4(0, 0, 0, 1));
 }
 
 // "_CameraForward" is known to the shaders by name from the start, yet a frame leaves its value to whoever sets it.

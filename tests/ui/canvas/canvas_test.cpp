@@ -607,6 +607,11 @@ TEST_P(Canvases, AnOverrideCanvasDrawsInTheOrderOfJoiningAndRedrawsOnlyWhenItsOf
     EXPECT_EQ(outgoing(-29920), drawn) << "the last draw still lies above";
     EXPECT_EQ(outgoing(-29960), -29910);
     EXPECT_EQ(batches, 1);
+    // New batches are always drawn, even from an offset at which the old ones would have been kept.
+    canvas.SetForceRenderOff(true);
+    canvas.SetForceRenderOff(false);
+    canvas.UpdateBatches();
+    EXPECT_EQ(outgoing(-29980), -29940);
 }
 
 TEST_P(Canvases, GreyReachesASubtreeAndGivesTheMaterialsBack) {

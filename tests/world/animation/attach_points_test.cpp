@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "support/log_capture.h"
 #include "world/animation/attach_points/attach_points.h"
 
@@ -25,6 +27,9 @@ TEST(AttachPoints, FramesFollowTheBakedFrameTime) {
         // The period is a little above a second, so 1.5 s is 0.4999999 s in: frame 14, not 15.
         {Track(30, true), 1.5f, 14},
         {Track(30, false), 5, 29},
+        // Long past the end, and past what a frame number can hold, still the last frame.
+        {Track(30, false), 1e9f, 29},
+        {Track(30, false), std::numeric_limits<float>::quiet_NaN(), 0},
         {Track(30, false, true), 0.25f, 15},
         // Before the start, the first frame rather than none.
         {Track(30, false), -1, 0},
@@ -60,8 +65,8 @@ TEST(AttachPoints, LayersCountTheirUsersAndReleaseAtTheLast) {
     EXPECT_EQ(layer.stateIndexDic.at(11), 0);
     EXPECT_EQ(layer.assetStates.size(), 3u);
     AnimAttachPointData loaded;
-    layer.assetStates[2] = AttachPointAssetState::Override;
-    layer.assetStates[0] = AttachPointAssetState::Loading;
+    layer.assetStates[2] = GPUSkinAssetState::Override;
+    layer.assetStates[0] = GPUSkinAssetState::Loading;
     layer.loadedSlotList = {2};
     layer.loadingSlotList = {0};
     layer.attachPointAssetDic[12] = &loaded;
@@ -69,7 +74,7 @@ TEST(AttachPoints, LayersCountTheirUsersAndReleaseAtTheLast) {
     EXPECT_TRUE(layer.IsInit());
     controller.DecRef();
     EXPECT_FALSE(layer.IsInit());
-    EXPECT_THAT(layer.assetStates, testing::Each(AttachPointAssetState::None));
+    EXPECT_THAT(layer.assetStates, testing::Each(GPUSkinAssetState::None));
     EXPECT_TRUE(layer.loadedSlotList.empty());
     EXPECT_TRUE(layer.loadingSlotList.empty());
     EXPECT_TRUE(layer.attachPointAssetDic.empty());

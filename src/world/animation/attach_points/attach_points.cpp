@@ -20,12 +20,13 @@ AttachPointData AnimAttachPointTrsData::GetLocalPosition(float passTime) const {
     if (isStop) return stopData;
     if (attachPointArray.empty()) return {};
     const float k = isFrameRate60 ? 0.5f : 1.0f;
-    const int count = static_cast<int>(attachPointArray.size());
-    if (isLooping)
-        passTime = TruncatedRemainder(passTime, static_cast<float>(count) * GPUSkinAnimationClip::ANIM_FRAME_TIME * k);
-    // Truncated towards zero; a time before the start has no frame of its own and takes the first.
-    const int frame = std::clamp(static_cast<int>(passTime * kFramesPerSecond / k), 0, count - 1);
-    return attachPointArray[frame];
+    const auto count = static_cast<float>(attachPointArray.size());
+    if (isLooping) passTime = TruncatedRemainder(passTime, count * GPUSkinAnimationClip::ANIM_FRAME_TIME * k);
+    // Truncated towards zero; a time before the start (or no time at all) has no frame of its own and takes the first.
+    // The bounds are applied before the frame becomes a whole number, which one far past the end would not fit.
+    const float frame = std::trunc(passTime * kFramesPerSecond / k);
+    if (!(frame > 0)) return attachPointArray.front();
+    return attachPointArray[frame < count ? static_cast<std::size_t>(frame) : attachPointArray.size() - 1];
 }
 
 void AnimAttachPointData::Init() {
@@ -42,7 +43,7 @@ AttachPointData AnimAttachPointData::GetAttachPointData(int index, float passTim
 
 void ActorAttachPointLayerController::Initialize() {
     if (std::exchange(isInit, true)) return;
-    assetStates.assign(attachPointABInfos.size(), AttachPointAssetState::None);
+    assetStates.assign(attachPointABInfos.size(), GPUSkinAssetState::None);
     stateIndexDic.clear();
     for (std::size_t i = 0; i < attachPointABInfos.size(); ++i)
         stateIndexDic.try_emplace(attachPointABInfos[i].nameHash, static_cast<int>(i));
@@ -72,7 +73,7 @@ void ActorAttachPointLayerController::ReleaseAll() {
     }
     loadingSlotList.clear();
     attachPointAssetDic.clear();
-    std::fill(assetStates.begin(), assetStates.end(), AttachPointAssetState::None);
+    std::fill(assetStates.begin(), assetStates.end(), GPUSkinAssetState::None);
 }
 
 void ActorAttachPointController::IncRef() {

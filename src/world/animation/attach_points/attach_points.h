@@ -6,6 +6,7 @@
 
 #include "host/math/vector.h"
 #include "loading/load_types.h"
+#include "world/animation/gpuskin/anim_controller.h"
 
 namespace skiff {
 
@@ -54,9 +55,6 @@ private:
     std::unordered_map<int, const AnimAttachPointTrsData*> indexDataDic;
 };
 
-/// Load state of one attach-point asset of a layer.
-enum class AttachPointAssetState { None = 0, Loading = 1, Override = 2 };
-
 /// The attach-point assets of one animator layer, counted by the characters that use them. Loading them into the
 /// slots is left to whoever plays attach points; the count releases what was loaded when it falls below 1.
 class ActorAttachPointLayerController {
@@ -73,7 +71,8 @@ public:
     // Filled by whoever loads the assets.
     bool isAttachPointFinish = false;
     std::unordered_map<int, AnimAttachPointData*> attachPointAssetDic;
-    std::vector<AttachPointAssetState> assetStates;
+    /// The load state of each entry of `attachPointABInfos`, as the GPU-skin assets keep theirs.
+    std::vector<GPUSkinAssetState> assetStates;
     std::unordered_map<int, int> stateIndexDic;
     std::vector<int> loadingSlotList;
     std::vector<int> loadedSlotList;
