@@ -510,6 +510,21 @@ TEST_F(Instantiation, DebugGroupingShowsTheOrderToMakeObjectsAheadAlsoWhereItIsC
     EXPECT_EQ(Pool::GetInPoolGoCount(), 0);
 }
 
+// The group's name counts what its stack holds: objects made ahead too, and one taken leaves the count at once.
+TEST_F(Instantiation, DebugGroupingCountsWhatIsMadeAheadAsPooled) {
+    using Pool = RGUIGameObjectPool;
+    const KeptValues keep(Pool::isUseDebugGroup);
+    WebGLMemory::memoryCapacity = MemoryCapacity::Normal;
+    world.Restart();
+    Pool::isUseDebugGroup = true;
+    StepFrames(37);
+    const int group = ComponentTypeMask(ComType::Transform);
+    ASSERT_TRUE(Pool::TryGetGoInPool(group));
+    EXPECT_THAT(
+        Pool::GetOrCreateGroupRoot(group)->GetName(),
+        testing::StartsWith(Format("Group({0})__18000/17999/", RGUICore::CalcComponentGroupIdExcludeUI(group))));
+}
+
 // Nesting has no fixed limit at run time, so the queues by depth make room for whatever depth comes back.
 TEST_F(Instantiation, AnObjectFromBeyondTwoHundredAndFiftyFiveLevelsIsPooledAllTheSame) {
     using Pool = RGUIGameObjectPool;

@@ -149,10 +149,19 @@ void RBatchMaterial::SetTexture(int nameId, RTexture2D* texture) {
     if (!material) return;
     if (material == sharedMaterial) return material->SetTexture(nameId, texture);
     RBatchTextures::OnArraysChanged();
-    std::erase_if(overrideBatchTextures, [&](const OverrideRTextureItem& item) { return item.nameId == nameId; });
     const RBatchTextures::PropertyItem* property =
         materialBatchTextures ? materialBatchTextures->Find(nameId) : nullptr;
-    if (IsAlive(texture) && property) overrideBatchTextures.push_back({nameId, texture, property->slotIndex});
+    if (!IsAlive(texture) || !property) {
+        std::erase_if(overrideBatchTextures, [&](const OverrideRTextureItem& item) { return item.nameId == nameId; });
+        return;
+    }
+    // A property's override keeps its place in the list and takes the new texture.
+    const auto found = std::ranges::find(overrideBatchTextures, nameId, &OverrideRTextureItem::nameId);
+    if (found != overrideBatchTextures.end()) {
+        found->texture = texture;
+    } else {
+        overrideBatchTextures.push_back({nameId, texture, property->slotIndex});
+    }
 }
 
 RTexture2D* RBatchMaterial::GetOverrideRTexture(int nameId) const {

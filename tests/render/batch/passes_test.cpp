@@ -183,8 +183,11 @@ TEST_F(BatchStage, OnlyTexturesThatBatchShadersSampleMayJoinArrays) {
     const Ref<RTexture2D> first = MakeTexture(kRed), second = MakeTexture(kGreen);
     RGUIRenderer& model = Add("a", {20, 20});
     model.EnsureUseClonedMaterial();
+    // A second texture for the same property takes the place of the first.
+    model.batchData.batchMaterial.SetTexture(RBatchCore::mainTexID, first.Get());
     model.batchData.batchMaterial.SetTexture(RBatchCore::mainTexID, second.Get());
     model.batchData.batchMaterial.SetTexture(host::PropertyToId("_Other"), first.Get());
+    EXPECT_EQ(model.batchData.batchMaterial.overrideBatchTextures.size(), 1u);
     // A texture for a property that the batch shader does not sample is no override: it must not take a slot's row.
     EXPECT_EQ(model.batchData.batchMaterial.GetOverrideRTexture(host::PropertyToId("_Other")), nullptr);
     EXPECT_EQ(model.batchData.batchMaterial.GetOverrideRTexture(RBatchCore::mainTexID), second.Get());
