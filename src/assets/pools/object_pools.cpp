@@ -80,10 +80,10 @@ AssetPoolBase::LoadProgress RAssetPools::Load(AssetItem& item, RGUIAssetBundle& 
 }
 
 void RAssetPools::OnLoaded(AssetItem& item, RGUIAssetBundle& bundle) {
-    WebGLProfiles::GetProfile<WebGLAssetProfile>().OnLoadAsset(item.GetBundleName(), item.assetName,
-                                                               AsObject(item.asset.Get()), item.mem);
     if (setting.assetPool)
         setting.assetPool->OnLoadAsset(item.GetBundleName(), item.assetName, bundle, *AsObject(item.asset.Get()));
+    WebGLProfiles::GetProfile<WebGLAssetProfile>().OnLoadAsset(item.GetBundleName(), item.assetName,
+                                                               AsObject(item.asset.Get()), item.mem);
     // An object that nobody takes goes the way of a released one.
     if (item.refCount == 0) OnIdle(item);
 }
