@@ -88,6 +88,16 @@ TEST_F(Taps, ListeningToTheGroundGivesBackAllItsListeners) {
     ASSERT_EQ(ui.Run("heard = {}; combined:AddListener(function() heard[#heard + 1] = 'third' end)"), "");
     test::Click({20, 20});
     EXPECT_EQ(Heard(), "ground NearWall 10, third");
+
+    // Unlistened, a listener hears no more ground.
+    ASSERT_EQ(ui.Run(R"(
+        heard = {}
+        local function fourth(hit) heard[#heard + 1] = "fourth" end
+        manager:ListenClickGround(fourth)
+        manager:UnlistenClickGround(fourth))"),
+              "");
+    test::Click({20, 20});
+    EXPECT_EQ(Heard(), "ground NearWall 10, third");
 }
 
 TEST_F(Taps, SwitchedOffTheTapGoesThroughToTheGroundAndALatePartTakesTheSwitch) {
