@@ -9,6 +9,7 @@
 #include "host/gfx/image.h"
 #include "host/gfx/property_block.h"
 #include "host/loop/time.h"
+#include "host/render/camera.h"
 #include "host/render/renderer.h"
 #include "host/scene/game_object.h"
 #include "object/node.h"
@@ -20,6 +21,8 @@
 #include "render/objects/material_object.h"
 #include "render/objects/shader_object.h"
 #include "render/objects/texture_object.h"
+#include "render/pipeline/base_context.h"
+#include "render/pipeline/cameras.h"
 #include "scene/scene_engine.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
@@ -354,6 +357,36 @@ TEST_F(ActorsTest, TheWalkSetsLevelsAndOutlinesAndADisabledActorLeavesItUntilEna
     actor->GetGameObject()->SetActive(true);
     EXPECT_EQ(RGUIActors::GetCullingCount(), linked);
     EXPECT_TRUE(RGUIActors::Find(render)->isInCullingLinkList);
+}
+
+TEST_F(ActorsTest, TheScreenShareComesFromTheMainCameraAndTheBoundsFollowTheScale) {
+    host::Camera* eye = host::GameObject::Create("Eye")->AddComponent<host::Camera>();
+    eye->SetTag("MainCamera");
+    eye->SetFieldOfView(60);
+    BasePipelineContext context;
+    context.SetCamera(*eye);
+    Cameras::SetCurrentCamera(context);
+    RGUINode* actor = ui.Instantiate("lod");
+    auto* render = actor->GetCom<RGUIActorRender>();
+    test::StepFrames(1);
+    const RGUIMeshAttach* mesh = render->GetMeshAttach();
+    render->SetIsUseLODCulling(true, 0);
+
+    // The share is the largest extent over the distance times tan(30°): 1 / 5.77 at 10, level 1. Three times the scale
+    // makes the world bounds three times larger, and they are scaled once more: 9 / 5.77, level 0.
+    const struct {
+        float distance;
+        float scale;
+        int level;
+    } cases[] = {{10, 1, 1}, {10, 3, 0}, {100, 3, 1}, {200, 3, 2}};
+    for (const auto& each : cases) {
+        actor->transform->SetPosition({0, 0, each.distance});
+        actor->transform->SetLocalScale(Vector3(each.scale, each.scale, each.scale));
+        test::StepFrames(1);
+        EXPECT_EQ(mesh->GetUseLodLevel(), each.level) << each.distance << " at scale " << each.scale;
+    }
+    RGUIGameObjects::Destroy(actor->GetGameObject());
+    eye->GetGameObject()->Destroy();
 }
 
 TEST_F(ActorsTest, ATintAnAlphaAndAMainTextureGoIntoThePropertyBlocks) {
