@@ -148,6 +148,9 @@ TEST(Platform, ScriptsReachItsServices) {
         WebGLChannelAgent.SaveFallbackUrl({})
         assert(#WebGLChannelAgent.GetQueryUrls() == 1)
 
+        -- Nothing stored: 0 is stored, and it is asked for again at the next call.
+        assert(WebGLChannelAgent.GetDefaultPixelRatio() == 0)
+        assert(WebGLPlayerPrefs.HasKey("QualityData.default_pixel_ratio"))
         WebGLPlayerPrefs.SetFloat("QualityData.default_pixel_ratio", 1.5)
         assert(WebGLChannelAgent.GetDefaultPixelRatio() == 1.5)
         assert(GameLayers.Clickable == 9 and WebGLDevice.GetWxSystem() == "")
