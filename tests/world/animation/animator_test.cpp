@@ -512,6 +512,48 @@ TEST_F(Animators, ACurveOfAKindNoWriterTakesNamesItsComponentAndLeavesTheRestOfT
     EXPECT_FLOAT_EQ(ui.Find("Panel")->rectTransform->GetSizeDelta().x, 20) << "the curve after it is not written";
 }
 
+/// A float curve that holds one value from its first key on.
+RGUIAnimationCurve Constant(std::string_view path, AnimComponentType type, AnimProperty property, float value) {
+    RGUIAnimationCurve curve;
+    curve.curveType = AnimCurveType::Float;
+    curve.compType = type;
+    curve.property = property;
+    curve.targetPath = path;
+    curve.itemCount = 1;
+    curve.items[0] = {.firstValue = value, .lastValue = value, .hasCurve = true};
+    return curve;
+}
+
+TEST(ClipWriters, EachTakesItsOwnComponentAndNamesWhatTheNodeLacks) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Panel", "Image": {"color": "#336699"}}, {"name": "Bare"}]})");
+    RGUINode& panel = *ui.Find("Panel");
+    RGUINode& bare = *ui.Find("Bare");
+    RGUIAnimationClipRuntime runtime;
+    using Type = AnimComponentType;
+    using Property = AnimProperty;
+    const auto* image = ui.Get<RGUIImage>("Panel");
+    const auto rgba = [](Color color) { return Vector4(color.r, color.g, color.b, color.a); };
+
+    runtime.EvaluateImage(panel, Constant("Panel", Type::Orrin_UI_Image, Property::m_Color_r, 1));
+    EXPECT_THAT(rgba(image->GetColor()), IsNear(Vector4(1, 0x66 / 255.0f, 0x99 / 255.0f, 1)));
+    runtime.EvaluateMeshRenderer(panel, Constant("Panel", Type::Orrin_UI_Image, Property::m_Color_r, 0));
+    EXPECT_FLOAT_EQ(image->GetColor().r, 1) << "mesh renderers are not driven";
+    runtime.EvaluateRectTransform(panel,
+                                  Constant("Panel", Type::Orrin_RectTransform, Property::m_AnchoredPosition_z, -2));
+    EXPECT_FLOAT_EQ(panel.rectTransform->GetAnchoredPosition3D().z, -2);
+
+    runtime.EvaluateImage(panel, Constant("Panel", Type::Orrin_UI_Image, Property::m_Pivot_x, 0));
+    EXPECT_FLOAT_EQ(panel.rectTransform->GetPivot().x, 0.5f);
+    EXPECT_TRUE(
+        ui.log.Has("[RGUIAnimationClip] EvaluateImage BigBug!!! , Panel-Orrin_UI_Image-m_Pivot_x Unknown Property"))
+        << testing::PrintToString(ui.log.GetLines());
+    runtime.EvaluateToggle(bare, Constant("Bare", Type::Orrin_UI_Toggle, Property::m_Interactable, 1));
+    EXPECT_TRUE(
+        ui.log.Has("[RGUIAnimationClip] EvaluateToggle BigBug!!! , Bare-Orrin_UI_Toggle-m_Interactable is not Toggle"))
+        << testing::PrintToString(ui.log.GetLines());
+}
+
 TEST(AnimatorOverrides, OneControllerForEachFileAndIdUntilItsLastRelease) {
     Ui ui;
     ui.Show("{}");

@@ -233,125 +233,142 @@ void RGUIAnimationClipRuntime::UpdateCurves() {
 }
 
 void RGUIAnimationClipRuntime::WriteFloat(RGUINode& node, const RGUIAnimationCurve& curve) {
-    const float v = curve.EvaluateFloat(*this, wrappedTime);
-    const AnimProperty property = curve.property;
-    const auto unknown = [&](std::string_view writer, std::string_view component) {
-        LogOnce(Format("[RGUIAnimationClip] {0} BigBug!!! {1}, {2}-{3}-{4} Unknown Property", writer, GetName(),
-                       curve.targetPath, component, NameOf(property)));
-    };
-    const auto missing = [&](std::string_view writer, std::string_view what) {
-        LogOnce(Format("[RGUIAnimationClip] {0} BigBug!!! {1}, {2}-{3}-{4} is not {5}", writer, GetName(),
-                       curve.targetPath, NameOf(curve.compType), NameOf(property), what));
-    };
     switch (curve.compType) {
-        case AnimComponentType::Orrin_GameObject: {
-            host::GameObject* object = node.GetGameObject();
-            if (!object) return missing("EvaluateGameObject", "GameObject");
-            if (property != AnimProperty::m_IsActive) return unknown("EvaluateGameObject", "Orrin_GameObject");
-            object->SetActive(IsCurveOn(v));
-            return;
-        }
-        case AnimComponentType::Orrin_RectTransform: {
-            RGUIRectTransform* rect = node.rectTransform;
-            if (!rect) return missing("EvaluateRectTransform", "RectTransform");
-            const auto setAxis = [&](Vector2 value, int axis) {
-                value[axis] = v;
-                return value;
-            };
-            switch (property) {
-                case AnimProperty::m_AnchoredPosition_x:
-                case AnimProperty::m_AnchoredPosition_y:
-                case AnimProperty::m_AnchoredPosition_z: {
-                    Vector3 position = rect->GetAnchoredPosition3D();
-                    position[property == AnimProperty::m_AnchoredPosition_x   ? 0
-                             : property == AnimProperty::m_AnchoredPosition_y ? 1
-                                                                              : 2] = v;
-                    rect->SetAnchoredPosition3D(position);
-                    return;
-                }
-                case AnimProperty::m_AnchorMin_x: rect->SetAnchorMin(setAxis(rect->GetAnchorMin(), 0)); return;
-                case AnimProperty::m_AnchorMin_y: rect->SetAnchorMin(setAxis(rect->GetAnchorMin(), 1)); return;
-                case AnimProperty::m_AnchorMax_x: rect->SetAnchorMax(setAxis(rect->GetAnchorMax(), 0)); return;
-                case AnimProperty::m_AnchorMax_y: rect->SetAnchorMax(setAxis(rect->GetAnchorMax(), 1)); return;
-                case AnimProperty::m_SizeDelta_x: rect->SetSizeDelta(setAxis(rect->GetSizeDelta(), 0)); return;
-                case AnimProperty::m_SizeDelta_y: rect->SetSizeDelta(setAxis(rect->GetSizeDelta(), 1)); return;
-                case AnimProperty::m_Pivot_x: rect->SetPivot(setAxis(rect->GetPivot(), 0)); return;
-                case AnimProperty::m_Pivot_y: rect->SetPivot(setAxis(rect->GetPivot(), 1)); return;
-                case AnimProperty::m_LocalPosition_z: {
-                    Vector3 position = rect->GetLocalPosition();
-                    position.z = v;
-                    rect->SetLocalPosition(position);
-                    return;
-                }
-                default: return unknown("EvaluateRectTransform", "Orrin_RectTransform");
-            }
-        }
-        case AnimComponentType::Orrin_UI_Image: {
-            RGUIImage* image = node.comBlock ? node.comBlock->TryGetImageCom() : nullptr;
-            if (!image) return missing("EvaluateImage", "Image");
-            if (IsColorChannel(property)) return image->SetColor(WithChannel(image->GetColor(), property, v));
-            if (property == AnimProperty::m_Enabled) return image->SetIsEnabled(IsCurveOn(v), true);
-            if (property == AnimProperty::m_FillAmount) return image->SetFillAmount(v);
-            return unknown("EvaluateImage", "Orrin_UI_Image");
-        }
-        case AnimComponentType::Orrin_CanvasGroup: {
-            auto* group = dynamic_cast<RGUICanvasGroup*>(node.GetCom(ComType::CanvasGroup));
-            if (!group) {
-                const RGUIEntity* entity = node.GetEntity();
-                LogOnce(
-                    Format("[RGUIAnimationClip] EvaluateCanvasGroup，不存在Canvas!!!  {0}, {1} {2}, {3}-{4}-{5} is not "
-                           "CanvasGroup",
-                           entity ? entity->GetAbName() : "", entity ? entity->GetAssetName() : "", GetName(),
-                           curve.targetPath, NameOf(curve.compType), NameOf(property)));
-                return;
-            }
-            if (property == AnimProperty::m_Alpha) return group->SetAlpha(v);
-            if (property == AnimProperty::m_BlocksRaycasts) return group->BlockRaycasts(IsCurveOn(v));
-            return unknown("EvaluateCanvasGroup", "Orrin_CanvasGroup");
-        }
-        case AnimComponentType::Orrin_UI_Text: {
-            RGUIText* text = node.comBlock ? node.comBlock->TryGetTextCom() : nullptr;
-            if (!text) return missing("EvaluateText", "Text");
-            if (IsColorChannel(property)) return text->SetColor(WithChannel(text->GetColor(), property, v));
-            return unknown("EvaluateText", "Orrin_UI_Text");
-        }
-        case AnimComponentType::Orrin_UI_RawImage: {
-            RGUIRawImage* raw = node.comBlock ? node.comBlock->TryGetRawImageCom() : nullptr;
-            if (!raw) return missing("EvaluateRawImage", "RawImage");
-            if (IsColorChannel(property)) return raw->SetColor(WithChannel(raw->GetColor(), property, v));
-            return unknown("EvaluateRawImage", "Orrin_UI_RawImage");
-        }
-        case AnimComponentType::Vantrel_UIFlippable: {
-            auto* flippable = dynamic_cast<RGUIUIFlippable*>(node.GetCom(ComType::UIFlippable));
-            if (!flippable) return missing("EvaluateFlippable", "Flippable");
-            if (property == AnimProperty::horizontal)
-                flippable->SetHorizontabl(IsCurveOn(v));
-            else if (property == AnimProperty::veritical)
-                flippable->SetVertical(IsCurveOn(v));
-            else
-                unknown("EvaluateFlippable", "Orrin_UI_Flippable");
-            return;
-        }
-        case AnimComponentType::Orrin_UI_Toggle: {
-            RGUIToggle* toggle = node.comBlock ? node.comBlock->TryGetToggleCom() : nullptr;
-            if (!toggle) return missing("EvaluateToggle", "Toggle");
-            if (property == AnimProperty::m_Interactable)
-                toggle->SetInteractable(IsCurveOn(v));
-            else
-                unknown("EvaluateToggle", "Orrin_UI_Toggle");
-            return;
-        }
-        case AnimComponentType::Orrin_UI_RectMask2D: {
-            auto* mask = dynamic_cast<RGUIRectMask2D*>(node.GetCom(ComType::RectMask2D));
-            if (!mask) return missing("EvaluateRectMask2D", "RectMask2D");
-            if (property == AnimProperty::m_Enabled)
-                mask->SetIsEnabled(IsCurveOn(v), true);
-            else
-                unknown("EvaluateRectMask2D", "Orrin_UI_RectMask2D");
-            return;
-        }
+        case AnimComponentType::Orrin_GameObject: return EvaluateGameObject(node, curve);
+        case AnimComponentType::Orrin_RectTransform: return EvaluateRectTransform(node, curve);
+        case AnimComponentType::Orrin_UI_Image: return EvaluateImage(node, curve);
+        case AnimComponentType::Orrin_CanvasGroup: return EvaluateCanvasGroup(node, curve);
+        case AnimComponentType::Orrin_UI_Text: return EvaluateText(node, curve);
+        case AnimComponentType::Orrin_UI_RawImage: return EvaluateRawImage(node, curve);
+        case AnimComponentType::Vantrel_UIFlippable: return EvaluateFlippable(node, curve);
+        case AnimComponentType::Orrin_UI_Toggle: return EvaluateToggle(node, curve);
+        case AnimComponentType::Orrin_UI_RectMask2D: return EvaluateRectMask2D(node, curve);
         default: return;  // mesh renderers and the rest are not driven (`IsDrivenByFloat`)
     }
+}
+
+void RGUIAnimationClipRuntime::LogUnknownProperty(const RGUIAnimationCurve& curve, std::string_view writer,
+                                                  std::string_view component) const {
+    LogOnce(Format("[RGUIAnimationClip] {0} BigBug!!! {1}, {2}-{3}-{4} Unknown Property", writer, GetName(),
+                   curve.targetPath, component, NameOf(curve.property)));
+}
+
+void RGUIAnimationClipRuntime::LogMissingComponent(const RGUIAnimationCurve& curve, std::string_view writer,
+                                                   std::string_view what) const {
+    LogOnce(Format("[RGUIAnimationClip] {0} BigBug!!! {1}, {2}-{3}-{4} is not {5}", writer, GetName(), curve.targetPath,
+                   NameOf(curve.compType), NameOf(curve.property), what));
+}
+
+void RGUIAnimationClipRuntime::EvaluateGameObject(RGUINode& node, const RGUIAnimationCurve& curve) {
+    host::GameObject* object = node.GetGameObject();
+    if (!object) return LogMissingComponent(curve, "EvaluateGameObject", "GameObject");
+    if (curve.property != AnimProperty::m_IsActive)
+        return LogUnknownProperty(curve, "EvaluateGameObject", "Orrin_GameObject");
+    object->SetActive(IsCurveOn(curve.EvaluateFloat(*this, wrappedTime)));
+}
+
+void RGUIAnimationClipRuntime::EvaluateRectTransform(RGUINode& node, const RGUIAnimationCurve& curve) {
+    RGUIRectTransform* rect = node.rectTransform;
+    if (!rect) return LogMissingComponent(curve, "EvaluateRectTransform", "RectTransform");
+    const float v = curve.EvaluateFloat(*this, wrappedTime);
+    const auto setAxis = [&](Vector2 value, int axis) {
+        value[axis] = v;
+        return value;
+    };
+    switch (const AnimProperty property = curve.property) {
+        case AnimProperty::m_AnchoredPosition_x:
+        case AnimProperty::m_AnchoredPosition_y:
+        case AnimProperty::m_AnchoredPosition_z: {
+            Vector3 position = rect->GetAnchoredPosition3D();
+            position[property == AnimProperty::m_AnchoredPosition_x   ? 0
+                     : property == AnimProperty::m_AnchoredPosition_y ? 1
+                                                                      : 2] = v;
+            rect->SetAnchoredPosition3D(position);
+            return;
+        }
+        case AnimProperty::m_AnchorMin_x: return rect->SetAnchorMin(setAxis(rect->GetAnchorMin(), 0));
+        case AnimProperty::m_AnchorMin_y: return rect->SetAnchorMin(setAxis(rect->GetAnchorMin(), 1));
+        case AnimProperty::m_AnchorMax_x: return rect->SetAnchorMax(setAxis(rect->GetAnchorMax(), 0));
+        case AnimProperty::m_AnchorMax_y: return rect->SetAnchorMax(setAxis(rect->GetAnchorMax(), 1));
+        case AnimProperty::m_SizeDelta_x: return rect->SetSizeDelta(setAxis(rect->GetSizeDelta(), 0));
+        case AnimProperty::m_SizeDelta_y: return rect->SetSizeDelta(setAxis(rect->GetSizeDelta(), 1));
+        case AnimProperty::m_Pivot_x: return rect->SetPivot(setAxis(rect->GetPivot(), 0));
+        case AnimProperty::m_Pivot_y: return rect->SetPivot(setAxis(rect->GetPivot(), 1));
+        case AnimProperty::m_LocalPosition_z: {
+            Vector3 position = rect->GetLocalPosition();
+            position.z = v;
+            rect->SetLocalPosition(position);
+            return;
+        }
+        default: return LogUnknownProperty(curve, "EvaluateRectTransform", "Orrin_RectTransform");
+    }
+}
+
+void RGUIAnimationClipRuntime::EvaluateImage(RGUINode& node, const RGUIAnimationCurve& curve) {
+    RGUIImage* image = node.comBlock ? node.comBlock->TryGetImageCom() : nullptr;
+    if (!image) return LogMissingComponent(curve, "EvaluateImage", "Image");
+    const AnimProperty property = curve.property;
+    const float v = curve.EvaluateFloat(*this, wrappedTime);
+    if (IsColorChannel(property)) return image->SetColor(WithChannel(image->GetColor(), property, v));
+    if (property == AnimProperty::m_Enabled) return image->SetIsEnabled(IsCurveOn(v), true);
+    if (property == AnimProperty::m_FillAmount) return image->SetFillAmount(v);
+    LogUnknownProperty(curve, "EvaluateImage", "Orrin_UI_Image");
+}
+
+void RGUIAnimationClipRuntime::EvaluateCanvasGroup(RGUINode& node, const RGUIAnimationCurve& curve) {
+    auto* group = dynamic_cast<RGUICanvasGroup*>(node.GetCom(ComType::CanvasGroup));
+    if (!group) {
+        const RGUIEntity* entity = node.GetEntity();
+        LogOnce(
+            Format("[RGUIAnimationClip] EvaluateCanvasGroup，不存在Canvas!!!  {0}, {1} {2}, {3}-{4}-{5} is not "
+                   "CanvasGroup",
+                   entity ? entity->GetAbName() : "", entity ? entity->GetAssetName() : "", GetName(), curve.targetPath,
+                   NameOf(curve.compType), NameOf(curve.property)));
+        return;
+    }
+    const float v = curve.EvaluateFloat(*this, wrappedTime);
+    if (curve.property == AnimProperty::m_Alpha) return group->SetAlpha(v);
+    if (curve.property == AnimProperty::m_BlocksRaycasts) return group->BlockRaycasts(IsCurveOn(v));
+    LogUnknownProperty(curve, "EvaluateCanvasGroup", "Orrin_CanvasGroup");
+}
+
+void RGUIAnimationClipRuntime::EvaluateText(RGUINode& node, const RGUIAnimationCurve& curve) {
+    RGUIText* text = node.comBlock ? node.comBlock->TryGetTextCom() : nullptr;
+    if (!text) return LogMissingComponent(curve, "EvaluateText", "Text");
+    if (!IsColorChannel(curve.property)) return LogUnknownProperty(curve, "EvaluateText", "Orrin_UI_Text");
+    text->SetColor(WithChannel(text->GetColor(), curve.property, curve.EvaluateFloat(*this, wrappedTime)));
+}
+
+void RGUIAnimationClipRuntime::EvaluateRawImage(RGUINode& node, const RGUIAnimationCurve& curve) {
+    RGUIRawImage* raw = node.comBlock ? node.comBlock->TryGetRawImageCom() : nullptr;
+    if (!raw) return LogMissingComponent(curve, "EvaluateRawImage", "RawImage");
+    if (!IsColorChannel(curve.property)) return LogUnknownProperty(curve, "EvaluateRawImage", "Orrin_UI_RawImage");
+    raw->SetColor(WithChannel(raw->GetColor(), curve.property, curve.EvaluateFloat(*this, wrappedTime)));
+}
+
+void RGUIAnimationClipRuntime::EvaluateFlippable(RGUINode& node, const RGUIAnimationCurve& curve) {
+    auto* flippable = dynamic_cast<RGUIUIFlippable*>(node.GetCom(ComType::UIFlippable));
+    if (!flippable) return LogMissingComponent(curve, "EvaluateFlippable", "Flippable");
+    const bool on = IsCurveOn(curve.EvaluateFloat(*this, wrappedTime));
+    if (curve.property == AnimProperty::horizontal) return flippable->SetHorizontabl(on);
+    if (curve.property == AnimProperty::veritical) return flippable->SetVertical(on);
+    LogUnknownProperty(curve, "EvaluateFlippable", "Orrin_UI_Flippable");
+}
+
+void RGUIAnimationClipRuntime::EvaluateToggle(RGUINode& node, const RGUIAnimationCurve& curve) {
+    RGUIToggle* toggle = node.comBlock ? node.comBlock->TryGetToggleCom() : nullptr;
+    if (!toggle) return LogMissingComponent(curve, "EvaluateToggle", "Toggle");
+    if (curve.property != AnimProperty::m_Interactable)
+        return LogUnknownProperty(curve, "EvaluateToggle", "Orrin_UI_Toggle");
+    toggle->SetInteractable(IsCurveOn(curve.EvaluateFloat(*this, wrappedTime)));
+}
+
+void RGUIAnimationClipRuntime::EvaluateRectMask2D(RGUINode& node, const RGUIAnimationCurve& curve) {
+    auto* mask = dynamic_cast<RGUIRectMask2D*>(node.GetCom(ComType::RectMask2D));
+    if (!mask) return LogMissingComponent(curve, "EvaluateRectMask2D", "RectMask2D");
+    if (curve.property != AnimProperty::m_Enabled)
+        return LogUnknownProperty(curve, "EvaluateRectMask2D", "Orrin_UI_RectMask2D");
+    mask->SetIsEnabled(IsCurveOn(curve.EvaluateFloat(*this, wrappedTime)), true);
 }
 
 }  // namespace skiff

@@ -72,8 +72,25 @@ public:
     /// Writes every curve at the wrapped time. An unknown curve type ends the writing there.
     void UpdateCurves();
 
+    // The writers of float curves, one for each component type that clips drive. Each finds its component on the node
+    // (logging, and writing nothing, when the node lacks it), then writes the curve's value at the wrapped time onto
+    // the property that the curve names; the other channels and coordinates are read back and kept.
+    void EvaluateGameObject(RGUINode& node, const RGUIAnimationCurve& curve);
+    void EvaluateRectTransform(RGUINode& node, const RGUIAnimationCurve& curve);
+    void EvaluateImage(RGUINode& node, const RGUIAnimationCurve& curve);
+    void EvaluateCanvasGroup(RGUINode& node, const RGUIAnimationCurve& curve);
+    void EvaluateText(RGUINode& node, const RGUIAnimationCurve& curve);
+    void EvaluateRawImage(RGUINode& node, const RGUIAnimationCurve& curve);
+    void EvaluateFlippable(RGUINode& node, const RGUIAnimationCurve& curve);
+    void EvaluateToggle(RGUINode& node, const RGUIAnimationCurve& curve);
+    void EvaluateRectMask2D(RGUINode& node, const RGUIAnimationCurve& curve);
+    /// Mesh renderers are not driven by clips, so nothing chooses this.
+    void EvaluateMeshRenderer(RGUINode&, const RGUIAnimationCurve&) {}
+
 private:
     void WriteFloat(RGUINode& node, const RGUIAnimationCurve& curve);
+    void LogUnknownProperty(const RGUIAnimationCurve& curve, std::string_view writer, std::string_view component) const;
+    void LogMissingComponent(const RGUIAnimationCurve& curve, std::string_view writer, std::string_view what) const;
 
     Ref<RGUIAnimationClip> clip;
     const RGUITargetNodes* targetNodes = nullptr;
