@@ -17,6 +17,8 @@ constexpr int kHoldsExaminedPerFrame = 10;
 /// By the batch renderer's buffer form.
 constexpr std::string_view kShaderAbNames[] = {"shaders", "shaders_v2", "shaders_v3", "shaders_v4", "shaders_v5"};
 
+enum class AssetBundleState { None, Loaded, LoadedAndDontDestroy };
+
 struct AssetBundleItem;
 using HoldList = RLinkedList<AssetBundleItem*>;
 
@@ -26,7 +28,7 @@ struct AssetBundleItem {
     Ref<RGUIAssetBundle> assetBundle;
     int size = 0;
     bool isNativeData = false;
-    bool isResident = false;
+    AssetBundleState bundleState = AssetBundleState::None;
     /// The users' references, and one more while the cache's own hold lasts.
     int refCount = 1;
     /// Null once that hold has ended.
@@ -51,11 +53,15 @@ struct State {
     std::string keptShaderAbName;
 } state;
 
+bool IsResident(const AssetBundleItem& item) {
+    return item.bundleState == AssetBundleState::LoadedAndDontDestroy;
+}
+
 void Count(const AssetBundleItem& item, int sign) {
     WebGLBundleCache::Statistics& totals = state.statistics;
     (item.isNativeData ? totals.totalNativeDataBudleMemSize : totals.totalAssetBundleMemSize) += sign * item.size;
     (item.isNativeData ? totals.totalNativeDataBudleCount : totals.totalAssetBundleCount) += sign;
-    if (item.isResident) totals.totalABSizeInMemPolicy += sign * item.size;
+    if (IsResident(item)) totals.totalABSizeInMemPolicy += sign * item.size;
 }
 
 void Unlink(AssetBundleItem& item) {
@@ -74,7 +80,7 @@ void Unload(AssetBundleItem& item, bool unloadAllLoadedObjects) {
 }
 
 void DropReference(AssetBundleItem& item) {
-    if (item.isResident) return;
+    if (IsResident(item)) return;
     if (--item.refCount != 0) return;
     WebGLProfiles::GetProfile<WebGLABProfile>().OnUnloadAssetBundle(item.bundleName);
     // The asset pools own what was loaded from the bundle, and destroy it in their own time.
@@ -131,7 +137,8 @@ void Enter(std::pair<const std::string, AssetBundleItem>& entry, Ref<RGUIAssetBu
     WebGLProfiles::GetProfile<WebGLABProfile>().OnCacheAssetBundle(bundleName, size);
     item.isNativeData = assetBundle->IsNativeDataBundle();
     item.assetBundle = std::move(assetBundle);
-    item.isResident = WebGLBundleCache::IsBundleDontDestory(bundleName);
+    item.bundleState = WebGLBundleCache::IsBundleDontDestory(bundleName) ? AssetBundleState::LoadedAndDontDestroy
+                                                                         : AssetBundleState::Loaded;
     item.hold = state.waitAutoReleaseList.AddLast(&item);
     item.nextAutoReleaseTime = SRPTime::GetFrameTime() + kAutoReleaseTime;
     Count(item, 1);
@@ -201,8 +208,8 @@ void WebGLBundleCache::SetBaseRes(std::unique_ptr<WebGLBaseRes> baseRes) {
 
 void WebGLBundleCache::OnBaseResInitialize() {
     for (auto& [bundleName, item] : state.abDic) {
-        if (item.isResident || !IsBundleDontDestory(bundleName)) continue;
-        item.isResident = true;
+        if (item.bundleState != AssetBundleState::Loaded || !IsBundleDontDestory(bundleName)) continue;
+        item.bundleState = AssetBundleState::LoadedAndDontDestroy;
         state.statistics.totalABSizeInMemPolicy += item.size;
     }
 }

@@ -99,14 +99,18 @@ void RSceneCharacterLight::Initialize(RScene& scene) {
 }
 
 bool RSceneCharacterLight::StartLoadBaseAssets(Completion done) {
+    LoadProbeAsset(std::move(done));
+    return true;
+}
+
+void RSceneCharacterLight::LoadProbeAsset(Completion callback) {
     if (!isNeedLoadProbTex) {
-        if (done) done(true);
-        return true;
+        if (callback) callback(true);
+        return;
     }
     loadState = LoadState::WaitLoad;
-    loadCompleteCallback = std::move(done);
+    loadCompleteCallback = std::move(callback);
     UpdateLoadAsset();
-    return true;
 }
 
 void RSceneCharacterLight::UpdateLoadAsset() {

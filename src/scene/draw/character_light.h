@@ -66,6 +66,8 @@ public:
     bool StartLoadBaseAssets(Completion done) override;
     void OnCameraRenderBegin(const BasePipelineContext& context) override { feature.OnCameraRenderBegin(context); }
 
+    /// Without a texture to wait for, tells of success at once.
+    void LoadProbeAsset(Completion callback);
     /// Acts only while the texture is waited for.
     void UpdateLoadAsset();
 

@@ -79,12 +79,35 @@ TEST(Container, IsReadBySectionsAndEveryTruncationIsAnError) {
 }
 
 TEST(Container, HeaderIsChecked) {
-    const std::pair<std::string, bool> cases[] = {
-        {Ints({12, 0, 0}), true},  {Ints({12, 1, 104'857'599}), true}, {Ints({12, 1, 104'857'600}), false},
-        {Ints({12, 2, 0}), false}, {Ints({12, -1, 0}), false},         {Ints({12, 0, -1}), false},
-        {Ints({13, 0, 0}), false}};
-    for (const auto& [header, isValid] : cases) {
-        EXPECT_EQ(Utility::CheckVaildLzmaBytes(AsBytes(header)), isValid) << testing::PrintToString(header);
+    struct Case {
+        std::string header;
+        bool isHeaderValid;
+        bool isContainerValid;
+        int bytesSize;
+        bool useCompress;
+        int decompressSize;
+    };
+    const Case cases[] = {
+        {Ints({12, 0, 0}), true, true, 12, false, 0},
+        {Ints({12, 1, 104'857'599}), true, true, 12, true, 104'857'599},
+        {Ints({12, 1, 104'857'600}), false, false, 12, true, 104'857'600},
+        {Ints({12, 2, 7}), false, false, 12, false, 0},
+        {Ints({12, -1, 7}), false, false, 12, false, 0},
+        {Ints({12, 0, -1}), false, false, 12, false, -1},
+        // The header alone does not know the container's length.
+        {Ints({13, 0, 0}), true, false, 13, false, 0},
+        {Ints({12, 0, 0}).substr(0, 11), false, false, 0, false, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.header));
+        int bytesSize = -9, decompressSize = -9;
+        bool useCompress = true;
+        EXPECT_EQ(Utility::TryReadLzmaHeader(AsBytes(test.header), bytesSize, useCompress, decompressSize),
+                  test.isHeaderValid);
+        EXPECT_EQ(bytesSize, test.bytesSize);
+        EXPECT_EQ(useCompress, test.useCompress);
+        EXPECT_EQ(decompressSize, test.decompressSize);
+        EXPECT_EQ(Utility::CheckVaildLzmaBytes(AsBytes(test.header)), test.isContainerValid);
     }
 }
 
@@ -118,6 +141,24 @@ TEST(MemStream, DecodesUnalignedValues) {
     EXPECT_EQ(stream.ReadString(2), "a\uFFFD");
     EXPECT_EQ(stream.ReadString(2, true), "??");
     EXPECT_EQ(stream.GetRemaining(), 0);
+}
+
+TEST(MemStream, KeepsItsPositionWhenPointedAtOtherBytes) {
+    const std::string first = Ints({1, 2, 3}), second = Ints({4, 5, 6});
+    MemStream stream(AsBytes(first));
+    stream.MoveOffset(8);
+    stream.SetNativeArray(AsBytes(second));
+    EXPECT_EQ(stream.ReadInt(), 6);
+
+    // A section's offset counts from the end of its table: two entries end at byte 28.
+    const std::string table = Ints({2, 9, 4, 4, 8, 0, 4, 0, 0, 0, 0});
+    stream = MemStream(AsBytes(table));
+    const std::vector<Section> sections = stream.ReadSectionTable();
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].offset, 32);
+    EXPECT_EQ(sections[1].offset, 28);
+    EXPECT_EQ(sections[1].type, 8);
+    EXPECT_EQ(stream.position, 28);
 }
 
 TEST(MemStream, RefusesHostileSizesAndPositions) {

@@ -243,12 +243,12 @@ TEST_F(FogAndLight, TheProbeReachesTheFeatureAfterTheLoadIsReported) {
         light.Initialize(Shown());
         int calls = 0;
         const RTexture2D* probeInCallback = nullptr;
-        ASSERT_TRUE(light.StartLoadBaseAssets([&](bool isDone) {
+        light.LoadProbeAsset([&](bool isDone) {
             EXPECT_TRUE(isDone);
             ++calls;
             probeInCallback = light.GetFeature().reflectionProbe;
             if (isReleasedInCallback) light.Release();
-        }));
+        });
         for (int frame = 0; frame < 20 && calls == 0; ++frame) game.Screenshot();
         ASSERT_EQ(calls, 1);
         EXPECT_EQ(probeInCallback, nullptr);

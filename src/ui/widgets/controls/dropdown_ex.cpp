@@ -22,7 +22,11 @@ void RGUIDropdownEx::Release() {
 }
 
 void RGUIDropdownEx::SetShowStatus(bool status) {
-    if (std::exchange(listShowStatus, status) != status) switchedNodes.Apply(status);
+    if (std::exchange(listShowStatus, status) != status) ShowGameObject(status);
+}
+
+void RGUIDropdownEx::ShowGameObject(bool value) {
+    switchedNodes.Apply(value);
 }
 
 RGUINode* RGUIDropdownEx::CreateDropdownList(host::GameObject* templateObject, host::Transform* parent) {

@@ -29,6 +29,8 @@ public:
     void Release() override;
 
     void SetShowStatus(bool status);
+    /// Shows the nodes of the open state, or those of the closed one, whatever the list does.
+    void ShowGameObject(bool value);
 
     /// The scene objects shown while the list is open, and those shown while it is closed; a node gone is none.
     struct InspectorInfo : RGUIDropdown::InspectorInfo {

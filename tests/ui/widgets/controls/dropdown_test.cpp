@@ -14,6 +14,7 @@
 #include "ui/canvas/canvas_group.h"
 #include "ui/canvas/rect_transform.h"
 #include "ui/text/text_graphic.h"
+#include "ui/widgets/controls/dropdown_ex.h"
 #include "ui/widgets/controls/toggle.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "ui/widgets/scroll/scroll_rect.h"
@@ -228,6 +229,13 @@ TEST_F(Dropdown, TheExtendedOneSwitchesItsNodesForAsLongAsTheListExists) {
     ui.Find("Drop")->SetGoActive(true);
     EXPECT_EQ(arrows(), std::pair(false, true));
     ExpectClosed();
+
+    // Switching the nodes by hand leaves the open state as it was, so a close then changes nothing.
+    auto& dropdown = *ui.Find("Drop")->GetCom<RGUIDropdownEx>();
+    dropdown.ShowGameObject(true);
+    EXPECT_EQ(arrows(), std::pair(true, false));
+    dropdown.SetShowStatus(false);
+    EXPECT_EQ(arrows(), std::pair(true, false));
 }
 
 struct BadTemplate {
