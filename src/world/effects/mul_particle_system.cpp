@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/logs.h"
-#include "core/scheduling/frame_time.h"
 #include "host/base/format.h"
 #include "host/base/log.h"
 #include "host/base/numeric.h"
@@ -230,7 +229,7 @@ void RGUIMulParticleSystemCPU::StartRateCurve() {
 
 void RGUIMulParticleSystemCPU::OnLateUpdate() {
     if (!isInitData) return;
-    const int frameCount = SRPTime::GetFrameCount();
+    const int frameCount = host::Time::GetFrameCount();
     const float dt = updateFrame == frameCount ? 0
                      : setting.enableUnscaled  ? host::Time::GetUnscaledDeltaTime()
                                                : host::Time::GetDeltaTime();

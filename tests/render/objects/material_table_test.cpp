@@ -4,6 +4,7 @@
 
 #include "core/streams/mem_stream.h"
 #include "host/gfx/property_id.h"
+#include "host/gfx/shader.h"
 #include "loading/string_pool.h"
 #include "pack/formats.h"
 #include "render/objects/gl/gl_engine.h"
@@ -308,6 +309,58 @@ TEST(ShaderMetas, AMaterialOfAGlShaderFallsBackOnTheShadersDefaults) {
     material->SetShader(nullptr);
     EXPECT_FALSE(material->HasFloat(cutoff));
     EXPECT_EQ(material->GetFloat(cutoff), 5);
+}
+
+/// What a shader takes from its record: a GL shader its default values, any shader whether it can draw at all.
+TEST(ShaderMetas, AShaderWithoutARecordOrAPassIsAnErrorShader) {
+    const HeadlessGraphics graphics;
+    const Bytes strings = LayStrings({"", "Test/Passless", "_Cutoff", "Range", "_Tint", "Color", "Test/Drawn",
+                                      "Forward", "Qel/Builtin/ErrorShader"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    ByteWriter out;
+    out.Int(1).Int(3);
+    // Three properties, the first and the last of one id, and no pass.
+    out.Int(1).Int(3);
+    out.Int(2).Int(3).Int(0).Float(2).Float(0).Float(0).Float(0).Float(0);
+    out.Int(4).Int(5).Int(0).Float(0).Float(0).Float(1).Float(0).Float(1);
+    out.Int(2).Int(3).Int(0).Float(3).Float(0).Float(0).Float(0).Float(0);
+    out.Int(0);
+    // No properties, and one pass of one program.
+    for (const int name : {6, 8}) out.Int(name).Int(0).Int(1).Int(7).Int(1).Int(0).Int(0);
+    out.Int(0);
+    const Bytes section = out.Take();
+    MemStream stream(section);
+    ShaderMetas::SetKeptSet(0);
+    ShaderMetas::ReadDataInBuffer(stream, 0, std::ssize(section));
+
+    const int cutoff = RShader::PropertyToID("_Cutoff");
+    const LogCapture log;
+    const auto passless = MakeRef<RShader>("Test/Passless", "", "");
+    const RPropertySheet& defaults = *passless->GetPropertySheet();
+    ASSERT_TRUE(defaults.floatDic.Find(cutoff));
+    EXPECT_EQ(*defaults.floatDic.Find(cutoff), 3) << "the later property of an id";
+    ASSERT_TRUE(defaults.colorDic.Find(RShader::PropertyToID("_Tint")));
+    EXPECT_EQ(*defaults.colorDic.Find(RShader::PropertyToID("_Tint")), Color(0, 1, 0, 1));
+    EXPECT_TRUE(passless->IsErrorShader());
+    EXPECT_FALSE(MakeRef<RShader>("Test/Drawn", "", "")->IsErrorShader());
+    EXPECT_EQ(log.Count("CreatePropertySheet"), 0);
+
+    const auto unlisted = MakeRef<RShader>("Test/Unlisted", "", "");
+    EXPECT_EQ(log.Count("[RShader] CreatePropertySheet失败！shaderMeta不存在Test/Unlisted"), 1);
+    EXPECT_TRUE(unlisted->GetPropertySheet()->floatDic.empty());
+    EXPECT_TRUE(unlisted->IsErrorShader());
+
+    // The system's error shader is one whatever its record says.
+    const Ref<host::Shader> errorHost = host::Shader::FromText(R"(
+        @shader Qel/Builtin/ErrorShader
+        @vertex
+        void main() { gl_Position = vec4(aPosition.xyz, 1.0); }
+        @fragment
+        void main() { fragColor = vec4(1.0); }
+        @pass Forward
+    )");
+    EXPECT_TRUE(RShaders::GetOrCreateRShader(errorHost.Get())->IsErrorShader());
 }
 
 TEST(ShaderMetas, TheCullModeIsTakenFromItsFloatOnceAndWrittenBackWhenSet) {

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "assets/mesh_pools.h"
-#include "core/scheduling/frame_time.h"
+#include "core/engine_behaviour.h"
 #include "host/base/format.h"
 #include "host/gfx/property_id.h"
 #include "host/loop/time.h"
@@ -280,6 +280,21 @@ TEST_F(MulParticleClocks, TheRateEmitsInTheFirstStepAndNeverMoreThanOneAFrame) {
     }
     EXPECT_EQ(counts.front(), 1);
     for (size_t i = 1; i < counts.size(); ++i) EXPECT_EQ(counts[i], counts[i - 1] + 1) << "frame " << i;
+}
+
+TEST_F(MulParticleClocks, TheClockFollowsTheHostsFramesAndASecondStepInOneTakesNoTime) {
+    WriteBillboards(R"("rateOverTime": 0)");
+    RGUIMulParticleRendererCPU& system = Play();
+    host::Clock::UseManual(0.1);
+    StepFrames();
+    const float before = system.GetPassTime();
+    system.OnLateUpdate();
+    EXPECT_EQ(system.GetPassTime(), before) << "the same frame again";
+    // A stopped engine counts no frames of its own, yet the host's go on.
+    DIZEredor::DisposeEngine();
+    StepFrames(3);
+    EXPECT_NEAR(system.GetPassTime(), before + 0.3f, 1e-4f);
+    DIZEredor::StartUpEngine();
 }
 
 TEST_F(MulParticleClocks, ALoopingClockWrapsAndTheRateClockWithIt) {
@@ -1131,20 +1146,28 @@ TEST_F(ParticleStage, AWarmReplayAllocatesNothingAndTwoSystemsOfOneMeshShareItsD
     // The system's own steps, frame by frame, apart from the drawing around them; the bytes go the direct way,
     // which sends nothing, since the driver takes memory of its own for each upload.
     RGUIRunners::RemoveLateUpdate(&system);
-    RGLEngine::isUseRGLEngine = true;
+    host::Clock::UseManual(1.0 / 30);
+    int allocations = 0;
     const auto play = [&] {
-        system.StopParticle();
-        system.PlayParticle();
+        allocations = 0;
+        RGLEngine::isUseRGLEngine = true;
+        allocations += CountAllocations([&] {
+            system.StopParticle();
+            system.PlayParticle();
+        });
         for (int frame = 0; frame < 90; ++frame) {
-            SRPTime::Update();
-            system.OnLateUpdate();
+            RGLEngine::isUseRGLEngine = false;
+            StepFrames();
+            RGLEngine::isUseRGLEngine = true;
+            allocations += CountAllocations([&] { system.OnLateUpdate(); });
         }
+        RGLEngine::isUseRGLEngine = false;
     };
     play();
     ASSERT_GT(system.PlayingParticleCount(), 10);
     play();
-    EXPECT_EQ(CountAllocations(play), 0);
-    RGLEngine::isUseRGLEngine = false;
+    play();
+    EXPECT_EQ(allocations, 0);
     RGUIRunners::AddLateUpdate(&system, RGUIMulParticleSystemCPU::kLateUpdatePriority);
 
     // The mesh data holds one reference of the mesh pool for all its users, and gives it back with the last.
