@@ -247,6 +247,22 @@ TEST(Platform, WeixinDoesNotSaveOnRequest) {
     EXPECT_FALSE(host::FileExists(host::Preferences::GetFilePath()));
 }
 
+TEST(Platform, ABrowserKeepsNoValueYetCountsEveryOperation) {
+    Game game;
+    game.Set("platType", "Web").Boot();
+    using Prefs = WebGLPlayerPrefs;
+    Prefs::totalTimes = Prefs::totalSize = 0;
+    Prefs::SetInt("k", 5);
+    EXPECT_EQ(Prefs::GetInt("k", 7), 7);
+    EXPECT_FALSE(Prefs::HasKey("k"));
+    EXPECT_EQ(Prefs::totalTimes, 3);
+    EXPECT_EQ(Prefs::totalSize, 8);
+    Prefs::SetString("s", "long text");
+    EXPECT_EQ(SRPPlayerPrefs::GetInt("k", 2), 2) << "nor through the engine's hook";
+    EXPECT_EQ(Prefs::GetString("s", "abc"), "abc");
+    EXPECT_EQ(Prefs::totalSize, 8 + 9 + 4 + 3);
+}
+
 TEST(Platform, TheEngineAndTheStoreShareValuesAndEveryValueOperationIsCounted) {
     Game game;
     game.Boot();
