@@ -33,8 +33,11 @@ void LanguageLoadingSetting::Initialize() {
             Log::Error("[LanguageLoadingSetting] 启动相关配置未正确执行翻译");
             continue;
         }
+        // A language listed again takes the later list as a whole.
+        StringMap<std::string> texts;
         for (std::size_t i = 0; i < language.textList.size(); ++i)
-            langTextsDic[language.langType].emplace(source->textList[i], language.textList[i]);
+            texts.emplace(source->textList[i], language.textList[i]);
+        langTextsDic[language.langType] = std::move(texts);
     }
 }
 

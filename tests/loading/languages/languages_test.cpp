@@ -200,13 +200,16 @@ TEST_F(Languages, TheLoadingViewsTextsShipWithTheClient) {
     EXPECT_EQ(setting->ConvertToLang(0, "连接服务器失败"), "连接服务器失败");
 }
 
-/// The source texts are the last list of language 0; an earlier one is a translation like any other.
+/// The source texts are the last list of language 0; an earlier one is a translation like any other. A language
+/// listed twice translates by its later list alone.
 TEST_F(Languages, TheLoadingViewsTextsTranslatePositionByPosition) {
     LanguageLoadingSetting setting({{0, "", {"a", "b"}},
                                     {1, "", {"A", ""}},
                                     {2, "", {"x"}},
                                     {0, "", {"start", "retry"}},
-                                    {3, "", {"Start", "Retry"}}});
+                                    {3, "", {"Start", "Retry"}},
+                                    {4, "", {"Begin", "Again"}},
+                                    {4, "", {"Go", ""}}});
     setting.Initialize();
     EXPECT_EQ(log.Count("[LanguageLoadingSetting] 启动相关配置未正确执行翻译"), 1);
     for (const auto& [langType, text, expected] :
@@ -216,7 +219,9 @@ TEST_F(Languages, TheLoadingViewsTextsTranslatePositionByPosition) {
                                                                                     {3, "a", "a"},
                                                                                     {1, "start", "A"},
                                                                                     {1, "retry", "retry"},
-                                                                                    {2, "start", "start"}})
+                                                                                    {2, "start", "start"},
+                                                                                    {4, "start", "Go"},
+                                                                                    {4, "retry", "retry"}})
         EXPECT_EQ(setting.ConvertToLang(langType, text), expected) << langType << " " << text;
 }
 
