@@ -232,6 +232,24 @@ TEST_F(Lifecycle, BatchesWarnOfTheirNumberAsTheyAreMadeAndOfTheGrowthOfTheirLink
     world.Build(Flat(1500));
     EXPECT_EQ(log.Count("[RGUINodeTreeBatcher]扩容！！！预设节点超过1024, "), 5);
     EXPECT_EQ(log.Count("预设节点超过1024, 1524/1424, 根节点："), 1);
+
+    // A clone reaches a link past a new batch's 1024 slots through the cache, whichever batch it wakes in: the grown
+    // one is busy with a creation spread over frames, so the clone's batch is one that never grew.
+    std::string filler;
+    for (int i = 0; i < 1100; ++i) filler += ",{}";
+    RGUINode* view = world.Build(Format(
+        R"({{"RectTransform": {{}}, "children": [{{"name": "list", "children": [{{"name": "cell",
+            "NameTable": {{"entries": {{"far": "/far"}}}}}}]}}{0}, {{"name": "far"}}]}})",
+        filler));
+    const int job = RGUIGameObjects::AsyncInstantiate(world.AddTemplate("big.prefab", Flat(120)),
+                                                      world.GetLayer()->transform, LoadPriority::Normal);
+    StepFrames(3);
+    RGUINode* list = view->FindChildNodeByPath("list");
+    RGUINode* clone = RGUIGameObjects::InstantiateNode(list->firstChild->GetGameObject(), list->transform);
+    EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(0), view->lastChild);
+    bool isError = false;
+    while (!RGUIGameObjects::TryGetAsyncInstantiateGameObject(job, isError) && !isError) StepFrames();
+    EXPECT_FALSE(isError);
 }
 
 TEST_F(Lifecycle, ASecondRequestPutsTheObjectAwayAgain) {
