@@ -34,7 +34,8 @@ int RGUIEntity::GetTreeId() const {
 }
 
 int RGUIEntity::GetComblockId() const {
-    return treeInfo ? treeInfo->nodes[linkId].comblockId : 0;
+    // A mesh particle names the template of its system but is no node of it.
+    return treeInfo && linkId >= 0 && linkId < treeInfo->GetNodeCount() ? treeInfo->nodes[linkId].comblockId : 0;
 }
 
 void RGUIEntity::CopyOnto(host::GameObject& copy) const {

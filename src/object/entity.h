@@ -60,7 +60,7 @@ public:
     std::string_view GetAssetName() const;
     int GetRguiDataId() const;
     int GetTreeId() const;
-    /// 0 without a template.
+    /// 0 without a place in a template.
     int GetComblockId() const;
 
     RGUINode* node = nullptr;

@@ -20,6 +20,7 @@
 #include "scene/index/scene_datas.h"
 #include "support/game/game.h"
 #include "support/kept_values.h"
+#include "support/log_capture.h"
 #include "support/section_table.h"
 #include "ui/text/emoji/emoji_markup.h"
 
@@ -149,6 +150,26 @@ TEST_F(Phases, BackgroundStepsRunOneAtATimeAndAsTheRoleNeeds) {
     EXPECT_EQ(game.Eval("heard"), "base nil late nil ");
     EXPECT_GT(server.CountRequests("game_attachres"), 0);
     EXPECT_EQ(server.CountRequests("game_baseres_xinshou"), 0);
+}
+
+TEST_F(Phases, ABackgroundStepFetchesTheContainerThatReplacesItsOwnAndSaysSo) {
+    for (const char* bundle : {"base", "spare"}) game.Write(Format("assets/{0}/a.txt", bundle), bundle);
+    game.Write("game.json", R"({"containers": {"lzmas/game_baseres_brotli": ["base"],
+                                               "lzmas/game_baseres_spare": ["spare"]}})");
+    game.Boot();
+    const LogCapture logs;
+    ASSERT_EQ(game.Run(R"(
+        LuaCall.SetOverrideLzmaName("lzmas/game_baseres_brotli", "lzmas/game_baseres_spare")
+        root:PreDownloadLuaBundles())"),
+              "");
+    ASSERT_TRUE(game.Await([&] { return StateOf(Step::GamebaseLzma) == WebGLLoader::State::LoadSucc; }));
+
+    EXPECT_GT(server.CountRequests("game_baseres_spare"), 0);
+    EXPECT_EQ(server.CountRequests("game_baseres_brotli"), 0);
+    EXPECT_EQ(logs.Count("[WebGLLoader] LoadLzmaAndLoadAB, 切换到另一个lzma: "
+                         "lzmas/game_baseres_brotli=>lzmas/game_baseres_spare",
+                         LogLevel::Error),
+              1);
 }
 
 TEST_F(Phases, TheTutorialSceneQueuesItsOwnStepsAndAnyOtherSceneItsBundle) {

@@ -917,6 +917,23 @@ TEST_F(MulMeshParticles, AnObjectWhoseNodeWasLostTakesItsNextRotationOnTheNewNod
     MulParticleMeshDataPool::Release(object);
 }
 
+TEST_F(MulMeshParticles, AnObjectNamesTheTemplateOfItsSystemButIsNoNodeOfIt) {
+    RGUIMulMeshRendererCPU& system = Play(1);
+    const RGUIEntity& source = *NodeRenderer().node->GetEntity();
+    ASSERT_GE(source.GetRguiDataId(), 0);
+    for (RGUIMulMeshParticle* object : ObjectsOf(system)) {
+        const RGUIEntity& entity = *object->GetNode()->GetEntity();
+        EXPECT_EQ(entity.GetAbName(), source.GetAbName());
+        EXPECT_EQ(entity.GetAssetName(), source.GetAssetName());
+        EXPECT_EQ(entity.GetRguiDataId(), source.GetRguiDataId());
+        EXPECT_EQ(entity.GetTreeId(), source.GetTreeId());
+        EXPECT_EQ(entity.goName, source.goName);
+        // It has no place in the template, and so no block of the file.
+        EXPECT_EQ(entity.linkId, -1);
+        EXPECT_EQ(entity.GetComblockId(), 0);
+    }
+}
+
 TEST_F(MulMeshParticles, TheSharedRootSurvivesSceneLoads) {
     Play(1).StopParticle();
     // A new root of a node made afresh, not one taken from the node pool, whose root survives loads itself.
