@@ -389,6 +389,18 @@ TEST_F(ActorsTest, TheScreenShareComesFromTheMainCameraAndTheBoundsFollowTheScal
     eye->GetGameObject()->Destroy();
 }
 
+TEST_F(ActorsTest, TheBoundExtentsAreTheLongestScaledExtentsOfAnyRenderer) {
+    RGUINode* trio = ui.Instantiate("trio");
+    auto* render = trio->GetCom<RGUIActorRender>();
+    // Each world box is scaled once more: (1, 3, 1) gives (1, 9, 1), longer than (2, 2, 2)'s (4, 4, 4) and than the
+    // unscaled (1, 1, 1), which comes first.
+    trio->FindChildNodeByPath("Body1")->transform->SetLocalScale({1, 3, 1});
+    trio->FindChildNodeByPath("Body2")->transform->SetLocalScale({2, 2, 2});
+    test::StepFrames(1);
+    EXPECT_THAT(render->GetBoundExtents(), test::IsNear(Vector3(1, 9, 1)));
+    RGUIGameObjects::Destroy(trio->GetGameObject());
+}
+
 TEST_F(ActorsTest, ATintAnAlphaAndAMainTextureGoIntoThePropertyBlocks) {
     RGUINode* actor = Spawn();
     auto* render = actor->GetCom<RGUIActorRender>();
