@@ -18,7 +18,7 @@ public:
         void Describe(Fields& f) {
             f.Float4Id("padding", paddingVecId, {}, fields::Width::Int);
             f.PairsId("cellSize", cellSize, {100, 100}, "spacing", spacing, {});
-            f.Enum("startCorner", startCorner, Corner::UpperLeft);
+            f.EnumOrAny("startCorner", startCorner, Corner::UpperLeft);
             f.Enum("startAxis", startAxis, Axis::Horizontal);
             f.Enum("childAlignment", childAlignment, TextAnchor::UpperLeft);
             f.Enum("constraint", constraint, Constraint::Flexible);
@@ -28,6 +28,7 @@ public:
         int paddingVecId = 0;
         Vector2 cellSize;
         Vector2 spacing;
+        /// Any byte: the layout takes its column as the value mod 2 and its row as the value div 2.
         Corner startCorner = Corner::UpperLeft;
         Axis startAxis = Axis::Horizontal;
         TextAnchor childAlignment = TextAnchor::UpperLeft;

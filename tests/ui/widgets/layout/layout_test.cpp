@@ -469,6 +469,23 @@ TEST(LayoutRecords, AFitModeBytePastTheLastFitsToThePreferredSize) {
     }
 }
 
+// Laid out by hand: length, padding id, cell size and spacing id, corner, axis, alignment, constraint, count. A corner
+// byte past the four is kept as it is, for the layout to count its column and row apart.
+TEST(LayoutRecords, AGridCornerBytePastTheFourIsReadAsItIs) {
+    pack::ByteWriter records;
+    for (const int corner : {3, 5, 255}) records.Int(14).Int(0).Int(0).Byte(corner).Byte(0).Byte(0).Byte(0).Short(1);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    file->float4Pool.emplace_back(100, 50, 10, 10);
+    RGUIGridLayoutGroupComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, 3, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 3);
+    EXPECT_EQ(ToUnderlying(pool.GetItem(0).startCorner), 3);
+    EXPECT_EQ(ToUnderlying(pool.GetItem(1).startCorner), 5);
+    EXPECT_EQ(ToUnderlying(pool.GetItem(2).startCorner), 255);
+}
+
 TEST(Layout, NestedGroupsWithAFitterSettleInOnePass) {
     Ui ui;
     RGUINode* column = ui.Show(R"({"RectTransform": {}, "DirectionLayoutGroup": {"isVertical": true, "spacing": 4},
