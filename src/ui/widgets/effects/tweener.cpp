@@ -51,15 +51,20 @@ void RGUITweener::Play() {
 }
 
 void RGUITweener::StartTween(const RGUITweenerItem& item, RGUINode& target) {
+    RGUIRectTransform& rect = *target.rectTransform;
+    const Vector2 end = rect.GetAnchoredPosition();
+    const Vector2 start = item.GetStart(end);
+    rect.SetAnchoredPosition(start);
     const auto run = [&]<class Com, class Value>(Com& com, auto set, Value from, Value to, host::Ease ease) {
-        std::invoke(set, com, from);
         tweenerList.emplace_back(RGUITweens::TweenValue(com, set, from, to, item.moveTime, {})->SetEase(ease));
     };
-    if (item.isAlpha)
-        run(*target.GetOrAddCom<RGUICanvasGroup>(), &RGUICanvasGroup::SetAlpha, 0.0f, 1.0f, item.alphaEase);
-    const auto move = [](RGUIRectTransform& rect, Vector2 position) { rect.SetAnchoredPosition(position); };
-    const Vector2 end = target.rectTransform->GetAnchoredPosition();
-    run(*target.rectTransform, move, item.GetStart(end), end, item.ease);
+    if (item.isAlpha) {
+        RGUICanvasGroup& group = *target.GetOrAddCom<RGUICanvasGroup>();
+        group.SetAlpha(0);
+        run(group, &RGUICanvasGroup::SetAlpha, 0.0f, 1.0f, item.alphaEase);
+    }
+    const auto move = [](RGUIRectTransform& moved, Vector2 position) { moved.SetAnchoredPosition(position); };
+    run(rect, move, start, end, item.ease);
 }
 
 void RGUITweener::KillTweens(bool complete) {
