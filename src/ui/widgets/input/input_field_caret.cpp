@@ -1,4 +1,5 @@
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
 
 #include "core/scheduling/scheduler.h"
 #include "host/input/input.h"
@@ -241,12 +242,11 @@ Routine RGUIInputField::CaretBlink() {
     caret.isVisible = true;
     co_await Wait::NextFrame();
     while (IsFocused() && options.caretBlinkRate > 0) {
-        // A blink is one period of showing and hiding: the caret shows while less than half of the current one has
-        // gone by. Doubling is exact, so this is the same as comparing with half a period.
-        const float periodSeconds = 1 / options.caretBlinkRate;
+        // A blink is one period, the caret shown for its first half and hidden for its second: counted in half
+        // periods from the cycle's start, the caret shows in the even ones.
         const float sinceCycleStart = host::Time::GetUnscaledTime() - caret.cycleStartTime;
-        const float intoBlink = std::fmod(sinceCycleStart, periodSeconds);
-        const bool isVisible = intoBlink * 2 < periodSeconds;
+        const auto halfPeriods = static_cast<int64_t>(sinceCycleStart * 2 * options.caretBlinkRate);
+        const bool isVisible = halfPeriods % 2 == 0;
         if (std::exchange(caret.isVisible, isVisible) != isVisible && !HasSelection()) SetVertexDirty();
         co_await Wait::NextFrame();
     }
