@@ -223,13 +223,15 @@ TEST_P(Transport, SendsABodyTooShortForItsIdAndLogsItsIdAsZero) {
 }
 
 TEST_P(Transport, DisconnectAbandonsAnAttemptToConnect) {
-    serve::GameServer game;
-    Run("connect({0}) client:Disconnect()", game.GetPort());
+    // A server that never answers the handshake keeps the attempt unfinished: one that answered could open the
+    // connection on the network thread before the script's disconnect, which then says goodbye to an open one.
+    serve::Listener silent(0, [](serve::Connection& connection) { connection.WaitForHangUp(); });
+    Run("connect({0}) client:Disconnect()", silent.GetPort());
     test::StepFramesFor(0.3);
     EXPECT_EQ(Eval("events"), IsWebSocket() ? "down " : "");
     EXPECT_EQ(log.Has("StatusCode: Normal, Reason: Normal Closure"), IsWebSocket());
     // A TCP attempt has no socket until its host name has resolved; a WebSocket's connection is made at once.
-    EXPECT_TRUE(log.Has(Format("Disconnect, ws://127.0.0.1:{0} {1}", game.GetPort(), IsWebSocket())));
+    EXPECT_TRUE(log.Has(Format("Disconnect, ws://127.0.0.1:{0} {1}", silent.GetPort(), IsWebSocket())));
 }
 
 TEST_P(Transport, ABrokenStreamEndsTheConnectionWithoutAPartialMessage) {
