@@ -136,8 +136,15 @@ TEST_F(Movers, TheGroundIsLookedForOnTheLayerNamedWalkableAsItIsNamedNow) {
     mover->SetPosition({0, 5, 0});
     const float height = Position().y;
     host::Layers::SetName(kFreeLayer, "");
-    host::Layers::SetName(walkable, "Walkable");
     EXPECT_NEAR(height, 0, 1e-4f);
+
+    // With no layer of that name, no layer is asked (a shift by the lookup's -1 would ask the last one), and the given
+    // height stays.
+    ground->FindChildNodeByPath("Flat")->GetGameObject()->SetLayer(host::Layers::kCount - 1);
+    mover->SetPosition({0, 5, 0});
+    const float unnamedHeight = Position().y;
+    host::Layers::SetName(walkable, "Walkable");
+    EXPECT_NEAR(unnamedHeight, 5, 1e-4f);
 }
 
 TEST_F(Movers, ShallowWaterKeepsItOnTheGroundAndDeepWaterFloatsIt) {
