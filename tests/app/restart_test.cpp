@@ -128,8 +128,8 @@ TEST(Restart, FromTheEntryScriptOrADownloadsCallback) {
     EXPECT_FALSE(WebGLLoadUtility::IsUseUIHighPriority());
 }
 
-/// A restart from the failure message, before any script ran, keeps the render objects' registries; one while the
-/// scripts run starts them afresh.
+/// A restart from the failure message, before any script ran, keeps the render objects' registries and tells no
+/// listener of a stop; one while the scripts run starts the registries afresh and tells the listeners once.
 TEST(Restart, TheRenderRegistriesAreResetOnlyAfterTheScriptsRan) {
     Game game;
     game.GetServer().AddFault({.match = "init-query", .status = 503});
@@ -137,13 +137,18 @@ TEST(Restart, TheRenderRegistriesAreResetOnlyAfterTheScriptsRan) {
     const Ref<RShader> first = RShaders::Find(RShaders::bootUIShaderName);
     ASSERT_TRUE(first);
     game.GetServer().ClearFaults();
+    int stopEvents = 0;
+    game.GetRoot().StopEvent.Add([&] { ++stopEvents; });
     game.Restart();
     EXPECT_EQ(RShaders::Find(RShaders::bootUIShaderName), first);
+    EXPECT_EQ(stopEvents, 0) << "no script was running";
 
+    game.GetRoot().StopEvent.Add([&] { ++stopEvents; });
     game.Restart();
     const Ref<RShader> next = RShaders::Find(RShaders::bootUIShaderName);
     EXPECT_TRUE(next);
     EXPECT_NE(next, first);
+    EXPECT_EQ(stopEvents, 1);
 }
 
 // Before its start a root has no loader and no scripts: a restart then has nothing to stop and leaves it as it is.

@@ -71,6 +71,17 @@ TEST(MaterialTable, APartOfAnotherKindIsPassedOverWhereverItPoints) {
     EXPECT_TRUE(log.Has("headCount数量不对，2"));
 }
 
+/// A head table of no entries, or of a count below that, is logged and reads nothing, whatever follows it.
+TEST(MaterialTable, AHeadCountBelowOneReadsNothing) {
+    for (const int headCount : {0, -1}) {
+        LogCapture log;
+        const Bytes section = ByteWriter().Int(headCount).Int(5).Int(0).Int(0).Int(1).ShortString("A").Take();
+        const MaterialTable table = Read(section);
+        EXPECT_TRUE(table.keywordsPools.empty()) << headCount;
+        EXPECT_TRUE(log.Has(Format("headCount数量不对，{0}", headCount))) << headCount;
+    }
+}
+
 /// The database laid out byte by byte as the format describes it, apart from the packer, three bytes into its stream:
 /// all nine parts, the misc materials' table entry before the records'.
 TEST(MaterialTable, ReadsAHandLaidDatabase) {

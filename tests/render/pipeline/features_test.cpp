@@ -554,6 +554,36 @@ TEST_F(ProjectorTest, CastsItsPictureUprightWithinTheBeam) {
     }
 }
 
+// The picture falls only on the layers that the projector does not ignore, and on the opaque renderers or, once it is
+// set so, on the transparent ones alone.
+TEST_F(ProjectorTest, CastsOnTheLayersItDoesNotIgnoreInTheQueueItIsSetTo) {
+    Start();
+    const Ref<host::Material> glass = Unlit(kWhite);
+    glass->SetRenderQueue(host::RenderQueue::kTransparent);
+    AddBox(Unlit(kWhite), {-1.5f, 0, 0.5f}, {1, 4, 1});
+    AddBox(Unlit(kWhite), {0, 0, 0.5f}, {1, 4, 1})->GetGameObject()->SetLayer(8);
+    AddBox(glass, {1.5f, 0, 0.5f}, {1, 4, 1});
+    const auto picture = MakeRef<host::Texture2D>(2, 2);
+    picture->Upload(BytesOf(std::array{kRed, kRed, kRed, kRed}));
+    host::Projector* projector = AddProjector("Qel/Projector/Decal", true);
+    projector->material->SetMainTexture(picture.Get());
+    projector->ignoreLayers = 1 << 8;
+    Projection projection;
+    projection.SetProjector(projector);
+    // After the transparent pass, which would otherwise cover what is cast on its renderers.
+    Features::Instance().AddFeature(&projection, CameraTagFlag::MainCamera, PassEvent::AfterRenderingTransparents);
+
+    for (const bool isTransparent : {false, true}) {
+        projection.SetIsInTransparent(isTransparent);
+        const host::Image image = Shoot();
+        const std::string what = isTransparent ? "transparent" : "opaque";
+        EXPECT_THAT(PixelAt(image, {-1.5f, 0, 0}), IsColor(isTransparent ? kWhite : kRed)) << what;
+        EXPECT_THAT(PixelAt(image, {0, 0, 0}), IsColor(kWhite)) << what << ": an ignored layer";
+        EXPECT_THAT(PixelAt(image, {1.5f, 0, 0}), IsColor(isTransparent ? kRed : kWhite)) << what;
+    }
+    Features::Instance().RemoveFeature(&projection);
+}
+
 // A feature may be given no projector, or one whose material has gone: either way it casts nothing and stays usable.
 TEST_F(ProjectorTest, CastsNothingWithoutAProjectorOrItsMaterial) {
     Start();

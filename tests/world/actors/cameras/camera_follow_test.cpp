@@ -120,6 +120,36 @@ TEST_F(Follow, AYawSwingFrom350To10GoesUpThrough360) {
     EXPECT_EQ(yaws.size(), 20u);
 }
 
+// A timed pitch swing and a timed zoom step towards their ends at their speeds and stop there. A pitch of 0 or below is
+// never taken, so a swing towards one stands still; each zoom step tells the distance's listener twice.
+TEST_F(Follow, TimedPitchSwingsAndZoomsStepToTheirEndsAndStop) {
+    follow->NeedSwipeX = true;
+    follow->NeedSwipeRotX = 33.5f;
+    follow->SwipeSpeedX = 1200;  // two degrees a frame
+    test::StepFrames(1);
+    EXPECT_NEAR(follow->GetAngle().x, 32, 1e-4f);
+    test::StepFrames(1);
+    EXPECT_EQ(follow->GetAngle().x, 33.5f);
+    EXPECT_FALSE(follow->NeedSwipeX);
+
+    follow->ChangeAngle(1, 0);
+    follow->NeedSwipeX = true;
+    follow->NeedSwipeRotX = -5;
+    test::StepFrames(3);
+    EXPECT_EQ(follow->GetAngle().x, 1);
+    EXPECT_TRUE(follow->NeedSwipeX);
+    follow->NeedSwipeX = false;
+
+    std::vector<float> heard;
+    follow->SetDistanceChangeCallback([&] { heard.push_back(follow->GetDistance()); });
+    follow->NeedSwipeDis = true;
+    follow->NeedSwipeDisValue = 13.5f;
+    follow->SwipeSpeedDis = 600;  // a unit a frame
+    test::StepFrames(3);
+    EXPECT_THAT(heard, testing::ElementsAre(13, 13, 13.5f, 13.5f));
+    EXPECT_FALSE(follow->NeedSwipeDis);
+}
+
 TEST_F(Follow, AtTheLeastPitchASwipeZoomsWhileThereIsRoomAndAPinchTellsTwice) {
     follow->ChangeAngle(10, 0);
     follow->SetDistance(10);
