@@ -9,6 +9,7 @@
 #include "scene/draw/plants_instance.h"
 #include "scene_draw_fixture.h"
 #include "support/graphics.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -190,6 +191,18 @@ TEST_F(Plants, ForwardPlantsWaitForTheTextureOfTheirKindsMaterial) {
     ASSERT_TRUE(game.Await([&] { return PlantsPart().IsEnable(); }));
     host::Camera& camera = MakeCamera();
     EXPECT_EQ(DrawnFrom(camera, {20, 5, -5}, {20, 0, 20}), 341);
+}
+
+// A run with the batch renderer closed never sets its buffer form, so the form stays what an earlier run in the process
+// chose. The forward passes read the uniform block whatever it is.
+TEST_F(Plants, ForwardPlantsReadTheirUniformBlockWhateverFormAnEarlierRunLeft) {
+    const KeptValues keep(RBatchCore::batchBufferType);
+    RBatchCore::batchBufferType = BatchBufferType::Texture;
+    const Vector2 corner[] = {{0, 0}};
+    Show("harbour_main", PlantsScene(1001, corner, 341), Road::Forward);
+    host::Camera& camera = MakeCamera();
+    const host::Image near = (DrawnFrom(camera, {20, 4, -2}, {20, 0, 20}), game.Screenshot());
+    EXPECT_GT(CountNear(near, kGrass), 2000);
 }
 
 // A material whose shader has none of the passes that plants are drawn with gets the negative pass. Its blocks are
