@@ -5,6 +5,8 @@
 #include "object/com_kinds.h"
 #include "object/data/datas.h"
 #include "object/entity.h"
+#include "render/batch/batch_core.h"
+#include "render/batch/batch_engine.h"
 #include "render/objects/texture_object.h"
 #include "ui/canvas/ui_math.h"
 
@@ -35,6 +37,9 @@ const HostComponentType* FindHostType(ComType kind) {
 void RGUICore::Initialize() {
     defaultWhiteTexture = RTextures::GetWhiteTexture();
     isLinearColorSpace = host::Graphics::GetActiveColorSpace() == host::ColorSpace::Linear;
+    // The batch renderer starts later and marks them again from its own settings; until then they follow its
+    // switches as they stand, which a restart keeps from the run before.
+    MarkExcludeComponentTypes(RBatchEngine::isUseRBatchDraw, RBatchCore::isStripRenderer);
 }
 
 void RGUICore::MarkExcludeComponentTypes(bool isUseRBatchDraw, bool isStripRenderer) {

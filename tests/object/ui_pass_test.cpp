@@ -10,6 +10,8 @@
 #include "object/execute_event.h"
 #include "object/probe.h"
 #include "object/signal.h"
+#include "render/batch/batch_core.h"
+#include "render/batch/batch_engine.h"
 #include "support/kept_values.h"
 #include "support/log_capture.h"
 #include "ui/canvas/rect_transform.h"
@@ -249,6 +251,17 @@ TEST(ComponentGroups, ExcludedKindsLeaveThePoolKey) {
     RGUICore::MarkExcludeComponentTypes(true, true);
     EXPECT_EQ(RGUICore::CalcComponentGroupIdExcludeUI(96), 1);
     EXPECT_EQ(RGUICore::GetComponentTypes(97, true).size(), 1u);
+
+    // The object engine's start marks them from the batch renderer's switches as they stand.
+    const KeptValues keep(RBatchEngine::isUseRBatchDraw, RBatchCore::isStripRenderer);
+    RGUICore::MarkExcludeComponentTypes(false, false);
+    RBatchEngine::isUseRBatchDraw = true;
+    RBatchCore::isStripRenderer = false;
+    RGUICore::Initialize();
+    EXPECT_EQ(RGUICore::GetExcludeComponentGroupId(), 48128);
+    RBatchEngine::isUseRBatchDraw = false;
+    RGUICore::Initialize();
+    EXPECT_EQ(RGUICore::GetExcludeComponentGroupId(), 0);
 }
 
 // Host types convert back to their kinds, and only those that objects are made with count as host components.

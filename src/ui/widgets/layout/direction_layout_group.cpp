@@ -20,14 +20,14 @@ void RGUIDirectionLayoutGroup::Release() {
 
 void RGUIDirectionLayoutGroup::OnCalcLayout() {
     CalcLayoutElementNodes();
-    CalcAlongAxis(1);
-    CalcAlongAxis(0);
+    CalcLayoutInputVertical();
+    CalcLayoutInputHorizontal();
 }
 
 void RGUIDirectionLayoutGroup::OnControlLayout() {
     DropFormerChildren();
-    SetChildrenAlongAxis(1);
-    SetChildrenAlongAxis(0);
+    SetLayoutVertical();
+    SetLayoutHorizontal();
 }
 
 void RGUIDirectionLayoutGroup::UpdateLayoutGroup() {

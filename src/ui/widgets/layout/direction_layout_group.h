@@ -69,6 +69,12 @@ public:
     /// Marks the layout changed, so that what the setters stored takes effect.
     void UpdateLayoutGroup();
 
+protected:
+    void CalcLayoutInputHorizontal() override { CalcAlongAxis(0); }
+    void CalcLayoutInputVertical() override { CalcAlongAxis(1); }
+    void SetLayoutHorizontal() override { SetChildrenAlongAxis(0); }
+    void SetLayoutVertical() override { SetChildrenAlongAxis(1); }
+
 private:
     bool IsMainAxis(int axis) const { return settings.isVertical == (axis == 1); }
     LayoutSize GetChildSizes(const RGUINode& child, int axis) const;

@@ -108,7 +108,8 @@ public:
         data.setStateTime = GPUSkinUtil::Time();
         data.animPosIndex = animPosIndex;
         data.boneTexSize = texSize;
-        data.boneTex = assets ? assets->animTex : nullptr;
+        // The shader reads the bones from a flat texture; a bundle may answer the name with another kind.
+        data.boneTex = assets ? dynamic_cast<RTexture2D*>(assets->animTex.Get()) : nullptr;
         data.animMode = GPUSkinAnimMode::SimpleLerp;
         data.timeScale0 = data.timeScale1 = 1;
         rguiPlayer->PlayCG(data, assets ? assets->animClip : nullptr);

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "host/animation/controller.h"
+#include "host/gfx/image.h"
 #include "host/scene/transform.h"
 #include "host/timeline/director.h"
 #include "object/entity.h"
@@ -713,6 +714,43 @@ TEST_F(Player, ACutSceneLoadsItsBoneTextureUnderTheDefaultMemoryTag) {
     ASSERT_TRUE(assets && assets->animTex);
     EXPECT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::GpuSkinTexture), 0);
     EXPECT_GT(RMemoryTracker::GetGraphicMemTag(MemoryTag::Default), 0);
+}
+
+// The shader reads the bones from a flat texture. A cube texture named as a replace clip's bone texture still comes
+// and is handed to the clip, but the character is played without a bone texture.
+TEST_F(Player, AReplaceClipWhoseBoneTextureIsACubeTexturePlaysWithoutOne) {
+    ui.Write("assets/skies/sky.png", AsText(host::EncodePng(host::Image(4, 24))));
+    ui.Write("assets/skies/sky.png.json", R"({"cubemap": true})");
+    ui.Write("assets/cg/cube.timeline.json",
+             Format(R"({{"tracks": [{{"name": "A", "type": "GPUSkinReplaceAnimTrack", "clips": [{{"start": 0,
+                 "duration": 2, "fields": {{"boneCount": "{0}", "isLooping": "true", "frameLength": "{1}",
+                 "animPosIndexSimple": "0", "texSizeSimple": "4,24"}}}}]}}]}})",
+                    SkinnedBar::kBoneCount, SkinnedBar::kFrameCount));
+    std::string character(kCharacter);
+    character.replace(character.find("\"Bar\""), 5, "\"A\"");
+    Boot(Format(R"({{"name": "Cube", "CGController": {{}},
+        "TimelineAssetAttach": {{"timeline": "cg/cube.timeline", "tracks": [{{"type": "GPUSkinReplaceTrack", "assets": [
+            {{"type": "GPUSkinAnimClip", "asset": "skins/bar_clips/swing"}},
+            {{"type": "GPUSkinAnimTex", "asset": "skies/sky.png"}}]}}], "bindings": ["A"]}},
+        "children": [{{"name": "Director", "PlayableDirector": {{}}}}, {0}]}})",
+                character));
+    auto* attach = ui.Get<RGUITimelineAssetAttach>();
+    ASSERT_NE(attach, nullptr);
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    auto* director = ui.Find("Director")->GetGameObject()->GetComponent<host::PlayableDirector>();
+    ASSERT_TRUE(director && director->GetPlayableAsset());
+    const host::TimelineClip& clip =
+        std::as_const(*director->GetPlayableAsset()->GetOutputs()[0].sourceObject).GetClips()[0];
+    const GPUSkinReplaceClipAssets* assets = RGUITimelineTracks::FindReplaceAssets(clip);
+    ASSERT_TRUE(assets);
+    EXPECT_TRUE(dynamic_cast<RCubemap*>(assets->animTex.Get()));
+
+    auto* player = ui.Find("A")->GetCom<RGUIGPUSkinPlayer>();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(ui.Await([&] { return player->GetCG().has_value(); }));
+    EXPECT_TRUE(player->GetCG()->animClip);
+    EXPECT_EQ(player->GetCG()->materialData.boneTex, nullptr);
+    EXPECT_EQ(player->GetCG()->materialData.boneTexSize, (std::array{4, 24}));
 }
 
 TEST_F(Player, TheAnimatorsStatesReachThePlayerWithTheirFades) {
