@@ -124,6 +124,21 @@ TEST_F(LuaBundles, FilesGoByBareNameAndAreServedOnceByEachBundle) {
     EXPECT_TRUE(Datas::LoadLuaBytes("lua/login_ab", "foo", true));
 }
 
+// The bundles are asked in one order, whatever order they came in: the tutorial comes right after the login bundle.
+TEST_F(LuaBundles, ANameThatFourBundlesHoldIsServedByEachInTurnTheTutorialFirst) {
+    content.Write("lua/login/login_strpool.lua", "")
+        .Write("lua/xinshou/xinshou_strpool.lua", "")
+        .Write("lua/misc/game_strpool.lua", "");
+    for (const std::string_view folder : {"xinshou", "gamecfg", "game", "misc"})
+        content.Write(Format("lua/{0}/common.lua", folder), "");
+    Start();
+    for (const std::string_view bundle : {"lua/misc_ab", "lua/game_ab", "lua/gamecfg_ab", "lua/xinshou_ab"})
+        ASSERT_TRUE(Load(bundle)) << bundle;
+    ASSERT_TRUE(Load("lua/login_ab"));
+    for (const std::string_view bundle : {"lua/xinshou_ab", "lua/gamecfg_ab", "lua/game_ab", "lua/misc_ab", "lua/c"})
+        EXPECT_EQ(loader.GetAbName("common"), bundle);
+}
+
 TEST_F(LuaBundles, OutsideBundleModeABundleGetsItsNamesButRunsNoStringPool) {
     content.Write("lua/login/login_strpool.lua", "").Write("lua/misc/game_strpool.lua", "gamePooled = true");
     Start();

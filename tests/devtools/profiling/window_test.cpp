@@ -125,6 +125,30 @@ TEST_F(ProfileWindowTest, ClickingTheFrameRateButtonUploadsItsGraphOnce) {
     EXPECT_NE(graph->find("Show{AvgFps:"), std::string::npos) << *graph;
 }
 
+TEST_F(ProfileWindowTest, AFailedUploadShowsItsReasonAndTheNextClickCollectsAgain) {
+    using State = ProfileWindow::ProfileState;
+    Boot();
+    Click(PointOf("Toggle"));
+    StepFrames(2);
+    StepSeconds(2.5);
+    // Every upload goes to the one report address.
+    game.GetServer().AddFault({.match = "game_id="});
+    RGUINode* fps = Buttons()[2];
+    Click(CentreOf(fps));
+    ASSERT_TRUE(game.Await([&] { return Console().starts_with("FpsProfile上传失败，原因："); })) << Console();
+    EXPECT_EQ(Window().FindItem("FpsProfile")->state, State::UploadFail);
+    EXPECT_EQ(LabelOf(fps), "开始FpsProfile");
+
+    game.GetServer().ClearFaults();
+    Click(CentreOf(fps));
+    EXPECT_EQ(Window().FindItem("FpsProfile")->state, State::Collect);
+    EXPECT_EQ(LabelOf(fps), "结束FpsProfile");
+    StepSeconds(2.5);
+    Click(CentreOf(fps));
+    ASSERT_TRUE(game.Await([&] { return Console() == "FpsProfile上传成功"; })) << Console();
+    EXPECT_EQ(Window().FindItem("FpsProfile")->state, State::None);
+}
+
 TEST_F(ProfileWindowTest, TheReportButtonAsksEveryRecorderAndUploadsOneCombinedReport) {
     Boot();
     Click(PointOf("Toggle"));

@@ -582,9 +582,11 @@ TEST_F(Animators, AToggleSetsItsAnimatorsBoolToItsState) {
             {"name": "On", "clip": "anims/ui/on.anim", "transitions": [
                 {"to": "Off", "conditions": [{"parameter": "lit", "mode": "IfNot"}]}]}]}]})");
     ui.Show(R"({"children": [
-        {"name": "Switch", "Image": {}, "Toggle": {"animator": "../Lamp", "animStateName": "lit"}},
+        {"name": "Switch", "Image": {},
+         "Toggle": {"animator": "../Lamp", "animStateName": "lit", "isToggleActiveEnabled": false}},
         {"name": "Lamp", "Animator": {"controller": "anims/ui/sail.controller"},
-         "children": [{"name": "Panel", "RectTransform": {"sizeDelta": [20, 20]}}]}]})");
+         "children": [{"name": "Panel", "RectTransform": {"sizeDelta": [20, 20]}}]},
+        {"name": "Group", "ToggleGroup": {}}]})");
     auto* toggle = ui.Get<RGUIToggle>("Switch");
     auto* animator = ui.Get<RGUIAnimator>("Lamp");
     RGUIToggle::InspectorInfo shown;
@@ -600,6 +602,13 @@ TEST_F(Animators, AToggleSetsItsAnimatorsBoolToItsState) {
     EXPECT_FALSE(animator->GetBool(std::string_view("lit")));
     StepSeconds(0.5);
     EXPECT_FLOAT_EQ(ui.Find("Lamp/Panel")->rectTransform->GetAnchoredPosition().x, 0);
+
+    // The bool takes the state that the group leaves: it does not let its last toggle go off.
+    toggle->SetIsOn(true, true);
+    toggle->SetToggleGroup(ui.Get<RGUIToggleGroup>("Group"), true);
+    toggle->SetIsOn(false, true);
+    EXPECT_TRUE(toggle->GetIsOn());
+    EXPECT_TRUE(animator->GetBool(std::string_view("lit")));
 }
 
 /// One controller and its clips play in the in-house animator, and in the host's, which the packer gives them too and
