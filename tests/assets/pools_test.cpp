@@ -31,6 +31,7 @@
 #include "support/allocations.h"
 #include "support/kept_values.h"
 #include "support/log_capture.h"
+#include "world/animation/gpuskin/clip_pools.h"
 
 namespace skiff::test {
 namespace {
@@ -464,6 +465,11 @@ TEST_F(Pools, TheUiClipPoolAnswersOnlyWithUiClips) {
     RGUIAnimationClipPools& clips = RGUIAnimationClipPools::Instance();
     EXPECT_FALSE(clips.TryGetOrLoadClip("meshes", names[0], LoadPriority::Sync, false));
     EXPECT_FALSE(clips.TryGetClip("meshes", names[0]));
+    // Nor does the pool of skinned characters' curve clips, which gives back the reference that the mesh cost it.
+    RGUIGPUSkinAnimationClipPools& curves = RGUIGPUSkinAnimationClipPools::Instance();
+    curves.TryLoadClip("meshes", names[0], LoadPriority::Sync, false, MemoryTag::Default);
+    EXPECT_FALSE(curves.TryGetData("meshes", names[0]));
+    EXPECT_FALSE(curves.TryGetData("meshes", names[0]));
 }
 
 TEST_F(Pools, HostAssetsGoOnlyUnderMemoryPressureAndUseLengthensTheirLife) {

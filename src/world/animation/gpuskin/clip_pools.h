@@ -17,8 +17,14 @@ public:
                      bool isRetryDownloadAgain, MemoryTag memoryTag) {
         return pools.TryLoadAsset(bundleName, assetName, loadPriority, isRetryDownloadAgain, memoryTag);
     }
+    /// None for an object that is not a curve clip, whose reference goes back at once: a bundle answers a name with
+    /// whatever it read under it first.
     GPUSkinAnimationClip* TryGetData(std::string_view bundleName, std::string_view assetName) {
-        return static_cast<GPUSkinAnimationClip*>(pools.TryGetAsset(bundleName, assetName));
+        RObject* object = pools.TryGetAsset(bundleName, assetName);
+        if (!object || object->GetObjectType() == RObjectType::GPUSkinAnimationClip)
+            return static_cast<GPUSkinAnimationClip*>(object);
+        pools.ReleaseAsset(bundleName, assetName);
+        return nullptr;
     }
     void ReleaseClip(std::string_view bundleName, std::string_view assetName) {
         pools.ReleaseAsset(bundleName, assetName);
