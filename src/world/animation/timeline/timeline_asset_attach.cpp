@@ -297,7 +297,10 @@ void RGUITimelineAssetAttach::ApplyReplaceClips(host::TrackAsset& track, const T
         }
         const AssetLoadItem& item = loadAssets[index];
         if (data.dataType == DataType::GPUSkinAnimClip) {
-            if (nextClip < clips.size()) assets[nextClip++].animClip = static_cast<GPUSkinAnimationClip*>(item.rasset);
+            // The item of these names may be a UI clip that another entry asked for.
+            const bool isCurveClip = item.rasset && item.rasset->GetObjectType() == RObjectType::GPUSkinAnimationClip;
+            if (nextClip < clips.size())
+                assets[nextClip++].animClip = isCurveClip ? static_cast<GPUSkinAnimationClip*>(item.rasset) : nullptr;
         } else if (data.dataType == DataType::GPUSkinAnimTex) {
             for (GPUSkinReplaceClipAssets& clipAssets : assets) clipAssets.animTex = item.texture;
         }

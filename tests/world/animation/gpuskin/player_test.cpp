@@ -693,6 +693,31 @@ TEST_F(Player, TwoCurveClipEntriesFillTheFirstTwoOfThreeReplaceClipsAndTheTextur
     EXPECT_EQ(assets[2]->animClip, nullptr) << "no third curve clip";
 }
 
+// A curve clip entry whose names another entry of the cut-scene loaded as a UI clip finds a UI clip there, which is no
+// curve clip: its replace clip gets none.
+TEST_F(Player, ACurveClipEntryThatNamesAUiClipFillsItsReplaceClipWithNone) {
+    ui.Write("assets/anims/ui/slide.anim.json", R"({"wrapMode": "Loop", "curves": [{"path": "Panel",
+        "component": "Orrin_RectTransform", "property": "m_AnchoredPosition_x", "keys": [[0, 0], [1, 10]]}]})");
+    ui.Write("assets/cg/mixed.timeline.json", R"({"tracks": [
+        {"name": "Caption", "type": "RAnimationTrack", "clips": [{"start": 0, "duration": 1}]},
+        {"name": "A", "type": "GPUSkinReplaceAnimTrack", "clips": [{"start": 0, "duration": 1}]}]})");
+    Boot(R"({"name": "Mixed", "CGController": {},
+        "TimelineAssetAttach": {"timeline": "cg/mixed.timeline", "tracks": [
+            {"type": "RAnimationTrack", "assets": [{"type": "RAnimationClip", "asset": "anims/ui/slide.anim"}]},
+            {"type": "GPUSkinReplaceTrack", "assets": [{"type": "GPUSkinAnimClip", "asset": "anims/ui/slide.anim"}]}]},
+        "children": [{"name": "Director", "PlayableDirector": {}}]})");
+    auto* attach = ui.Get<RGUITimelineAssetAttach>();
+    ASSERT_NE(attach, nullptr);
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    auto* director = ui.Find("Director")->GetGameObject()->GetComponent<host::PlayableDirector>();
+    ASSERT_TRUE(director && director->GetPlayableAsset());
+    const host::TimelineClip& clip =
+        std::as_const(*director->GetPlayableAsset()->GetOutputs()[1].sourceObject).GetClips()[0];
+    const GPUSkinReplaceClipAssets* assets = RGUITimelineTracks::FindReplaceAssets(clip);
+    ASSERT_TRUE(assets);
+    EXPECT_EQ(assets->animClip, nullptr);
+}
+
 // The bone texture counts against the memory tag of whoever loaded it first: a cut-scene loads its own as it loads its
 // clips, under the default tag.
 TEST_F(Player, ACutSceneLoadsItsBoneTextureUnderTheDefaultMemoryTag) {
