@@ -577,6 +577,32 @@ TEST_P(ArrayBinds, AMaterialBindsTheArraysOfWhatItDrawsWithAfterEveryChangeOfThe
     EXPECT_EQ(cmd->GetHostCmd()->GetCommandCount(), 0);
 }
 
+// A material's arrays for one pass are bound once a frame: a change to its textures later in the frame waits for the
+// next one, which looks again.
+TEST_P(ArrayBinds, AMaterialsArraysForAPassAreBoundOnceAFrame) {
+    Boot();
+    const Ref<RTexture2D> first = MakeSized(16), second = MakeSized(32);
+    RGUIRenderer& model = Add("a", {20, 20});
+    model.EnsureUseClonedMaterial();
+    StepFrames(1);
+    RBatchMaterial& material = model.batchData.batchMaterial;
+    const int pass = material.GetBatchForwardIndex(), arrayId = host::PropertyToId("rbatch_MainTex");
+    const auto cmd = RBatchCommandBuffer::Create("Test");
+    const auto bound = [&] {
+        cmd->Clear();
+        RBatchBindContext::BindMaterialBatchTextures(*cmd, material, pass);
+        cmd->Execute();
+        return host::ShaderGlobals::Get().GetTexture(arrayId);
+    };
+    RBatchBindContext::OnMonitorRender();
+    material.SetTexture(RBatchCore::mainTexID, first.Get());
+    EXPECT_EQ(bound(), ArrayOf(*first));
+    material.SetTexture(RBatchCore::mainTexID, second.Get());
+    EXPECT_EQ(bound(), ArrayOf(*first)) << "the same material and pass again in the frame";
+    RBatchBindContext::OnMonitorRender();
+    EXPECT_EQ(bound(), ArrayOf(*second)) << "the next frame";
+}
+
 // Each texture slot binds only what differs from what it bound last. A bind that is skipped is seen here by a value
 // put into the global behind the context's back, which then stays.
 TEST_P(ArrayBinds, ATextureSlotBindsOnlyWhatDiffersFromItsLastBind) {

@@ -68,6 +68,36 @@ void ShowHorizontalPages(Ui& ui, std::string_view scrollLinks = R"("content": "C
         kResourceUIBundle, scrollLinks));
 }
 
+// Pages 200 wide and 20 apart in a 300-unit window: the content's 880 units of travel put page k at 440 - 220 k.
+// Halfway between two pages the snap goes to the even one; a far snap covers the frame's share of its speed, a near
+// one lands.
+TEST(PageViewSnap, HalfwayBetweenPagesGoesToTheEvenOneAndAFarSnapCoversTheFramesShare) {
+    Ui ui({400, 400});
+    ShowHorizontalPages(ui);
+    ASSERT_EQ(ui.Run(R"(
+        Find('', 'PageViewSimpleDelegate').NumberOfCellsDel = function() return 5 end
+        Find('', 'PageView'):Reload(nil))"),
+              "");
+    StepSeconds(1);
+    RGUIRectTransform& content = *ui.Get<RGUIPageView>()->GetScrollContent();
+    RGUIScrollRect& scroll = *ui.Get<RGUIScrollRect>();
+    // The default snap speed, 10: a frame covers frame time × 10 of the way, and a snap within 0.3 units lands.
+    const float share = static_cast<float>(kFrameSeconds) * 10;
+    const struct {
+        float from;
+        float target;
+    } cases[] = {{-110, 0}, {-330, -440}, {220.2f, 220}};
+    for (const auto& [from, target] : cases) {
+        SCOPED_TRACE(from);
+        // The scroll rect's own drift, left from settling into its bounds, would add to the snap's step.
+        scroll.SetVelocity({});
+        content.SetAnchoredPosition({from, content.GetAnchoredPosition().y});
+        StepFrames();
+        const float expected = std::abs(target - from) > 0.3f ? from + (target - from) * share : target;
+        EXPECT_NEAR(content.GetAnchoredPosition().x, expected, 1e-3f);
+    }
+}
+
 TEST(PageViewJump, AJumpWithASpeedGlidesAcrossAndLandsWhereAJumpAtOnceDoes) {
     Ui ui({400, 400});
     ShowHorizontalPages(ui);
