@@ -53,6 +53,7 @@ protected:
             "MaterialAttach": {{"materials": [{{"renderer": "Body", "material": "plain.mat"}}], "triggered": []}},
             "children": [{{"name": "Body", "MeshFilter": {{}}, "MeshRenderer": {{}}}}]}})",
                                      kResourceUIBundle));
+        ui.Define("othermodel", R"({"name": "Other", "UI3DModel": {}})");
         // The canvas that a group canvas keeps above its models.
         ui.Define("cleardepth", R"({"name": "UIClearZDepth", "active": false, "Canvas": {}})");
         // A view over the whole screen, drawn above everything.
@@ -136,6 +137,29 @@ TEST_F(UI3DModelTest, ATakenRendererDrawsTransparentOnTheModelLayerAndGetsBothBa
     EXPECT_EQ(model->GetRendererCount(), 0);
     EXPECT_EQ(a->batchData.GetLayer(), WebGLBridge::GameLayers.Default);
     EXPECT_EQ(a->GetSharedMaterial()->GetRenderQueue(), 2000);
+}
+
+// Renderers that leave the model's subtree are let go at the next check: one that no model holds any more gets its
+// layer and material back, one that another model now holds is left as it is.
+TEST_F(UI3DModelTest, ARendererMovedOutGetsItsLayerAndMaterialBackAndOneMovedToAnotherModelOnlyLeaves) {
+    RGUINode* cards = AddToModel("cards");
+    test::StepFrames(3);
+    model->OnAddGameobject(cards->GetGameObject());
+    RGUIRenderer* a = RendererOf(cards, "A");
+    RGUIRenderer* c = RendererOf(cards, "C");
+    ASSERT_EQ(a->GetSharedMaterial()->GetRenderQueue(), 3000);
+
+    RGUINode* other = ui.Instantiate("othermodel", ui.GetStage());
+    cards->FindChildNodeByPath("A")->SetTransformParent(ui.GetStage(), true);
+    cards->FindChildNodeByPath("C")->SetTransformParent(other, true);
+    test::StepFrames(2);
+    EXPECT_EQ(model->GetRendererCount(), 1);
+    EXPECT_EQ(model->FindItem(a), nullptr);
+    EXPECT_EQ(model->FindItem(c), nullptr);
+    EXPECT_EQ(a->batchData.GetLayer(), WebGLBridge::GameLayers.Default);
+    EXPECT_EQ(a->GetSharedMaterial()->GetRenderQueue(), 2000);
+    EXPECT_EQ(c->batchData.GetLayer(), WebGLBridge::GameLayers.UI3D) << "the other model's to give back";
+    EXPECT_EQ(c->GetSharedMaterial()->GetRenderQueue(), 3000);
 }
 
 TEST_F(UI3DModelTest, AnAttachmentAddedWhileMeshesLoadStaysOffUntilTheyShow) {
