@@ -17,6 +17,7 @@
 #include "support/graphics.h"
 #include "support/kept_values.h"
 #include "ui/canvas/canvas.h"
+#include "ui/canvas/override_order.h"
 #include "ui/widgets/images/image_graphic.h"
 #include "world/actors/attach/game_object_attach.h"
 #include "world/actors/ui3d_model.h"
@@ -52,6 +53,9 @@ protected:
             "MaterialAttach": {{"materials": [{{"renderer": "Body", "material": "plain.mat"}}], "triggered": []}},
             "children": [{{"name": "Body", "MeshFilter": {{}}, "MeshRenderer": {{}}}}]}})",
                                      kResourceUIBundle));
+        ui.Define("othermodel", R"({"name": "Other", "UI3DModel": {}})");
+        // The canvas that a group canvas keeps above its models.
+        ui.Define("cleardepth", R"({"name": "UIClearZDepth", "active": false, "Canvas": {}})");
         // A view over the whole screen, drawn above everything.
         ui.Define("cover", R"({"name": "Cover", "Canvas": {"overrideSorting": true, "sortingOrder": 30000},
             "Image": {"color": "#0000ff"}, "RectTransform": {"sizeDelta": [720, 1280]}})");
@@ -101,6 +105,23 @@ TEST_F(UI3DModelTest, OrdersFollowTheRenderersOwnWithinTheGroupsWindow) {
     EXPECT_EQ(a->GetSortingOrder(), 1012);
 }
 
+// The group's clear-depth canvas, a direct child of the group canvas, is switched on and lifted above every order
+// that the group can deal to its models.
+TEST_F(UI3DModelTest, DealingOrdersLiftsTheGroupsClearDepthCanvasAboveTheWindow) {
+    RGUINode* clear = ui.Instantiate("cleardepth", ui.GetStage());
+    AddToModel("cards");
+    model->SetOverrideOrder(11, 60, 70);
+
+    const int groupOrder = ui.GetStage()->GetCom<RGUICanvas>()->GetSortingOrder();
+    const int interval = RGUIOverrideOrderGroupMgr::Instance().GetGroupCanvasOrderInterval();
+    ASSERT_GT(interval, 1);
+    EXPECT_TRUE(clear->GetGameObject()->GetActiveSelf());
+    const RGUICanvas* canvas = clear->GetCom<RGUICanvas>();
+    EXPECT_TRUE(canvas->GetOverrideSorting());
+    EXPECT_EQ(canvas->GetSortingOrder(), groupOrder + interval - 1);
+    EXPECT_GT(canvas->GetSortingOrder(), model->GetLogicSortingOrder());
+}
+
 TEST_F(UI3DModelTest, ATakenRendererDrawsTransparentOnTheModelLayerAndGetsBothBackWhenRemoved) {
     RGUINode* cards = AddToModel("cards");
     test::StepFrames(3);
@@ -116,6 +137,29 @@ TEST_F(UI3DModelTest, ATakenRendererDrawsTransparentOnTheModelLayerAndGetsBothBa
     EXPECT_EQ(model->GetRendererCount(), 0);
     EXPECT_EQ(a->batchData.GetLayer(), WebGLBridge::GameLayers.Default);
     EXPECT_EQ(a->GetSharedMaterial()->GetRenderQueue(), 2000);
+}
+
+// Renderers that leave the model's subtree are let go at the next check: one that no model holds any more gets its
+// layer and material back, one that another model now holds is left as it is.
+TEST_F(UI3DModelTest, ARendererMovedOutGetsItsLayerAndMaterialBackAndOneMovedToAnotherModelOnlyLeaves) {
+    RGUINode* cards = AddToModel("cards");
+    test::StepFrames(3);
+    model->OnAddGameobject(cards->GetGameObject());
+    RGUIRenderer* a = RendererOf(cards, "A");
+    RGUIRenderer* c = RendererOf(cards, "C");
+    ASSERT_EQ(a->GetSharedMaterial()->GetRenderQueue(), 3000);
+
+    RGUINode* other = ui.Instantiate("othermodel", ui.GetStage());
+    cards->FindChildNodeByPath("A")->SetTransformParent(ui.GetStage(), true);
+    cards->FindChildNodeByPath("C")->SetTransformParent(other, true);
+    test::StepFrames(2);
+    EXPECT_EQ(model->GetRendererCount(), 1);
+    EXPECT_EQ(model->FindItem(a), nullptr);
+    EXPECT_EQ(model->FindItem(c), nullptr);
+    EXPECT_EQ(a->batchData.GetLayer(), WebGLBridge::GameLayers.Default);
+    EXPECT_EQ(a->GetSharedMaterial()->GetRenderQueue(), 2000);
+    EXPECT_EQ(c->batchData.GetLayer(), WebGLBridge::GameLayers.UI3D) << "the other model's to give back";
+    EXPECT_EQ(c->GetSharedMaterial()->GetRenderQueue(), 3000);
 }
 
 TEST_F(UI3DModelTest, AnAttachmentAddedWhileMeshesLoadStaysOffUntilTheyShow) {
