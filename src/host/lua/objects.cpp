@@ -290,9 +290,10 @@ bool StandsFor(const Box& box, const ObjectView& view) {
 }
 
 int KeyOfEnum(const Runtime& runtime, const TypeInfo& type, ClassTables& tables) {
-    if (tables.enumKey) return *tables.enumKey;
     const State::Hooks& hooks = runtime.hooks;
-    tables.enumKey = hooks.enumKey ? hooks.enumKey(type.Name()).value_or(0) : 0;
+    if (!tables.enumKey) tables.enumKey = hooks.enumKey ? hooks.enumKey(type.Name()).value_or(0) : 0;
+    // The key is looked up once, but every value that crosses without one is told of: each is a script that was
+    // exported before its type was.
     if (tables.enumKey == 0 && !type.path && hooks.onUnknownEnum) hooks.onUnknownEnum(type.Name());
     return *tables.enumKey;
 }

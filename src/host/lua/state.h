@@ -37,7 +37,7 @@ public:
         std::function<bool()> wantsExceptionDetail;
         /// An enum type's key, asked once; the id of a value is the key plus the value.
         std::function<std::optional<int>(std::string_view typeName)> enumKey;
-        /// Told once of an enum type that crosses into Lua with neither a key nor a table.
+        /// Told of each value of an enum type that crosses into Lua with neither a key nor a table.
         std::function<void(std::string_view typeName)> onUnknownEnum;
     };
 

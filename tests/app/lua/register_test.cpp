@@ -465,7 +465,7 @@ TEST_F(LuaPromises, TheFrameworkSingletonsGiveTheirManagers) {
 
 SKIFF_ENUM(Unkeyed, int, Only);
 
-TEST(EnumKeys, AValueOfATypeWithoutAKeyIsReportedAndKeepsItsIdentity) {
+TEST(EnumKeys, EachValueOfATypeWithoutAKeyIsReportedAndKeepsItsIdentity) {
     test::LogCapture log;
     GameScript script;
     lua_State* const L = script.GetState().Raw();
@@ -473,7 +473,7 @@ TEST(EnumKeys, AValueOfATypeWithoutAKeyIsReportedAndKeepsItsIdentity) {
     lua::Push(L, Unkeyed::Only);
     EXPECT_TRUE(lua_rawequal(L, -1, -2));
     lua_pop(L, 2);
-    EXPECT_EQ(log.Count("无法获取枚举对应的key,请尝试重新导出Lua! "), 1);
+    EXPECT_EQ(log.Count("无法获取枚举对应的key,请尝试重新导出Lua! "), 2);
     EXPECT_TRUE(log.Has("Unkeyed"));
 }
 
