@@ -917,6 +917,18 @@ TEST_F(Models, AWarmUpListLaidOutByHandIsReadPastTheIdAndRoleLevelOfEachVariant)
         return count;
     };
     EXPECT_EQ(countWarmed(), 4);
+
+    // The time budget ends a frame before the count does: on the real clock the first variant takes longer than a
+    // nanosecond, and the next waits for the next frame.
+    ShaderWarmup::SetWarmupInfo("hand.asset", 1e-9f, 6);
+    ShaderWarmup::Initialize(*shaders);
+    host::Clock::UseReal();
+    ShaderWarmup::Update();
+    const int afterOneFrame = ShaderWarmup::GetWarmupCompleteCount();
+    ShaderWarmup::Update();
+    host::Clock::UseManual(kFrameSeconds);
+    EXPECT_EQ(afterOneFrame, 7);
+    EXPECT_EQ(ShaderWarmup::GetWarmupCompleteCount(), 8);
 }
 
 TEST_F(Models, ALineFromLuaFacesAMovingCameraWithItsCornersAndCaps) {

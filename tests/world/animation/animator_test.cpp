@@ -761,6 +761,22 @@ TEST_P(BothAnimators, TheStateRecordsNameIsTheStatesTheHostsEmptyAndNoneWithoutA
     EXPECT_EQ(neither.GetCurrStateName(0), "");
 }
 
+// A culling mode set from Lua is kept either way, and given only to a host animator that drives the node: in-house,
+// the disabled host animator keeps its own. Setting the kept mode again passes nothing on.
+TEST_P(BothAnimators, ACullingModeIsKeptAndReachesOnlyTheHostAnimatorThatDrivesTheNode) {
+    Spawn(ui.Find());
+    host::Animator* host = animator->GetAnimator();
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(ui.Run("Find('Walker', 'Animator').cullingMode = 2"), "");
+    EXPECT_EQ(ui.Eval("Find('Walker', 'Animator').cullingMode"), "2");
+    using enum host::AnimatorCullingMode;
+    EXPECT_EQ(host->GetCullingMode(), GetParam() ? CullCompletely : AlwaysAnimate);
+
+    host->SetCullingMode(CullUpdateTransforms);
+    ASSERT_EQ(ui.Run("Find('Walker', 'Animator').cullingMode = 2"), "");
+    EXPECT_EQ(host->GetCullingMode(), CullUpdateTransforms);
+}
+
 INSTANTIATE_TEST_SUITE_P(Animators, BothAnimators, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Host" : "InHouse"; });
 
