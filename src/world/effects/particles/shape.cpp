@@ -253,8 +253,10 @@ void Box(MulParticleSetting& setting, MulParticleShape& shape, SubParticleData& 
         GetMoveDirByPtchYaw(shape.GetTheta180Rad(JitteredDraw(setting, shape)), 0, direction);
     }
     if (shape.spherizeDirection > 0 && PlainDraw(setting, shape) <= shape.spherizeDirection) {
-        // From the centre through the point; the placing normalises it.
-        direction = position;
+        // From the centre through the point, of unit length before the matrices: left at the point's length, a small
+        // emitter would bring it below what normalising takes whole. A start at the very centre has none.
+        const float length = Magnitude(position);
+        direction = length > 0 ? position / length : Vector3();
     }
     Place(shape, particle, emitterPosRS, position, direction);
 }

@@ -311,12 +311,17 @@ TEST(ParticleShape, BoxDirectionsCanBeRandomOrSpherized) {
     ShapeFixture spherized(ShapeType::Box);
     spherized.shape.emitFrom = EmitFrom::Shell;
     spherized.shape.spherizeDirection = 1;
+    // On an emitter this small the point's own length, left in, would bring the direction below the least length
+    // that normalising takes whole, and the particle would start slower.
+    const Matrix4x4 tiny = Matrix4x4::Scale(Vector3::One() * 0.005f);
     for (int i = 0; i < 300; ++i) {
         const Vector3 direction = random.Emit().velocity;
         EXPECT_EQ(direction.z, 0);
         EXPECT_GE(direction.x, -1e-6f);
-        const SubParticleData& particle = spherized.Emit();
-        ExpectNear(particle.velocity, Normalized(particle.startPosition));
+        for (const Matrix4x4& emitter : {Matrix4x4::Identity(), tiny}) {
+            const SubParticleData& particle = spherized.Emit(emitter);
+            ExpectNear(particle.velocity, Normalized(particle.startPosition));
+        }
     }
 }
 
