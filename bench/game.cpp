@@ -6,9 +6,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 #include <utility>
@@ -156,6 +159,21 @@ double GetProcessorMilliseconds() {
         return 1000.0 * static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1000.0;
     };
     return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
+uintptr_t GetHeapTop() {
+    return reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().keepcost;
+}
+
+uintptr_t ReadyHeapGrowth(size_t bytes) {
+    // The free top is mapped up to the heap's end, which the client's reserve keeps well beyond it.
+    const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+    const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = (GetHeapTop() + pageSize - 1) & ~(pageSize - 1);
+    const uintptr_t readyEnd = std::min(start + bytes, end);
+    if (readyEnd > start && madvise(reinterpret_cast<void*>(start), readyEnd - start, MADV_POPULATE_WRITE) != 0)
+        throw std::runtime_error(Format("the heap's free top cannot be made resident: {0}", std::strerror(errno)));
+    return readyEnd;
 }
 
 void UsePlainHeap() {

@@ -2,7 +2,10 @@
 // textures of those it comes near are read from the disk cache, against reading the same bundles and uploading what
 // they hold. Our figure is the crossing less the same crossing again with everything in memory; each process that
 // crosses times the floor after its crossings, so that the two meet the same spell of the machine, on a heap given
-// back to the state of a plain program's: no free memory kept by the client's heap, and no huge pages.
+// back to the state of a plain program's: no free memory kept by the client's heap, and no huge pages. What the
+// crossing's loads keep grows the heap into its next huge page in some processes and not in others, as the start
+// leaves the top, and the system then takes up to 9 ms to find that page: the room it grows into is made resident
+// before it is timed.
 
 #include <filesystem>
 
@@ -37,6 +40,8 @@ constexpr int kMeshes = 400;
 constexpr int kTextures = 30;
 /// The loads that a crossing starts may end after its last frame; they count until then.
 constexpr int kMostFramesAfter = 6000;
+/// The heap's room for what a crossing from the disk cache keeps: it grows the heap by about 1.5 MB.
+constexpr size_t kCrossingHeapGrowth = 4 << 20;
 
 enum class Part { Fill, Ours };
 
@@ -137,8 +142,10 @@ double MeasureFloor() {
 /// process, one pass of the floor.
 double MeasurePart(Part part) {
     Boot();
+    if (part == Part::Fill) return Cross();
+    const uintptr_t readyEnd = ReadyHeapGrowth(kCrossingHeapGrowth);
     const double cold = Cross();
-    if (part == Part::Fill) return cold;
+    if (GetHeapTop() > readyEnd) throw std::runtime_error("the crossing grew the heap past the room readied for it");
     const int meshes = CountMeshes();
     RSceneEngine::GetFocusTransform()->SetPosition({kStart, 3, 0});
     for (int frame = 0; frame < 60; ++frame) host::Loop::Step();
