@@ -40,6 +40,7 @@
 #include "support/game/ui.h"
 #include "support/kept_values.h"
 #include "support/log_capture.h"
+#include "support/math_matchers.h"
 #include "support/section_table.h"
 #include "ui/canvas/canvas.h"
 #include "ui/canvas/graphic_mesh.h"
@@ -987,6 +988,36 @@ TEST_F(Models, ALineIsBuiltForTheCameraThatSeesItsLayerAlone) {
     const Vector3 extents = line->GetCom<RGUIMeshFilter>()->GetSharedMesh()->GetBounds().extents;
     EXPECT_NEAR(extents.x, 0.5f, 1e-4f);
     EXPECT_NEAR(extents.z, 0, 1e-4f);
+}
+
+TEST_F(Models, ALineKeepsToItsWorldPointsAndAnOrthographicCameraBringsItNearerByItsNearPlane) {
+    game.Write("assets/models/line.prefab.json", R"({"MeshFilter": {}, "MeshRenderer": {}, "LineRenderer": {},
+        "MaterialAttach": {"materials": [{"material": "plain.mat"}]}})");
+    Boot();
+    RGUINode* line = Spawn("line");
+    ASSERT_EQ(game.Run(R"(
+        local points = line:GetComponent(typeof(OrvelEngine.LineRenderer))
+        points.positionCount = 2
+        points:SetPosition(0, Vector3.New(1, -1, 0)); points:SetPosition(1, Vector3.New(1, 1, 0))
+    )"),
+              "");
+    const auto center = [&] {
+        StepFrames(2);
+        return line->GetCom<RGUIMeshFilter>()->GetSharedMesh()->GetBounds().center;
+    };
+    EXPECT_THAT(center(), IsNear(Vector3(1, 0, 0)));
+    // The points are in the world: a node that moves takes its ribbon the other way, in its own space.
+    ASSERT_EQ(game.Run("line.transform.position = Vector3.New(3, 0, 0)"), "");
+    EXPECT_THAT(center(), IsNear(Vector3(-2, 0, 0)));
+    // Seen flat, the ribbon comes its near-plane distance towards the eye, which looks along z. A new projection alone
+    // does not have the line built again: the eye's move does.
+    ASSERT_EQ(game.Run(R"(
+        local camera = eye:GetComponent(typeof(OrvelEngine.Camera))
+        camera.orthographic = true; camera.nearClipPlane = 2
+        eye.transform.position = Vector3.New(0, 0, -10.5)
+    )"),
+              "");
+    EXPECT_THAT(center(), IsNear(Vector3(-2, 0, -2)));
 }
 
 TEST_F(Models, ALineGivesItsVertexListBackToTheSharedPoolWhenItGoes) {
