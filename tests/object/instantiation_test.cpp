@@ -187,6 +187,25 @@ TEST_F(Instantiation, GivingUpAtAnyPointLeavesNothingBehind) {
     }
 }
 
+TEST_F(Instantiation, ASwitchedOffPartOfATemplateBuiltOverFramesSleepsUntilItIsSwitchedOn) {
+    const std::string off = Probed("off", {Probed("under")}, R"("active": false,)");
+    Watch(Start(world.AddTemplate("panel.prefab", Probed("root", {off, Probed("on")}))));
+    ASSERT_TRUE(built);
+    EXPECT_EQ(Heard("awake enable"), "awake:root awake:on enable:root enable:on");
+    RGUINode* asleep = built->firstChild;
+    RGUINode* under = asleep->firstChild;
+    // Only the object whose record is switched off is off; what hangs under it is off through it alone.
+    EXPECT_FALSE(asleep->GetGameObject()->GetActiveSelf());
+    EXPECT_TRUE(under->GetGameObject()->GetActiveSelf());
+    EXPECT_EQ(asleep->activeState, ActiveState::UnAwake);
+    EXPECT_EQ(under->activeState, ActiveState::UnAwake);
+
+    // Each wakes and is switched on in one go, parent first.
+    asleep->SetGoActive(true);
+    EXPECT_EQ(Heard("awake enable"), "awake:off enable:off awake:under enable:under");
+    EXPECT_EQ(under->activeState, ActiveState::Enable);
+}
+
 TEST_F(Instantiation, TheRootCanBeHadBeforeTheRest) {
     const auto job = Objects::AsyncInstantiateAndGetRootNode(
         world.AddTemplate("cell.prefab", Probed("a", {Probed("b")})), world.GetLayer()->transform, LoadPriority::Low);

@@ -67,8 +67,8 @@ bool RGUINodeCreater::IsRootDestroyed() const {
 RGUINode* RGUINodeCreater::GetAndUseRootNode() {
     if (!IsCanUse()) return nullptr;
     RGUINode* root = cacheTempNodes[0];
-    createState = CreateState::CreateEndAndUse;
     OnCreateComplete();
+    createState = CreateState::CreateEndAndUse;
     return root;
 }
 

@@ -241,6 +241,8 @@ private:
         Vector2 lastScrollRectVelocity;
 
         // The middle copy of a looping list, and the positions beyond which it jumps back into it.
+        int _loopFirstCellIndex = 0;
+        int _loopLastCellIndex = 0;
         float _loopFirstScrollPosition = 0;
         float _loopLastScrollPosition = 0;
         float _loopFirstJumpTrigger = 0;

@@ -29,14 +29,16 @@ void RGUIRecyclingScroller::_Resize(bool keepPosition, bool isReloadData) {
     const float total = _AddCellViewSizes();
     if (!IsBuilt()) return;
 
-    int loopFirstCellIndex = 0;
+    state._loopFirstCellIndex = 0;
+    state._loopLastCellIndex = -1;
     if (settings.loop && _cellViewSizeArray.Count > 0) {
         const int count = _cellViewSizeArray.Count;
         if (total > 0 && total < viewSize) {
             _DuplicateCellViewSizes(CeilToInt(std::min<float>(viewSize / total, kMaxCellsToFillView / count)), count);
         }
-        loopFirstCellIndex = _cellViewSizeArray.Count;
-        _DuplicateCellViewSizes(2, loopFirstCellIndex);
+        state._loopFirstCellIndex = _cellViewSizeArray.Count;
+        state._loopLastCellIndex = 2 * state._loopFirstCellIndex - 1;
+        _DuplicateCellViewSizes(2, state._loopFirstCellIndex);
     }
     _CalculateCellViewOffsets();
 
@@ -47,9 +49,9 @@ void RGUIRecyclingScroller::_Resize(bool keepPosition, bool isReloadData) {
     if (settings.loop) {
         using enum CellViewPositionEnum;
         const float halfGap = settings.spacing * 0.5f;
-        state._loopFirstScrollPosition = GetScrollPositionForCellViewIndex(loopFirstCellIndex, Before) + halfGap;
+        state._loopFirstScrollPosition = GetScrollPositionForCellViewIndex(state._loopFirstCellIndex, Before) + halfGap;
         state._loopLastScrollPosition =
-            GetScrollPositionForCellViewIndex(2 * loopFirstCellIndex - 1, After) - viewSize + halfGap;
+            GetScrollPositionForCellViewIndex(state._loopLastCellIndex, After) - viewSize + halfGap;
         state._loopFirstJumpTrigger = state._loopFirstScrollPosition - viewSize;
         state._loopLastJumpTrigger = state._loopLastScrollPosition + viewSize;
     }
