@@ -1007,6 +1007,19 @@ TEST_F(CanvasMath, ARendererSwitchedOffLeavesItsCanvasThoughItsGraphicStaysOn) {
     EXPECT_TRUE(isListed());
 }
 
+// The graphic of a node going inactive culls its renderer at once, while the canvas no longer syncs it. A culling
+// that was still waiting for the sync has to reach the draw then too, although the value is the one already stored.
+TEST_F(CanvasMath, ARendererCulledJustBeforeItsNodeGoesInactiveIsNotDrawn) {
+    ui.Show(R"({"RectTransform": {"stretch": true}})");
+    Quads& square = AddSquare({0, 0}, kRed);
+    StepFrames();
+    ASSERT_THAT(ColorAt({}), IsColor(kRed));
+    square.GetCanvasRenderer()->SetCull(true);
+    square.node->SetGoActive(false);
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), testing::Not(IsColor(kRed)));
+}
+
 TEST_F(CanvasMath, ACanvasBringsItsRenderersUpToDateEachTimeItIsForcedOff) {
     ui.Show(R"({"RectTransform": {"stretch": true}})");
     Quads& square = AddSquare({0, 0});
