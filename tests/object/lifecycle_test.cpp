@@ -6,6 +6,7 @@
 #include "host/animation/animator.h"
 #include "host/particles/particle_system.h"
 #include "host/render/camera.h"
+#include "host/render/light.h"
 #include "host/render/renderer.h"
 #include "loading/cache/memory_pressure.h"
 #include "object/com_block.h"
@@ -674,6 +675,33 @@ TEST_F(Lifecycle, HostComponentsWithoutAKindAreFoundOnTheSceneObjectsBelow) {
     EXPECT_THAT(root->GetAnimationsInChildren(false), ElementsAre(animation));
     EXPECT_THAT(d->GetAnimationsInChildren(true), IsEmpty());
     EXPECT_THAT(b->GetAnimatorsInChildren(true), IsEmpty());
+}
+
+// A kind that a host component stands behind is looked up by the host's own walk, over active scene objects unless
+// asked otherwise; a kind of the UI has none. A node switched off by force stays off whatever it is asked.
+TEST_F(Lifecycle, HostComponentsOfAKindAreFoundUpAndDownTheSceneObjects) {
+    using ::testing::ElementsAre;
+    RGUINode* root = world.Build(Probed("a", {Probed("b", {Probed("c")}), Probed("d")}));
+    RGUINode* b = root->FindChildNodeByName("b", false);
+    RGUINode* c = root->FindChildNodeByPath("b/c");
+    RGUINode* d = root->FindChildNodeByName("d", false);
+    host::Light* above = root->GetGameObject()->AddComponent<host::Light>();
+    host::Light* below = c->GetGameObject()->AddComponent<host::Light>();
+    b->SetGoActive(false);
+    EXPECT_EQ(c->GetComponentInParent(ComType::Light, true), below);
+    EXPECT_EQ(c->GetComponentInParent(ComType::Light, false), above);
+    EXPECT_EQ(b->GetComponentInChildren(ComType::Light, true), below);
+    EXPECT_EQ(b->GetComponentInChildren(ComType::Light, false), nullptr);
+    EXPECT_THAT(root->GetComponentsInChildren(ComType::Light, true), ElementsAre(above, below));
+    EXPECT_THAT(root->GetComponentsInChildren(ComType::Light, false), ElementsAre(above));
+    EXPECT_EQ(c->GetComponentInParent(ComType::Canvas, true), nullptr);
+
+    d->SetForceActiveOff(true);
+    d->SetGoActive(true);
+    EXPECT_FALSE(d->GetGameObject()->GetActiveSelf());
+    d->SetForceActiveOff(false);
+    d->SetGoActive(true);
+    EXPECT_TRUE(d->GetGameObject()->GetActiveSelf());
 }
 
 TEST_F(Lifecycle, RunnersTakeChangesFromInsideAPass) {

@@ -65,6 +65,22 @@ TEST_P(Masks, AMaskAddedAboveWhatIsDrawnClipsIt) {
     ExpectAt({25, 25}, kGreen, "Content");
 }
 
+// A graphic that is not maskable keeps out of the rect masks above it, in the picture and for the pointer.
+TEST_P(Masks, ARectMaskLeavesAGraphicThatIsNotMaskableWhole) {
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Kept", "RectTransform": {"sizeDelta": [10, 400], "anchoredPosition": [-20, 0]}},
+        {"name": "Clipped", "RectTransform": {"sizeDelta": [10, 400], "anchoredPosition": [20, 0]}}]})");
+    Paint("Kept", kRed).maskable = false;
+    Paint("Clipped", kGreen);
+    StepFrames();
+    ui.Find()->GetOrAddCom<RGUIRectMask2D>();
+    StepFrames(2);
+    ExpectAt({-20, 0}, kRed, "Kept");
+    ExpectAt({20, 0}, kGreen, "Clipped");
+    ExpectAt({-20, 100}, kRed, "Kept");
+    ExpectAt({20, 100}, kBlack, "");
+}
+
 TEST_P(Masks, EveryDrawOfAMovedMaskFollowsIt) {
     ui.Show(R"({"RectTransform": {}, "children": [
         {"name": "Outer", "Mask": {}, "children": [{"name": "Content", "RectTransform": {"sizeDelta": [400, 400]}}]}]})");
