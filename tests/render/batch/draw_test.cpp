@@ -707,6 +707,27 @@ TEST_F(BatchStage, AnUnloadedTextureOfClonesAndAClonesOwnTextureAreDrawnInTheNex
     EXPECT_THAT(PixelAt(host::Graphics::ReadPixels(), PlaceOf(2)), IsColor(kBlue));
 }
 
+// In the forms where neighbours share one range of texture-index rows, a renderer whose slices have just been brought
+// up to date writes rows of its own rather than take those that the renderer before it wrote from the old slices.
+TEST_P(BatchForms, AClonesNewTextureIsDrawnInTheFrameOfItsChange) {
+    ui.Set("batchBufferType", GetParam());
+    Boot();
+    Material("a")->SetMainTexture(MakeTexture(kRed).Get());
+    std::vector<RGUIRenderer*> renderers;
+    for (int i = 0; i < 4; ++i) {
+        RGUIRenderer& renderer = Add("a", PlaceOf(i));
+        renderer.EnsureUseClonedMaterial();
+        renderers.push_back(&renderer);
+    }
+    StepFrames(2);
+    ASSERT_THAT(PixelAt(host::Graphics::ReadPixels(), PlaceOf(2)), IsColor(kRed));
+
+    const Ref<RTexture2D> blue = MakeTexture(kBlue);
+    renderers[2]->GetMaterial()->SetMainTexture(blue.Get());
+    DrawFrame();
+    EXPECT_THAT(PixelAt(host::Graphics::ReadPixels(), PlaceOf(2)), IsColor(kBlue));
+}
+
 // A batch material learns that its material has no texture change to tell from the count of changes, without reading
 // the material, so each way that a material comes to have one must reach it, once, whatever other materials do.
 TEST_F(BatchStage, ABatchMaterialHearsEachTextureChangeOfItsMaterialOnce) {
