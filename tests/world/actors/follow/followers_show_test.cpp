@@ -152,6 +152,17 @@ TEST_F(Followers, AFollowTargetStandsStillWhileItsTargetIsBehindTheCamera) {
                 testing::FloatNear(screen.x, 1));
 }
 
+TEST_F(Followers, AFollowTargetFixedVisibleFollowsItsTargetBehindTheCameraToo) {
+    const auto placed = [&] { return ui.Find("Quick")->transform->GetPosition(); };
+    ui.Get<RGUIUIFollowTarget>("Quick")->SetIsFixVisible(true);
+    hero->SetPosition({1, 0, 5});
+    test::StepFrames(2);
+    const Vector3 inFront = placed();
+    hero->SetPosition({1, 0, -5});
+    test::StepFrames(2);
+    EXPECT_NE(placed(), inFront);
+}
+
 TEST_F(Followers, AFollowTargetLeavesAPositionThatALayoutDrivesWhereTheLayoutPutsIt) {
     RGUIRectTransform* rect = ui.Find("Quick")->rectTransform;
     const auto placed = [&] { return ui.Find("Quick")->transform->GetPosition(); };
