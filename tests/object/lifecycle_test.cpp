@@ -174,9 +174,10 @@ TEST_F(Lifecycle, ThroughLongFramesADesktopReleasesAThousandNodesAFrame) {
     ASSERT_TRUE(SRPTime::GetIsExceptionDeltaTime());
     for (const auto& [isMobile, released] : {std::pair(false, 1000), std::pair(true, 8)}) {
         SystemInfos::SetIsMobileDevice(isMobile);
-        Destroy(world.Build(Flat(1100)));
+        // Two templates, so that no batch grows past its usual size and stays grown in the pool.
+        for (int i = 0; i < 2; ++i) Destroy(world.Build(Flat(600)));
         StepFrames();
-        EXPECT_EQ(RGUINodeTree::GetWaitReleaseNodeCount(), 1100 - released) << isMobile;
+        EXPECT_EQ(RGUINodeTree::GetWaitReleaseNodeCount(), 1200 - released) << isMobile;
         world.Drain();
     }
     host::Clock::UseManual(kFrameSeconds);
