@@ -2,8 +2,11 @@
 
 #include <map>
 
+#include "core/scheduling/frame_time.h"
+#include "core/system_infos.h"
 #include "host/animation/animation.h"
 #include "host/animation/animator.h"
+#include "host/loop/time.h"
 #include "host/particles/particle_system.h"
 #include "host/render/camera.h"
 #include "host/render/light.h"
@@ -159,6 +162,27 @@ TEST_F(Lifecycle, ReleaseIsBudgetedAndDeepestFirst) {
     StepFrames(11);
     EXPECT_EQ(RGUINodeTree::GetWaitReleaseNodeCount(), 4);
     EXPECT_EQ(RGUIGameObjectPool::GetWaitBackPoolGoCount(), 12 * (8 - 5));
+}
+
+// Once frames are long anyway, a desktop gives back nearly all its destroyed nodes at once; a phone keeps to what its
+// memory allows.
+TEST_F(Lifecycle, ThroughLongFramesADesktopReleasesAThousandNodesAFrame) {
+    const KeptValues keep(WebGLMemory::memoryCapacity, SystemInfos::s_IsMobileDevice);
+    WebGLMemory::memoryCapacity = MemoryCapacity::Big;
+    world.Restart();
+    host::Clock::UseManual(0.25);
+    StepFrames(181);
+    ASSERT_TRUE(SRPTime::GetIsExceptionDeltaTime());
+    for (const auto& [isMobile, released] : {std::pair(false, 1000), std::pair(true, 8)}) {
+        SystemInfos::SetIsMobileDevice(isMobile);
+        // Two templates, so that no batch grows past its usual size and stays grown in the pool.
+        for (int i = 0; i < 2; ++i) Destroy(world.Build(Flat(600)));
+        StepFrames();
+        EXPECT_EQ(RGUINodeTree::GetWaitReleaseNodeCount(), 1200 - released) << isMobile;
+        world.Drain();
+    }
+    host::Clock::UseManual(kFrameSeconds);
+    world.Restart();
 }
 
 TEST_F(Lifecycle, FateFollowsTheParentUntilTheFlush) {

@@ -349,6 +349,41 @@ TEST_F(MemoryBudget, TheReportCountsTheBuffersThatExistByTheirLastType) {
     Buffers::Release(kept, Buffers::DestroyType::Delay);
 }
 
+/// The fixed bundle size is only ever raised, and the report ends with the buffers in use and, apart, those kept for
+/// reuse with the way each is to go.
+TEST_F(MemoryBudget, TheBundleSizeOnlyGrowsAndTheReportListsTheBuffersInUseAndThoseKept) {
+    using Buffers = WebGLSharedBuffers;
+    WebGLProfiles::OpenProfile();
+    WebGLProfiles::GetProfile<WebGLMemoryProfile>().Start();
+    const int size = Buffers::GetBufferSize(Buffers::BufferSizeType::AssetBundle);
+    Buffers::SetBufferSize(Buffers::BufferSizeType::AssetBundle, 500000);
+    EXPECT_EQ(Buffers::GetBufferSize(Buffers::BufferSizeType::AssetBundle), size);
+
+    const auto used = Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, "used");
+    const auto kept = Buffers::Allocate(Buffers::BufferSizeType::AssetBundle, "kept");
+    Buffers::Release(kept, Buffers::DestroyType::Delay);
+    // Reuse goes by the exact size: one byte short of the kept buffer makes another.
+    const auto image = Buffers::Allocate(size - 1, "image");
+    EXPECT_NE(image, kept);
+
+    const std::string content = Buffers::GetLogContent();
+    EXPECT_THAT(content, ::testing::HasSubstr("【设置】 sizeType=AssetBundle, size=0m\n"));
+    const std::size_t inUse = content.rfind("\n正在使用:\n"), inPool = content.rfind("\n池中但未释放:\n");
+    ASSERT_NE(inUse, std::string::npos);
+    ASSERT_NE(inPool, std::string::npos);
+    const std::string usedLine = Format("\nid={0}, used, {1}m\n", used->bufferId, size / kMiB);
+    const std::string imageLine = Format("\nid={0}, image, {1}m\n", image->bufferId, (size - 1) / kMiB);
+    const std::string keptLine = Format("\nid={0}, kept, {1}m, Delay\n", kept->bufferId, size / kMiB);
+    for (const std::string& line : {usedLine, imageLine}) {
+        const std::size_t at = content.find(line, inUse);
+        EXPECT_TRUE(at != std::string::npos && at < inPool) << line;
+    }
+    EXPECT_NE(content.find(keptLine, inPool), std::string::npos) << content.substr(inUse);
+
+    Buffers::Release(image, Buffers::DestroyType::Immediate);
+    Buffers::Release(used, Buffers::DestroyType::Delay);
+}
+
 /// The sweep looks at one buffer a frame and goes on where it was after a game stop, since the buffers outlive it.
 TEST_F(MemoryBudget, TheSweepOfDelayedBuffersGoesOnAcrossAStart) {
     using Buffers = WebGLSharedBuffers;

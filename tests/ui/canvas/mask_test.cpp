@@ -195,6 +195,27 @@ TEST_F(MaskMaterials, ARectMaskTakesNoPointerInItsOwnPadding) {
     EXPECT_EQ(ui.HitAt({140, 120}), "Mask");
 }
 
+// A padding that moves the clip rect off the mask's own rect leaves nothing to show, and the content is culled. A mask
+// whose rect did not change hands nothing down again, so nothing below it is marked for the next pass.
+TEST_F(MaskMaterials, ARectMaskPaddedOffItsRectCullsItsContentAndAnUnchangedOneMarksNothing) {
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Mask", "RectMask2D": {}, "RectTransform": {"sizeDelta": [100, 50]},
+         "children": [{"name": "Content", "RectTransform": {"sizeDelta": [400, 400]}}]}]})");
+    Paint("Mask/Content");
+    StepFrames(2);
+    RGUIRectMask2D& mask = *ui.Get<RGUIRectMask2D>("Mask");
+    RGUINode& content = *ui.Find("Mask/Content");
+    ASSERT_FALSE(content.canvasRenderer->GetCull());
+    mask.PerformClipping();
+    EXPECT_FALSE(content.HasFlag(RGUINodeFlag::Dirty));
+
+    mask.padding = {200, 0, -200, 0};
+    StepFrames(2);
+    EXPECT_EQ(mask.GetClipRect(), Rect());
+    EXPECT_TRUE(content.canvasRenderer->GetCull());
+    EXPECT_FALSE(content.HasFlag(RGUINodeFlag::RectMas2DVaildRect));
+}
+
 TEST_F(MaskMaterials, VariantsAreSharedAndCounted) {
     ui.Show("{}");
     RMaterial* base = RGUICore::defaultMaskMaterial.Get();

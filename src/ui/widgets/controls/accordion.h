@@ -14,7 +14,7 @@ public:
         static constexpr std::string_view kPoolName = "RGUIAccordionComDataPool";
         template <class Fields>
         void Describe(Fields& f) {
-            f.Enum("transition", transitionType, Transition::Instant);
+            f.EnumOrAny("transition", transitionType, Transition::Instant);
             f.Float("duration", transitionDuration, 0.3f);
         }
 

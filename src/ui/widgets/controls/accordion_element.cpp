@@ -72,13 +72,15 @@ void RGUIAccordionElement::Release() {
 
 void RGUIAccordionElement::OnValueChanged(bool state) {
     if (!content) return;
-    if (accordion && accordion->GetTransitionType() == RGUIAccordion::Transition::Tween) {
+    const auto transition = accordion ? accordion->GetTransitionType() : RGUIAccordion::Transition::Instant;
+    if (transition == RGUIAccordion::Transition::Tween) {
         animation = Animation{accordion->GetTransitionDuration(), host::Time::GetFrameCount()};
         if (GetIsOn()) content->node->SetGoActive(true);
-    } else {
+    } else if (transition == RGUIAccordion::Transition::Instant) {
         content->node->SetGoActive(state);
         content->SetPreferredHeight(state ? kNaturalHeight : 0);
     }
+    // Any other transition leaves the section as it is.
 }
 
 void RGUIAccordionElement::OnUpdate() {

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "core/streams/mem_stream.h"
+#include "object/data/data.h"
+#include "pack/byte_writer.h"
 #include "support/game/ui.h"
 #include "support/math_matchers.h"
 #include "ui/canvas/rect_transform.h"
+#include "ui/widgets/controls/accordion.h"
 #include "ui/widgets/controls/accordion_element.h"
 #include "ui/widgets/layout/direction_layout_group.h"
 #include "ui/widgets/layout/layout_element.h"
@@ -148,6 +152,33 @@ TEST_F(Accordion, ATweenOfNoDurationEndsWithTheRightSpacing) {
     StepFrames(2);
     EXPECT_EQ(GetSpacing("List/Body0"), 10);
     EXPECT_EQ(GetHeight("List/Body0"), 70);
+}
+
+// The transition byte is kept as it is, and one that names neither transition leaves the sections alone: a change of
+// state neither shows nor hides the content, nor sets its height.
+TEST_F(Accordion, ATransitionOfAnotherKindLeavesTheSectionsAsTheyAre) {
+    pack::ByteWriter records;
+    for (const int transition : {1, 2, 255}) records.Int(5).Byte(transition).Float(0.3f);
+    const Bytes bytes = records.Take();
+    RGUIAccordionComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*MakeRef<RGUIData>(), 3, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 3);
+    EXPECT_EQ(pool.GetItem(0).transitionType, RGUIAccordion::Transition::Tween);
+    EXPECT_EQ(ToUnderlying(pool.GetItem(1).transitionType), 2);
+    EXPECT_EQ(ToUnderlying(pool.GetItem(2).transitionType), 255);
+
+    Show("");
+    auto& accordion = *ui.Get<RGUIAccordion>();
+    const_cast<RGUIAccordion::Item&>(RGUIAccordionComDataPool::GetItem(accordion, 0)) = pool.GetItem(1);
+    accordion.ReadInPool(0);
+    ASSERT_EQ(ToUnderlying(accordion.GetTransitionType()), 2);
+    const RGUILayoutElement& body = *ui.Get<RGUILayoutElement>("List/Body0");
+    Click(ui.PointOf("List/Head0"));
+    StepSeconds(0.5);
+    EXPECT_TRUE(ui.Get<RGUIAccordionElement>("List/Head0")->GetIsOn());
+    EXPECT_FALSE(ui.Find("List/Body0")->IsActive());
+    EXPECT_EQ(body.GetPreferredHeight(), 0);
 }
 
 }  // namespace
