@@ -469,6 +469,18 @@ TEST_F(BatchStage, RenderQueue2900IsTheLastOpaqueOneAnd2901TheFirstTransparentOn
     EXPECT_THAT(ReadPixel(60, 20), IsColor(Color32(160, 0, 0)));
 }
 
+// None of the built-in shaders has a post-effect forward pass, so a renderer under a post effect falls back on the
+// plain one rather than going undrawn.
+TEST_F(BatchStage, APostEffectRendererWhoseShaderLacksThePostEffectPassIsDrawnWithItsForwardPass) {
+    Define("red", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#ff0000"}})");
+    Boot();
+    Add("red", {20, 20}).batchData.SetUsePostEffect(true);
+    Add("red", {60, 20});
+    DrawFrame();
+    EXPECT_THAT(ReadPixel(20, 20), IsColor(kRed));
+    EXPECT_THAT(ReadPixel(60, 20), IsColor(kRed));
+}
+
 TEST_F(BatchStage, TheLowestQualityHidesWhatIsLimitedToBetterOnes) {
     Boot();
     Add("a", {20, 20}).SetRenderingLayerMask(64);
