@@ -210,12 +210,12 @@ void GameRoot::Awake() {
     WebGLLoginLog::LogStep("[GameRoot] Awake");
     host::Window::SetScreenSleepAllowed(false);
     state.instance = this;
+    GetGameObject()->MakePersistent();
     profileWindow = std::make_unique<ProfileWindow>();
     profileWindow->collectgarbageAction = [](std::string_view option) {
         const GameRoot* root = Instance();
         return root && root->IsLuaStateOpening() ? root->script->Collectgarbage(option) : 0.0;
     };
-    GetGameObject()->MakePersistent();
     DIZEredor::isAutoUpdate = false;
 }
 
