@@ -191,6 +191,20 @@ TEST_F(Containers, LoadsThreeMembersAFrameInOrder) {
     EXPECT_EQ(finished, "xy");
 }
 
+// Level-of-detail members are taken at once, so they go after the cache's usual second; others are held longer.
+TEST_F(Containers, OnlyTheMembersOfUILevelOfDetailContainersAreNotHeld) {
+    Connect();
+    for (const auto& [lzmaName, prefix] : {std::pair("lzmas/uis_x", "u"), {"lzmas/x", "m"}}) {
+        ASSERT_TRUE(Lzma::ReadLzmaAndLoadAB(lzmaName, "0",
+                                            WebGLNativeData::Copy(pack::WriteContainer(MakePayload(2, prefix))), ""));
+    }
+    EXPECT_EQ(CachedCount(), 4);
+    Pass(2);
+    EXPECT_EQ(CachedCount(), 2);
+    EXPECT_TRUE(WebGLBundleCache::IsExistsBundle("m0"));
+    EXPECT_TRUE(WebGLBundleCache::IsExistsBundle("m1"));
+}
+
 TEST_F(Containers, TheHostsUnpackedCopySparesTheDecode) {
     Connect();
     CachingHost cachingHost;
