@@ -273,6 +273,14 @@ TEST_F(Boot, AReplyWithoutAnAssetVersionTakesItFromTheVersionTextOfTheUpdateUrlT
         server.ClearFaults();
         game.GetRoot().GetLoaderView()->OnClickMessageBoxBtn();
     }
+    // With every update URL tried, the step fails with no reason of its own.
+    server.AddFault({.match = "/version.txt"});
+    EXPECT_FALSE(game.TryBoot());
+    EXPECT_EQ(Shown().message, " Lua加载不成功");
+    EXPECT_TRUE(
+        game.log.Has(Format("[WebGLLoader] LoadVersionTxt Fail {0}/version.txt?version=", server.GetBackupUrl())));
+    server.ClearFaults();
+    game.GetRoot().GetLoaderView()->OnClickMessageBoxBtn();
 
     server.ClearRequests();
     server.AddFault({.match = "/cdn/version.txt"});

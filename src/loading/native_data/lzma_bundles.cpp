@@ -1,5 +1,6 @@
 #include "loading/native_data/lzma_bundles.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "core/streams/mem_stream.h"
@@ -25,6 +26,8 @@ constexpr std::string_view kUILodPrefix = "lzmas/uis_";
 constexpr int kHeaderSize = 12;
 constexpr int kAsyncLoadsPerFrame = 3;
 constexpr float kMemberHoldSeconds = 300;
+/// Two empty names' lengths, the size and the member count.
+constexpr int kLeastEntrySize = 2 + 2 + 4 + 4;
 
 struct Member {
     std::string name;
@@ -199,7 +202,9 @@ void WebGLLzmaBundles::ReadLzmaInfoInBuffer(MemStream& stream, int offset, int s
     if (!WebGLUpdateUrl::IsAssetVersionChange()) return;
     state.lzmaDic.clear();
     stream.position = offset;
-    stream.ReadInt();
+    // The table is sized for the count it gives, as far as the section can hold that many entries.
+    const int count = stream.ReadInt();
+    state.lzmaDic.reserve(static_cast<std::size_t>(std::clamp(count, 0, std::max(size, 0) / kLeastEntrySize)));
     while (stream.position < offset + size) {
         const LzmaItem& item = ReadItem(stream);
         if (!item.lzmaName.starts_with(kReservePrefix)) WebGLAssetBundleManifest::AddLzma(item);

@@ -42,6 +42,14 @@ TEST(ProfilerHub, GivesOneRecorderPerKindAndDropsThemAtAGameStop) {
 
 TEST(ProfilerHub, FansNamedEventsOutAndNamesServerFiles) {
     ReportServer server;
+    // Every file name starts with the title: an empty one is asked for again, one that is not is kept.
+    server.title = "";
+    EXPECT_EQ(WebGLProfiles::GetTitle(), "");
+    server.title = "run";
+    EXPECT_EQ(WebGLProfiles::GetTitle(), "run");
+    server.title = "later";
+    EXPECT_EQ(WebGLProfiles::GetTitle(), "run");
+
     WebGLProfiles::OpenProfile();
     auto& downloads = WebGLProfiles::GetProfile<WebGLDownloadProfile>();
     auto& loads = WebGLProfiles::GetProfile<WebGLLoadProfile>();

@@ -56,6 +56,10 @@ TEST_F(Containers, OnlyAnOverrideRoutesToAReserve) {
     EXPECT_TRUE(Lzma::IsValid("lzmas/uis_lod"));
     Lzma::SetOverrideLzmaName("lzmas/set", "lzmas/typo");
     EXPECT_EQ(routeOf("a"), "lzmas/set");
+    EXPECT_TRUE(
+        log.Has("[WebGLLzmaBundles] SetOverrideLzmaNameInLoader失败! "
+                "lzma名字没有在WebGLLzmaBundleSetting中配置: lzmas/set=>lzmas/typo"));
+    EXPECT_EQ(Lzma::TryGettOverrideLzmaName("lzmas/set"), std::nullopt);
 
     Lzma::SetOverrideLzmaName("lzmas/set", "lzmas/reserve_set");
     EXPECT_EQ(routeOf("a"), "lzmas/reserve_set");
@@ -155,6 +159,12 @@ TEST_F(Containers, NoTruncationLoadsAnything) {
     for (std::size_t size = 0; size < payload.size(); ++size)
         EXPECT_FALSE(Lzma::ReadLzmaAndLoadAB(
             "lzmas/x", "0", WebGLNativeData::Copy(pack::WriteContainer(ByteSpan(payload).first(size), false)), ""));
+    // A file that lost its end is told by the total in its header.
+    Bytes file = pack::WriteContainer(payload, false);
+    file.pop_back();
+    EXPECT_FALSE(Lzma::ReadLzmaAndLoadAB("lzmas/x", "0", WebGLNativeData::Copy(file), ""));
+    EXPECT_TRUE(log.Has(
+        Format("[WebGLLzmaBundles] ReadLzmaAndLoadAB Fail, 大小不一致， {0}, {1}", file.size(), file.size() + 1)));
     EXPECT_EQ(CachedCount(), 0);
     EXPECT_EQ(NativeMems::totalCount, arraysBefore);
 }
@@ -179,6 +189,20 @@ TEST_F(Containers, LoadsThreeMembersAFrameInOrder) {
     Connect();
     StepFrames(5);
     EXPECT_EQ(finished, "xy");
+}
+
+// Level-of-detail members are taken at once, so they go after the cache's usual second; others are held longer.
+TEST_F(Containers, OnlyTheMembersOfUILevelOfDetailContainersAreNotHeld) {
+    Connect();
+    for (const auto& [lzmaName, prefix] : {std::pair("lzmas/uis_x", "u"), {"lzmas/x", "m"}}) {
+        ASSERT_TRUE(Lzma::ReadLzmaAndLoadAB(lzmaName, "0",
+                                            WebGLNativeData::Copy(pack::WriteContainer(MakePayload(2, prefix))), ""));
+    }
+    EXPECT_EQ(CachedCount(), 4);
+    Pass(2);
+    EXPECT_EQ(CachedCount(), 2);
+    EXPECT_TRUE(WebGLBundleCache::IsExistsBundle("m0"));
+    EXPECT_TRUE(WebGLBundleCache::IsExistsBundle("m1"));
 }
 
 TEST_F(Containers, TheHostsUnpackedCopySparesTheDecode) {

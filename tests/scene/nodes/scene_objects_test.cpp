@@ -667,61 +667,89 @@ TEST_F(SceneObjects, ABundleThatBecomesHighPriorityWhileItDownloadsHoldsTheNextH
     barrel.renderingLayerMask = mask;
 }
 
-/// A scene of `count` normal renderers in view of the focus, renderer i with the mesh that `meshOf(i)` names.
-std::string CrowdScene(int count, const std::function<std::string(int)>& meshOf) {
+/// A scene of `count` renderers of one priority in view of the focus, renderer i with the mesh that `meshOf(i)` names.
+std::string CrowdScene(int count, const std::function<std::string(int)>& meshOf, std::string_view priority = "Normal",
+                       int id = 2003) {
     std::string renderers;
     for (int i = 0; i < count; ++i) {
         if (i > 0) renderers += ", ";
         renderers += R"({"name": "r)" + std::to_string(i) + R"(", "mesh": ")" + meshOf(i) +
                      R"(", "material": "stone.mat", "position": [)" + std::to_string(i) +
-                     R"(, 0, 0], "cullingDistance": "Cull30"})";
+                     R"(, 0, 0], "cullingDistance": "Cull30", "priority": ")" + std::string(priority) + R"("})";
     }
-    return R"({"id": 2003, "renderers": [)" + renderers + R"(], "emptys": [{"link": "focus"}]})";
+    return Format(R"({{"id": {0}, "renderers": [{1}], "emptys": [{{"link": "focus"}}]}})", id, renderers);
 }
 
-TEST_F(SceneObjects, RunsAtMostFiveNormalBundleDownloadsAtOnce) {
-    const auto meshOf = [](int i) { return "scenes/mesh/crowd/post" + std::to_string(i) + "/post.mesh"; };
-    game.Write("scenes/crowd_main.scene.json", CrowdScene(8, meshOf));
-    for (int i = 0; i < 8; ++i) game.Write("assets/" + meshOf(i) + ".json", kMesh);
-    // Nothing is high, so the scene shows at once and its eight bundles wait behind the first five.
-    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "mesh/crowd"});
-    game.Boot();
-    Load("crowd_main");
-    const RSceneMeshs& meshs = Get<RSceneMeshs>(Slot::Meshs);
-    StepFrames(3);
-    EXPECT_EQ(meshs.GetDownloadingCount(), 5);
-    EXPECT_EQ(meshs.GetWaitDownloadCount(), 3u);
-    game.GetServer().ClearFaults();
-    ASSERT_TRUE(game.Await([&] {
-        for (int i = 0; i < 8; ++i) {
-            if (!Node(i).GetMesh()) return false;
-        }
-        return true;
-    }));
-    EXPECT_EQ(meshs.GetDownloadingCount(), 0);
-}
-
-TEST_F(SceneObjects, ReadsTenMeshesOfTheNormalListAFrameAndLetsTheBundleGoAfterItsLast) {
-    const auto meshOf = [](int i) { return "scenes/mesh/crowd/many/m" + std::to_string(i) + ".mesh"; };
-    game.Write("scenes/crowd_main.scene.json", CrowdScene(12, meshOf));
-    for (int i = 0; i < 12; ++i) game.Write("assets/" + meshOf(i) + ".json", kMesh);
-    game.Boot();
-    Load("crowd_main");
-    const RSceneMeshs& meshs = Get<RSceneMeshs>(Slot::Meshs);
-    const auto readCount = [&] {
-        int count = 0;
-        for (int i = 0; i < 12; ++i) count += Node(i).GetMesh() != nullptr;
-        return count;
+TEST_F(SceneObjects, RunsAtMostFiveNormalOrTwoLowBundleDownloadsAtOnce) {
+    const struct {
+        std::string_view priority;
+        int downloading;
+        int sceneId;
+    } cases[] = {{"Normal", 5, 2003}, {"Low", 2, 2004}};
+    const auto meshOf = [](std::string_view priority, int i) {
+        return Format("scenes/mesh/crowd{0}/post{1}/post.mesh", priority, i);
     };
-    // The bundle is held until all twelve are read, which takes two frames.
-    ASSERT_TRUE(game.Await([&] {
-        const RSceneMeshs::MeshAbItem* bundle = meshs.GetAbItem("scenes/mesh/crowd/many");
-        return bundle && bundle->ab && readCount() > 0;
-    }));
-    EXPECT_EQ(readCount(), 10);
-    StepFrames(1);
-    EXPECT_EQ(readCount(), 12);
-    EXPECT_EQ(meshs.GetAbItem("scenes/mesh/crowd/many"), nullptr);
+    for (const auto& [priority, downloading, sceneId] : cases) {
+        game.Write(Format("scenes/crowd{0}_main.scene.json", priority),
+                   CrowdScene(8, std::bind_front(meshOf, priority), priority, sceneId));
+        for (int i = 0; i < 8; ++i) game.Write("assets/" + meshOf(priority, i) + ".json", kMesh);
+    }
+    game.Boot();
+    for (const auto& [priority, downloading, sceneId] : cases) {
+        SCOPED_TRACE(priority);
+        // Nothing is high, so the scene shows at once and its eight bundles wait behind the first few.
+        game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "mesh/crowd"});
+        Load(Format("crowd{0}_main", priority));
+        const RSceneMeshs& meshs = Get<RSceneMeshs>(Slot::Meshs);
+        StepFrames(3);
+        EXPECT_EQ(meshs.GetDownloadingCount(), downloading);
+        EXPECT_EQ(meshs.GetWaitDownloadCount(), static_cast<size_t>(8 - downloading));
+        game.GetServer().ClearFaults();
+        ASSERT_TRUE(game.Await([&] {
+            for (int i = 0; i < 8; ++i) {
+                if (!Node(i).GetMesh()) return false;
+            }
+            return true;
+        }));
+        EXPECT_EQ(meshs.GetDownloadingCount(), 0);
+    }
+}
+
+TEST_F(SceneObjects, ReadsTenMeshesOfTheNormalListOrThreeOfTheLowAFrameAndLetsTheBundleGoAfterItsLast) {
+    const struct {
+        std::string_view priority;
+        int readsPerFrame;
+        int sceneId;
+    } cases[] = {{"Normal", 10, 2003}, {"Low", 3, 2004}};
+    const auto bundleOf = [](std::string_view priority) { return Format("scenes/mesh/crowd{0}/many", priority); };
+    for (const auto& [priority, readsPerFrame, sceneId] : cases) {
+        const auto meshOf = [&](int i) { return Format("{0}/m{1}.mesh", bundleOf(priority), i); };
+        game.Write(Format("scenes/crowd{0}_main.scene.json", priority), CrowdScene(12, meshOf, priority, sceneId));
+        for (int i = 0; i < 12; ++i) game.Write("assets/" + meshOf(i) + ".json", kMesh);
+    }
+    game.Boot();
+    for (const auto& [priority, readsPerFrame, sceneId] : cases) {
+        SCOPED_TRACE(priority);
+        Load(Format("crowd{0}_main", priority));
+        const RSceneMeshs& meshs = Get<RSceneMeshs>(Slot::Meshs);
+        const auto readCount = [&] {
+            int count = 0;
+            for (int i = 0; i < 12; ++i) count += Node(i).GetMesh() != nullptr;
+            return count;
+        };
+        // The bundle is held until all twelve are read, which takes some frames.
+        ASSERT_TRUE(game.Await([&] {
+            const RSceneMeshs::MeshAbItem* bundle = meshs.GetAbItem(bundleOf(priority));
+            return bundle && bundle->ab && readCount() > 0;
+        }));
+        for (int read = readsPerFrame; read < 12; read += readsPerFrame) {
+            EXPECT_EQ(readCount(), read);
+            EXPECT_NE(meshs.GetAbItem(bundleOf(priority)), nullptr);
+            StepFrames(1);
+        }
+        EXPECT_EQ(readCount(), 12);
+        EXPECT_EQ(meshs.GetAbItem(bundleOf(priority)), nullptr);
+    }
 }
 
 TEST_F(SceneObjects, LogsAMeshThatItsBundleCannotGiveAndLeavesTheRendererWithoutOne) {

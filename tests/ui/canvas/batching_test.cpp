@@ -10,6 +10,8 @@
 #include "render/objects/gl/js_cmd.h"
 #include "render/objects/material_object.h"
 #include "render/objects/mesh.h"
+#include "render/objects/render_engine.h"
+#include "render/objects/shader_object.h"
 #include "support/allocations.h"
 #include "ui/canvas/batching/batch_buffer.h"
 #include "ui/canvas/canvas_group.h"
@@ -1174,6 +1176,36 @@ TEST_F(BatchBuilding, ABatchDrawsWithTheDefaultMaterialsShaderAfterTheDefaultIsG
     StepFrames();
     EXPECT_EQ(drawnShader(), RGUICore::defaultMaskMaterial->GetShader());
     uiDefault.SetShader(shader);
+}
+
+/// The stage, drawn by the batch renderer's own frames.
+class BatchFrames : public CanvasTest {
+protected:
+    BatchFrames() { ui.Set("isUseRBatch", "true").Set("isUseRBatchDraw", "true"); }
+};
+
+// What was drawn while booting has the boot shader, which the batch renderer cannot draw with. The default material is
+// given the downloaded shader later, in place, and its batches take it up without any change of their own.
+TEST_F(BatchFrames, ABatchMadeWithTheBootShaderDrawsWithTheShaderTheDefaultIsGivenLater) {
+    ui.Show(kEmptyView);
+    RMaterial& uiDefault = *RGUICore::defaultRGUIMaterial;
+    RShader* const shader = uiDefault.GetShader();
+    const Ref<RShader> boot = RResources::LoadShader("Shaders/BootUI", RShaders::bootUIShaderName);
+    ASSERT_TRUE(boot);
+    ASSERT_NE(boot.Get(), shader);
+    uiDefault.SetShader(boot.Get());
+    AddSquare({0, 0}, kRed);
+    StepFrames();
+    const auto drawnShader = [&] {
+        const RGUIBatchItem& batch = GetStageCanvas().GetBatches().GetItems().front();
+        return batch.renderer->GetMeshRenderer()->GetSharedMaterial()->GetShader();
+    };
+    ASSERT_EQ(drawnShader(), boot.Get());
+
+    uiDefault.SetShader(shader);
+    StepFrames();
+    EXPECT_EQ(drawnShader(), shader);
+    EXPECT_THAT(ColorAt({0, 0}), IsColor(kRed));
 }
 
 TEST_F(BatchBuilding, SpareMaterialsGoOutInTheOrderTheyCameBackAndStaleDefaultCopiesAreDropped) {
