@@ -333,6 +333,34 @@ TEST_F(WebAudio, OnlyWavAndMp3RecordsPlay) {
     EXPECT_TRUE(WebGLWebAudio::GetPlayingList().empty());
 }
 
+TEST_F(WebAudio, AMixerOffsetIsAddedAtTheNextVolumeChangeOfItsKindAndNeverGoesBelowZero) {
+    BootWith(R"("audio/hush.wav": {"length": 2, "mixer": "Quiet"}, "audio/tone.wav": {"length": 2},
+                "audio/music.wav": {"length": 2, "mixer": "Quiet"})",
+             {{"audio/hush.wav", test::MakeWav(440, 2)},
+              {"audio/tone.wav", test::MakeWav(440, 2)},
+              {"audio/music.wav", test::MakeWav(330, 2)}});
+    // The two volumes outlive a game's stop, so they start and end at 1 here.
+    EXPECT_EQ(game.Run("WebGLWebAudio.SetVolume(1, true) WebGLWebAudio.SetVolume(1, false) "
+                       "WebGLWebAudio.PlayBgm('audio/music') "
+                       "WebGLWebAudio.PlayAudioClip('audio/hush', true, nil) "
+                       "WebGLWebAudio.PlayAudioClip('audio/tone', true, nil)"),
+              "");
+    const auto volumes = [] {
+        std::vector<float> found;
+        for (const auto& item : WebGLWebAudio::GetPlayingList()) found.push_back(item->volume);
+        return found;
+    };
+    using testing::ElementsAre;
+    EXPECT_THAT(volumes(), ElementsAre(1, 1, 1)) << "a play takes the volume of its kind alone";
+    EXPECT_EQ(game.Run("WebGLWebAudio.SetVolume(0.8, false)"), "");
+    EXPECT_THAT(volumes(), ElementsAre(1, FloatNear(0.5f, 1e-6f), FloatNear(0.8f, 1e-6f)));
+    EXPECT_EQ(game.Run("WebGLWebAudio.SetVolume(0.2, false)"), "");
+    EXPECT_THAT(volumes(), ElementsAre(1, 0, FloatNear(0.2f, 1e-6f)));
+    EXPECT_EQ(game.Run("WebGLWebAudio.SetVolume(0.5, true)"), "");
+    EXPECT_THAT(volumes(), ElementsAre(FloatNear(0.2f, 1e-6f), 0, FloatNear(0.2f, 1e-6f)));
+    EXPECT_EQ(game.Run("WebGLWebAudio.SetVolume(1, true) WebGLWebAudio.SetVolume(1, false)"), "");
+}
+
 TEST_F(WebAudio, ClipsAreSharedAndUnloadedLate) {
     // Over 32 MiB on its own.
     const Bytes big = test::MakeWav(220, 400);
