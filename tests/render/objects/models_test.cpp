@@ -284,6 +284,41 @@ TEST_F(Models, AnInstanceWritesThroughTheSharedSlotOnlyWhileItIsTheOneThatTookIt
     RGUIMaterialPropertyBlocks::OnGameStop();
 }
 
+/// A destroyed instance's renderer writes its own values from then on, while the template's other instances go on
+/// sharing; once the last has gone, whether the template may share is asked again.
+TEST_F(Models, AnInstanceThatGoesStopsSharingAndTheLastOfATemplateForgetsWhetherItMayShare) {
+    Boot();
+    std::array<RGUINode*, 2> heroes{Spawn("hero"), Spawn("hero")};
+    std::array<RGUIRenderer*, 2> bodies{&BodyOf(heroes[0]), &BodyOf(heroes[1])};
+    const auto awake = [&](int i, bool isLooping) {
+        RGUIMaterialPropertyBlocks::OnEffectAwake(*heroes[i]->GetCom<RGUIMeshAttach>(), {&bodies[i], 1},
+                                                  [=](const RGUIRenderer&) { return isLooping; });
+    };
+    const auto destroy = [&](int i) {
+        RGUIMaterialPropertyBlocks::OnEffectDestroy(*heroes[i]->GetCom<RGUIMeshAttach>(), {&bodies[i], 1});
+    };
+    // The value a renderer shows after writing 0.2 and then 0.7 in one frame: 0.2 while it shares, else 0.7.
+    const auto writeFrame = [&](int i) {
+        for (const float value : {0.2f, 0.7f})
+            RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(bodies[i], 1, value, true);
+        StepFrames();
+        return static_cast<host::Renderer*>(bodies[i]->GetComponent())->GetPropertyBlock().GetFloat(1);
+    };
+    awake(0, true);
+    awake(1, true);
+    ASSERT_EQ(writeFrame(0), 0.2f);
+
+    destroy(0);
+    EXPECT_EQ(writeFrame(0), 0.7f);
+    EXPECT_EQ(writeFrame(1), 0.2f);
+
+    destroy(1);
+    EXPECT_EQ(writeFrame(1), 0.7f);
+    awake(1, false);
+    EXPECT_EQ(writeFrame(1), 0.7f);
+    RGUIMaterialPropertyBlocks::OnGameStop();
+}
+
 /// More renderers holding blocks than any scene needs points at a leak: said once a run, and nothing is refused.
 TEST_F(Models, TheRendererBlockPastTenThousandIsReportedOnceARun) {
     Boot();

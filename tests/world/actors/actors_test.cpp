@@ -32,6 +32,7 @@
 #include "world/actors/actor_render.h"
 #include "world/actors/actor_render_effects.h"
 #include "world/actors/actors.h"
+#include "world/actors/attach/game_object_attach.h"
 
 namespace skiff {
 namespace {
@@ -92,6 +93,12 @@ protected:
             "children": [{"name": "Body", "SkinnedMeshRenderer": {"extent": [1, 1, 1]}}]})");
         ui.Define("horse", R"({"name": "Horse", "ActorRender": {"nodes": ["Saddle"]},
             "children": [{"name": "Saddle", "Transform": {"position": [0, 2, 0]}}]})");
+        ui.Define("lamp", R"({"name": "Lamp"})");
+        ui.Define("haloed", Format(R"({{"name": "Haloed", "ActorRender": {{}}, "children": [
+            {{"name": "Halo", "GameObjectAttach": {{"bundleName": "{0}", "assetName": "lamp.prefab"}}}},
+            {{"name": "Hand", "active": false, "children": [
+                {{"name": "Ring", "GameObjectAttach": {{"bundleName": "{0}", "assetName": "lamp.prefab"}}}}]}}]}})",
+                                   kResourceUIBundle));
         ui.Show("{}");
     }
 
@@ -276,6 +283,31 @@ TEST_F(ActorsTest, TheActorRenderHandsItsSettingsToEveryRenderer) {
     render->ChangeRenderMaterial(body, item.uiMaterialId, item.pbrMaterialId);
     EXPECT_EQ(body->GetSharedMaterial(), item.pbrMaterial.Get());
     EXPECT_EQ(body->GetSharedMaterial()->GetRenderQueue(), 3000);
+}
+
+/// The switch reaches the attachments of the whole subtree, inactive ones too, and is handed on only when it changes.
+TEST_F(ActorsTest, TheSceneSwitchOfAttachedEffectsReachesEveryAttachmentOfTheActorWhenItChanges) {
+    RGUINode* actor = ui.Instantiate("haloed");
+    auto* render = actor->GetCom<RGUIActorRender>();
+    auto* halo = actor->FindChildNodeByPath("Halo")->GetCom<RGUIGameObjecAttach>();
+    auto* ring = actor->FindChildNodeByPath("Hand/Ring")->GetCom<RGUIGameObjecAttach>();
+    const auto switchOf = [](const RGUIGameObjecAttach* attach) {
+        return std::pair(attach->GetIsDisableEffect(), attach->GetEffectOverrideQualityLevel());
+    };
+
+    render->SetIsDisableAllAttachEffects(true, 2);
+    EXPECT_EQ(switchOf(halo), std::pair(true, 2));
+    EXPECT_EQ(switchOf(ring), std::pair(true, 2));
+
+    halo->SetIsSceneOptimize(false, -1);
+    render->SetIsDisableAllAttachEffects(true, 2);
+    EXPECT_EQ(switchOf(halo), std::pair(false, -1));
+    render->SetIsDisableAllAttachEffects(true, 1);
+    EXPECT_EQ(switchOf(halo), std::pair(true, 1));
+
+    render->Clear();
+    EXPECT_EQ(switchOf(halo), std::pair(false, -1));
+    EXPECT_EQ(switchOf(ring), std::pair(false, -1));
 }
 
 TEST_F(ActorsTest, AnActorStaysHiddenWhileAMaterialOfItLoadsAndShowsInTheFirstFrameAllAreReady) {

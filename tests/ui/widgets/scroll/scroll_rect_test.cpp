@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "core/streams/mem_stream.h"
+#include "host/scene/game_object.h"
 #include "object/data/data.h"
 #include "object/node_objects.h"
 #include "object/node_tree.h"
@@ -172,6 +173,60 @@ TEST_F(ScrollRect, APermanentBarStaysWhileItsAxisIsOnAndItsSizeIsTheShareInView)
 
 // Each direction places the handle from its own end, and the key towards larger coordinates moves it that way: up the
 // value unless the direction runs reversed. Keys along the other axis do nothing; five steps make steps of a quarter.
+/// Two bars that give their room back while hidden: the view gives up the room of each bar that its content needs, also
+/// that of the vertical one when only the horizontal bar's room made the content too tall, and each bar then stops
+/// short of the other while that one is needed.
+TEST_F(ScrollRect, TwoExpandingBarsTakeTheRoomTheContentNeedsAndStopShortOfEachOther) {
+    struct Case {
+        Vector2 content;
+        Vector2 viewSizeDelta;
+        float horizontalBarLength;
+        float verticalBarLength;
+    };
+    // The view is 200 by 500, the horizontal bar 30 high and the vertical one 20 wide.
+    const Case cases[] = {{{400, 1000}, {-20, -30}, -20, -30},
+                          {{250, 480}, {-20, -30}, -20, -30},
+                          {{150, 1000}, {-20, 0}, -20, 0},
+                          {{150, 400}, {0, 0}, 0, 0}};
+    const auto nameOf = [](const Case& c) { return Format("bars{0}x{1}", c.content.x, c.content.y); };
+    for (const Case& c : cases) {
+        ui.Define(nameOf(c), Format(R"({{"RectTransform": {{"sizeDelta": [200, 500]}},
+            "ScrollRect": {{"content": "View/Content", "viewport": "View", "horizontalScrollbar": "Across",
+                "verticalScrollbar": "Down", "horizontalScrollbarVisibility": "AutoHideAndExpandViewport",
+                "verticalScrollbarVisibility": "AutoHideAndExpandViewport"}},
+            "children": [
+                {{"name": "View", "RectTransform": {{"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-50, -50],
+                    "anchoredPosition": [7, 7]}}, "children": [
+                    {{"name": "Content", "RectTransform": {{"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+                        "sizeDelta": [{0}, {1}]}}}}]}},
+                {{"name": "Across", "Scrollbar": {{}}, "RectTransform": {{"anchorMin": [0.2, 0], "anchorMax": [0.8, 0],
+                    "pivot": [0.5, 0], "anchoredPosition": [5, 0], "sizeDelta": [10, 30]}}}},
+                {{"name": "Down", "Scrollbar": {{"direction": "BottomToTop"}}, "RectTransform": {{"anchorMin": [1, 0.2],
+                    "anchorMax": [1, 0.8], "pivot": [1, 0.5], "anchoredPosition": [0, 5], "sizeDelta": [20, 10]}}}}]}})",
+                                    c.content.x, c.content.y));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "content " << c.content.x << " by " << c.content.y);
+        ui.ShowDefined(nameOf(c));
+        RGUIRectTransform& view = *ui.Find("View")->rectTransform;
+        RGUIRectTransform& across = *ui.Find("Across")->rectTransform;
+        RGUIRectTransform& down = *ui.Find("Down")->rectTransform;
+        EXPECT_EQ(std::pair(view.GetAnchorMin(), view.GetAnchorMax()), std::pair(Vector2(0, 0), Vector2(1, 1)));
+        EXPECT_EQ(view.GetAnchoredPosition(), Vector2());
+        EXPECT_EQ(view.GetSizeDelta(), c.viewSizeDelta);
+        EXPECT_EQ(across.GetAnchorMin(), Vector2(0, 0));
+        EXPECT_EQ(across.GetAnchorMax(), Vector2(1, 0));
+        EXPECT_EQ(across.GetAnchoredPosition(), Vector2(0, 0));
+        EXPECT_EQ(across.GetSizeDelta(), Vector2(c.horizontalBarLength, 30));
+        EXPECT_EQ(down.GetAnchorMin(), Vector2(1, 0));
+        EXPECT_EQ(down.GetAnchorMax(), Vector2(1, 1));
+        EXPECT_EQ(down.GetAnchoredPosition(), Vector2(0, 0));
+        EXPECT_EQ(down.GetSizeDelta(), Vector2(20, c.verticalBarLength));
+        EXPECT_EQ(ui.Find("Across")->GetGameObject()->GetActiveSelf(), c.viewSizeDelta.y < 0);
+        EXPECT_EQ(ui.Find("Down")->GetGameObject()->GetActiveSelf(), c.viewSizeDelta.x < 0);
+    }
+}
+
 TEST(Scrollbar, EachDirectionPlacesTheHandleAndTakesItsKeysFromItsOwnEnd) {
     using host::MoveDirection;
     const struct {
