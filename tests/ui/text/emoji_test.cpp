@@ -261,19 +261,21 @@ TEST(EmojiText, PlacesUnderlinesWidensLinksShiftsQuadsAndSizesItsRect) {
                       name, at.x, at.y, fields);
     };
     // The link is at the stage's origin, where clicks are easy to aim.
-    ui.Show(Format(
-        R"({{"children": [{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}]}})",
-        text("Top", {-100, 90}, R"("lineMode": "Top", "text": "<line>国<color=red>王</color></line>")"),
-        text("Middle", {0, 90}, R"("lineMode": "Middle", "text": "<line>国<color=red>王</color></line>")"),
-        text("Under", {100, 90}, R"("lineMode": "Under", "text": "<line>国<color=red>王</color></line>")"),
-        text("Link", {0, 0}, R"("buttonScale": [2, 1], "padding": [60, 0], "alignment": "UpperCenter",
+    ui.Show(Format(R"({{"children": [{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {10}]}})",
+                   text("Top", {-100, 90}, R"("lineMode": "Top", "text": "<line>国<color=red>王</color></line>")"),
+                   text("Middle", {0, 90}, R"("lineMode": "Middle", "text": "<line>国<color=red>王</color></line>")"),
+                   text("Under", {100, 90}, R"("lineMode": "Under", "text": "<line>国<color=red>王</color></line>")"),
+                   text("Link", {0, 0}, R"("buttonScale": [2, 1], "padding": [60, 0], "alignment": "UpperCenter",
                                               "text": "<button><1>国国</button>")"),
-        text("Shifted", {-100, -50}, R"("textOffect": 5, "emojiPaddingY": 3, "text": "[dot]国")"),
-        text("Plain", {0, -50}, R"("text": "[dot]国")"), text("Lifted", {100, -50}, R"("textOffect": 5, "text": "国")"),
-        text("Level", {100, -80}, R"("text": "国")"),
-        text("Narrow", {-100, -100}, R"("minRowWidth": 50, "padding": [4, 6], "notChangeHeight": true,
+                   text("Shifted", {-100, -50}, R"("textOffect": 5, "emojiPaddingY": 3, "text": "[dot]国")"),
+                   text("Plain", {0, -50}, R"("text": "[dot]国")"),
+                   text("Lifted", {100, -50}, R"("textOffect": 5, "text": "国")"),
+                   text("Level", {100, -80}, R"("text": "国")"),
+                   text("Narrow", {-100, -100}, R"("minRowWidth": 50, "padding": [4, 6], "notChangeHeight": true,
                                                    "text": "a")"),
-        text("Long", {50, -100}, R"("workingRowWidth": 80, "padding": [4, 6], "text": "国国国国国国国国")")));
+                   text("Long", {50, -100}, R"("workingRowWidth": 80, "padding": [4, 6], "text": "国国国国国国国国")"),
+                   text("Thick", {-100, 40},
+                        R"("lineMode": "Top", "lineScale": 1, "text": "<line>国<color=red>王</color></line>")")));
     ASSERT_TRUE(ui.Await(RGUIEmojiTexts::HasTexture));
     StepFrames(2);
     ui.Screenshot("emoji_lines");
@@ -293,6 +295,8 @@ TEST(EmojiText, PlacesUnderlinesWidensLinksShiftsQuadsAndSizesItsRect) {
         EXPECT_NEAR(underline(name).first, depth, 0.001f) << name;
         EXPECT_EQ(underline(name).second, thickness) << name;
     }
+    // A text that gives no thickness takes the component's own, half the underscore's height.
+    EXPECT_NEAR(underline("Thick").second, 2 * thickness, 0.001f);
     EXPECT_GT(CountNear(ui.Screenshot(), kRed), 100);
     // Its corners run from the upper left, as a glyph's do, for the effects that colour each corner.
     RGUIEmojiText* top = ui.Get<RGUIEmojiText>("Top");

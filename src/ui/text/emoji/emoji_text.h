@@ -47,7 +47,7 @@ struct RGUIEmojiTextItem {
         f.Bool("notChangeHeight", style.notChangeHeight, false);
         f.Float("workingRowWidth", style.workingRowWidth, defaults.workingRowWidth);
         f.Float("minRowWidth", style.minRowWidth, defaults.minRowWidth);
-        f.Float("lineScale", style.lineScale, 1);
+        f.Float("lineScale", style.lineScale, defaults.lineScale);
         f.Float("lineOffset", style.lineOffset);
         f.Float("iconScale", style.iconScale, 1);
         f.Float("bigIconScale", style.bigIconScale, 1);
