@@ -192,6 +192,24 @@ TEST_F(Pools, ARaisedPriorityReachesWhatIsStillLoadingAndALowerOneOnlyLaterReque
     controller->DecRefRes();
 }
 
+// A controller taken again from the pool keeps nothing of the template that had it, and loads nothing before its
+// first instance.
+TEST_F(Pools, AControllerBackFromItsPoolStartsAsNew) {
+    controller->isFrameRate60 = true;
+    controller->boneCount = 24;
+    controller->DecRef();
+    ASSERT_EQ(GPUSkinPool::Get<RGUIGPUSkinAnimController>(), controller) << "the last released comes out first";
+    EXPECT_FALSE(controller->isFrameRate60);
+    EXPECT_EQ(controller->boneCount, 0);
+    controller->animTexDatas.push_back(&group);
+    EXPECT_FALSE(controller->GetAnimTex(0, GPUSkinAnimMode::TwoBone));
+    EXPECT_TRUE(controller->loadingTexIDs.empty());
+
+    controller->IncRef();
+    EXPECT_FALSE(controller->GetAnimTex(0, GPUSkinAnimMode::TwoBone));
+    EXPECT_EQ(controller->loadingTexIDs, std::vector<int>{0});
+}
+
 TEST_F(Pools, AControllerLeavesTheRegistryWithItsLastInstance) {
     controller->prefabID = 7;
     controller->playerLinkID = 3;
