@@ -134,12 +134,11 @@ void RBatchShaders::OnGameStop() {
 void RBatchShaders::ReadDataInBuffer(MemStream& stream, int offset, int /*size*/) {
     if (!state.isInitialize) return;
     stream.position = offset;
-    decltype(state.nameShaderDic) layouts;
     for (int left = stream.ReadCount(kLeastRecordSize); left > 0; --left) {
         const std::shared_ptr<ShaderItem> item = ReadShader(stream);
-        layouts.try_emplace(item->shaderName, item);
+        // The first layout of a name stands until the stop, as the shaders that found it keep it.
+        state.nameShaderDic.try_emplace(item->shaderName, item);
     }
-    state.nameShaderDic = std::move(layouts);
     state.materialDynamicBufferPropertyIDs = MakeDynamicBufferPropertyIDs(state.alldynamicPropertyNameSet);
     state.hasBatchBufferPropertyIds = true;
     state.isDataInitialized = true;

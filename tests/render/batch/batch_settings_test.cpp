@@ -238,8 +238,9 @@ TEST(BatchShaders, TheRecordsUniformsAreResolvedByTheFirstReadAndOutliveAStop) {
 }
 
 /// The "_Dynamic" ids live through a stop, but the next run's layouts replace them: a name that is no longer dynamic
-/// anywhere has none, and one that is dynamic without being a batch property reads as a vector. Within a run, as after
-/// a change of asset version, every name read keeps its id, while the layouts are those of the last read.
+/// anywhere has none, and one that is dynamic without being a batch property reads as a vector. Within a run, as when a
+/// failed read of the init config is tried again, every name read keeps its id, and the first layout of a shader
+/// stands.
 TEST(BatchShaders, DynamicIdsAreThoseOfTheLayoutsReadInTheRun) {
     const Bytes strings = test::LayStrings({"", "Test/Batch", "_Color", "_Cutoff", "_Wind"});
     MemStream stringStream(strings);
@@ -270,7 +271,8 @@ TEST(BatchShaders, DynamicIdsAreThoseOfTheLayoutsReadInTheRun) {
     EXPECT_EQ(RBatchShaders::TryGetDynamicPropertyID(wind), host::PropertyToId("_Dynamic_Wind"));
     const std::shared_ptr<RBatchShaderItem> reread = RBatchShaders::GetShaderItem("Test/Batch");
     ASSERT_TRUE(reread && reread->dynamicPropertys.size() == 1u);
-    EXPECT_EQ(reread->dynamicPropertys[0].nameId, cutoff);
+    EXPECT_EQ(reread.get(), layout.get());
+    EXPECT_EQ(reread->dynamicPropertys[0].nameId, wind);
     RBatchShaders::OnGameStop();
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "assets/animation_pools.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/scene/game_object.h"
 #include "pack/animation/curve_clip_record.h"
 #include "pack/package.h"
@@ -154,6 +156,58 @@ TEST_F(Pools, TexturesAreHeldWhileAnInstanceIsEnabledAndAsTheControllerHoldsThem
     test::LogCapture log;
     controller->DecRefRes();
     EXPECT_TRUE(log.Has("【GPUSkin】贴图、Clip引用计算小于0  abName : skins/textures   assetName : bar"));
+}
+
+// A raised priority reaches both forms of a texture and the clip while they are on their way; a lower one is taken
+// only by what is asked for after it.
+TEST_F(Pools, ARaisedPriorityReachesWhatIsStillLoadingAndALowerOneOnlyLaterRequests) {
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "skins"});
+    WebGLProfiles::OpenProfile();
+    auto& loads = WebGLProfiles::GetProfile<WebGLLoadProfile>();
+    loads.Start();
+    const auto priorityOf = [&](std::string_view asset) {
+        const std::string report = loads.BuildReport();
+        const std::size_t at = report.find(Format(", {0}, ", asset));
+        if (at == std::string::npos) return std::string("none");
+        const std::string row = report.substr(at, report.find('\n', at) - at);
+        // The priority comes three fields before the end.
+        std::size_t end = row.size();
+        for (int field = 0; field < 2; ++field) end = row.rfind(", ", end - 1);
+        const std::size_t start = row.rfind(", ", end - 1) + 2;
+        return row.substr(start, end - start);
+    };
+    controller->IncRefRes();
+    EXPECT_FALSE(controller->GetAnimTex(0, GPUSkinAnimMode::TwoBone));
+    EXPECT_FALSE(controller->GetAnimTex(0, GPUSkinAnimMode::Simple));
+    EXPECT_FALSE(controller->TryGetAnimClip(std::string(kClips), "clip0"));
+    for (const char* asset : {"bar", "bar_simple", "clip0"}) EXPECT_EQ(priorityOf(asset), "ActorAnimationClip");
+
+    controller->SetLoadPriority(LoadPriority::High);
+    for (const char* asset : {"bar", "bar_simple", "clip0"}) EXPECT_EQ(priorityOf(asset), "High") << asset;
+    controller->SetLoadPriority(LoadPriority::Low);
+    EXPECT_EQ(priorityOf("clip0"), "High");
+    EXPECT_FALSE(controller->TryGetAnimClip(std::string(kClips), "clip1"));
+    EXPECT_EQ(priorityOf("clip1"), "Low");
+    game.GetServer().ReleaseHeld();
+    controller->DecRefRes();
+}
+
+// A controller taken again from the pool keeps nothing of the template that had it, and loads nothing before its
+// first instance.
+TEST_F(Pools, AControllerBackFromItsPoolStartsAsNew) {
+    controller->isFrameRate60 = true;
+    controller->boneCount = 24;
+    controller->DecRef();
+    ASSERT_EQ(GPUSkinPool::Get<RGUIGPUSkinAnimController>(), controller) << "the last released comes out first";
+    EXPECT_FALSE(controller->isFrameRate60);
+    EXPECT_EQ(controller->boneCount, 0);
+    controller->animTexDatas.push_back(&group);
+    EXPECT_FALSE(controller->GetAnimTex(0, GPUSkinAnimMode::TwoBone));
+    EXPECT_TRUE(controller->loadingTexIDs.empty());
+
+    controller->IncRef();
+    EXPECT_FALSE(controller->GetAnimTex(0, GPUSkinAnimMode::TwoBone));
+    EXPECT_EQ(controller->loadingTexIDs, std::vector<int>{0});
 }
 
 TEST_F(Pools, AControllerLeavesTheRegistryWithItsLastInstance) {
