@@ -6,11 +6,12 @@ namespace skiff {
 
 namespace {
 
-/// The first answer stands for the rest of the process, even if the emulator flag changes later.
-bool WorkOutOnce(SystemInfos::CachedFlag& flag, bool deviceHasIt) {
+/// The device is asked on the first call only, and its answer stands for the rest of the process, even if the
+/// emulator flag changes later.
+bool WorkOutOnce(SystemInfos::CachedFlag& flag, bool host::GraphicsCaps::*capability) {
     if (!flag.isCalculated) {
         flag.isCalculated = true;
-        flag.value = deviceHasIt && !SystemInfos::s_isSimulator;
+        flag.value = host::Graphics::GetCaps().*capability && !SystemInfos::s_isSimulator;
     }
     return flag.value;
 }
@@ -18,11 +19,11 @@ bool WorkOutOnce(SystemInfos::CachedFlag& flag, bool deviceHasIt) {
 }  // namespace
 
 bool SystemInfos::IsSupportComputeShader() {
-    return WorkOutOnce(s_IsSupportComputeShader, host::Graphics::GetCaps().supportsComputeShaders);
+    return WorkOutOnce(s_IsSupportComputeShader, &host::GraphicsCaps::supportsComputeShaders);
 }
 
 bool SystemInfos::IsUseLoadSoreActions() {
-    return WorkOutOnce(s_useLoadStoreActions, host::Graphics::GetCaps().usesLoadStoreActions);
+    return WorkOutOnce(s_useLoadStoreActions, &host::GraphicsCaps::usesLoadStoreActions);
 }
 
 SystemInfos::ComputeGroupLimits SystemInfos::GetMaxComputeGroup() {

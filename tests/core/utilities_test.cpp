@@ -9,6 +9,7 @@
 #include "core/bounds_utility.h"
 #include "core/extensions.h"
 #include "core/json/json_util.h"
+#include "core/player_prefs_hooks.h"
 #include "core/streams/files_utility.h"
 #include "core/streams/md5.h"
 #include "core/streams/streaming_assets.h"
@@ -145,6 +146,25 @@ TEST(SystemInfos, TheDevicesLimitsAreAskedOnceAndKeptWhereTheyCanBeRead) {
     EXPECT_TRUE(SystemInfos::IsSupportComputeGroupSize(32, 32, 1));
     EXPECT_FALSE(SystemInfos::IsSupportComputeGroupSize(64, 32, 1)) << "2,048 invocations";
     EXPECT_FALSE(SystemInfos::IsSupportComputeGroupSize(1, 1, 65));
+}
+
+TEST(SRPPlayerPrefs, WithoutTheStoresHooksAReadGivesItsDefaultAndAWriteIsLost) {
+    const test::KeptValues keep(SRPPlayerPrefs::getIntAction, SRPPlayerPrefs::setIntAction);
+    SRPPlayerPrefs::getIntAction = nullptr;
+    SRPPlayerPrefs::setIntAction = nullptr;
+    SRPPlayerPrefs::SetInt("UseLanguage", 2);
+    EXPECT_EQ(SRPPlayerPrefs::GetInt("UseLanguage", -1), -1);
+    EXPECT_EQ(SRPPlayerPrefs::GetInt("open_debugrgui"), 0);
+
+    std::map<std::string, int, std::less<>> stored;
+    SRPPlayerPrefs::getIntAction = [&](std::string_view key, int defaultValue) {
+        const auto found = stored.find(key);
+        return found == stored.end() ? defaultValue : found->second;
+    };
+    SRPPlayerPrefs::setIntAction = [&](std::string_view key, int value) { stored[std::string(key)] = value; };
+    EXPECT_EQ(SRPPlayerPrefs::GetInt("UseLanguage", -1), -1);
+    SRPPlayerPrefs::SetInt("UseLanguage", 2);
+    EXPECT_EQ(SRPPlayerPrefs::GetInt("UseLanguage", -1), 2);
 }
 
 // Process ids come round again on a busy machine: a folder of this process's id that was last written before it
