@@ -452,6 +452,61 @@ TEST_F(Pools, AnIdleMeshOfATagOverItsWarningSizeGoesAfterAMinute) {
     filler->Destroy();
 }
 
+// Where graphics memory is the app's own, an idle mesh waits its whole time while that memory is safe and ten seconds
+// while it warms; in between, a tag over its warning size gives a scene texture half a minute and others a minute.
+TEST_F(Pools, UnderTheAppsOwnGraphicsMemoryAnIdleMeshGoesByHowFullThatMemoryIs) {
+    KeptValues keep(WebGLMemory::isUseAppGraphicMem, WebGLMemory::appGraphicSafeThresholds,
+                    WebGLMemory::appGraphicWarmingThresholds);
+    const std::vector<std::string> names = BootWithMeshes({"safe", "warm", "texture", "mesh", "late"});
+    WebGLMemory::isUseAppGraphicMem = true;
+    UseCapacity(MemoryCapacity::Normal);
+    RAssetPools& pools = MeshPools::Instance().pools;
+    const auto nameOf = [&](std::string_view word) {
+        return *std::ranges::find_if(names, [&](const std::string& name) { return name.starts_with(word); });
+    };
+    const auto idle = [&](std::string_view word, MemoryTag tag) {
+        ASSERT_TRUE(pools.TryGetOrLoadAsset("meshes", nameOf(word), LoadPriority::Sync, false, tag));
+        pools.ReleaseAsset("meshes", nameOf(word));
+    };
+    const auto isLoaded = [&](std::string_view word) { return pools.IsExistsAsset("meshes", nameOf(word)); };
+
+    idle("safe", MemoryTag::Default);
+    Pass(119);
+    EXPECT_TRUE(isLoaded("safe"));
+    Pass(2);
+    EXPECT_FALSE(isLoaded("safe"));
+
+    WebGLMemory::appGraphicSafeThresholds = -1;
+    WebGLMemory::appGraphicWarmingThresholds = 0;
+    idle("warm", MemoryTag::Default);
+    Pass(9);
+    EXPECT_TRUE(isLoaded("warm"));
+    Pass(2);
+    EXPECT_FALSE(isLoaded("warm"));
+
+    WebGLMemory::appGraphicWarmingThresholds = 1 << 20;
+    WebGLMemory::SetMemoryTagWarmingSizeMbs(1, 1, 0, 0, 0, 0);
+    std::vector<Ref<RTexture2D>> fillers;
+    for (const MemoryTag tag : {MemoryTag::SceneTexture, MemoryTag::SceneMesh}) {
+        fillers.push_back(MakeRef<RTexture2D>(512, 512, host::TextureFormat::RGBA32, 1, true));
+        fillers.back()->LoadRawTextureDataAndApply(Bytes(512 * 512 * 4), false, true, tag);
+    }
+    idle("texture", MemoryTag::SceneTexture);
+    idle("mesh", MemoryTag::SceneMesh);
+    idle("late", MemoryTag::Default);
+    Pass(29);
+    EXPECT_TRUE(isLoaded("texture"));
+    Pass(2);
+    EXPECT_FALSE(isLoaded("texture"));
+    EXPECT_TRUE(isLoaded("mesh"));
+    Pass(30);
+    EXPECT_FALSE(isLoaded("mesh"));
+    EXPECT_TRUE(isLoaded("late")) << "a tag under its warning size waits the whole time";
+    Pass(60);
+    EXPECT_FALSE(isLoaded("late"));
+    for (const Ref<RTexture2D>& filler : fillers) filler->Destroy();
+}
+
 TEST_F(Pools, TheUiClipPoolAnswersOnlyWithUiClips) {
     WriteMesh("meshes/prop.obj");
     Boot();

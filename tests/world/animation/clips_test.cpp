@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/logs.h"
 #include "core/streams/mem_stream.h"
 #include "host/base/log.h"
 #include "loading/string_pool.h"
@@ -202,6 +203,47 @@ TEST(ClipRuntime, ASpanOfNothingHoldsItsBeginInsteadOfNaN) {
     runtime.speed = -1;
     runtime.JumpToFrame(0);
     EXPECT_FLOAT_EQ(runtime.GetWrappedTime(), 1) << "backwards from the end of its length";
+}
+
+// Looping repeats and ping-pong mirrors the span from the first key to the last; once and clamp-forever hold its ends.
+TEST_F(Clips, EachWrapModeMapsTheAccumulatedTimeOntoTheClipsSpan) {
+    struct Case {
+        int wrapMode;
+        float begin, end;
+        float start;
+        float step;
+        float wrapped;
+    };
+    constexpr Case kCases[] = {
+        {2, 0, 1, 0.9f, 0.2f, 0.1f}, {2, 0, 1, 0.3f, 0.2f, 0.5f}, {2, 0.5f, 2, 1.8f, 0.5f, 0.8f},
+        {1, 0.5f, 2, 0, 0.2f, 0.5f}, {1, 0.5f, 2, 0, 2.5f, 2},    {8, 0.5f, 2, 1, 0.5f, 1.5f},
+        {8, 0.5f, 2, 1.5f, 2, 2},    {4, 0, 1, 0, 1.25f, 0.75f},  {4, 0.5f, 2, 0, 2.5f, 1.5f},
+        {0, 0, 1, 0.9f, 0.6f, 1.5f},
+    };
+    for (const Case& each : kCases) {
+        const Ref<RGUIAnimationClip> clip = RGUIAnimationClips::CreateAnimationClip(
+            ClipRecord(each.wrapMode, {{each.begin, 0}, {each.end, 1}}), 0, "ui", "pulse");
+        ASSERT_TRUE(clip);
+        RGUIAnimationClipRuntime runtime;
+        runtime.Initialize(clip);
+        runtime.JumpToFrame(each.start / each.end);
+        runtime.EvaluateAnimation(each.step / 2, 2);
+        EXPECT_NEAR(runtime.GetWrappedTime(), each.wrapped, 1e-5f)
+            << "mode " << each.wrapMode << " from " << each.start << " by " << each.step;
+    }
+
+    // A mode that names no wrap goes on unwrapped, and says so once a run.
+    WebGLLogs::OnGameStop();
+    const Ref<RGUIAnimationClip> clip =
+        RGUIAnimationClips::CreateAnimationClip(ClipRecord(2, {{0, 0}, {1, 1}}), 0, "ui", "pulse");
+    RGUIAnimationClipRuntime runtime;
+    runtime.Initialize(clip);
+    runtime.SetOverrideWrapMode(3);
+    for (int step = 0; step < 3; ++step) runtime.EvaluateAnimation(0.5f, 1);
+    EXPECT_FLOAT_EQ(runtime.GetWrappedTime(), 1.5f);
+    EXPECT_EQ(log.Count("[RGUIAnimationClip] Unknown WrapMode 3"), 1);
+    runtime.JumpToFrame(0);
+    EXPECT_FLOAT_EQ(runtime.GetWrappedTime(), 0) << "forwards from its first frame";
 }
 
 /// Section 20: groups of bundles, with their controllers.
