@@ -318,8 +318,12 @@ Routine RGUICameraShake::CancelRoutine(float time) {
         }
         co_await Wait::NextFrame();
     }
+    // Only the views go back: a shake that started during the fade keeps its state, and shows again next frame.
     for (const Held<host::Camera>& held : cameras) {
-        if (host::Camera* camera = held.GetObject()) ResetCamera(ShakesOf(*camera));
+        host::Camera* camera = held.GetObject();
+        if (!camera) continue;
+        camera->ResetWorldToCameraMatrix();
+        ShakesOf(*camera).applied.reset();
     }
     shaking = false;
     cancelling = false;

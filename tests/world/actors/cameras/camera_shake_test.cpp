@@ -233,6 +233,24 @@ TEST_F(Shakes, ATimedCancelFadesToTheOwnViewWithoutSwingingAway) {
     EXPECT_TRUE(IsOwnView());
 }
 
+TEST_F(Shakes, AShakeStartedWhileATimedCancelFadesWaitsAFrameAndShakesOnAfterTheFade) {
+    RGUICameraShake::Shake(Settings(50));
+    test::StepFrames(3);
+    RGUICameraShake::CancelShake(0.1f);
+    int ended = 0;
+    RGUICameraShake::Shake(Settings(3, 10), [&] { ++ended; });
+    EXPECT_EQ(shaker->GetShakeCount(camera), 0) << "it waits a frame while the fade goes on";
+    for (int frame = 0; frame < 40 && shaker->IsCancelling(); ++frame) test::StepFrames(1);
+    ASSERT_FALSE(shaker->IsCancelling());
+    EXPECT_EQ(shaker->GetShakeCount(camera), 1);
+    // The fade gives the view back once; from the next frame on the new shake shows again.
+    test::StepFrames(2);
+    EXPECT_FALSE(IsOwnView());
+    for (int frame = 0; frame < 1000 && ended == 0; ++frame) test::StepFrames(1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(IsOwnView());
+}
+
 TEST_F(Shakes, CancelShakeStopsAtOnceAndNoCallbackRuns) {
     int ended = 0;
     RGUICameraShake::Shake(Settings(50), [&] { ++ended; });
