@@ -235,6 +235,25 @@ TEST_F(BatchStage, ACameraWithATextureOfItsOwnDrawsOnlyThere) {
     }
 }
 
+// A script may give a camera its texture while frames are still drawn forward, where the texture goes to the host
+// camera. Once batch frames take over, the camera still draws into that texture and not over the screen.
+TEST_F(BatchStage, ACameraWithAHostTextureFromForwardFramesDrawsThereInBatchFrames) {
+    Define("green", R"({"shader": "Qel/Unlit", "properties": {"_Color": "#00ff00"}})");
+    Boot("{}", "MainCamera");
+    Add("green", {100, 100}, 40);
+    RGUICanvas::baseViewCamera->SetClearFlags(host::CameraClearFlags::SolidColor);
+    RGUICanvas::baseViewCamera->SetBackgroundColor(kBlue.ToColor());
+    const Ref<RRenderTexture> target = RenderTextures::GetTemporary(320, 240, 16);
+    camera->SetTargetTexture(target->GetHostRenderTexture());
+    ASSERT_EQ(Cameras::TryGetCameraRenderTarget(camera.Get()), nullptr);
+
+    EXPECT_EQ(CountPixels(ui.Screenshot(), kBlue), 320 * 240);
+    const host::Image picture = host::Graphics::ReadPixels(target->GetHostRenderTexture());
+    camera->SetTargetTexture(nullptr);
+    RenderTextures::ReleaseTemporary(target.Get());
+    EXPECT_THAT(picture.GetPixel(100, 100), IsColor(kGreen));
+}
+
 // A camera that draws into a texture of its own keeps drawing there when a later camera of the frame needs the
 // intermediates: those hold the screen's picture, which its own is not part of.
 TEST_F(BatchStage, ACameraWithATextureOfItsOwnIgnoresTheNeedsOfTheCamerasAfterIt) {
