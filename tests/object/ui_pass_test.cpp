@@ -152,6 +152,11 @@ TEST_F(UiPass, LayoutSizesGoByPriorityThenBySize) {
         const LayoutSize size = d->comBlock->GetBlockLayoutElementSize(0);
         EXPECT_EQ((std::array{size.minSize, size.preferredSize, size.flexibleSize}), expected);
     }
+    // Of two reporters at one priority, the larger value of each kind stands, whichever of them comes first.
+    element->priority = 0;
+    element->size = {20, 50, 3};
+    const LayoutSize size = d->comBlock->GetBlockLayoutElementSize(0);
+    EXPECT_EQ((std::array{size.minSize, size.preferredSize, size.flexibleSize}), (std::array<float, 3>{20, 100, 3}));
 }
 
 TEST_F(UiPass, EventsReachEnabledHandlersOfActiveNodes) {

@@ -178,6 +178,26 @@ TEST_F(NativeData, ARequestBetweenAClearAndTheNextStartIsNeverAnswered) {
     EXPECT_EQ(Load(), plain);
 }
 
+// A stop of the loading layer forgets the loads under way: an answer that comes in afterwards reaches no one and leaves
+// no bytes behind, and the next run asks again.
+TEST_F(NativeData, ALoadUnderWayWhenTheLayerStopsIsNeverAnswered) {
+    Start();
+    Server().AddFault({.kind = Fault::Kind::Hold, .match = "some_file", .times = 1});
+    int answers = 0;
+    WebGLNativeDataLoad::RequestGetNativeData(
+        GetUrl(), "", static_cast<int>(plain.size()), AllocatorType::Temp, [&](bool, WebGLNativeData) { ++answers; }, 0,
+        30, false, LoadPriority::High);
+    ASSERT_TRUE(AwaitFrames([&] { return Server().CountRequests("some_file") == 1; }));
+    WebGLNativeDataLoad::Clear();
+    WebGLNativeDataLoad::Initialize();
+    Server().ReleaseHeld();
+    StepFramesFor(0.5);
+    EXPECT_EQ(answers, 0);
+    EXPECT_EQ(RMemoryTracker::GetMemInfo(RMemoryTracker::GroupType::WWW), RMemoryTracker::MemInfo());
+    EXPECT_TRUE(Load() == plain);
+    EXPECT_EQ(Server().CountRequests("some_file"), 2);
+}
+
 TEST_F(NativeData, SwitchesTheUpdateUrlWhileItRetries) {
     Start();
     Pass(12);

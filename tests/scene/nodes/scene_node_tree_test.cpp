@@ -288,5 +288,31 @@ TEST(NodeTreeRecords, TheBatchRenderersReserveSwitchGivesEveryRendererAHostObjec
     REngineCore::isReserveHostGo = wasReserving;
 }
 
+// The engine's own switch gives every shim a host object, so the nodes go back to the pool of those that have one; the
+// next scene takes them from there rather than making new ones beside them.
+TEST(NodeTreeRecords, TheEnginesReserveSwitchReusesItsRendererNodesInTheNextScene) {
+    const bool wasReserving = std::exchange(REngineCore::isReserveHostGo, true);
+    const bool wasBatchReserving = std::exchange(RBatchCore::isReserveHostObject, false);
+    auto data = MakeRef<RSharedSceneData>();
+    data->sceneName = "reserved_main";
+    data->float3Pool = {Vector3(), Vector3::One()};
+    data->float4Pool = {Vector4(0, 0, 0, 1)};
+    data->renderers = {{.transform = Linked(1, -1)}};
+    RGameObject root{"root"};
+    RSceneNodeTree tree;
+    tree.Initialize(root.GetTransform(), data, nullptr);
+    const RSceneNodeTree::TreeNode* first = tree.GetLinkNode(1);
+    ASSERT_NE(first->GetGameObject().GetHostGameObject(), nullptr);
+    tree.Release();
+    tree.Initialize(root.GetTransform(), data, nullptr);
+    EXPECT_EQ(tree.GetLinkNode(1), first);
+    const RSceneNodeTree::PoolCounts pools = RSceneNodeTree::GetPoolCounts();
+    EXPECT_EQ(pools.renderers + pools.reserveGoRenderers, 0) << "no node is left pooled beside a new one";
+    tree.Release();
+    RSceneNodeTree::OnGameStop();
+    RBatchCore::isReserveHostObject = wasBatchReserving;
+    REngineCore::isReserveHostGo = wasReserving;
+}
+
 }  // namespace
 }  // namespace skiff

@@ -54,13 +54,20 @@ std::shared_ptr<RectOffset> RGUILayoutGroup::SharePadding() {
 void RGUILayoutGroup::CalcLayoutElementNodes() {
     childNods.clear();
     if (!IsActiveAndEnabled()) return;
-    static std::vector<RGUINode*> orderlyChildNods;
+    // Shared by every group, as the passes run on the main thread only.
+    static std::vector<RGUINode*> orderlyChildNods = [] {
+        std::vector<RGUINode*> list;
+        list.reserve(32);
+        return list;
+    }();
     node->GetOrderlyNodeList(orderlyChildNods);
     for (RGUINode* child : orderlyChildNods) {
         if (!TakesPartInLayout(*child)) continue;
         childNods.emplace_back(child);
         child->SetFlag(RGUINodeFlag::LayoutGroupChild);
     }
+    // Emptied after use, so that it holds no node between passes.
+    orderlyChildNods.clear();
 }
 
 void RGUILayoutGroup::DropFormerChildren() {

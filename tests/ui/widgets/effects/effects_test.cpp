@@ -335,6 +335,8 @@ TEST(Tweener, EachMoveTypeStartsItsTargetOffAlongItsOwnAxis) {
         {Move::RightToLeft, {110, 20}},
         {Move::TopToDown, {10, 120}},
         {Move::DownToTop, {10, -80}},
+        // A type that names no direction starts from the origin, and so slides the target back from there.
+        {static_cast<Move>(4), {0, 0}},
     };
     for (const auto& [moveType, start] : cases) {
         RGUITweenerItem item;

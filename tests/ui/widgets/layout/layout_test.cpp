@@ -149,7 +149,10 @@ TEST(Layout, AGridFillsFromItsCornerAlongItsAxis) {
            {330, cells + R"(, "startAxis": "Vertical", "constraint": "FixedRowCount", "constraintCount": 2)",
             "0,0 100x50 | 0,60 100x50 | 110,0 100x50 | 110,60 100x50 | 220,0 100x50"},
            {330, cells + R"(, "constraint": "FixedColumnCount", "constraintCount": 0, "childAlignment": "UpperCenter")",
-            "115,0 100x50 | 115,60 100x50 | 115,120 100x50 | 115,180 100x50 | 115,240 100x50"}});
+            "115,0 100x50 | 115,60 100x50 | 115,120 100x50 | 115,180 100x50 | 115,240 100x50"},
+           // Cells wider than the grid start before its left side, by all that they overflow.
+           {200, cells + R"(, "constraint": "FixedColumnCount", "constraintCount": 3, "childAlignment": "LowerRight")",
+            "-120,90 100x50 | -10,90 100x50 | 100,90 100x50 | -120,150 100x50 | -10,150 100x50"}});
 }
 
 /// A corner's column is its value mod 2 and its row its value div 2, so of the values past the four corners only 5
