@@ -6,6 +6,8 @@
 #include "assets/sprites/texture_pools.h"
 #include "assets/ui_lods.h"
 #include "core/system_infos.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/numeric.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
@@ -14,6 +16,7 @@
 #include "object/com_type.h"
 #include "object/node_objects.h"
 #include "render/objects/material_object.h"
+#include "render/objects/memory_tracker.h"
 #include "render/objects/shader_object.h"
 #include "render/objects/texture_object.h"
 #include "support/game/ui.h"
@@ -625,6 +628,31 @@ TEST(RawImageAttach, MarksAFullScreenPictureAndFeedsAMaterialOfItsOwn) {
     ui.Find("P")->SetGoActive(false);
     ui.Find("P")->SetGoActive(true);
     EXPECT_TRUE(isFullScreen());
+}
+
+// A view that must show at once loads above the other raw images; either way the texture counts as a raw image's.
+TEST(RawImageAttach, LoadsAtTheSyncPriorityWhenAskedAndCountsItsTextureUnderRawImages) {
+    for (const auto& [isSyncLoad, priority] : {std::pair("true", ", UIRenderSync, "), {"false", ", UIRawImage, "}}) {
+        SCOPED_TRACE(isSyncLoad);
+        Ui ui;
+        WritePicture(ui, "assets/uis/red/red.png", kRed);
+        WebGLProfiles::OpenProfile();
+        auto& loads = WebGLProfiles::GetProfile<WebGLLoadProfile>();
+        loads.Start();
+        const int before = RMemoryTracker::GetGraphicMemTag(MemoryTag::UIRawImage);
+        ui.Show(Format(R"({{"children": [{{"name": "P", "RawImage": {{}},
+            "RawImageAttach": {{"texture": "uis/red/red.png", "isSyncLoad": {0}}}}}]}})",
+                       isSyncLoad));
+        const RGUIRawImage& image = *ui.Get<RGUIRawImage>("P");
+        ASSERT_TRUE(ui.Await([&] { return image.GetTexture() != nullptr; }));
+        const std::string report = loads.BuildReport();
+        const std::size_t row = report.find("red.png, uis/red, ");
+        ASSERT_NE(row, std::string::npos) << report;
+        EXPECT_THAT(report.substr(row, report.find('\n', row) - row), testing::HasSubstr(priority));
+        EXPECT_EQ(RMemoryTracker::GetGraphicMemTag(MemoryTag::UIRawImage) - before,
+                  image.GetTexture()->GetGraphicMem());
+        WebGLProfiles::OnGameStop();
+    }
 }
 
 TEST(RawImageAttach, ShowsTheLowResolutionStandInUntilTheTextureArrives) {
