@@ -234,6 +234,25 @@ TEST_F(SceneEngine, TwoLoadsInAFrameDownloadOneAfterTheOther) {
     EXPECT_EQ(game.GetServer().CountRequests("scenes/map/isle_main"), 1);
 }
 
+// An index read again while the isle's file is on its way no longer holds the isle, so its download succeeds but its
+// switch finds no scene data: the load ends false and the queue goes on. The harbour's data went with the old index
+// too, so the harbour's second load, which runs next, fails its switch the same way.
+TEST_F(SceneEngine, ASwitchThatFailsEndsItsLoadFalseAndTheNextLoadStarts) {
+    game.Boot();
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    game.GetServer().AddFault({.kind = serve::Fault::Kind::Hold, .match = "scenes/map/isle_main"});
+    Load("isle_main");
+    Load("harbour_main");
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() > 0; }));
+    ReadTheIndexAgainWith("harbour_main");
+    game.GetServer().ReleaseHeld();
+    ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
+    EXPECT_EQ(Done(), "harbour_main=true,isle_main=false,harbour_main=false");
+    EXPECT_TRUE(game.log.Has("[RSceneLoads] BigBug!!!! 场景初始化失败, isle_main, null"));
+    EXPECT_EQ(Main().GetRoot()->GetName(), "Main(harbour_main)") << "the harbour stayed shown";
+}
+
 TEST_F(SceneEngine, APackagesSceneEntryNamesItsSceneWithoutAnyOfItsMapPaths) {
     game.Write("game.json", R"({"packages": {"isles": ["scenes/map/scenes/map/isle_main"]}})");
     game.Boot();

@@ -321,6 +321,38 @@ TEST_F(RenderObjects, AMaterialWrapperDestroyedBetweenRunsIsMadeAgainForItsHostM
     again->Destroy();
 }
 
+TEST_F(RenderObjects, AMaterialCopiesOnlyThePropertiesItsShaderSharesAndOnlyFromALiveSource) {
+    const auto shaderOf = [](std::string_view name, std::string_view properties) {
+        return host::Shader::FromText(Format(R"(
+            @shader {0}
+            {1}
+            @vertex
+            void main() {{ gl_Position = vec4(aPosition.xyz, 1.0); }}
+            @fragment
+            void main() {{ fragColor = vec4(1.0); }}
+            @pass Forward
+        )",
+                                             name, properties));
+    };
+    const Ref<host::Shader> fromHost = shaderOf("Test/CopyFrom", "@property _Kept float 1\n@property _Own float 2");
+    const Ref<host::Shader> toHost = shaderOf("Test/CopyTo", "@property _Kept float 3");
+    const int kept = RShader::PropertyToID("_Kept"), own = RShader::PropertyToID("_Own");
+    const auto source = MakeRef<RMaterial>(RShaders::GetOrCreateRShader(fromHost.Get()));
+    const auto target = MakeRef<RMaterial>(RShaders::GetOrCreateRShader(toHost.Get()));
+    source->SetFloat(kept, 5);
+    source->SetFloat(own, 6);
+
+    target->CopyMatchingPropertiesFromMaterial(source.Get());
+    EXPECT_EQ(target->GetFloat(kept), 5);
+    EXPECT_FALSE(target->HasFloat(own)) << "a property of the source's shader alone";
+    target->CopyMatchingPropertiesFromMaterial(nullptr);
+    source->SetFloat(kept, 7);
+    source->Destroy();
+    target->CopyMatchingPropertiesFromMaterial(source.GetEvenIfDestroyed());
+    EXPECT_EQ(target->GetFloat(kept), 5) << "nothing from a destroyed material";
+    target->Destroy();
+}
+
 TEST_F(RenderObjects, ShadersAreFoundByTheirLastNameAndNumberedFromOneInEachRun) {
     constexpr std::string_view kShader = R"(
         @shader Test/Twin
