@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "host/base/bytes.h"
 #include "net/frame.h"
@@ -93,6 +95,30 @@ TEST(WriteBuffers, AReusedFrameHoldsExactlyItsNewBody) {
     const std::unique_ptr<SendBuffer> web = SendBuffer::Alloc({});
     EXPECT_EQ(web->stream, Frame("")) << "an empty body is a frame of its length alone";
     EXPECT_FALSE(web->isClose);
+}
+
+// Spare frames keep their memory for the next message, but only so many wait: a burst does not stay allocated.
+TEST(WriteBuffers, SpareFramesWaitForReuseUpToTheirCap) {
+    const std::string large(1000, 'x');
+    const auto reused = [&](auto alloc, auto free, std::size_t cap) {
+        using Spare = typename decltype(alloc(ByteSpan()))::element_type;
+        // Whatever earlier tests left waiting is taken first.
+        std::vector<std::unique_ptr<Spare>> frames;
+        for (std::size_t i = 0; i < 2 * cap; ++i) frames.push_back(alloc(ByteSpan()));
+        frames.clear();
+        for (std::size_t i = 0; i <= cap; ++i) frames.push_back(alloc(AsBytes(std::string_view(large))));
+        for (std::unique_ptr<Spare>& frame : frames) free(std::move(frame));
+        frames.clear();
+        int kept = 0;
+        for (std::size_t i = 0; i <= cap; ++i) {
+            frames.push_back(alloc(AsBytes(std::string_view("small"))));
+            EXPECT_EQ(Text(frames.back()->stream), Text(Frame("small")));
+            kept += frames.back()->stream.capacity() > large.size() ? 1 : 0;
+        }
+        return kept;
+    };
+    EXPECT_EQ(reused(&WriteMessage::Alloc, &WriteMessage::Free, WriteMessage::kPoolCount), 20);
+    EXPECT_EQ(reused(&SendBuffer::Alloc, &SendBuffer::Free, SendBuffer::PoolCount), 50);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "host/script/page.h"
 
+#include <set>
+
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/error_log_profile.h"
 
 #include "host/base/text.h"
 #include "host/input/event_system.h"
+#include "host/input/raycaster.h"
 #include "host/input/touch.h"
 #include "host/loop/loop.h"
 #include "host/prefs/preferences.h"
@@ -214,6 +217,33 @@ TEST_F(WebPage, TouchMessagesBecomeTouches) {
     EXPECT_EQ(host::EventSystem::GetTouchSource(), nullptr);
     pageTouches->SetEnabled(true);
     EXPECT_EQ(host::EventSystem::GetTouchSource(), static_cast<const host::TouchSource*>(pageTouches));
+}
+
+TEST_F(WebPage, AnEndOrACancelGivesAFingerItsRaycastsBackEvenIfThePageNeverStartedIt) {
+    // Writes down which pointers the event system looks under.
+    struct Looks : host::Raycaster {
+        Looks() { host::EventSystem::AddRaycaster(*this); }
+        bool IsActiveAndEnabled() const override { return true; }
+        void Raycast(const host::PointerEvent& event, std::vector<host::RaycastHit>&) override {
+            pointers.insert(event.pointerId);
+        }
+        Ref<host::Camera> GetEventCamera() const override { return nullptr; }
+        std::set<int> pointers;
+    } looks;
+    struct Unswipe {
+        ~Unswipe() { host::EventSystem::ClearRycastStopOptimizeInGestureSwipe(); }
+    } unswipe;
+    for (const int finger : {3, 4, 5}) host::EventSystem::UseRycastStopOptimizeInGestureSwipe(finger);
+
+    // The event system never sees these lifts, as the page has no touch of either finger to report.
+    SendMessage("JsToEngine", "OnTouchEnd", "3,0,0");
+    SendMessage("JsToEngine", "OnTouchCancel", "4,0,0");
+    SendMessage("JsToEngine", "OnTouchStart", "3,10,10,4,20,20,5,30,30");
+    StepFrames();
+    EXPECT_THAT(looks.pointers, ElementsAre(3, 4));
+
+    SendMessage("JsToEngine", "OnTouchEnd", "3,10,10,4,20,20,5,30,30");
+    StepFrames();
 }
 
 TEST_F(WebPage, APageOnAPhoneStaysBehindWhileItHasNoFocus) {

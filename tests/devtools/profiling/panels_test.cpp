@@ -123,10 +123,11 @@ TEST_F(LuaProfilePanelTest, TogglesFollowThePanelButtonAndOneKindRunsAtATime) {
     EXPECT_EQ(Lua().GetState(), WebGLLuaProfile::State::None);
 }
 
-// The ignore file keeps its lines in the order that they came: the downloaded ones, then each newly ignored one.
-TEST_F(LuaProfilePanelTest, TheIgnoreFileKeepsItsLinesInTheirOrder) {
+// The ignore file keeps its lines in the order that they came: the downloaded ones, then each newly ignored one. A
+// function that it names is left out of the all-device summary.
+TEST_F(LuaProfilePanelTest, TheIgnoreFileKeepsItsLinesInTheirOrderAndItsFunctionsOutOfTheSummary) {
     Open();
-    const std::string downloaded = "z9\nf9\nk2\na7\nq4\nm1\nc8\nx5\n";
+    const std::string downloaded = "z9\nf9\nk2\nf2\nq4\nm1\nc8\nx5\n";
     const std::string ignore = "ignoreFunction\n" + downloaded;
     const Ref<host::HttpRequest> put =
         host::HttpRequest::Put(game.GetServer().GetUrl("/json/alldevice_lua_ignore_Android_an11_uc_qyn.csv"),
@@ -139,6 +140,9 @@ TEST_F(LuaProfilePanelTest, TheIgnoreFileKeepsItsLinesInTheirOrder) {
     // The file on the server is the one that was put there until the new one is in.
     ASSERT_TRUE(game.Await([&] { return Upload("alldevice_lua_ignore_Android_an11_uc_qyn.csv") != ignore; }));
     EXPECT_EQ(*Upload("alldevice_lua_ignore_Android_an11_uc_qyn.csv"), "ignoreFunction\n" + downloaded + "f3\n");
+    EXPECT_EQ(*Upload("alldevice_lua_summary_Android_an11_uc_qyn.csv"),
+              "tag, name, costTime(ms), totalCostTime(ms), costMem, totalCostMem(ms), totalCount, reportTimes\n"
+              "a,f1,1,2,3,4,5,1\n");
 }
 
 // The ignore list is taken as soon as it is in, even when the summary's download then fails.

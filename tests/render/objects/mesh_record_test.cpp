@@ -271,6 +271,27 @@ TEST(MeshRecord, ReadsHandLaidRecordsOneBehindTheOther) {
     for (const RGUIMeshs::Result* result : {&common, &skinned, &wide}) result->mesh->Destroy();
 }
 
+TEST(MeshRecord, WhenAskedItLogsTheHeaderEvenOfARecordItRefuses) {
+    const LogCapture log;
+    // Behind eight other bytes, with flags (uv1 alone) that have no vertex struct.
+    Bytes bundle(8);
+    const Bytes record = Patched(pack::WriteMeshRecord(MakeSource(1), {}, 4), 12, 2);
+    bundle.insert(bundle.end(), record.begin(), record.end());
+    for (int i = 0; i < 2; ++i) {
+        const RGUIMeshs::Result result = RGUIMeshs::CreateMesh(bundle, 8, "models", "moss", true, MemoryTag::Default);
+        EXPECT_FALSE(result.mesh);
+        EXPECT_EQ(result.meshIndex, 4);
+        EXPECT_EQ(result.meshByteSize, 0);
+    }
+    const std::vector<std::string>& lines = log.GetLines();
+    ASSERT_EQ(lines.size(), 3u) << "the flags' own line comes only once";
+    EXPECT_NE(lines[0].find("未指定对应的结构体 models, moss, 2"), std::string::npos) << lines[0];
+    for (const std::string& line : {lines[1], lines[2]}) {
+        EXPECT_NE(line.find("[RGUIMeshs] CreateMesh: models, moss, 60, 4, 6, 2, 0, "), std::string::npos) << line;
+        EXPECT_TRUE(line.ends_with(", None")) << line;
+    }
+}
+
 TEST(MeshRecord, ADamagedRecordFailsAndLeavesNothingBehind) {
     const HeadlessGraphics graphics;
     const LogCapture log;
