@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "devtools/profiling/recorders/error_log_profile.h"
 #include "devtools/profiling/recorders/fps_profile.h"
 #include "devtools/profiling/recorders/render_info_profile.h"
+#include "devtools/profiling/recorders/shader_profile.h"
 #include "devtools/profiling/window/profile_window.h"
 #include "devtools/profiling/window/show_fps.h"
 #include "devtools/profiling/window/wasm_split_window.h"
@@ -23,6 +26,7 @@
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "host/script/page.h"
+#include "loading/cache/bundle_cache.h"
 #include "loading/download/download_queue.h"
 #include "loading/download/steal_download.h"
 #include "loading/download/steal_load.h"
@@ -400,6 +404,54 @@ TEST_F(ProfileWindowTest, TheCpuTraceNestsTheNetworkSpanInTheFrameSpan) {
     const std::string trace = *game.GetServer().GetUpload("probe_cpuprofile.json");
     EXPECT_TRUE(trace.starts_with("{\n\"traceEvents\": [\n")) << trace;
     EXPECT_TRUE(trace.ends_with("]}")) << trace;
+}
+
+TEST_F(ProfileWindowTest, TheShaderRecorderNamesCompilesByTheKeywordMapBesideTheShaderBundleAndUploadsThem) {
+    const auto mapLine = [](std::string_view source, int stage) {
+        return Format("{0}#Scene/Lit#Forward#{1}#FOG_ON\n", WebGLShaderProfile::GetShaderMd5(source), stage);
+    };
+    const std::string vs = WebGLShaderProfile::GetShaderMd5("vs"), fs = WebGLShaderProfile::GetShaderMd5("fs");
+    WebGLShaderProfile::ClearForTest();
+    game.GetServer().AddFault({.match = "_keyword.txt", .status = 200, .body = mapLine("vs", 0) + mapLine("fs", 1)});
+    const int64_t startedAt = host::Clock::GetUnixMilliseconds() / 1000;
+    // The window opens the recorder with the others at the start.
+    Boot();
+    ASSERT_TRUE(game.Await([&] { return game.log.Has("[ShaderProfile] 一共有2个Shader Resource"); }));
+    const std::vector<serve::LoggedRequest> asked = game.GetServer().GetRequests("_keyword.txt");
+    ASSERT_EQ(asked.size(), 1u);
+    const std::string prefix = Format("/cdn/{0}_keyword.txt?version=", WebGLBundleCache::GetShaderAbName());
+    ASSERT_THAT(asked[0].target, ::testing::StartsWith(prefix));
+    // The time in seconds, so that no cache answers with an older map.
+    EXPECT_NEAR(std::stoll(asked[0].target.substr(prefix.size())), startedAt, 60);
+
+    // The page reports the compile of one program.
+    WebGLShaderProfile::OnShaderResource("vs");
+    WebGLShaderProfile::OnShaderResource("fs");
+    WebGLShaderProfile::OnCompileShaderProgram(3);
+    WebGLShaderProfile::OnGLRenderCallBegin("programcompileend");
+    EXPECT_TRUE(game.log.Has("Scene/Lit#Forward cost:"));
+    Window().Click("Shader");
+    ASSERT_TRUE(game.Await([&] { return Console() == "Shader上传成功"; })) << Console();
+    const auto uploaded = [&] { return game.GetServer().GetUpload("probe_shader.csv").value_or(""); };
+    const std::string row = Format(",Scene/Lit,Forward,[0-9.]+,True,FOG_ON,{0},{1}\n", vs, fs);
+    EXPECT_THAT(uploaded(), ::testing::ContainsRegex("^Frame,Level,ShaderName,PassName,CompileCost\\(ms\\),HasFind,"
+                                                     "Keywords,vsMd5,psMd5\n[0-9]+,-?[0-9]+" +
+                                                     row + "$"))
+        << uploaded();
+
+    // A second run keeps the records and the map: nothing is fetched again, and the next program's record, whose
+    // compile has not ended, follows the first.
+    Window().Click("Shader");
+    WebGLShaderProfile::OnUseProgram(4);
+    WebGLShaderProfile::OnShaderResource("fs");
+    WebGLShaderProfile::OnCompileShaderProgram(4);
+    Window().Click("Shader");
+    ASSERT_TRUE(game.Await([&] { return std::ranges::count(uploaded(), '\n') == 3; })) << uploaded();
+    EXPECT_THAT(uploaded(),
+                ::testing::ContainsRegex(row + "[0-9]+,-?[0-9]+,Scene/Lit,Forward,-[0-9.]+,False,,," + fs + "\n$"))
+        << uploaded();
+    EXPECT_EQ(game.GetServer().CountRequests("_keyword.txt"), 1);
+    WebGLShaderProfile::ClearForTest();
 }
 
 TEST_F(ProfileWindowTest, LuaSwitchesTheOverlayAndItsCountersAreLive) {
