@@ -7,6 +7,7 @@
 #include "devtools/profiling/recorders/login_profile.h"
 #include "devtools/profiling/recorders/render_info_profile.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
+#include "host/render/camera.h"
 #include "host/scene/game_object.h"
 #include "report_server.h"
 
@@ -179,6 +180,18 @@ TEST(FrameDebugRecorder, MarksTheFrameWhileOpenAndAsksThePageToStopAtEachRenderE
     frames.OnCameraRenderBegin(nullptr);
     frames.OnPipelineMonitorRenderEnd();
     EXPECT_EQ(page, "start 10000 1000 1005 stop ");
+
+    // Each camera is marked by its tag, and any camera not of the three named ones as another camera.
+    page.clear();
+    host::GameObject* cameras = host::GameObject::Create("Cameras");
+    for (const std::string_view tag : {"MainCamera", "UICamera", "UISceneCamera", "Untagged", "Player"}) {
+        host::GameObject* object = host::GameObject::Create(tag, cameras->GetTransform());
+        object->SetTag(tag);
+        frames.OnCameraRenderBegin(object->AddComponent<host::Camera>());
+    }
+    cameras->Destroy();
+    EXPECT_EQ(page, "1001 1002 1003 1004 1004 ");
+    page = "start 10000 1000 1005 stop ";
 
     // The captured frame goes up with the callback of the last stop.
     std::optional<bool> answered;

@@ -7,6 +7,8 @@
 #include "host/gfx/property_block.h"
 #include "host/gfx/property_id.h"
 #include "render/batch/batch_engine.h"
+#include "render/objects/material_object.h"
+#include "render/objects/mesh.h"
 #include "render/objects/texture_object.h"
 #include "render/pipeline/buffer_action.h"
 #include "support/graphics.h"
@@ -73,6 +75,43 @@ TEST(BatchCommandBuffers, DirectModeActsAtOnce) {
     direct.Clear();
     direct.Execute();
     EXPECT_EQ(globals.GetVector(id), Vector4(3, 0, 0, 0));
+}
+
+// Acting at once, an instanced draw runs as it is asked for, and the next one runs alone.
+TEST(BatchCommandBuffers, DirectModeDrawsInstancesAtOnce) {
+    const HeadlessGraphics graphics({8, 8});
+    const Ref<host::Material> columns = MakeMaterial(R"(
+        @shader Test/Columns
+        @ztest always
+        @vertex
+        void main() { gl_Position = _MatrixVP * (aPosition + vec4(0.5 * float(gl_InstanceID), 0, 0, 0)); }
+        @fragment
+        uniform vec4 _Tint;
+        void main() { fragColor = _Tint; }
+        @pass Tint
+    )");
+    const Ref<RMaterial> material = RMaterial::InternalCreateInHostMaterial(*columns);
+    RMesh stripe;
+    // The leftmost column of pixels.
+    const Vector3 corners[] = {{-1, -1, 0}, {-1, 1, 0}, {-0.75f, -1, 0}, {-0.75f, 1, 0}};
+    const int triangles[] = {0, 1, 2, 2, 1, 3};
+    ASSERT_TRUE(stripe.SetVertices(corners));
+    ASSERT_TRUE(stripe.SetTriangles(triangles));
+    const auto bottomRow = [] {
+        const host::Image screen = host::Graphics::ReadPixels();
+        std::string row;
+        for (int x = 0; x < screen.width; ++x) row += screen.GetPixel(x, 0).r > 127 ? 'r' : '.';
+        return row;
+    };
+
+    RBatchCommandBuffer direct(nullptr);
+    direct.SetGlobalVector(host::PropertyToId("_Tint"), {1, 0, 0, 1});
+    direct.DrawMeshInstancedProcedural(stripe, 0, *material, 0, 4, nullptr);
+    EXPECT_EQ(bottomRow(), "r.r.r.r.");
+    host::Graphics::Clear(true, true, Color::Black());
+    direct.DrawMeshInstancedProcedural(stripe, 0, *material, 0, 2, nullptr);
+    EXPECT_EQ(bottomRow(), "r.r.....") << "the draw before is not made again";
+    EXPECT_EQ(direct.GetHostCmd(), nullptr);
 }
 
 // A pass that draws into a picture of its own against the camera's depth keeps its depth test when drawing at once.
