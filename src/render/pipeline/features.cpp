@@ -1,6 +1,7 @@
 #include "render/pipeline/features.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "core/singleton.h"
 #include "host/base/log.h"
@@ -83,7 +84,7 @@ void Features::TryHandleWaitLinkList() {
     if (isFeaturesExecuing) return;
     linkList.insert(linkList.end(), waitAddLinkList.begin(), waitAddLinkList.end());
     waitAddLinkList.clear();
-    for (IFeature* feature : waitDelLinkList) RemoveFeature(feature);
+    for (IFeature* feature : std::views::reverse(waitDelLinkList)) RemoveFeature(feature);
     waitDelLinkList.clear();
 }
 
