@@ -37,7 +37,7 @@ bool RQuadBVHMesh::Build(std::span<const Vector3> meshVertices, std::span<const 
         info.i2 = indices[3 * i + 2];
         info.center = (vertices[info.i0] + vertices[info.i1] + vertices[info.i2]) * kOneThird;
     }
-    nodes.reserve(std::max<std::size_t>(kInitialNodeCapacity, triangleCount / 2));
+    nodes.reserve(kInitialNodeCapacity);
     nodes.emplace_back();
     BuildNode(0, 0, static_cast<int>(triangleCount), 0);
     return true;

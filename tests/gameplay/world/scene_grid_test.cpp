@@ -154,6 +154,13 @@ TEST_F(SceneGrid, ColoursAreRoundedToBytesOnAllFourCornersOfACell) {
     const Color32 green(0, 255, 0), red(255, 0, 0), grey(128, 128, 128);
     EXPECT_THAT(bytes, testing::ElementsAre(green, green, green, green, green, green, green, green, red, red, red, red,
                                             grey, grey, grey, grey));
+
+    // A cell past the last column would land on the first cell of the next row: nothing is coloured.
+    grid.SetCellColor(0, 2, Color(0, 0, 1));
+    grid.SetCellColor(-1, 0, Color(0, 0, 1));
+    const std::vector<Vector4> after = grid.CellMesh(0)->GetAttributeValues(host::VertexAttribute::Color);
+    EXPECT_EQ(Color32(Color(after[8])), red);
+    EXPECT_EQ(Color32(Color(after[0])), green);
 }
 
 /// `PickHeight` against the engine's raycast scene: ground boxes on nodes.
