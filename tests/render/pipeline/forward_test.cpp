@@ -558,6 +558,12 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
     AddBox(grey, {2, 2, 0});
     host::Light* sun = AddLight(host::LightType::Directional, {}, {80, 0, 0});
     sun->intensity = 0.3f;
+    sun->shadowStrength = 0.95f;
+    // Soft shadows on a phone also get the four sampling offsets.
+    const KeptValues keepMobile(SystemInfos::s_IsMobileDevice);
+    SystemInfos::s_IsMobileDevice = true;
+    const host::PropertyId sizeId = PropertyToId("_MainLightShadowmapSize");
+    const host::PropertyId lastOffsetId = PropertyToId("_MainLightShadowOffset3");
 
     struct Case {
         ShadowCascadesOption cascades;
@@ -571,12 +577,24 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         SCOPED_TRACE(EnumName(c.cascades));
         asset->shadow.shadowCascades = c.cascades;
         sun->shadows = c.shadows;
+        const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+        const uint64_t softStamps[] = {globals.GetStamp(sizeId), globals.GetStamp(lastOffsetId)};
         const host::Image image = Shoot(Format("shadows_{0}", c.cascades));
         const int lit = PixelAt(image, {0, 0, 0}).r;
         EXPECT_LT(PixelAt(image, {-2, 0, 0}).r, lit - 40);
         EXPECT_NEAR(PixelAt(image, {2, 0, 0}).r, lit, 6) << "that box is not on the casters' layer";
 
-        const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+        EXPECT_EQ(globals.GetVector(PropertyToId("_MainLightShadowParams")), Vector4(0.95f, 0, 0, 0));
+        if (c.shadows == host::LightShadows::Soft) {
+            const Vector2 texel = Vector2::One() / c.atlas.ToVector2();
+            EXPECT_EQ(globals.GetVector(sizeId), Vector4(texel.x, texel.y, c.atlas.x, c.atlas.y));
+            EXPECT_EQ(globals.GetVector(PropertyToId("_MainLightShadowOffset0")), Vector4(texel * -0.5f));
+            EXPECT_EQ(globals.GetVector(lastOffsetId), Vector4(texel * 0.5f));
+        } else {
+            // Hard shadows leave the soft constants as they were.
+            EXPECT_EQ(globals.GetStamp(sizeId), softStamps[0]);
+            EXPECT_EQ(globals.GetStamp(lastOffsetId), softStamps[1]);
+        }
         const host::Texture* atlas = globals.GetTexture(PropertyToId("_MainLightShadowmapTexture"));
         EXPECT_EQ((Vector2Int{atlas->GetWidth(), atlas->GetHeight()}), c.atlas);
         EXPECT_TRUE(globals.IsKeywordEnabled("_MAIN_LIGHT_SHADOWS"));
@@ -593,6 +611,8 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         if (c.cascades != ShadowCascadesOption::FourCascades) continue;
         for (int i = 0; i < 4; ++i) fourSpheres[i] = sphere(i);
         EXPECT_GT(fourSpheres[3].w, 0);
+        const Vector4 radii = globals.GetVector(PropertyToId("_CascadeShadowSplitSphereRadii"));
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(radii[i], fourSpheres[i].w * fourSpheres[i].w) << i;
         const std::vector<Vector4>& rows = globals.Find(PropertyToId("_MainLightWorldToShadow"))->rows;
         for (int i = 0; i < 4; ++i) {
             const Matrix4x4 toAtlas(rows[4 * i], rows[4 * i + 1], rows[4 * i + 2], rows[4 * i + 3]);
