@@ -623,11 +623,20 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         }
     }
 
+    // No shadows for a light without them, nor for a main camera that another camera of the frame goes before.
+    const auto expectNoShadow = [&](std::string_view what) {
+        SCOPED_TRACE(what);
+        const host::Image image = Shoot();
+        EXPECT_NEAR(PixelAt(image, {-2, 0, 0}).r, PixelAt(image, {2, 0, 0}).r, 6);
+        for (const char* keyword : {"_MAIN_LIGHT_SHADOWS", "_MAIN_LIGHT_SHADOWS_CASCADE", "_SHADOWS_SOFT"})
+            EXPECT_FALSE(host::ShaderGlobals::Get().IsKeywordEnabled(keyword)) << keyword;
+    };
     sun->shadows = host::LightShadows::None;
-    const host::Image image = Shoot();
-    EXPECT_NEAR(PixelAt(image, {-2, 0, 0}).r, PixelAt(image, {2, 0, 0}).r, 6);
-    for (const char* keyword : {"_MAIN_LIGHT_SHADOWS", "_MAIN_LIGHT_SHADOWS_CASCADE", "_SHADOWS_SOFT"})
-        EXPECT_FALSE(host::ShaderGlobals::Get().IsKeywordEnabled(keyword)) << keyword;
+    expectNoShadow("a light without shadows");
+    sun->shadows = host::LightShadows::Soft;
+    camera->SetDepth(1);
+    AddCamera("UISceneCamera", 0)->SetCullingMask(0);
+    expectNoShadow("a main camera that comes second");
 }
 
 TEST_F(ForwardTest, AppliesTheScenesFogAndTheNearestProbe) {
