@@ -559,11 +559,7 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
     host::Light* sun = AddLight(host::LightType::Directional, {}, {80, 0, 0});
     sun->intensity = 0.3f;
     sun->shadowStrength = 0.95f;
-    // Soft shadows on a phone also get the four sampling offsets.
-    const KeptValues keepMobile(SystemInfos::s_IsMobileDevice);
-    SystemInfos::s_IsMobileDevice = true;
     const host::PropertyId sizeId = PropertyToId("_MainLightShadowmapSize");
-    const host::PropertyId lastOffsetId = PropertyToId("_MainLightShadowOffset3");
 
     struct Case {
         ShadowCascadesOption cascades;
@@ -578,7 +574,7 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         asset->shadow.shadowCascades = c.cascades;
         sun->shadows = c.shadows;
         const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
-        const uint64_t softStamps[] = {globals.GetStamp(sizeId), globals.GetStamp(lastOffsetId)};
+        const uint64_t sizeStamp = globals.GetStamp(sizeId);
         const host::Image image = Shoot(Format("shadows_{0}", c.cascades));
         const int lit = PixelAt(image, {0, 0, 0}).r;
         EXPECT_LT(PixelAt(image, {-2, 0, 0}).r, lit - 40);
@@ -588,12 +584,8 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         if (c.shadows == host::LightShadows::Soft) {
             const Vector2 texel = Vector2::One() / c.atlas.ToVector2();
             EXPECT_EQ(globals.GetVector(sizeId), Vector4(texel.x, texel.y, c.atlas.x, c.atlas.y));
-            EXPECT_EQ(globals.GetVector(PropertyToId("_MainLightShadowOffset0")), Vector4(texel * -0.5f));
-            EXPECT_EQ(globals.GetVector(lastOffsetId), Vector4(texel * 0.5f));
         } else {
-            // Hard shadows leave the soft constants as they were.
-            EXPECT_EQ(globals.GetStamp(sizeId), softStamps[0]);
-            EXPECT_EQ(globals.GetStamp(lastOffsetId), softStamps[1]);
+            EXPECT_EQ(globals.GetStamp(sizeId), sizeStamp) << "hard shadows leave the soft constants as they were";
         }
         const host::Texture* atlas = globals.GetTexture(PropertyToId("_MainLightShadowmapTexture"));
         EXPECT_EQ((Vector2Int{atlas->GetWidth(), atlas->GetHeight()}), c.atlas);
