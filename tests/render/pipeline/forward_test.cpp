@@ -558,6 +558,8 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
     AddBox(grey, {2, 2, 0});
     host::Light* sun = AddLight(host::LightType::Directional, {}, {80, 0, 0});
     sun->intensity = 0.3f;
+    sun->shadowStrength = 0.95f;
+    const host::PropertyId sizeId = PropertyToId("_MainLightShadowmapSize");
 
     struct Case {
         ShadowCascadesOption cascades;
@@ -571,12 +573,20 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         SCOPED_TRACE(EnumName(c.cascades));
         asset->shadow.shadowCascades = c.cascades;
         sun->shadows = c.shadows;
+        const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+        const uint64_t sizeStamp = globals.GetStamp(sizeId);
         const host::Image image = Shoot(Format("shadows_{0}", c.cascades));
         const int lit = PixelAt(image, {0, 0, 0}).r;
         EXPECT_LT(PixelAt(image, {-2, 0, 0}).r, lit - 40);
         EXPECT_NEAR(PixelAt(image, {2, 0, 0}).r, lit, 6) << "that box is not on the casters' layer";
 
-        const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+        EXPECT_EQ(globals.GetVector(PropertyToId("_MainLightShadowParams")), Vector4(0.95f, 0, 0, 0));
+        if (c.shadows == host::LightShadows::Soft) {
+            const Vector2 texel = Vector2::One() / c.atlas.ToVector2();
+            EXPECT_EQ(globals.GetVector(sizeId), Vector4(texel.x, texel.y, c.atlas.x, c.atlas.y));
+        } else {
+            EXPECT_EQ(globals.GetStamp(sizeId), sizeStamp) << "hard shadows leave the soft constants as they were";
+        }
         const host::Texture* atlas = globals.GetTexture(PropertyToId("_MainLightShadowmapTexture"));
         EXPECT_EQ((Vector2Int{atlas->GetWidth(), atlas->GetHeight()}), c.atlas);
         EXPECT_TRUE(globals.IsKeywordEnabled("_MAIN_LIGHT_SHADOWS"));
@@ -593,6 +603,8 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         if (c.cascades != ShadowCascadesOption::FourCascades) continue;
         for (int i = 0; i < 4; ++i) fourSpheres[i] = sphere(i);
         EXPECT_GT(fourSpheres[3].w, 0);
+        const Vector4 radii = globals.GetVector(PropertyToId("_CascadeShadowSplitSphereRadii"));
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(radii[i], fourSpheres[i].w * fourSpheres[i].w) << i;
         const std::vector<Vector4>& rows = globals.Find(PropertyToId("_MainLightWorldToShadow"))->rows;
         for (int i = 0; i < 4; ++i) {
             const Matrix4x4 toAtlas(rows[4 * i], rows[4 * i + 1], rows[4 * i + 2], rows[4 * i + 3]);
@@ -603,11 +615,20 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         }
     }
 
+    // No shadows for a light without them, nor for a main camera that another camera of the frame goes before.
+    const auto expectNoShadow = [&](std::string_view what) {
+        SCOPED_TRACE(what);
+        const host::Image image = Shoot();
+        EXPECT_NEAR(PixelAt(image, {-2, 0, 0}).r, PixelAt(image, {2, 0, 0}).r, 6);
+        for (const char* keyword : {"_MAIN_LIGHT_SHADOWS", "_MAIN_LIGHT_SHADOWS_CASCADE", "_SHADOWS_SOFT"})
+            EXPECT_FALSE(host::ShaderGlobals::Get().IsKeywordEnabled(keyword)) << keyword;
+    };
     sun->shadows = host::LightShadows::None;
-    const host::Image image = Shoot();
-    EXPECT_NEAR(PixelAt(image, {-2, 0, 0}).r, PixelAt(image, {2, 0, 0}).r, 6);
-    for (const char* keyword : {"_MAIN_LIGHT_SHADOWS", "_MAIN_LIGHT_SHADOWS_CASCADE", "_SHADOWS_SOFT"})
-        EXPECT_FALSE(host::ShaderGlobals::Get().IsKeywordEnabled(keyword)) << keyword;
+    expectNoShadow("a light without shadows");
+    sun->shadows = host::LightShadows::Soft;
+    camera->SetDepth(1);
+    AddCamera("UISceneCamera", 0)->SetCullingMask(0);
+    expectNoShadow("a main camera that comes second");
 }
 
 TEST_F(ForwardTest, AppliesTheScenesFogAndTheNearestProbe) {

@@ -4,6 +4,7 @@
 #include "assets/sprites/texture_pools.h"
 #include "core/streams/mem_stream.h"
 #include "host/gfx/image.h"
+#include "host/loop/time.h"
 #include "loading/string_pool.h"
 #include "object/data/data.h"
 #include "object/node_objects.h"
@@ -145,6 +146,18 @@ TEST_F(Skeletons, RequestsBeforeTheLoadWaitForTheSkeleton) {
     // Frozen, it loaded and drew its set-up pose, and holds it.
     EXPECT_EQ(Root("Frozen").x, 0);
     EXPECT_THAT(ui.ColorAt("Frozen"), IsColor(kRed));
+}
+
+TEST_F(Skeletons, OnlyAGraphicOnUnscaledTimeMovesWhileTimeStandsStill) {
+    ui.Show(Format(R"({{"children": [{0}, {1}]}})", Gull("Scaled"), Gull("Unscaled", R"(, "unscaledTime": true)")));
+    ASSERT_TRUE(AwaitSkeleton("Scaled"));
+    ASSERT_TRUE(AwaitSkeleton("Unscaled"));
+    host::Time::SetTimeScale(0);
+    const float scaled = Root("Scaled").x;
+    const float unscaled = Root("Unscaled").x;
+    StepSeconds(0.3);
+    EXPECT_EQ(Root("Scaled").x, scaled);
+    EXPECT_GT(Root("Unscaled").x, unscaled + 20);
 }
 
 TEST_F(Skeletons, OneOfTwoGraphicsLetsTheSharedTexturesGoOnlyWhenBothHaveAndHidesUntilTheyAreBack) {

@@ -2,7 +2,9 @@
 
 #include "host/scene/game_object.h"
 #include "object/entity.h"
+#include "platform/bridge.h"
 #include "support/game/ui.h"
+#include "support/kept_values.h"
 #include "world/animation/animator/animator.h"
 #include "world/animation/animator/animator_runtime.h"
 
@@ -61,6 +63,23 @@ TEST(ClickEffect, TemplatesTakeTurnsAtThePointerOneAtATime) {
 
     Finger(0, pointOf(5), host::TouchPhase::Began);
     awaitEffect(5);
+    Finger(0, pointOf(5), host::TouchPhase::Ended);
+
+    // Where the page gives the touches, a press is its own first touch beginning, over what the host's touch is on.
+    const KeptValues keep(WebGLBridge::isUseWebGLTouch, WebGLBridge::GetWebGLTouchCount,
+                          WebGLBridge::GetWebGLGetTouchPhase);
+    WebGLBridge::isUseWebGLTouch = true;
+    host::TouchPhase pagePhase = host::TouchPhase::Stationary;
+    WebGLBridge::GetWebGLTouchCount = [] { return 1; };
+    WebGLBridge::GetWebGLGetTouchPhase = [&](int) { return pagePhase; };
+    Finger(0, pointOf(6), host::TouchPhase::Began);
+    Finger(0, pointOf(6), host::TouchPhase::Ended);
+    StepFrames(5);
+    awaitEffect(5);
+    pagePhase = host::TouchPhase::Began;
+    Finger(0, pointOf(6), host::TouchPhase::Began);
+    pagePhase = host::TouchPhase::Stationary;
+    awaitEffect(6);
 }
 
 TEST(ClickEffect, AnEffectGoesWhenItsAnimationSaysExit) {
