@@ -96,6 +96,27 @@ TEST_F(BundleCache, AWrapperWithoutAHostBundleAnswersEveryUnhurriedLoadWithOneEm
     EXPECT_EQ(misc.LoadAssetAsync("other.txt", nullptr), request);
 }
 
+TEST_F(BundleCache, AWrapperWhoseHostBundleWasUnloadedElsewhereHoldsNothing) {
+    AddBundle("gone");
+    Start();
+    const Ref<host::AssetBundle> hostBundle = host::AssetBundle::LoadFromBytes(ReadPublished("gone"));
+    const Ref<RGUIAssetBundle> wrapper = RGUIAssetBundle::Wrap(hostBundle);
+    std::vector<std::string> names;
+    wrapper->GetAllAssetNames(names);
+    ASSERT_FALSE(names.empty());
+    ASSERT_EQ(wrapper->GetBundleName(), "gone");
+
+    hostBundle->Unload(false);
+    EXPECT_TRUE(wrapper->IsInvalid());
+    EXPECT_EQ(wrapper->GetBundleName(), "");
+    wrapper->GetAllAssetNames(names);
+    EXPECT_THAT(names, testing::IsEmpty());
+    const Ref<host::AssetRequest> request = wrapper->LoadAssetAsync("name.txt", &host::TextAsset::kAssetType);
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(request->IsDone());
+    EXPECT_FALSE(request->GetAsset());
+}
+
 TEST_F(BundleCache, EachWrongOrFailedLoadNamesItsBundleAndAsset) {
     AddNativeBundle("native", "not a mesh");
     Start();
