@@ -203,7 +203,11 @@ float RGUIRecyclingScroller::CalculateJumpTarget(int dataIndex, float scrollerOf
     const CallingOut callingOut(*this);
     const int count = GetNumberOfCells();
     float cellSize = cellOffset != 0 && _delegate ? _delegate->GetCellViewSize(*this, dataIndex) : 0;
-    if (useSpacing) cellSize += settings.spacing * (dataIndex > 0 && dataIndex < count - 1 ? 2 : 1);
+    if (useSpacing) {
+        // A cell inside the list has spacing on both sides; each is added in turn, as the positions are summed.
+        cellSize += settings.spacing;
+        if (dataIndex > 0 && dataIndex < count - 1) cellSize += settings.spacing;
+    }
     const float offset = cellSize * cellOffset - GetScrollRectSize() * scrollerOffset;
 
     // A looping list goes to the nearest copy, and to the later of two that are equally near.

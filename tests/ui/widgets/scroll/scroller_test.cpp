@@ -99,6 +99,18 @@ TEST_F(Scroller, TenThousandRowsNeedOnlyTheCellsInView) {
     EXPECT_THAT(GetShown(), ElementsAre(9997, 9998, 9999));
 }
 
+TEST_F(Scroller, AJumpWithSpacingAddsTheSpacingOnEachSideOfTheCellInTurn) {
+    Show(R"("spacing": 3.3, "padding": [0, 0, 5, 5])", 10);
+    Run("list:JumpToDataIndex(1, 0, 1, true)");
+    // The cell's size with a spacing on each side, summed one at a time, then brought to the cell's leading edge
+    // (100 + spacing + 5) less one spacing. Doubling the spacing first lands one step of the last bit away.
+    const float spacing = 3.3f;
+    float size = 100;
+    size += spacing;
+    size += spacing;
+    EXPECT_EQ(scroller->GetScrollPosition(), size + (100 + spacing + 5) - spacing);
+}
+
 TEST_F(Scroller, AJumpWhereEveryRowIsShownOnlyCompletesUnlessForced) {
     Show(R"("spacing": 10, "padding": [0, 0, 5, 5])", 3);
     ASSERT_THAT(GetShown(), ElementsAre(0, 1, 2));
