@@ -83,6 +83,16 @@ TEST(RUnsafeString, MisuseIsLoggedAndChangesNothing) {
                                      testing::EndsWith("DecRef!!!, 引用计数管理错乱 z, -1")));
 }
 
+// Labels of up to 99 units are set over and over, so theirs are kept; longer ones are rare and are freed.
+TEST(RUnsafeStringPool, KeepsStringsBelowAHundredUnitsAndFreesLongerOnes) {
+    for (const int length : {0, 99, 100, 150}) {
+        RUnsafeStringPool::Release(RUnsafeStringPool::Get(length));
+        const int64_t taken =
+            test::CountAllocations([&] { RUnsafeStringPool::Release(RUnsafeStringPool::Get(length)); });
+        EXPECT_EQ(taken > 0, length >= 100) << length;
+    }
+}
+
 TEST(RUnsafeStringUtiltiy, ARecordLongTableTextIsLoggedOnce) {
     test::LogCapture log;
     const std::string text(3000, 'x');
