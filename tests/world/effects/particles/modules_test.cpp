@@ -148,6 +148,15 @@ TEST(ParticleModules, TheZValueRulesItsGroup) {
     rotation.separateAxes = true;
     rotation.SetStartData(particle);
     EXPECT_TRUE(particle.rotationLifetime.Equals({90, 90, 45}));
+    // Each frame too, X and Y follow Z's mode: X's own constant mode is not read, its curves are, and Y's constant
+    // gives way to its empty table of curves, which reads 1.
+    rotation.minMaxCurveValueX = TwoCurves({1, 1, 3, 0});
+    rotation.minMaxCurveValueX.mode = ParticleCurveMode::Constant;
+    rotation.minMaxCurveValueZ = TwoCurves({0, 2, 0, 0});
+    particle.rotationLifetime_lerp = {0, 0, 1};
+    particle.progress = 0.5f;
+    rotation.SetData(particle);
+    EXPECT_TRUE(particle.rotationLifetime.Equals({3, 1, 1}));
 
     // Two curves: weight 1 follows the first, 0 the second.
     SizeOverLifeTime size;
@@ -174,6 +183,41 @@ TEST(ParticleModules, TheZValueRulesItsGroup) {
     limit.SetData(particle);
     EXPECT_TRUE(particle.sizeLifetime.Equals({2, 3, 4}));
     EXPECT_TRUE(particle.limitVelocity.Equals({2, 3, 4}));
+}
+
+// The speed modifier, the radial speed and the drag are single values, each in its own mode.
+TEST(ParticleModules, SingleValuesFollowTheirOwnModesAndTheRadialCurveRunsWhileRadialIsOff) {
+    SubParticleData particle;
+    VelocityOverLifeTime velocity;
+    velocity.speedModifierValue = Constant(2);
+    velocity.radialValue = Constant(5);
+    particle.velLifetime_radial = 9;
+    velocity.SetStartData(particle);
+    EXPECT_EQ(particle.velLifetime_speed, 2);
+    EXPECT_EQ(particle.velLifetime_radial, 9) << "no radial birth value while radial is off";
+    velocity.enableRadial = true;
+    velocity.SetStartData(particle);
+    EXPECT_EQ(particle.velLifetime_radial, 5);
+
+    velocity.enableRadial = false;
+    velocity.radialValue = Curve(1, 2);
+    velocity.speedModifierValue = TwoCurves({1, 1, 3, 0});
+    particle.velLifetime_speed_lerp = 0;
+    particle.progress = 0.5f;
+    velocity.SetData(particle);
+    EXPECT_EQ(particle.velLifetime_radial, 2) << "the frame's radial value does not ask the switch";
+    EXPECT_EQ(particle.velLifetime_speed, 3);
+
+    LimitVelocityOverLifetime limit;
+    limit.enable = true;
+    limit.minMaxCurveValueDrag = Constant(0.25f);
+    limit.SetStartData(particle);
+    EXPECT_EQ(particle.limitVelocityDragSize, 0.25f);
+    limit.SetData(particle);
+    EXPECT_EQ(particle.limitVelocityDragSize, 0.25f) << "a constant drag stays as born";
+    limit.minMaxCurveValueDrag = Curve(0, 4);
+    limit.SetData(particle);
+    EXPECT_EQ(particle.limitVelocityDragSize, 2);
 }
 
 TEST(ParticleModules, ColourOffIsWhiteAndClearRestoresTheCreationValues) {
