@@ -65,6 +65,30 @@ TEST_F(UiData, AFileIsDownloadedWhenWantedAndDroppedWhenUnused) {
     EXPECT_TRUE(Await("uis/bag", "bag.prefab"));
 }
 
+// The resident files could not be done without, and a file that is not there has nothing to drop.
+TEST_F(UiData, OnlyALoadedFileThatIsNotResidentIsDropped) {
+    EXPECT_TRUE(RGUIDatas::IsRGUIPrefab("uis/nowhere", "")) << "every template is a node tree while the engine runs";
+    EXPECT_TRUE(RGUIDatas::IsExistsAb("uis/bag"));
+    EXPECT_FALSE(RGUIDatas::IsExistsAb("uis/nowhere"));
+    std::vector<int> ids;
+    RGUIDatas::GetRGUIDataIdList(ids);
+    ASSERT_THAT(ids, testing::Contains(kResidentFile));
+
+    RGUIDatas::ReleaseRGUIData(kBagFile);
+    EXPECT_EQ(StateOf(kBagFile), LoadState::None);
+    ASSERT_TRUE(Await("uis/bag", "bag.prefab") && Await("uis/main", "hud.prefab"));
+    for (const int id : {-1, static_cast<int>(ids.size()), kResidentFile}) RGUIDatas::ReleaseRGUIData(id);
+    for (const int id : {kBagFile, kResidentFile}) {
+        EXPECT_EQ(StateOf(id), LoadState::LoadSucc) << id;
+        EXPECT_TRUE(RGUIDatas::GetRGUIData(id)) << id;
+    }
+    RGUIDatas::ReleaseRGUIData(kBagFile);
+    EXPECT_EQ(StateOf(kBagFile), LoadState::None);
+    EXPECT_FALSE(RGUIDatas::GetRGUIData(kBagFile));
+    RGUIPrefabPools::ReleasePrefabIdentifier("uis/bag", "bag.prefab");
+    RGUIPrefabPools::ReleasePrefabIdentifier("uis/main", "hud.prefab");
+}
+
 TEST_F(UiData, TheDebugCheckKnowsATemplateByItsBundleUntilTheFileIsThereAndThenByItsTree) {
     const auto known = [](std::string_view bundle, std::string_view asset) {
         return RGUIDatas::CheckExistPrefabtInDebug(bundle, asset);

@@ -142,6 +142,13 @@ TEST_F(RegistryTest, AMobileDeviceKeepsItsSizeUntilThePixelRatioChanges) {
     SystemInfos::SetIsMobileDevice(true);
     MakeCurrentAt({800, 600});
     EXPECT_EQ(MakeCurrentAt({400, 300}), (Vector2Int{800, 600}));
+    // Each role keeps a size of its own.
+    host::Camera* ui = host::GameObject::Create("UI")->AddComponent<host::Camera>();
+    ui->SetTag("UICamera");
+    BasePipelineContext uiContext;
+    uiContext.SetCamera(*ui);
+    Cameras::SetCurrentCamera(uiContext);
+    EXPECT_EQ(Cameras::GetCameraPixelSize(), (Vector2Int{400, 300}));
     SystemInfos::SetDevicePixelRatio(0.5f);
     EXPECT_EQ(MakeCurrentAt({400, 300}), (Vector2Int{400, 300}));
 }

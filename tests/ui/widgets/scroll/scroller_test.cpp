@@ -502,6 +502,24 @@ TEST_F(Scroller, PagesFollowDragsAndToggles) {
     EXPECT_TRUE(ui.Get<RGUIToggle>("Dots/0")->onValueChanged.IsEmpty());
 }
 
+// A vertical list counts its pages from the top, where its vertical position is 1, and reads the pointer's y: a drag
+// down the screen turns to the next page.
+TEST_F(Scroller, AVerticalPagedListCountsPagesFromTheTopAndFollowsThePointersHeight) {
+    Show(
+        R"("scrollDirection": "Vertical")", 6,
+        R"(, "ListViewPageScroll": {"pageCellNumber": 2, "touchSpeed": 5000, "toggles": ["/Dots/0", "/Dots/1", "/Dots/2"]})");
+    auto* pages = ui.Get<RGUIListViewPageScroll>("List");
+    const auto dragBy = [&](float pixels) {
+        Drag(ui.PointOf("List"), ui.PointOf("List") + Vector2(0, pixels), 8);
+        StepSeconds(0.5);
+        return pages->GetNowPage();
+    };
+    EXPECT_EQ(dragBy(10), 0);
+    EXPECT_EQ(dragBy(-90), 1);
+    EXPECT_NEAR(scroller->GetScrollPosition(), 200, 0.5f);
+    EXPECT_TRUE(ui.Get<RGUIToggle>("Dots/1")->GetIsOn());
+}
+
 // A finished jump switches its page's toggle on with the list's own listener taken off, and then puts that listener
 // back after those that were added since: a script's listener then hears a switch before the list jumps.
 TEST_F(Scroller, AFinishedJumpPutsItsToggleListenerBackAfterTheOthers) {
