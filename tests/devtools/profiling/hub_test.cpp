@@ -16,6 +16,8 @@
 #include "object/view_contracts.h"
 #include "report_server.h"
 #include "support/frames.h"
+#include "support/nginx.h"
+#include "support/temp_folder.h"
 
 namespace skiff {
 namespace {
@@ -78,6 +80,29 @@ TEST(ProfilerHub, AReportFileThatCannotBeFetchedFailsWithAnEmptyText) {
     ASSERT_TRUE(test::StepUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->first);
     EXPECT_EQ(answer->second, "");
+}
+
+// The report address names the upload route; files are fetched from the json folder beside it, under their server
+// names, and an error status hands over the page that came with it.
+TEST(ProfilerHub, FetchesAReportFileFromTheJsonFolderUnderItsServerName) {
+    ReportServer server;
+    const test::TempFolder root;
+    const test::TempFolder work;
+    root.Write("json/a_g1.b_g1.csv", "rows");
+    const test::Nginx nginx(root.GetPath(), work.GetPath());
+    WebGLProfiles::SetReportUrl(Format("http://127.0.0.1:{0}/profile/report", nginx.GetPort()), "g1");
+
+    const auto fetch = [](std::string_view fileName) {
+        std::optional<std::pair<bool, std::string>> answer;
+        WebGLProfiles::DownloadFile(fileName,
+                                    [&](bool isSucc, std::string_view text) { answer.emplace(isSucc, text); });
+        EXPECT_TRUE(test::StepUntil([&] { return answer.has_value(); })) << fileName;
+        return answer.value_or(std::pair(true, std::string()));
+    };
+    EXPECT_EQ(fetch("a.b.csv"), std::pair(true, std::string("rows")));
+    const auto [isSucc, text] = fetch("missing.csv");
+    EXPECT_FALSE(isSucc);
+    EXPECT_NE(text.find("Not Found"), std::string::npos) << text;
 }
 
 TEST(ProfilerHub, HooksOfAClosedHubRecordNothing) {

@@ -472,7 +472,9 @@ TEST_F(NativeData, TheDirectoryFindsRecordsByName) {
     Get("several").bundle->GetAllAssetNames(names);
     EXPECT_THAT(names, ::testing::ElementsAre("first", "second"));
 
-    // The directory is that of the asset version: a stop marks the run as over, and the next one finds the records.
+    // The directory is that of the asset version: a stop marks the run as over, and the next one finds the records,
+    // a language's as well.
+    NativeDataBundles::TryChangeAssetBufferOffsetForLang("single", "record", 9);
     EXPECT_TRUE(NativeDataBundles::IsInitialized());
     Stop();
     EXPECT_FALSE(NativeDataBundles::IsInitialized());
@@ -480,6 +482,7 @@ TEST_F(NativeData, TheDirectoryFindsRecordsByName) {
     Restart();
     EXPECT_TRUE(NativeDataBundles::IsInitialized());
     EXPECT_EQ(offsetOf("several", "second"), 5);
+    EXPECT_EQ(offsetOf("single", "record"), 9);
 }
 
 }  // namespace
