@@ -43,7 +43,14 @@ Features& Features::Instance() {
 }
 
 void Features::Initialize() {
-    if (!isInitialized) *this = {};
+    if (isInitialized) return;
+    // The override sky is left alone: a dome of the first scene, enabled before the engine starts again, keeps its
+    // place.
+    linkList.clear();
+    waitAddLinkList.clear();
+    waitDelLinkList.clear();
+    isFeaturesExecuing = false;
+    isInitialized = true;
 }
 
 void Features::Dispose() {

@@ -1,3 +1,4 @@
+#include "core/engine_behaviour.h"
 #include "host/scene/layers.h"
 #include "render/batch/batch_engine.h"
 #include "render/batch/global_buffers.h"
@@ -817,6 +818,19 @@ void main() { fragColor = vec4(0.0, 0.0, 1.0, 1.0); }
     dome->ChangeMesh(wall.Get());
     dome->SetEnabled(true);
     EXPECT_THAT(Shoot().GetPixel(64, 0), IsColor(kBlue));
+}
+
+// A restart loads the first scene before the engine starts again, so its dome is enabled in between.
+TEST_F(FeaturesTest, ADomeEnabledBeforeTheEngineStartsAgainStaysTheOverrideSky) {
+    Start();
+    Probe probe([](PipelineContext&) {});
+    probe.Register(PassEvent::BeforeRenderingOpaques);
+    DIZEredor::DisposeEngine();
+    auto* dome = host::GameObject::Create("Sky")->AddComponent<BackgroundDome>();
+    DIZEredor::StartUpEngine();
+    EXPECT_EQ(Features::Instance().GetOVerrideSkybox(), dome);
+    EXPECT_TRUE(Features::Instance().GetFeatureItems().empty()) << "the registrations of the last run are gone";
+    dome->SetEnabled(false);
 }
 
 TEST_F(FeaturesTest, ADomeEnabledAgainPutsItsValuesIntoAMaterialMadeWhileItWasOff) {
