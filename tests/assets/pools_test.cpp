@@ -24,6 +24,7 @@
 #include "loading/download/download_queue.h"
 #include "loading/preload.h"
 #include "loading/string_pool.h"
+#include "object/ui_prefab_pools.h"
 #include "pack/byte_writer.h"
 #include "platform/bridge.h"
 #include "render/objects/mesh.h"
@@ -922,6 +923,24 @@ TEST_F(Pools, ARequestJustBeforeAnAttachDeliveryJoinsIt) {
     EXPECT_EQ(game.Eval("NoteCount()"), "2");
     Run("AssetLoadPools.Release(id) AssetLoadPools.Release(id)");
     EXPECT_EQ(Texts().GetRefCount("texts", "a.txt"), 0);
+}
+
+// An item that holds a template's identifier keeps it when an attach request for the same names asks for the whole
+// template, so that its last release gives back the identifier, and not a template that it never took.
+TEST_F(Pools, ATemplateItemHoldingItsIdentifierGivesItBackAfterAnAttachRequestJoinedIt) {
+    game.Write("assets/views/cell.prefab.json", "{}");
+    Boot();
+    const int identifiers = RGUIPrefabPools::GetTotalPrefabIdentifierCount();
+    Run("first = AssetLoadPools.LoadAssetInId(Id'views', Id'cell.prefab', GameObject, Note, Normal, false, false)");
+    ASSERT_TRUE(game.AwaitLua("NoteCount() == 1"));
+    Run("Notes() second = AssetLoadPools.LoadAssetAttachInId(Id'views', Id'cell.prefab', GameObject, Note, Normal)"
+        "assert(second == first and NoteCount() == 1)");
+    EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabIdentifierCount(), identifiers + 1);
+
+    Run("AssetLoadPools.Release(first) AssetLoadPools.Release(second)");
+    EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabIdentifierCount(), identifiers);
+    EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabCount(), 0);
+    EXPECT_EQ(AssetLoadPools::GetAssetCount(), 0);
 }
 
 TEST_F(Pools, AnObjectDestroyedBehindThePoolsBackIsLoadedAgain) {
