@@ -83,6 +83,16 @@ TEST_F(Boot, RunsTheEntryScriptAndDrivesIt) {
     EXPECT_FALSE(game.log.Has("BigBug"));
 }
 
+TEST_F(Boot, AVersionWhoseFirstFieldIsNoNumberKeepsTheNumberAndTakesTheTime) {
+    const KeptValues keep(GameRoot::scriptVersion, GameRoot::scriptVersionTime);
+    GameRoot::scriptVersion = 0;
+    game.Write("builtin/version.txt", "dev|dusk\n");
+    game.Start();
+    EXPECT_EQ(GameRoot::scriptVersion, 0);
+    EXPECT_EQ(GameRoot::scriptVersionTime, "dusk");
+    EXPECT_TRUE(game.log.Has("当前底层版本：0, dusk"));
+}
+
 /// The loader steps inside the frame's load block, which runs as many times as the priority of the moment asks: none
 /// holds the start-up where it stands.
 TEST_F(Boot, TheLoadBlockRunsAsOftenAsThePriorityAsks) {
