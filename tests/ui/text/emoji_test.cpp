@@ -15,6 +15,7 @@
 #include "ui/text/fonts/fonts.h"
 #include "ui/text/sdf/sdf_font.h"
 #include "ui/text/sdf/sdf_tags.h"
+#include "ui/text/text_modifiers.h"
 
 namespace skiff::test {
 namespace {
@@ -608,6 +609,32 @@ TEST(EmojiText, AnAwakenedTextMovesALongEmojiThatWouldWrapOntoTheNextLine) {
 }
 
 // Underlines are written after the glyphs: an emoji text's mesh holds twice the room of its glyphs.
+// Text expand spreads what the text draws: an emoji takes one place, however long its markup.
+TEST(EmojiText, TextExpandSpreadsTheEmojiAndGlyphsItDrawsNotTheMarkup) {
+    Ui ui;
+    ui.Write("emoji/dot.png", MakeStrip({kGreen}));
+    ui.Show(R"({"RectTransform": {"sizeDelta": [10, 300]}, "UITextExpand": {"fitWidth": 200},
+        "EmojiText": {"fontSize": 20, "text": "[dot]国", "richText": false, "alignment": "UpperLeft"}})");
+    auto* text = ui.Get<RGUIEmojiText>();
+    RGUIGraphicMesh& mesh = *text->graphicMesh;
+    const std::vector<QuadSource> sources = text->GetQuadSources();
+    ASSERT_EQ(ToUtf16(text->GetRenderText()).size(), 2u) << text->GetRenderText();
+    ASSERT_EQ(sources.size(), 2u);
+    for (int index = 0; index < mesh.vertexCount; ++index) {
+        RGUIVertex vertex = mesh.GetVertex(index);
+        vertex.position.x = 0;
+        mesh.SetVertex(index, vertex);
+    }
+    ui.Get<RGUITextExpand>()->ModifyMesh(mesh);
+    // One gap between the two, which takes all the room: the glyph ends where the width does.
+    const float room = 200 - text->GetLayoutElementSize(0).preferredSize;
+    for (int quad = 0; quad < 2; ++quad) {
+        const float expected = sources[quad].character == 0 ? 0 : room;
+        for (int corner = 0; corner < 4; ++corner)
+            EXPECT_FLOAT_EQ(mesh.GetVertex(quad * 4 + corner).position.x, expected) << quad;
+    }
+}
+
 TEST(EmojiText, HoldsRoomForTwiceItsGlyphs) {
     Ui ui;
     ui.Show(
