@@ -69,14 +69,22 @@ void OnEntered(const Ref<LoadSceneItem>& item, const RSceneDataRef& data, bool i
     Finish(item, LoadState::LoadSuccAndActiving, isSucc);
 }
 
-void EnterScene(const Ref<LoadSceneItem>& item, int epoch) {
-    if (epoch != state.epoch) return;
-    RSceneDataRef data;
-    RSceneDatas::TryGetSceneData(item->sceneName, data);
+void EnterWith(const Ref<LoadSceneItem>& item, int epoch, const RSceneDataRef& data) {
     if (RSceneEngine::isLog) RSceneEngine::DebugLog(Format("[RSceneLoads] 开始初始化场景, {0}", item->sceneName));
     RSceneEngine::EnterScene(item->sceneName, data, item->isUIScene, [item, data, epoch](bool isSucc) {
         if (epoch == state.epoch) OnEntered(item, data, isSucc);
     });
+}
+
+void EnterScene(const Ref<LoadSceneItem>& item, int epoch) {
+    if (epoch != state.epoch) return;
+    // A finished downloader answers at once, even when the index has been read again since and dropped the scene's
+    // data, so the data is asked for rather than looked up: the index then fetches the file again. While it holds the
+    // data it answers inside the call, and a scene it no longer knows enters with none and fails its switch.
+    RSceneDatas::DownloadSceneData(item->sceneName, LoadPriority::WxSync,
+                                   [item, epoch](bool, const RSceneDataRef& data) {
+                                       if (epoch == state.epoch) EnterWith(item, epoch, data);
+                                   });
 }
 
 void OnDownloaded(const Ref<LoadSceneItem>& item, int epoch, bool isSucc) {

@@ -22,6 +22,7 @@
 #include "pack/byte_writer.h"
 #include "platform/bridge.h"
 #include "support/kept_values.h"
+#include "support/own_process.h"
 #include "support/section_table.h"
 #include "ui/canvas/graphic_mesh.h"
 
@@ -238,43 +239,47 @@ TEST_F(Lifecycle, InDebugModeEveryObjectThatHasANodeAlreadyIsReported) {
 }
 
 TEST_F(Lifecycle, BatchesWarnOfTheirNumberAsTheyAreMadeAndOfTheGrowthOfTheirLinkTable) {
-    constexpr std::string_view kTooMany = "[RGUINodeTreeBatcher] batcher数量太多，检查是否异常 : ";
-    const auto destroyAll = [this](RGUINode* root) {
-        while (root->firstChild) Destroy(root->firstChild);
-        world.Drain();
-    };
-    // Each request waits in a batch of its own until the flush.
-    destroyAll(world.Build(Flat(301)));
-    EXPECT_GT(log.Count(kTooMany), 0);
+    // Pooled batches keep their numbers and their grown link tables, for the process; the counts below are those of
+    // a process whose pool holds none yet.
+    test::InAProcessOfItsOwn([this] {
+        constexpr std::string_view kTooMany = "[RGUINodeTreeBatcher] batcher数量太多，检查是否异常 : ";
+        const auto destroyAll = [this](RGUINode* root) {
+            while (root->firstChild) Destroy(root->firstChild);
+            world.Drain();
+        };
+        // Each request waits in a batch of its own until the flush.
+        destroyAll(world.Build(Flat(301)));
+        EXPECT_GT(log.Count(kTooMany), 0);
 
-    // A new run counts the batches that it makes, not those that it finds in the pool.
-    world.Restart();
-    const int warned = log.Count(kTooMany);
-    destroyAll(world.Build(Flat(301)));
-    EXPECT_EQ(log.Count(kTooMany), warned);
+        // A new run counts the batches that it makes, not those that it finds in the pool.
+        world.Restart();
+        const int warned = log.Count(kTooMany);
+        destroyAll(world.Build(Flat(301)));
+        EXPECT_EQ(log.Count(kTooMany), warned);
 
-    // Grown in steps of 100 past the usual 1024, a line each time.
-    world.Build(Flat(1500));
-    EXPECT_EQ(log.Count("[RGUINodeTreeBatcher]扩容！！！预设节点超过1024, "), 5);
-    EXPECT_EQ(log.Count("预设节点超过1024, 1524/1424, 根节点："), 1);
+        // Grown in steps of 100 past the usual 1024, a line each time.
+        world.Build(Flat(1500));
+        EXPECT_EQ(log.Count("[RGUINodeTreeBatcher]扩容！！！预设节点超过1024, "), 5);
+        EXPECT_EQ(log.Count("预设节点超过1024, 1524/1424, 根节点："), 1);
 
-    // A clone reaches a link past a new batch's 1024 slots through the cache, whichever batch it wakes in: the grown
-    // one is busy with a creation spread over frames, so the clone's batch is one that never grew.
-    std::string filler;
-    for (int i = 0; i < 1100; ++i) filler += ",{}";
-    RGUINode* view = world.Build(Format(
-        R"({{"RectTransform": {{}}, "children": [{{"name": "list", "children": [{{"name": "cell",
-            "NameTable": {{"entries": {{"far": "/far"}}}}}}]}}{0}, {{"name": "far"}}]}})",
-        filler));
-    const int job = RGUIGameObjects::AsyncInstantiate(world.AddTemplate("big.prefab", Flat(120)),
-                                                      world.GetLayer()->transform, LoadPriority::Normal);
-    StepFrames(3);
-    RGUINode* list = view->FindChildNodeByPath("list");
-    RGUINode* clone = RGUIGameObjects::InstantiateNode(list->firstChild->GetGameObject(), list->transform);
-    EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(0), view->lastChild);
-    bool isError = false;
-    while (!RGUIGameObjects::TryGetAsyncInstantiateGameObject(job, isError) && !isError) StepFrames();
-    EXPECT_FALSE(isError);
+        // A clone reaches a link past a new batch's 1024 slots through the cache, whichever batch it wakes in: the
+        // grown one is busy with a creation spread over frames, so the clone's batch is one that never grew.
+        std::string filler;
+        for (int i = 0; i < 1100; ++i) filler += ",{}";
+        RGUINode* view = world.Build(Format(
+            R"({{"RectTransform": {{}}, "children": [{{"name": "list", "children": [{{"name": "cell",
+                "NameTable": {{"entries": {{"far": "/far"}}}}}}]}}{0}, {{"name": "far"}}]}})",
+            filler));
+        const int job = RGUIGameObjects::AsyncInstantiate(world.AddTemplate("big.prefab", Flat(120)),
+                                                          world.GetLayer()->transform, LoadPriority::Normal);
+        StepFrames(3);
+        RGUINode* list = view->FindChildNodeByPath("list");
+        RGUINode* clone = RGUIGameObjects::InstantiateNode(list->firstChild->GetGameObject(), list->transform);
+        EXPECT_EQ(clone->GetCom<RGUINameTable>()->GetLinkNode(0), view->lastChild);
+        bool isError = false;
+        while (!RGUIGameObjects::TryGetAsyncInstantiateGameObject(job, isError) && !isError) StepFrames();
+        EXPECT_FALSE(isError);
+    });
 }
 
 TEST_F(Lifecycle, ASecondRequestPutsTheObjectAwayAgain) {

@@ -236,7 +236,8 @@ TEST_F(SceneEngine, TwoLoadsInAFrameDownloadOneAfterTheOther) {
 
 // An index read again while the isle's file is on its way no longer holds the isle, so its download succeeds but its
 // switch finds no scene data: the load ends false and the queue goes on. The harbour's data went with the old index
-// too, so the harbour's second load, which runs next, fails its switch the same way.
+// too; its downloader has finished, so the harbour's second load fetches the file again and completes as the scene
+// already shown.
 TEST_F(SceneEngine, ASwitchThatFailsEndsItsLoadFalseAndTheNextLoadStarts) {
     game.Boot();
     Load("harbour_main");
@@ -248,8 +249,11 @@ TEST_F(SceneEngine, ASwitchThatFailsEndsItsLoadFalseAndTheNextLoadStarts) {
     ReadTheIndexAgainWith("harbour_main");
     game.GetServer().ReleaseHeld();
     ASSERT_TRUE(game.Await([&] { return RSceneLoads::GetQueueCount() == 0; }));
-    EXPECT_EQ(Done(), "harbour_main=true,isle_main=false,harbour_main=false");
+    EXPECT_EQ(Done(), "harbour_main=true,isle_main=false,harbour_main=true");
     EXPECT_TRUE(game.log.Has("[RSceneLoads] BigBug!!!! 场景初始化失败, isle_main, null"));
+    EXPECT_FALSE(game.log.Has("[RSceneLoads] BigBug!!!! 场景初始化失败, harbour_main"));
+    RSceneDataRef data;
+    EXPECT_TRUE(RSceneDatas::TryGetSceneData("harbour_main", data)) << "the new index keeps the file it fetched";
     EXPECT_EQ(Main().GetRoot()->GetName(), "Main(harbour_main)") << "the harbour stayed shown";
 }
 

@@ -33,6 +33,12 @@ constexpr double kSecond = 1.0;
 /// A booted client whose game has the clips that a test writes, played from Lua and heard through the mix.
 class WebAudio : public testing::Test {
 protected:
+    /// The two volumes outlive a game's stop, as the player's choice should; each test's game starts at full.
+    WebAudio() {
+        WebGLWebAudio::SetVolume(1, true);
+        WebGLWebAudio::SetVolume(1, false);
+    }
+
     /// `clips` is the audio table's "clips" member; `files` the files beside it.
     void BootWith(std::string_view clips, std::initializer_list<std::pair<std::string_view, Bytes>> files) {
         for (const auto& [path, bytes] : files) game.Write(path, AsText(bytes));

@@ -8,6 +8,8 @@
 #include "core/logs.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
+#include "devtools/profiling/profiles.h"
+#include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/loop/time.h"
 #include "host/render/light.h"
 #include "loading/cache/asset_bundle.h"
@@ -193,6 +195,40 @@ TEST_F(Models, TriggersHoldTexturesAndReasonsHideRenderersIndependently) {
     EXPECT_THAT(ColorAt(), IsColor(kWhite));
     RGUIMaterialPropertyBlocks::ClearPropertyBlock(&body);
     EXPECT_THAT(ColorAt(), IsColor({0, 255, 255}));
+}
+
+// A model's load priority only ever raises the loads of its textures; a lower one is kept for later comparisons and
+// moves nothing.
+TEST_F(Models, AModelsLoadPriorityRaisesTheTextureLoadsOfItsEnabledMaterialsAndNeverLowersThem) {
+    WriteModel("hero", "AutoEnableLevel0", R"(["hero.mat"])");
+    Boot();
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "skins_"});
+    RGUINode* hero = Spawn("hero");
+    RMaterial* material = BodyOf(hero).GetSharedMaterial();
+    auto& attach = *hero->GetCom<RGUIMaterialAttach>();
+    WebGLProfiles::OpenProfile();
+    auto& loads = WebGLProfiles::GetProfile<WebGLLoadProfile>();
+    loads.Start();
+    // The row's time, waits and whether it ran asynchronously lie between the names and the priority.
+    const auto rowAt = [](std::string_view priority) {
+        return testing::ContainsRegex(
+            Format(", red.png, skins, [0-9.]+, [0-9]+, [0-9]+, (True|False), {0}, ", priority));
+    };
+
+    // The model came at High; taken down to Normal before anything is asked for, it asks at Normal. A lower priority
+    // still, before the first pass, leaves the request as it was.
+    attach.SetLoadPriority(LoadPriority::Normal);
+    attach.EnableMaterial(material, Trigger::Actor, false);
+    attach.SetLoadPriority(LoadPriority::Low);
+    ASSERT_TRUE(game.Await([&] { return game.GetServer().GetHeldCount() > 0; }));
+    EXPECT_THAT(loads.BuildReport(), rowAt("Normal"));
+    // Higher than the Low now kept, so the waiting load is raised.
+    attach.SetLoadPriority(LoadPriority::High);
+    EXPECT_THAT(loads.BuildReport(), rowAt("High"));
+
+    game.GetServer().ClearFaults();
+    EXPECT_TRUE(game.Await([&] { return attach.IsMaterialCanRendering(material); }));
+    WebGLProfiles::OnGameStop();
 }
 
 TEST_F(Models, AnAddedGroupFollowsTheModelAndGivesBackWhatItTookWhenReplacedOrRemoved) {

@@ -560,6 +560,11 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
     sun->intensity = 0.3f;
     sun->shadowStrength = 0.95f;
     const host::PropertyId sizeId = PropertyToId("_MainLightShadowmapSize");
+    // Only a phone's soft shadows sample at offsets; this is a desktop.
+    const KeptValues desktop(SystemInfos::s_IsMobileDevice);
+    SystemInfos::SetIsMobileDevice(false);
+    const host::PropertyId offsetId = PropertyToId("_MainLightShadowOffset0");
+    const uint64_t offsetStamp = host::ShaderGlobals::Get().GetStamp(offsetId);
 
     struct Case {
         ShadowCascadesOption cascades;
@@ -584,6 +589,7 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
         if (c.shadows == host::LightShadows::Soft) {
             const Vector2 texel = Vector2::One() / c.atlas.ToVector2();
             EXPECT_EQ(globals.GetVector(sizeId), Vector4(texel.x, texel.y, c.atlas.x, c.atlas.y));
+            EXPECT_EQ(globals.GetStamp(offsetId), offsetStamp) << "not on a desktop";
         } else {
             EXPECT_EQ(globals.GetStamp(sizeId), sizeStamp) << "hard shadows leave the soft constants as they were";
         }
@@ -629,6 +635,36 @@ TEST_F(ForwardTest, CascadesFillTheAtlasAndCastAShadow) {
     camera->SetDepth(1);
     AddCamera("UISceneCamera", 0)->SetCullingMask(0);
     expectNoShadow("a main camera that comes second");
+}
+
+// Soft shadows on a phone sample four points half a texel off the centre. A phone keeps its cameras' first sizes for
+// the process, so the phone runs in a process of its own.
+TEST_F(ForwardTest, APhonesSoftShadowsGetFourSamplingOffsetsThatHardShadowsLeave) {
+    test::InAProcessOfItsOwn([&] {
+        SystemInfos::SetIsMobileDevice(true);
+        Start(R"({"shadow": {"isSupportShadow": true, "isSupportSoftShadow": true, "shadowDistance": 40}})");
+        LookDown();
+        const Ref<host::Material> grey = Paint("Qel/Lit", {0.7f, 0.7f, 0.7f});
+        PutOn(AddBox(grey, {0, -0.5f, 0}, {60, 1, 60}), RenderingLayerMask::Default);
+        PutOn(AddBox(grey, {-2, 2, 0}), RenderingLayerMask::Default | RenderingLayerMask::ShadowCaster);
+        host::Light* sun = AddLight(host::LightType::Directional, {}, {80, 0, 0});
+        sun->shadows = host::LightShadows::Soft;
+        asset->shadow.shadowCascades = ShadowCascadesOption::TwoCascades;
+        const auto offset = [](int i) { return PropertyToId(Format("_MainLightShadowOffset{0}", i)); };
+        const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+        Shoot();
+        ASSERT_TRUE(globals.IsKeywordEnabled("_SHADOWS_SOFT"));
+        const Vector2 half = Vector2::One() / Vector2(2048, 1024) * 0.5f;
+        EXPECT_EQ(globals.GetVector(offset(0)), Vector4(-half.x, -half.y, 0, 0));
+        EXPECT_EQ(globals.GetVector(offset(1)), Vector4(half.x, -half.y, 0, 0));
+        EXPECT_EQ(globals.GetVector(offset(2)), Vector4(-half.x, half.y, 0, 0));
+        EXPECT_EQ(globals.GetVector(offset(3)), Vector4(half.x, half.y, 0, 0));
+
+        const uint64_t softStamp = globals.GetStamp(offset(3));
+        sun->shadows = host::LightShadows::Hard;
+        Shoot();
+        EXPECT_EQ(globals.GetStamp(offset(3)), softStamp) << "hard shadows leave the offsets as they were";
+    });
 }
 
 TEST_F(ForwardTest, AppliesTheScenesFogAndTheNearestProbe) {

@@ -138,19 +138,23 @@ TEST_F(RegistryTest, ATextureTakenBackWithinASecondKeepsItsEntryAndTexturesGiven
     for (Ref<RRenderTexture>& rt : held) RenderTextures::Release(rt);
 }
 
+// The sizes a phone keeps are the process's, and so is the flag: the phone runs in a process of its own, which
+// measures its cameras for the first time and leaves no phone behind for later tests.
 TEST_F(RegistryTest, AMobileDeviceKeepsItsSizeUntilThePixelRatioChanges) {
-    SystemInfos::SetIsMobileDevice(true);
-    MakeCurrentAt({800, 600});
-    EXPECT_EQ(MakeCurrentAt({400, 300}), (Vector2Int{800, 600}));
-    // Each role keeps a size of its own.
-    host::Camera* ui = host::GameObject::Create("UI")->AddComponent<host::Camera>();
-    ui->SetTag("UICamera");
-    BasePipelineContext uiContext;
-    uiContext.SetCamera(*ui);
-    Cameras::SetCurrentCamera(uiContext);
-    EXPECT_EQ(Cameras::GetCameraPixelSize(), (Vector2Int{400, 300}));
-    SystemInfos::SetDevicePixelRatio(0.5f);
-    EXPECT_EQ(MakeCurrentAt({400, 300}), (Vector2Int{400, 300}));
+    test::InAProcessOfItsOwn([this] {
+        SystemInfos::SetIsMobileDevice(true);
+        MakeCurrentAt({800, 600});
+        EXPECT_EQ(MakeCurrentAt({400, 300}), (Vector2Int{800, 600}));
+        // Each role keeps a size of its own.
+        host::Camera* ui = host::GameObject::Create("UI")->AddComponent<host::Camera>();
+        ui->SetTag("UICamera");
+        BasePipelineContext uiContext;
+        uiContext.SetCamera(*ui);
+        Cameras::SetCurrentCamera(uiContext);
+        EXPECT_EQ(Cameras::GetCameraPixelSize(), (Vector2Int{400, 300}));
+        SystemInfos::SetDevicePixelRatio(0.5f);
+        EXPECT_EQ(MakeCurrentAt({400, 300}), (Vector2Int{400, 300}));
+    });
 }
 
 TEST_F(RegistryTest, AFrameNamesTheRolesOfItsCamerasAndTheMainCameraSizesOutlastFramesWithoutIt) {
