@@ -312,8 +312,7 @@ void RGUIMulParticleSystemCPU::UpdateMesh(float dt) {
         }
     }
 
-    const int bornBefore = popCount + static_cast<int>(stopPool.size());
-    const size_t liveBefore = playingList.size();
+    const uint32_t handedOutBefore = handedOutCount;
     if (!setting.disableAutoEmit) {
         switch (setting.emitType) {
             case ParticleEmitType::Stand: {
@@ -363,8 +362,7 @@ void RGUIMulParticleSystemCPU::UpdateMesh(float dt) {
                 break;
         }
     }
-    const bool isEmitted =
-        playingList.size() > liveBefore || popCount + static_cast<int>(stopPool.size()) != bornBefore;
+    const bool isEmitted = handedOutCount != handedOutBefore;
 
     if (mainParticleSubEmittersBirth) mainParticleSubEmittersBirth->Update(dt);
     if (!setting.isLoop && passTime > setting.duration && playingList.empty() && IsSubEmitterStop()) {
@@ -433,6 +431,7 @@ SubParticleData* RGUIMulParticleSystemCPU::Pop(const SubParticleData* inheritDat
         particle = MulParticleMeshDataPool::GetSubParticleData();
         particle->particleID = popCount++;
     }
+    ++handedOutCount;
     PrepareParticle(*particle);
     ParticleCalcUtil::SetStartData(passTime / setting.duration, setting, localToWorldMatrix, worldToLocalMatrix,
                                    *particle, enableFuncs, inheritData);

@@ -177,6 +177,9 @@ protected:
     float deltaTime = 0;
 
 private:
+    /// The particles handed out so far, so that a step can tell whether it emitted any, also one that died at once.
+    uint32_t handedOutCount = 0;
+
     void InitData();
     void UpdateEnableFuncs();
     void LinkTrails();

@@ -5,6 +5,7 @@
 
 #include "assets/mesh_pools.h"
 #include "core/engine_behaviour.h"
+#include "core/system_infos.h"
 #include "host/base/format.h"
 #include "host/gfx/property_id.h"
 #include "host/loop/time.h"
@@ -401,6 +402,50 @@ TEST_F(MulParticleClocks, AMeshThatCannotBeParticlesIsToldWithTheNodesDebugNameA
     EXPECT_THAT(debugName, testing::StartsWith("abName="));
     EXPECT_TRUE(log.Has(Format("[MulParticleMeshData] CheckParticleMeshVaild失败，未开启readable {0}, ", debugName)))
         << "the node's debug name comes first";
+}
+
+TEST_F(MulParticleClocks, ASystemOfThreeThousandVerticesOrMoreIsWarnedOfAndPlaysAllTheSame) {
+    // Four quads side by side: 16 vertices a particle.
+    std::string positions, colors, uvs, triangles;
+    for (int quad = 0; quad < 4; ++quad) {
+        const float x = static_cast<float>(quad);
+        positions += Format("[{0}, 0, 0], [{0}, 1, 0], [{1}, 1, 0], [{1}, 0, 0],", x, x + 0.5f);
+        colors += "[1, 1, 1, 1], [1, 1, 1, 1], [1, 1, 1, 1], [1, 1, 1, 1],";
+        uvs += "[0, 0], [0, 1], [1, 1], [1, 0],";
+        const int first = 4 * quad;
+        triangles += Format("{0}, {1}, {2}, {0}, {2}, {3},", first, first + 1, first + 2, first + 3);
+    }
+    for (std::string* list : {&positions, &colors, &uvs, &triangles}) list->pop_back();
+    game.Write("assets/meshes/fx/four.mesh.json",
+               Format(R"({{"positions": [{0}], "colors": [{1}], "uv0": [{2}], "triangles": [{3}],
+                           "format": "Particle", "readable": true}})",
+                      positions, colors, uvs, triangles));
+    // Outside the studio's network only the system's own line is written, not the render mesh's.
+    const bool wasInsideNetWork = std::exchange(SystemInfos::s_isInsideNetWork, false);
+    // 200 × 16 = 3200 is warned of, 187 × 16 = 2992 is not.
+    for (const int capacity : {200, 187}) {
+        WriteSystem(Format("fx{0}", capacity), "MulParticleRendererCPU",
+                    Format(R"({{"main": {{"renderMode": "Billboard", "rateOverTime": 0, "startColor": [1, 1, 1, 1],
+                                 "runTimeBounds": {{"center": [0, 0, 0], "size": [40, 40, 40]}}}},
+                                "bursts": [{{"isLoop": false, "emitCount": {0}}}],
+                                "startLife": {{"minMaxCurveValue": 100}}}})",
+                           capacity),
+                    "", "four");
+    }
+    Boot();
+    for (const int capacity : {200, 187}) {
+        LogCapture log;
+        RGUINode* model = Spawn(Format("fx{0}", capacity));
+        AwaitPlaying(model);
+        const RGUIMulParticleRendererCPU& system = SystemOf(model);
+        ASSERT_EQ(system.GetMaxParticleCount(), capacity);
+        const std::string warning = Format(
+            "[MulParticleData] 顶点总数超过3000，建议不要使用多粒子系统制作：{0}, Fx, 粒子:{1}, 顶点:16, 总数:{2}",
+            model->GetEntity()->GetAssetName(), capacity, 16 * capacity);
+        EXPECT_EQ(log.Has(warning), capacity == 200) << capacity;
+        EXPECT_EQ(log.Has("顶点总数超过3000"), capacity == 200) << capacity;
+    }
+    SystemInfos::s_isInsideNetWork = wasInsideNetWork;
 }
 
 TEST_F(MulParticleClocks, AStopNamesTheTemplateOfASubEmitterWithoutASystemAndStopsAllTheSame) {
