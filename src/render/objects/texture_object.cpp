@@ -214,8 +214,8 @@ void RTexture2D::Reinitialize(int width, int height, bool isRecalcMem) {
 }
 
 void RTexture2D::OnDestroy() {
-    RBatchTextureGroups::FreeTexture(*this);
     RTexture::OnDestroy();
+    RBatchTextureGroups::FreeTexture(*this);
     textureGroup = nullptr;
     textureIndex = 0;
 }
