@@ -642,6 +642,20 @@ TEST(ScrollerPadding, IsZeroOnAScrollerWithoutARecordAndAfterRelease) {
     EXPECT_EQ(other->padding->top, 5);
 }
 
+TEST(ScrollerJump, OnAListWithoutAScrollRectGoesNowhereAndNeverCompletes) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Bare", "RectTransform": {"sizeDelta": [200, 300]}, "RecyclingScroller": {}}]})");
+    EXPECT_EQ(ui.Run(R"(landed = 0
+        local list, Tween = Find('Bare', 'RecyclingScroller'), RGUIRecyclingScroller.TweenType
+        for _, tween in ipairs({Tween.linear, Tween.immediate}) do
+            list:JumpToDataIndexForce(5, 0, 0, false, tween, 0.2, function() landed = landed + 1 end)
+        end)"),
+              "");
+    StepFrames(20);
+    EXPECT_EQ(ui.Eval("landed"), "0");
+    EXPECT_EQ(ui.Eval("Find('Bare', 'RecyclingScroller').ScrollPosition"), "0");
+}
+
 TEST(ScrollerTweens, EachCurveIsItsOwn) {
     using enum RGUIRecyclingScroller::TweenType;
     const std::tuple<RGUIRecyclingScroller::TweenType, float, float> cases[] = {
