@@ -60,6 +60,24 @@ TEST(SceneMeshAssets, AGuidFarBeyondTheStringPoolCostsNoLookupAsLongAsIt) {
     ReadDatabase({});
 }
 
+// A guid that the database cannot resolve is reported once, however often the scene names it, and finds no asset; ids
+// of 0 and below name none and are passed over without a word.
+TEST(SceneMeshAssets, AGuidTheDatabaseCannotResolveIsReportedOnceAndFindsNothing) {
+    ReadDatabase({});
+    const test::LogCapture log;
+    auto data = MakeRef<RSharedSceneData>();
+    data->sceneName = "unresolved_town";
+    data->meshGuidStrIds = {7, 0, 7, -3};
+    const RSceneNodeTree nodeTree;
+    RSceneMeshs meshs;
+    meshs.Initialize(data, nodeTree);
+    EXPECT_EQ(log.Count("[RsceneMeshs] CreateMeshAssetDic失败，导致转场景mesh加载出问题！unresolved_town, 7"), 1);
+    EXPECT_EQ(log.Count("CreateMeshAssetDic"), 1);
+    meshs.TryLoadMesh(7);
+    EXPECT_EQ(meshs.GetMesh(7), nullptr);
+    meshs.Release();
+}
+
 /// Counts the culling passes that a scene asks for.
 class CountingCulling final : public IRScenePart {
 public:

@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 
 #include "core/streams/mem_stream.h"
+#include "host/base/enum_names.h"
 #include "host/gfx/property_id.h"
 #include "host/gfx/shader.h"
 #include "loading/string_pool.h"
 #include "pack/formats.h"
+#include "render/batch/batch_core.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/material_object.h"
 #include "render/objects/materials/shader_metas.h"
@@ -247,6 +249,35 @@ TEST(ShaderMetas, WithGlDrawingTheSecondListsSetAtTheKeptPositionWins) {
     EXPECT_EQ(log.Count("[ShaderMetas] ReadShaderMetasV2, Succ!, Version:1, Count : 1"), 3);
     EXPECT_EQ(log.Count("[ShaderMetas] ReadShaderMetasV2, Succ!, Version:2, Count : 1"), 3);
     ShaderMetas::SetKeptSet(0);
+}
+
+// Which set the batch renderer can draw with follows from the form of its buffers: the second for textures, the third
+// for structured buffers, and the first for every other form.
+TEST(ShaderMetas, TheBatchBufferFormChoosesTheSetThatIsKept) {
+    const HeadlessGraphics graphics;
+    const Bytes strings = LayStrings({"", "A", "B", "C"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    ByteWriter out;
+    out.Int(3);
+    for (const int name : {1, 2, 3}) out.Int(1).Int(name).Int(0).Int(0);
+    const Bytes section = out.Take();
+
+    const KeptValues keep(RGLEngine::isUseRGLDraw, RBatchCore::isUseGpuInstance, RBatchCore::isUseDynamicBatch,
+                          RBatchCore::isForceOffMeshLod, RBatchCore::isStripRenderer,
+                          RBatchCore::constBufferFloat4OffsetAlignment);
+    RGLEngine::isUseRGLDraw = false;
+    using enum BatchBufferType;
+    const std::pair<BatchBufferType, std::string_view> cases[] = {
+        {CBuffer, "A"}, {Texture, "B"}, {StructBuffer, "C"}, {RangeCBuffer, "A"}, {NoneBuffer, "A"}};
+    for (const auto& [form, kept] : cases) {
+        RBatchCore::Initialize(form);
+        MemStream stream(section);
+        ShaderMetas::ReadDataInBuffer(stream, 0, std::ssize(section));
+        for (const std::string_view name : {"A", "B", "C"})
+            EXPECT_EQ(bool(ShaderMetas::GetShaderMetaItem(name)), name == kept) << EnumName(form) << " " << name;
+    }
+    RBatchCore::Initialize(CBuffer);
 }
 
 /// A set is put in use and, in the GL layer's list, reported as soon as it has been read, even when a later set of the

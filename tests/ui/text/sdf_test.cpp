@@ -10,6 +10,7 @@
 #include "host/base/unicode.h"
 #include "labels.h"
 #include "loading/languages/languages.h"
+#include "object/com_core.h"
 #include "pack/byte_writer.h"
 #include "pack/package.h"
 #include "render/objects/material_object.h"
@@ -797,6 +798,30 @@ TEST(SdfFonts, SayWhichTextsTheirAtlasesCanDrawAndWhereARareCharacterWaits) {
         {FontNames::kDefaultFont, "好龘", -1, TextFontType::Rare},
     };
     check(afterRareAtlas);
+}
+
+// The scene's own downloads go first: the main atlas is asked for once six seconds have passed in the game scene, and
+// not at all when distance-field text was off as the scene was entered.
+TEST(SdfFonts, TheMainAtlasIsAskedForSixSecondsIntoTheGameSceneWhileTheyAreOn) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"Text": {"text": "你", "fontSize": 20}})");
+    const auto requests = [&] { return ui.GetServer().CountRequests("uis/sdffont/sdf_fzbwksk"); };
+    {
+        const KeptValues keep(RGUICore::isUseSdfText);
+        RGUICore::isUseSdfText = false;
+        RGUIFonts::OnEnterGameScene();
+    }
+    StepSeconds(8);
+    EXPECT_EQ(requests(), 0);
+
+    RGUIFonts::OnEnterGameScene();
+    StepSeconds(5.9);
+    EXPECT_EQ(requests(), 0);
+    ASSERT_TRUE(ui.Await([&] { return RGUISdfFont::IsSdfFontValid(); }));
+    EXPECT_EQ(requests(), 1);
+    EXPECT_TRUE(ui.Get<RGUIText>()->GetUseSdfText());
 }
 
 // Newer players are spared the rare characters' download: only a text of a role above level 10 asks for that atlas.

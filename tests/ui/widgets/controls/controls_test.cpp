@@ -148,6 +148,9 @@ TEST_F(Controls, InAGroupTheOldToggleHearsFalseBeforeTheNewOneHearsTrue) {
            a:AddClickListener(function() Hear('A'); Find('B', 'Toggle').isOn = true; a.isOn = true end))");
     Click(ui.PointOf("A"));
     EXPECT_EQ(Heard(), "B=false A B=true B=false ");
+    // A click listener hears only of the toggle going on.
+    Click(ui.PointOf("B"));
+    EXPECT_EQ(Heard(), "B=true ");
 }
 
 // Switching one on walks every other member in order, so one that a listener switched on during the walk goes off
