@@ -157,6 +157,38 @@ TEST_F(SRPEffects, ItemsOfOneNodeTryOneOtherRendererKindAndTheCullingCountsItsWo
     EXPECT_FALSE(renderer.GetForceRenderingOffFlag() & culled);
 }
 
+// Culled by its size alone, a spray is never stopped: it is paused when its culling mode asks for that (a looping
+// automatic one, or one that always pauses), else it runs on, and it plays again once it is seen.
+TEST_F(SRPEffects, ASprayCulledBySizePausesOnlyWhenItsCullingModeAsksAndPlaysAgainWhenSeen) {
+    using Mode = host::ParticleSystemCullingMode;
+    const struct {
+        Mode mode;
+        bool loop;
+        bool isPaused;
+    } cases[] = {{Mode::Automatic, true, true},
+                 {Mode::Automatic, false, false},
+                 {Mode::Pause, false, true},
+                 {Mode::PauseAndCatchup, true, false},
+                 {Mode::AlwaysSimulate, true, false}};
+    Boot();
+    RGUISRPEffect& effect = SpawnFx();
+    StepFrames(2);
+    effect.SetOverrideCalcRenderingFlag(ToUnderlying(RGUISRPEffect::CalcRenderingFlag::ScreenSize));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Format("culling mode {0}, loop {1}", ToUnderlying(c.mode), c.loop));
+        host::ParticleSystem& spray = Spray();
+        spray.main.cullingMode = c.mode;
+        spray.main.loop = c.loop;
+        ASSERT_TRUE(spray.IsEmitting());
+        EXPECT_EQ(effect.OnCullingInvoke(false, 4), RGUISRPEffect::kRendererWork);
+        EXPECT_EQ(spray.IsPaused(), c.isPaused);
+        EXPECT_TRUE(spray.IsEmitting()) << "stopped";
+        EXPECT_EQ(effect.OnCullingInvoke(true, 4), RGUISRPEffect::kRendererWork);
+        EXPECT_TRUE(spray.IsEmitting());
+        EXPECT_FALSE(spray.IsPaused());
+    }
+}
+
 TEST_F(SRPEffects, QualityOneWithBiasOneHidesTheRenderersMarkedForBetterLevels) {
     Boot();
     Asset().quality.qualityLevel = SRPQualityLevel::Good;
