@@ -338,6 +338,33 @@ TEST_F(DebugWindow, TheIconsArePaintedFromTheBottomRow) {
     EXPECT_EQ(alpha(expand, 29, 24), 255);
 }
 
+TEST_F(DebugWindow, RowsAlternateTwoGreysInDrawingOrderAndGoOnFromOnePassToTheNext) {
+    ui.Show(kView);
+    Open();
+    // The red channel of a row's flat grey background; each row's text is white and of size 20.
+    const auto greyOf = [](std::string_view row) {
+        const host::GuiItem* item = Find(host::GuiItemKind::Button, row);
+        EXPECT_NE(item, nullptr) << row;
+        if (!item || !item->background) return -1;
+        EXPECT_EQ(item->fontSize, 20) << row;
+        EXPECT_EQ(item->textColor, Color::White()) << row;
+        return static_cast<int>(const_cast<host::Texture2D*>(item->background)->GetRawTextureData()[0]);
+    };
+    constexpr int kDark = 89;    // 0.35
+    constexpr int kLight = 102;  // 0.4
+    std::vector<int> memoryRows;
+    for (int pass = 0; pass < 4; ++pass) {
+        // The two scene rows take one grey each at every pass.
+        EXPECT_EQ(greyOf("Main"), kDark);
+        EXPECT_EQ(greyOf("Persistent"), kLight);
+        memoryRows.push_back(greyOf("Memory"));
+        StepFrames();
+    }
+    // The memory tree's one row takes the other grey at each pass: its count runs on.
+    EXPECT_THAT(memoryRows,
+                testing::AnyOf(ElementsAre(kDark, kLight, kDark, kLight), ElementsAre(kLight, kDark, kLight, kDark)));
+}
+
 TEST_F(DebugWindow, TheMemoryTreeOpensTheMemoryInspectorAndItsBackButtonReturns) {
     ui.Show(kView);
     Open();
