@@ -36,13 +36,14 @@ void RGUIMask::ReleaseUnmaskMaterial() {
 
 RMaterial* RGUIMask::UpdateMask(RMaterial* material, int stencilDepth) {
     if (!IsActiveAndEnabled() || !node->canvasRenderer) return nullptr;
+    RMaterial* mask = RGUIStencilMaterial::Add(material, StencilSettings::Mask(stencilDepth, showMaskGraphic));
     RMaterial* unmask = RGUIStencilMaterial::Add(material, StencilSettings::Unmask(stencilDepth));
     ReleaseUnmaskMaterial();
     unmaskMaterial = unmask;
     // A material that cannot use the stencil has nothing to undo, and would only be drawn again over the children.
     node->canvasRenderer->SetHasPopInstruction(unmask != material);
     node->canvasRenderer->SetPopMaterial(unmask);
-    return RGUIStencilMaterial::Add(material, StencilSettings::Mask(stencilDepth, showMaskGraphic));
+    return mask;
 }
 
 }  // namespace skiff

@@ -16,7 +16,7 @@ public:
         static constexpr std::string_view kPoolName = "RGUICircleLayoutGroupComDataPool";
         template <class Fields>
         void Describe(Fields& f) {
-            f.Enum("mode", mode, LayoutMode::Hypodispersion);
+            f.EnumOrAny("mode", mode, LayoutMode::Hypodispersion);
             f.Float("radius", radius);
             f.Float("initAngle", initAngle);
             f.Bool("keepRadLen", keepRadLen, false);

@@ -489,6 +489,26 @@ TEST(LayoutRecords, AGridCornerBytePastTheFourIsReadAsItIs) {
     EXPECT_EQ(ToUnderlying(pool.GetItem(2).startCorner), 255);
 }
 
+// Laid out by hand: length, mode, radius, start angle, fixed-arc flag, arc, sector, centring, clockwise. A mode byte
+// that names neither mode is kept as it is: such a circle leaves its children where they are.
+TEST(LayoutRecords, ACircleModeByteOfNeitherModeIsReadAsItIs) {
+    pack::ByteWriter records;
+    for (const int mode : {1, 2, 255}) {
+        records.Int(20).Byte(mode).Float(50).Float(90).Byte(0).Float(0).Float(180).Byte(0).Byte(1);
+    }
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    RGUICircleLayoutGroupComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, 3, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 3);
+    EXPECT_EQ(pool.GetItem(0).mode, RGUICircleLayoutGroup::LayoutMode::Sector);
+    EXPECT_EQ(ToUnderlying(pool.GetItem(1).mode), 2);
+    EXPECT_EQ(ToUnderlying(pool.GetItem(2).mode), 255);
+    EXPECT_EQ(pool.GetItem(2).radius, 50);
+    EXPECT_TRUE(pool.GetItem(2).sectorClockwise);
+}
+
 TEST(Layout, NestedGroupsWithAFitterSettleInOnePass) {
     Ui ui;
     RGUINode* column = ui.Show(R"({"RectTransform": {}, "DirectionLayoutGroup": {"isVertical": true, "spacing": 4},
