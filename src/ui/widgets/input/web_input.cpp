@@ -262,16 +262,20 @@ void RGUIWXInputField::OnAwakeInNodeTree() {
     if (WebGLBridge::isWeb) GetOrAddCom<RGUIWebGLInput>();
 }
 
+void RGUIWXInputField::OnEnableInNodeTree() {
+    input = GetCom<RGUIInputField>();
+}
+
 void RGUIWXInputField::OnDestroyInNodeTree() {
-    if (WebGLBridge::HideKeyboard) WebGLBridge::HideKeyboard(GetCom<RGUIInputField>());
+    if (WebGLBridge::HideKeyboard) WebGLBridge::HideKeyboard(input.Get());
 }
 
 void RGUIWXInputField::OnPointerClick(host::PointerEvent&) {
-    if (WebGLBridge::ShowKeyboard) WebGLBridge::ShowKeyboard(GetCom<RGUIInputField>());
+    if (WebGLBridge::ShowKeyboard) WebGLBridge::ShowKeyboard(input.Get());
 }
 
 void RGUIWXInputField::OnPointerExit(host::PointerEvent&) {
-    if (auto* input = GetCom<RGUIInputField>(); input && !input->IsFocused()) WebGLBridge::HideKeyboard(input);
+    if (input && !input->IsFocused()) WebGLBridge::HideKeyboard(input.Get());
 }
 
 }  // namespace skiff

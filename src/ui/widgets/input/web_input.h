@@ -102,10 +102,16 @@ class RGUIWXInputField final : public RGUICom, public host::PointerClickHandler,
 public:
     static constexpr ComType kComType = ComType::WXInputField;
 
+    void Release() override { input = nullptr; }
     void OnAwakeInNodeTree() override;
+    void OnEnableInNodeTree() override;
     void OnDestroyInNodeTree() override;
     void OnPointerClick(host::PointerEvent& event) override;
     void OnPointerExit(host::PointerEvent& event) override;
+
+private:
+    /// The node's field as it was when this was enabled.
+    Handle<RGUIInputField> input;
 };
 
 }  // namespace skiff

@@ -993,5 +993,23 @@ TEST(InputField, AMiniGameKeyboardShowsOnAClickAndHidesOffAFieldThatIsNotEdited)
     EXPECT_EQ(calls, (decltype(calls){{'+', field}, {'-', field}, {'-', field}}));
 }
 
+// The field is the one that the node had when the mini-game field was switched on.
+TEST(InputField, AMiniGameKeyboardIsForTheFieldItsNodeHadWhenSwitchedOn) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Made", "RectTransform": {"sizeDelta": [200, 70]}, "Image": {"color": "#000000"}}]})");
+    RGUINode* node = ui.Find("Made");
+    node->GetOrAddCom<RGUIWXInputField>();
+    RGUIInputField* field = node->GetOrAddCom<RGUIInputField>();
+    static std::vector<RGUIInputField*> shown;
+    shown.clear();
+    WebGLBridge::ShowKeyboard = [](RGUIInputField* input) { shown.push_back(input); };
+    Click(ui.PointOf("Made"));
+    node->SetGoActive(false);
+    node->SetGoActive(true);
+    Click(ui.PointOf("Made"));
+    EXPECT_EQ(shown, (std::vector<RGUIInputField*>{nullptr, field}));
+}
+
 }  // namespace
 }  // namespace skiff
