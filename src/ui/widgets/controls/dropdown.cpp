@@ -315,7 +315,9 @@ RGUINode* RGUIDropdown::CreateBlocker(const RGUICanvas& rootCanvas) {
     blocker->rectTransform->SetAnchorMin({0, 0});
     blocker->rectTransform->SetAnchorMax({1, 1});
     blocker->rectTransform->SetSizeDelta({0, 0});
-    OverrideSorting(*blocker, kListSortingOrder - 1);
+    // Just beneath the list, whatever order the list was given.
+    const RGUICanvas* listCanvas = dropdownNode ? dropdownNode->GetCom<RGUICanvas>() : nullptr;
+    OverrideSorting(*blocker, (listCanvas ? listCanvas->GetSortingOrder() : kListSortingOrder) - 1);
     InheritRaycaster(*blocker, templateNode->parent);
 
     auto* image = blocker->GetOrAddCom<RGUIImage>();

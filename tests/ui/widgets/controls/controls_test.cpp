@@ -6,6 +6,7 @@
 #include "support/game/ui.h"
 #include "ui/text/text_graphic.h"
 #include "ui/widgets/controls/button.h"
+#include "ui/widgets/controls/click_feedback.h"
 #include "ui/widgets/controls/toggle.h"
 
 namespace skiff::test {
@@ -122,6 +123,20 @@ TEST_F(Controls, FeedbackOnABareNodeCatchesThePointerButOnlyGrowsBack) {
     ReleaseMouse(ui.PointOf(""));
     StepSeconds(0.1);
     EXPECT_EQ(node->transform->GetLocalScale(), Vector3::One() * 2);
+}
+
+// Added by code, it has no record: both scales are 0, so a release shrinks the node to nothing.
+TEST_F(Controls, FeedbackAddedWithoutARecordShrinksItsNodeToNothingOnRelease) {
+    RGUINode* button = ui.Show(R"({"Image": {}, "Button": {}})");
+    button->GetOrAddCom<RGUIButtonClickScale>();
+    // A widget that is off keeps the node as it is while pressed, so only the release moves it.
+    button->GetCom<RGUIButton>()->SetInteractable(false);
+    PressMouse(ui.PointOf(""));
+    StepSeconds(0.1);
+    EXPECT_EQ(button->transform->GetLocalScale(), Vector3::One());
+    ReleaseMouse(ui.PointOf(""));
+    StepSeconds(0.1);
+    EXPECT_EQ(button->transform->GetLocalScale(), Vector3::Zero());
 }
 
 TEST_F(Controls, InAGroupTheOldToggleHearsFalseBeforeTheNewOneHearsTrue) {
