@@ -79,9 +79,11 @@ void EndAttempt(LoadItem& item, std::string_view url, Ref<RGUIAssetBundle> bundl
     if (bundle || loadResult == LoadResult::ErrorFile || item.retryCount >= kMaxRetryCount)
         return OnDownloadComplete(item, std::move(bundle), loadResult);
 
+    // A whole file that the engine refused must not come from a cache again.
+    const bool isRefusedWhole = loadResult == LoadResult::ExceptionFile;
+    if (isRefusedWhole) item.skipDiskCache = true;
     OnDownloadFail(item, url);
-    if (loadResult != LoadResult::ExceptionFile) return;
-    item.skipDiskCache = true;
+    if (!isRefusedWhole) return;
     if (const auto& deleteFromHostCache = GetDelDiskCacheFileAction()) {
         Log::Error("[WebGLLoadUtility] InternalDownloadAssetBundleInWeb 下载异常，调用宿主的删除缓存文件 {0}",
                    FileNameOf(item));

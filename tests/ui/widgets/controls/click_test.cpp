@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "host/input/handlers.h"
 #include "host/scene/game_object.h"
+#include "object/com_kinds.h"
 #include "object/entity.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
@@ -30,6 +32,28 @@ TEST(PassClick, ReachesTheButtonBelowAsSubmitAndClickButNotThroughASecondOverlay
     StepFrames(2);
     EXPECT_EQ(clickAndCount(), "2");
     EXPECT_EQ(clickAndCount(), "4");
+}
+
+/// A receiver whose click handler fails each time.
+struct FailingReceiver final : RGUICom, host::PointerClickHandler {
+    void OnPointerClick(host::PointerEvent&) override {
+        ++clicks;
+        throw std::runtime_error("the receiver fails");
+    }
+    int clicks = 0;
+};
+
+TEST(PassClick, AReceiverThatFailsDoesNotStopTheClicksAfterIt) {
+    const auto failing = ComKinds::Replace(Kind<FailingReceiver>(ComType::Shadow));
+    Ui ui;
+    ui.Show(R"({"children": [
+        {"name": "Below", "Image": {}},
+        {"name": "Overlay", "Image": {}, "PassPointerClickEvent": {}}]})");
+    const auto* receiver = static_cast<FailingReceiver*>(ui.Find("Below")->GetOrAddCom(ComType::Shadow));
+    for (int click = 1; click <= 3; ++click) {
+        Click(ui.PointOf("Below"));
+        EXPECT_EQ(receiver->clicks, click);
+    }
 }
 
 TEST(ClickEffect, TemplatesTakeTurnsAtThePointerOneAtATime) {
