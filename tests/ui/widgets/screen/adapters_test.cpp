@@ -67,6 +67,12 @@ TEST(ScreenAdapters, APictureCoversItsFrame) {
     EXPECT_EQ(ui.Find("Small/Picture")->transform->GetLocalScale().x, 2);
     EXPECT_EQ(ui.Find("Large/Picture")->transform->GetLocalScale().x, 1);
     EXPECT_EQ(ui.Find("Limited/Picture")->transform->GetLocalScale().x, 0.5f);
+
+    // The pictures follow their frames as these change size.
+    ui.Find("Small")->parent->rectTransform->SetSizeDelta({400, 300});
+    StepFrames(2);
+    EXPECT_EQ(ui.Find("Small/Picture")->transform->GetLocalScale().x, 4);
+    EXPECT_EQ(ui.Find("Limited/Picture")->transform->GetLocalScale().x, 1);
 }
 
 }  // namespace
