@@ -16,6 +16,7 @@
 #include "support/graphics.h"
 #include "world/effects/effect_stage.h"
 #include "world/effects/particles/library_pools.h"
+#include "world/effects/particles/particle_simulation.h"
 #include "world/effects/srp_trail_renderer.h"
 
 namespace skiff::test {
@@ -329,6 +330,31 @@ TEST_F(Trails, TheStripsUGrowsWithItsLengthInTileModeAndSpansTheLengthOnceInStre
             EXPECT_EQ(vertices[2 * i].uv0.y, 0) << i;
             EXPECT_EQ(vertices[2 * i + 1].uv0.y, 0.75f) << i;
         }
+    }
+}
+
+TEST_F(Trails, TheStripsUvScrollsByTheParticleClockAndWrapsIntoOneTile) {
+    WriteTrail("flare", R"({"maxPoints": 10, "minDistance": 0.05, "lifeTime": 100, "textureMode": "Tile"})");
+    Boot();
+    RGUINode* model = Spawn("flare");
+    RGUISRPTrailRenderer& trail = TrailOf(model);
+    ASSERT_EQ(trail.textureMode, RGUISRPTrailRenderer::TextureMode::Tile);
+    trail.uvScale = {1, 0.75f};
+    // A backward scroll wraps into the tile too.
+    trail.uvScrollX = 0.25f;
+    trail.uvScrollY = -0.5f;
+    for (int frame = 1; frame <= 30; ++frame) {
+        FlareOf(model).SetPosition({frame * 0.1f, 0, 0});
+        StepFrames();
+        const float now = ParticleCalcUtil::GetTime();
+        const float u = 0.25f * now - std::floor(0.25f * now), v = -0.5f * now - std::floor(-0.5f * now);
+        const auto vertices = trail.GetRenderMesh()->GetVertices();
+        if (trail.GetPointUsedCount() < 2) continue;
+        // The head's u is none but the scroll; every pair moves by the same offset.
+        EXPECT_EQ(vertices[0].uv0.x, u) << frame;
+        EXPECT_EQ(vertices[0].uv0.y, v) << frame;
+        EXPECT_EQ(vertices[1].uv0.y, v + 0.75f) << frame;
+        EXPECT_EQ(vertices[2].uv0.y, v) << frame;
     }
 }
 
