@@ -16,6 +16,7 @@
 #include "support/graphics.h"
 #include "world/effects/effect_stage.h"
 #include "world/effects/particles/library_pools.h"
+#include "world/effects/particles/particle_simulation.h"
 #include "world/effects/srp_trail_renderer.h"
 
 namespace skiff::test {
@@ -330,6 +331,80 @@ TEST_F(Trails, TheStripsUGrowsWithItsLengthInTileModeAndSpansTheLengthOnceInStre
             EXPECT_EQ(vertices[2 * i + 1].uv0.y, 0.75f) << i;
         }
     }
+}
+
+TEST_F(Trails, TheStripsUvScrollsByTheParticleClockAndWrapsIntoOneTile) {
+    WriteTrail("flare", R"({"maxPoints": 10, "minDistance": 0.05, "lifeTime": 100, "textureMode": "Tile"})");
+    Boot();
+    RGUINode* model = Spawn("flare");
+    RGUISRPTrailRenderer& trail = TrailOf(model);
+    ASSERT_EQ(trail.textureMode, RGUISRPTrailRenderer::TextureMode::Tile);
+    trail.uvScale = {1, 0.75f};
+    // A backward scroll wraps into the tile too.
+    trail.uvScrollX = 0.25f;
+    trail.uvScrollY = -0.5f;
+    for (int frame = 1; frame <= 30; ++frame) {
+        FlareOf(model).SetPosition({frame * 0.1f, 0, 0});
+        StepFrames();
+        const float now = ParticleCalcUtil::GetTime();
+        const float u = 0.25f * now - std::floor(0.25f * now), v = -0.5f * now - std::floor(-0.5f * now);
+        const auto vertices = trail.GetRenderMesh()->GetVertices();
+        if (trail.GetPointUsedCount() < 2) continue;
+        // The head's u is none but the scroll; every pair moves by the same offset.
+        EXPECT_EQ(vertices[0].uv0.x, u) << frame;
+        EXPECT_EQ(vertices[0].uv0.y, v) << frame;
+        EXPECT_EQ(vertices[1].uv0.y, v + 0.75f) << frame;
+        EXPECT_EQ(vertices[2].uv0.y, v) << frame;
+    }
+}
+
+TEST_F(Trails, ALockedStripSpansItsNodesUpAxisAndIsClearWhereItRunsAlongTheNodesForwardAxis) {
+    WriteTrail("flare",
+               R"({"maxPoints": 40, "minDistance": 0.05, "lifeTime": 100, "baseWidth": 0.5, "lockRotation": true})");
+    Boot();
+    RGUINode* model = Spawn("flare");
+    RGUISRPTrailRenderer& trail = TrailOf(model);
+    ASSERT_TRUE(trail.lockRotation);
+    // A quarter turn about x: the node's up is the world's z, and its forward the world's -y.
+    host::Transform& flare = FlareOf(model);
+    flare.SetEulerAngles({90, 0, 0});
+    const Vector3 up = flare.GetRotation() * Vector3{0, 1, 0};
+    ASSERT_NEAR(up.z, 1, 1e-5f);
+    // Across the forward axis, then along it.
+    for (int frame = 1; frame <= 10; ++frame) {
+        flare.SetPosition({frame * 0.2f, 0, 0});
+        StepFrames();
+    }
+    for (int frame = 1; frame <= 10; ++frame) {
+        flare.SetPosition({2, -frame * 0.2f, 0});
+        StepFrames();
+    }
+    const int used = trail.GetPointUsedCount();
+    ASSERT_GT(used, 8);
+    const auto vertices = trail.GetRenderMesh()->GetVertices();
+    const Matrix4x4 toWorld = flare.GetLocalToWorldMatrix();
+    int lastAcross = -1;
+    float lastAcrossX = -1;
+    for (int i = 0; i < used; ++i) {
+        const Vector3 left = toWorld.MultiplyPoint3x4(vertices[2 * i].pos);
+        const Vector3 right = toWorld.MultiplyPoint3x4(vertices[2 * i + 1].pos);
+        const Vector3 at = (left + right) * 0.5f;
+        const float alpha = vertices[2 * i].color.a;
+        EXPECT_EQ(vertices[2 * i + 1].color.a, alpha) << i;
+        if (at.y < -0.1f) {
+            EXPECT_EQ(alpha, 0) << "along the forward axis, pair " << i;
+            continue;
+        }
+        if (std::abs(at.y) > 1e-4f) continue;
+        if (at.x > lastAcrossX) lastAcross = i, lastAcrossX = at.x;
+        if (at.x > 1.5f) continue;
+        // Well back from the turn, the strip is seen, and lies across the node's up axis whatever the camera does.
+        EXPECT_GT(alpha, 0.9f) << i;
+        EXPECT_NEAR(Dot(Normalized(right - left), up), 1, 1e-4f) << i;
+    }
+    // The last point before the turn moved across the forward axis, but its newer neighbour ran along it.
+    ASSERT_GE(lastAcross, 0);
+    EXPECT_EQ(vertices[2 * lastAcross].color.a, 0);
 }
 
 /// Batch frames of a trail that circles and a mesh particle that moves, turns, scales and recolours.

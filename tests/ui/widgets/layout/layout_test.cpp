@@ -70,6 +70,8 @@ TEST(Layout, ARowAlignsGrowsShrinksAndReverses) {
     Check("DirectionLayoutGroup", kThree,
           {{300, kTightRow + R"(, "childAlignment": "MiddleCenter")", "50,90 50x20 | 110,90 60x20 | 180,80 70x40"},
            {300, kRow, "5,0 80x20 | 95,0 90x20 | 195,0 100x40"},
+           // Flexible across the row, each child takes the height inside the padding, not the height it prefers.
+           {300, R"("spacing": 10, "padding": [5, 5, 10, 10])", "5,10 80x180 | 95,10 90x180 | 195,10 100x180"},
            {135, kRow, "5,0 30x20 | 45,0 35x20 | 90,0 40x40"},
            {20, kRow, "5,0 10x20 | 25,0 10x20 | 45,0 10x40"},
            {300, kTightRow + R"(, "reverseArrangement": true)", "155,0 50x20 | 85,0 60x20 | 5,0 70x40"},
