@@ -109,6 +109,31 @@ TEST_F(BatchBuilding, ATextureTakesASlotEvenWhenTheVertexLimitEndsTheBatchBefore
     EXPECT_THAT(ColorAt({30, 0}), IsColor(kGreen));
 }
 
+// Clip rects that differ only by rounding share a batch; a clipped graphic and an unclipped one never do.
+TEST_F(BatchBuilding, ClipRectsSplitABatchUnlessTheyAreAlmostTheSame) {
+    ui.Show(kEmptyView);
+    RGUICanvasRenderer& first = *AddSquare({-30, 0}).GetCanvasRenderer();
+    RGUICanvasRenderer& second = *AddSquare({0, 0}).GetCanvasRenderer();
+    AddSquare({30, 0});
+    // A clip rect is the masks' to give, and the first frame takes away any that none of them gave.
+    StepFrames();
+    const Rect clip(-1000000, -1000000, 2000000, 2000000);
+    first.EnableRectClipping(clip);
+    second.EnableRectClipping({-1000000.125f, -1000000, 2000000, 2000000.25f});
+    StepFrames();
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(8, 4));
+
+    second.EnableRectClipping({-999980, -1000000, 2000000, 2000000});
+    StepFrames();
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(4, 4, 4));
+
+    // Switched off, it keeps the rect that it had, which is the first one's.
+    second.EnableRectClipping(clip);
+    second.DisableRectClipping();
+    StepFrames();
+    EXPECT_THAT(GetBatchSizes(), ElementsAre(4, 8));
+}
+
 TEST_P(Batching, OnlyWhatChangedIsUploadedAndSteadyFramesAllocateNothing) {
     ui.Show(kEmptyView);
     std::vector<Quads*> squares;
