@@ -191,9 +191,17 @@ TEST_F(RectTransform, ScriptsReachComponentsUntilTheyAreReleased) {
         assert(rect.anchoredPosition.x == 11 and rect.rect.width == 300 and rect:GetWorldCorners()[3].x == 611)
         assert(rect:GetChildRectTransform(0).parentRectTransform == rect)
         heard = ""
-        switch:RegisterEnableCallback(function() heard = heard .. "+" end, function() heard = heard .. "-" end)
+        local function Listen()
+            switch:RegisterEnableCallback(function() heard = heard .. "+" end, function() heard = heard .. "-" end)
+        end
+        Listen()
         switch.enabled = false
-        switch.enabled = true)"),
+        switch.enabled = true
+        switch:UnRegisterEnableCallback()
+        switch.enabled = false
+        switch.enabled = true
+        assert(heard == "-+", heard)
+        Listen())"),
               "");
 
     host::Tweens::DelayedCall(9, {})->SetTarget(root->GetGameObject());

@@ -100,9 +100,13 @@ protected:
                                              {"mount", Type::Bool},
                                              {"MountDown", Type::Trigger}})
                 ride.parameters.push_back({name, host::StringToHash(name), type});
-            for (const char* layer : {"Base", "Upper", "Ride", "RideUpper"})
-                ride.layers.push_back({layer, 1, host::StringToHash("Idle"), {State("Idle", 0)}});
             ride.clipNames = {"idle_ph"};
+            // The same parameters over one layer: getting off leaves such an animator alone.
+            ride.layers.push_back({"Base", 1, host::StringToHash("Idle"), {State("Idle", 0)}});
+            package.AddHostAsset(bundle, "ride_single.controller", host::AnimatorController::kAssetType.name,
+                                 host::AnimatorController("ride_single", ride, {clips[0]}).Serialize());
+            for (const char* layer : {"Upper", "Ride", "RideUpper"})
+                ride.layers.push_back({layer, 1, host::StringToHash("Idle"), {State("Idle", 0)}});
             package.AddHostAsset(bundle, "ride.controller", host::AnimatorController::kAssetType.name,
                                  host::AnimatorController("ride", ride, {clips[0]}).Serialize());
         });
@@ -121,14 +125,16 @@ protected:
         }
         std::string points;
         for (int i = 0; i < 9; ++i) points += Format(R"({0}"{1}")", i == 0 ? "" : ", ", i == 8 ? "Seat" : ".");
-        ui.Define("rider", Format(R"({{"name": "Rider", "Animator": {{"controller": "anims/deck/ride.controller",
-            "isUIAnimator": false}}, "ActorAttachment": {{"attachPoints": [{0}]}}, "children": [{{"name": "Seat"}}]}})",
-                                  points));
+        for (const auto& [name, controller] : {std::pair{"rider", "ride"}, {"loneRider", "ride_single"}}) {
+            ui.Define(name, Format(R"({{"name": "Rider", "Animator": {{"controller": "anims/deck/{1}.controller",
+                "isUIAnimator": false}}, "ActorAttachment": {{"attachPoints": [{0}]}}, "children": [{{"name": "Seat"}}]}})",
+                                   points, controller));
+        }
         ui.Define("horse", R"({"name": "Horse", "Animator": {"controller": "anims/deck/ride.controller",
             "isUIAnimator": false}, "ActorRender": {"nodes": ["Saddle"]}, "children": [{"name": "Saddle"}]})");
         ui.Show("{}");
         // The base controllers must be in before an animator wakes.
-        for (const std::string_view controller : {"deck.controller", "ride.controller"}) {
+        for (const std::string_view controller : {"deck.controller", "ride.controller", "ride_single.controller"}) {
             bool isLoaded = false;
             AssetLoadPools::LoadAsset(
                 kControllerBundle, controller, &kAnimatorControllerType,
@@ -308,6 +314,26 @@ TEST_F(AnimControllerTest, ARiderDrivesItsMountsAnimatorUnlessItIsAPartnerOrOnAF
     EXPECT_THROW(attachment->AddMount(nullptr, false, "Saddle"), std::invalid_argument);
     EXPECT_THROW(attachment->AddFightMount(nullptr, false, "Saddle"), std::invalid_argument);
     EXPECT_FALSE(own.GetBool("mount"));
+    EXPECT_EQ(attachment->GetMount(), nullptr);
+}
+
+// Dismounting a rider whose animator has a single layer resets its pose but touches no parameter of it.
+TEST_F(AnimControllerTest, ARiderOnASingleLayerAnimatorGetsOffWithItsParametersAsTheyWere) {
+    RGUINode* rider = ui.Instantiate("loneRider");
+    RGUINode* horse = ui.Instantiate("horse");
+    test::StepFrames(1);
+    auto* attachment = rider->GetCom<RGUIActorAttachment>();
+    host::Animator& own = *rider->GetGameObject()->GetComponent<host::Animator>();
+    ASSERT_EQ(own.GetLayerCount(), 1);
+    attachment->AddMount(horse->GetGameObject(), false, "Saddle");
+    EXPECT_TRUE(own.GetBool("mount"));
+    test::StepFrames(1);
+    rider->transform->SetLocalPositionAndRotation({1, 2, 3}, Quaternion::Euler(0, 30, 0));
+    attachment->RemoveMount();
+    EXPECT_TRUE(own.GetBool("mount"));
+    EXPECT_FALSE(own.GetBool("MountDown"));
+    EXPECT_EQ(rider->transform->GetLocalPosition(), Vector3{});
+    EXPECT_EQ(rider->transform->GetLocalRotation(), Quaternion{});
     EXPECT_EQ(attachment->GetMount(), nullptr);
 }
 
