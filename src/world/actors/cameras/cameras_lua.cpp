@@ -14,44 +14,37 @@
 namespace skiff {
 namespace {
 
+void SetFinite(float& field, float value) {
+    finite_numbers::Check(value);
+    field = value;
+}
+
 void BindCameraFollow(lua::State& state) {
     using Follow = RGUICameraFollow;
+    const auto readsNothing = [](Follow&) { return nullptr; };
     lua::Class<Follow, RGUICom>(state, ComKinds::LuaClass<Follow>())
         .Property<&Follow::GetTarget, &Follow::SetTarget>("Target")
         .Property<&Follow::GetTargetOffset, Finite<&Follow::SetTargetOffset>>("TargetOffset")
         .Property<&Follow::GetOriginAngle>("OriginAngle")
-        .Property(
-            "MaxDistance", [](Follow& self) { return self.GetItem().maxDistance; }, Finite<&Follow::SetMaxDistance>)
-        .Property(
-            "AllowRotation", [](Follow& self) { return self.GetItem().isAllowRotation; },
-            [](Follow& self, bool value) { self.SetAllowRotation(value); })
-        .Property(
-            "AllowXRotation", [](Follow& self) { return self.GetItem().isAllowXRotation; },
-            [](Follow& self, bool value) { self.SetAllowXRotation(value); })
-        .Property(
-            "AllowYRotation", [](Follow& self) { return self.GetItem().isAllowYRotation; },
-            [](Follow& self, bool value) { self.SetAllowYRotation(value); })
-        .Field<&Follow::NeedSwipeX>("NeedSwipeX")
-        .Property(
-            "NeedSwipeRotX", [](Follow& self) { return self.NeedSwipeRotX; },
-            [](Follow& self, float value) { finite_numbers::Check(value), self.NeedSwipeRotX = value; })
-        .Property(
-            "SwipeSpeedX", [](Follow& self) { return self.SwipeSpeedX; },
-            [](Follow& self, float value) { finite_numbers::Check(value), self.SwipeSpeedX = value; })
-        .Field<&Follow::NeedSwipeY>("NeedSwipeY")
-        .Property(
-            "NeedSwipeRotY", [](Follow& self) { return self.NeedSwipeRotY; },
-            [](Follow& self, float value) { finite_numbers::Check(value), self.NeedSwipeRotY = value; })
-        .Property(
-            "SwipeSpeedY", [](Follow& self) { return self.SwipeSpeedY; },
-            [](Follow& self, float value) { finite_numbers::Check(value), self.SwipeSpeedY = value; })
-        .Field<&Follow::NeedSwipeDis>("NeedSwipeDis")
-        .Property(
-            "NeedSwipeDisValue", [](Follow& self) { return self.NeedSwipeDisValue; },
-            [](Follow& self, float value) { finite_numbers::Check(value), self.NeedSwipeDisValue = value; })
-        .Property(
-            "SwipeSpeedDis", [](Follow& self) { return self.SwipeSpeedDis; },
-            [](Follow& self, float value) { finite_numbers::Check(value), self.SwipeSpeedDis = value; })
+        // The limits, the switches and the timed swings are for scripts to set, not to read back.
+        .Property("MaxDistance", readsNothing,
+                  [](Follow& self, float value) { Finite<&Follow::SetMaxDistance>(self, value); })
+        .Property("AllowRotation", readsNothing, [](Follow& self, bool value) { self.SetAllowRotation(value); })
+        .Property("AllowXRotation", readsNothing, [](Follow& self, bool value) { self.SetAllowXRotation(value); })
+        .Property("AllowYRotation", readsNothing, [](Follow& self, bool value) { self.SetAllowYRotation(value); })
+        .Property("NeedSwipeX", readsNothing, [](Follow& self, bool value) { self.NeedSwipeX = value; })
+        .Property("NeedSwipeRotX", readsNothing,
+                  [](Follow& self, float value) { SetFinite(self.NeedSwipeRotX, value); })
+        .Property("SwipeSpeedX", readsNothing, [](Follow& self, float value) { SetFinite(self.SwipeSpeedX, value); })
+        .Property("NeedSwipeY", readsNothing, [](Follow& self, bool value) { self.NeedSwipeY = value; })
+        .Property("NeedSwipeRotY", readsNothing,
+                  [](Follow& self, float value) { SetFinite(self.NeedSwipeRotY, value); })
+        .Property("SwipeSpeedY", readsNothing, [](Follow& self, float value) { SetFinite(self.SwipeSpeedY, value); })
+        .Property("NeedSwipeDis", readsNothing, [](Follow& self, bool value) { self.NeedSwipeDis = value; })
+        .Property("NeedSwipeDisValue", readsNothing,
+                  [](Follow& self, float value) { SetFinite(self.NeedSwipeDisValue, value); })
+        .Property("SwipeSpeedDis", readsNothing,
+                  [](Follow& self, float value) { SetFinite(self.SwipeSpeedDis, value); })
         .Property<&Follow::GetDistance, Finite<&Follow::SetDistance>>("Distance")
         .Property<&Follow::GetFieldOfView, Finite<&Follow::SetFieldOfView>>("FieldOfView")
         .Property(

@@ -359,5 +359,32 @@ TEST(FollowFromLua, ASwipeTakesUpToThreeNumbersOfItsOwnAndUsesNoneAndANumberNotF
     EXPECT_EQ(follow->GetDistance(), 12);
 }
 
+TEST(FollowFromLua, TakesItsLimitsSwitchesAndSwingsButGivesNoneBack) {
+    test::Ui ui;
+    ui.Define("rig", R"({"name": "Rig", "CameraFollow": {"maxDistance": 20}})");
+    ui.Show("{}");
+    const auto* follow = ui.Instantiate("rig")->GetCom<RGUICameraFollow>();
+    ASSERT_EQ(ui.Run(R"(
+        follow = OrvelEngine.GameObject.Find("GameRoot/UILayer/Rig"):GetComponent(typeof(CameraFollow))
+        follow.MaxDistance, follow.AllowRotation, follow.AllowXRotation, follow.AllowYRotation = 30, true, true, true
+        follow.NeedSwipeX, follow.NeedSwipeRotX, follow.SwipeSpeedX = true, 40, 5
+        follow.NeedSwipeY, follow.NeedSwipeRotY, follow.SwipeSpeedY = true, 90, 6
+        follow.NeedSwipeDis, follow.NeedSwipeDisValue, follow.SwipeSpeedDis = true, 8, 7)"),
+              "");
+    const CameraFollowItem& item = follow->GetItem();
+    EXPECT_EQ(item.maxDistance, 30);
+    EXPECT_TRUE(item.isAllowRotation && item.isAllowXRotation && item.isAllowYRotation);
+    EXPECT_TRUE(follow->NeedSwipeX && follow->NeedSwipeY && follow->NeedSwipeDis);
+    EXPECT_EQ(std::vector({follow->NeedSwipeRotX, follow->SwipeSpeedX, follow->NeedSwipeRotY, follow->SwipeSpeedY,
+                           follow->NeedSwipeDisValue, follow->SwipeSpeedDis}),
+              std::vector<float>({40, 5, 90, 6, 8, 7}));
+    for (const char* read : {"MaxDistance", "AllowRotation", "AllowXRotation", "AllowYRotation", "NeedSwipeX",
+                             "NeedSwipeRotX", "SwipeSpeedX", "NeedSwipeY", "NeedSwipeRotY", "SwipeSpeedY",
+                             "NeedSwipeDis", "NeedSwipeDisValue", "SwipeSpeedDis"})
+        EXPECT_EQ(ui.Eval(std::string("follow.") + read), "nil") << read;
+    // Those that the scripts read back still give their values.
+    EXPECT_EQ(ui.Eval("follow.Distance"), "12");
+}
+
 }  // namespace
 }  // namespace skiff
