@@ -3,6 +3,7 @@
 // From a C++ signature to a function that Lua can call. To keep bindings quick to compile, a member costs one small
 // adapter; reading and pushing is instantiated once per signature, whatever the class; the rest is not a template.
 
+#include <type_traits>
 #include <utility>
 
 #include "host/lua/stack.h"
@@ -155,6 +156,9 @@ Overload DescribeMethod(R (*)(Object, A...)) {
 
 template <class T, class Lambda, class R, class Object, class... A>
 Overload DescribeLambdaMethod(R (*)(Object, A...)) {
+    // The call makes a `Lambda` of its own, which only a lambda without captures does usefully: a function pointer's
+    // type would make a null pointer, and calling it would crash the first script that reaches the member.
+    static_assert(std::is_empty_v<Lambda>, "a member described by a lambda needs one without captures");
     return Describe(
         +[](Self self, A... args) -> R { return Lambda()(*static_cast<T*>(self.object), static_cast<A&&>(args)...); });
 }
