@@ -417,6 +417,25 @@ TEST(InputField, DrawsTheCaretAndTheHighlightFromTheLowerLeftCornerAlongTheBotto
     }
 }
 
+// At rate 2 a blink lasts half a second, the caret shown for its first quarter; at rate 0 the caret never goes.
+TEST(InputField, TheCaretBlinksByItsRateAndWithoutOneStaysShown) {
+    for (const float rate : {2.f, 0.f}) {
+        SCOPED_TRACE(rate);
+        Ui ui;
+        ui.Show(Field(R"(, "value": "ab")"));
+        RGUIInputField& field = *ui.Get<RGUIInputField>("");
+        field.options.caretBlinkRate = rate;
+        Click(ui.PointOf(""));
+        PressKey(Key::Home);
+        const auto isShown = [&] { return ui.ColorAt("Text", {0.002f, 0.9f}).r > 200; };
+        EXPECT_TRUE(isShown());
+        StepSeconds(0.3);
+        EXPECT_EQ(isShown(), rate == 0);
+        StepSeconds(0.25);
+        EXPECT_TRUE(isShown());
+    }
+}
+
 // A remote control selects fields on its way past them, so on a television selection alone does not start editing.
 TEST(InputField, SelectingTheFieldStartsTheEditingExceptOnATelevision) {
     for (const auto& [platform, isFocused] : {std::pair("Linux", true), std::pair("tvOS", false)}) {
