@@ -343,6 +343,31 @@ TEST_F(InitConfig, TheScriptsRingOfStringsWrapsAfterItsLastSlot) {
     EXPECT_EQ(StringPool::LuaStringToId("first"), 0);
 }
 
+/// On a device of little memory the decoded strings are dropped twenty a frame, from the first id on and round again,
+/// and each is decoded anew when it is next asked for.
+TEST_F(InitConfig, TheCleanUpDropsTwentyDecodedStringsAFrame) {
+    Start();
+    WebGLMemory::memoryCapacity = MemoryCapacity::Low;
+    constexpr int kCafe = 22;
+    pack::StringTable strings;
+    for (int id = 0; id < 25; ++id)
+        ASSERT_EQ(strings.Id(id == 0 ? "" : id == kCafe ? "caf\xC3\xA9" : Format("s{0}", id)), id);
+    pack::SectionTable table;
+    table.Add(0, strings.Write());
+    ASSERT_TRUE(Read(table.Write()));
+
+    const auto decodedNow = [] { return std::string(StringPool::GetString(kCafe, false)); };
+    EXPECT_EQ(StringPool::GetString(kCafe, true), "caf??");
+    StringPool::Update();
+    EXPECT_EQ(decodedNow(), "caf??") << "the first frame drops ids 0 to 19";
+    StringPool::Update();
+    EXPECT_EQ(decodedNow(), "caf\xC3\xA9") << "the second drops the rest";
+    EXPECT_EQ(StringPool::GetString(kCafe, true), "caf\xC3\xA9");
+    StringPool::Update();
+    StringPool::Update();
+    EXPECT_EQ(StringPool::GetString(kCafe, true), "caf??") << "the third starts again at 0, the fourth reaches it";
+}
+
 TEST_F(InitConfig, NoDamagedWordInItsOwnSectionsCrashesTheReader) {
     pack::SectionTable table = WithStrings({"", "a", "b"});
     using Writer = pack::ByteWriter;

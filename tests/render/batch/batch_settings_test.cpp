@@ -9,6 +9,8 @@
 #include "render/batch/shaders.h"
 #include "render/objects/material_object.h"
 #include "render/objects/shader_object.h"
+#include "render/pipeline/pipeline_asset.h"
+#include "render/pipeline/pipeline_context.h"
 #include "support/kept_values.h"
 #include "support/log_capture.h"
 #include "support/own_process.h"
@@ -119,6 +121,40 @@ TEST(BatchPipelineSettings, ATableTooShortForTheGroupSaysSoAndSelectsTheDefaults
     RBatchPipelineSettings::Initialize(PipelineGroupType::AndroidWeb);
     RBatchPipelineSettings::SetQualityLevel(3);
     EXPECT_EQ(RBatchPipelineSettings::GetUseSetting()->bloomFrameRate, 103) << "a group the table holds";
+}
+
+// Forward frames too: once a level is selected in bundle mode, its setting answers in place of the asset's quality.
+TEST(BatchPipelineSettings, TheSelectedSettingAnswersTheForwardContextOnlyInBundleMode) {
+    const test::KeptValues keep(SystemInfos::s_isAssetBundle);
+    const auto asset = MakeRef<QelRenderPipelineAsset>();
+    PipelineQualitySetting& quality = asset->quality;
+    quality.qualityLevel = SRPQualityLevel::Low;
+    quality.hdrColorFormat = ColorRtForamt::RFloat;
+    quality.colorFormat = ColorRtForamt::RHalf;
+    quality.mainCameraResolution = RtDimensionSize::Percent20;
+    quality.uiCameraResolution = RtDimensionSize::Percent30;
+    const PipelineContext context(*asset);
+
+    SystemInfos::s_isAssetBundle = true;
+    RBatchPipelineSettings::Initialize(PipelineGroupType::IOSWeb);
+    ReadSection(PipelineSection(0, false), RBatchPipelineSettings::ReadDataInBuffer);
+    RBatchPipelineSettings::SetQualityLevel(1);
+    const RBatchPipelineSetting& setting = *RBatchPipelineSettings::GetUseSetting();
+    ASSERT_NE(setting.mainCameraResolution, quality.mainCameraResolution);
+    EXPECT_TRUE(context.GetIsUseHdr());
+    EXPECT_EQ(context.GetUseQualityLevel(), SRPQualityLevel::Good);
+    EXPECT_EQ(context.GetUseMainCameraResolution(), setting.mainCameraResolution);
+    EXPECT_EQ(context.GetUseUICameraResolution(), RtDimensionSize::Percent70);
+    EXPECT_EQ(context.GetUseHdrColorFormat(), ColorRtForamt::ARGBHalf);
+    EXPECT_EQ(context.GetUseColorFormat(), ColorRtForamt::RGB565);
+
+    SystemInfos::s_isAssetBundle = false;
+    EXPECT_FALSE(context.GetIsUseHdr());
+    EXPECT_EQ(context.GetUseQualityLevel(), SRPQualityLevel::Low);
+    EXPECT_EQ(context.GetUseMainCameraResolution(), RtDimensionSize::Percent20);
+    EXPECT_EQ(context.GetUseUICameraResolution(), RtDimensionSize::Percent30);
+    EXPECT_EQ(context.GetUseHdrColorFormat(), ColorRtForamt::RFloat);
+    EXPECT_EQ(context.GetUseColorFormat(), ColorRtForamt::RHalf);
 }
 
 TEST(BatchVolumeSettings, ReadHandLaidRecordsWithTheirBloomBlocks) {

@@ -203,6 +203,9 @@ TEST_F(FeaturesTest, AnEditModeCameraBeginsAndEndsOnlyForExecutersThatAskedForIt
     Start();
     Executers::Instance().AddExecuter(&plain, false);
     Executers::Instance().AddExecuter(&editing, true);
+    // A second registration is refused, and changes neither the flag nor the number of calls.
+    Executers::Instance().AddExecuter(&plain, true);
+    EXPECT_EQ(log.Count("[Executers] AddExecuter，不允许重复添加Executer"), 1);
     PipelineContext context(*asset);
     for (const bool isEditModeCamera : {true, false}) {
         context.isEditModeCamera = isEditModeCamera;
@@ -211,10 +214,13 @@ TEST_F(FeaturesTest, AnEditModeCameraBeginsAndEndsOnlyForExecutersThatAskedForIt
               ProcessStep::CamerRenderEnd, ProcessStep::MonitorRenderEnd, ProcessStep::PipelineDispose})
             Executers::Instance().Execute(step, context);
     }
+    // Removing one that is gone already leaves the others.
     Executers::Instance().RemoveExectuter(&plain);
+    Executers::Instance().RemoveExectuter(&plain);
+    Executers::Instance().Execute(ProcessStep::CamerRender, context);
     Executers::Instance().RemoveExectuter(&editing);
     EXPECT_EQ(plain.steps, "0245012345");
-    EXPECT_EQ(editing.steps, "012345012345");
+    EXPECT_EQ(editing.steps, "0123450123452");
 }
 
 TEST_F(FeaturesTest, TheContextMakesOneMaterialPerShaderAndDestroysThemAtDisposal) {

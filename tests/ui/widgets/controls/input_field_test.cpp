@@ -417,6 +417,47 @@ TEST(InputField, DrawsTheCaretAndTheHighlightFromTheLowerLeftCornerAlongTheBotto
     }
 }
 
+// At rate 2 a blink lasts half a second, the caret shown for its first quarter; at rate 0 the caret never goes.
+TEST(InputField, TheCaretBlinksByItsRateAndWithoutOneStaysShown) {
+    for (const float rate : {2.f, 0.f}) {
+        SCOPED_TRACE(rate);
+        Ui ui;
+        ui.Show(Field(R"(, "value": "ab")"));
+        RGUIInputField& field = *ui.Get<RGUIInputField>("");
+        field.options.caretBlinkRate = rate;
+        Click(ui.PointOf(""));
+        PressKey(Key::Home);
+        const auto isShown = [&] { return ui.ColorAt("Text", {0.002f, 0.9f}).r > 200; };
+        EXPECT_TRUE(isShown());
+        StepSeconds(0.3);
+        EXPECT_EQ(isShown(), rate == 0);
+        StepSeconds(0.25);
+        EXPECT_TRUE(isShown());
+    }
+}
+
+// The caret is drawn by a first child named after the field, which takes the text's place and size as they change.
+TEST(InputField, TheCaretNodeTakesTheTextsPlaceAndSizeAtTheNextLateUpdate) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ab")"));
+    StepFrames(1);
+    const RGUINode& caret = *field.node->firstChild;
+    EXPECT_EQ(caret.GetName(), std::string(field.node->GetName()) + " Input Caret");
+    EXPECT_TRUE(caret.canvasRenderer);
+
+    RGUIRectTransform& text = *field.GetTextComponent()->node->rectTransform;
+    text.SetAnchorMin({0.1f, 0.2f});
+    text.SetPivot({0, 1});
+    text.SetSizeDelta({150, 40});
+    text.SetAnchoredPosition3D({3, -4, 5});
+    StepFrames(1);
+    RGUIRectTransform& drawn = *caret.rectTransform;
+    EXPECT_EQ(drawn.GetAnchorMin(), Vector2(0.1f, 0.2f));
+    EXPECT_EQ(drawn.GetPivot(), Vector2(0, 1));
+    EXPECT_EQ(drawn.GetSizeDelta(), Vector2(150, 40));
+    EXPECT_EQ(drawn.GetAnchoredPosition3D(), Vector3(3, -4, 5));
+}
+
 // A remote control selects fields on its way past them, so on a television selection alone does not start editing.
 TEST(InputField, SelectingTheFieldStartsTheEditingExceptOnATelevision) {
     for (const auto& [platform, isFocused] : {std::pair("Linux", true), std::pair("tvOS", false)}) {

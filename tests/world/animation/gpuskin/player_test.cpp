@@ -840,6 +840,19 @@ TEST_F(Player, TheHighestLayerThatPlaysAndWeighsSomethingIsDrawn) {
     animator->SetLayerWeight(1, 0.5f);
     StepFrames(1);
     EXPECT_EQ(drawnTexel(), bar.firstTexels[1]);
+
+    // A state that the layer does not have: an upper layer stops drawing, and the base keeps what it plays.
+    player->PlayState(Hash("Nowhere"), 1, 0, 1);
+    StepFrames(1);
+    EXPECT_FALSE(player->GetLayerControllers()[1]->CanRender());
+    EXPECT_TRUE(player->GetLayerControllers()[1]->GetAnimState().isNone());
+    EXPECT_EQ(drawnTexel(), bar.firstTexels[0]);
+    player->PlayState(Hash("Nowhere"), 0, 0, 1);
+    StepFrames(1);
+    const RGUIGPUSkinAnimStateData* base = player->GetLayerControllers()[0]->GetAnimState().currentAnimStateData();
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->animClipData->nameHash, Hash("Swing"));
+    EXPECT_EQ(drawnTexel(), bar.firstTexels[0]);
 }
 
 TEST_F(Player, CulledCompletelyOffScreenItsBoneNodesStayWhileItsRenderersTakeTheStates) {
