@@ -315,9 +315,13 @@ TEST(MeshRecord, ADamagedRecordFailsAndLeavesNothingBehind) {
     for (const auto& [offset, value] : patches) EXPECT_FALSE(Read(Patched(record, offset, value)).mesh) << offset;
     EXPECT_EQ(log.Count("未指定对应的结构体 models, rock, 24"), 1);
 
+    // Tangents have no place in the vertices of either family that the CPU reads.
     EXPECT_FALSE(Read(Patched(pack::WriteMeshRecord(MakeSource(25), {}, 0), 48, 4)).mesh);
     EXPECT_TRUE(
         log.Has("InternalSetParticleVertexBufferData, 未正确处理对应的类型：MeshVertex_POS_NORMAL_TANGENT_UV0"));
+    EXPECT_FALSE(Read(Patched(pack::WriteMeshRecord(MakeSource(25), {}, 0), 48, 16)).mesh);
+    EXPECT_TRUE(
+        log.Has("InternalSetDynamicBatchVertexBufferData, 未正确处理对应的类型：MeshVertex_POS_NORMAL_TANGENT_UV0"));
     EXPECT_EQ(RMemoryTracker::GetCounter(RMemoryTracker::GroupType::Mesh), meshCount);
 }
 
