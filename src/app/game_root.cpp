@@ -31,7 +31,6 @@
 #include "devtools/profiling/window/wasm_split_window.h"
 #include "gameplay/game_layers.h"
 #include "host/base/log.h"
-#include "host/base/process.h"
 #include "host/bundle/resources.h"
 #include "host/bundle/text_asset.h"
 #include "host/loop/window.h"
@@ -365,7 +364,6 @@ void GameRoot::OnLoadComplete(const WebGLLoader::LoadResult& result) {
 }
 
 void GameRoot::OnGamePlay() {
-    host::UseHugeHeapPages();
     state.hasEntryScriptSucceeded = script->StartGame();
     profileWindow->StartGame(&script->GetState());
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/type_name.h"
+#include "host/base/filled_pages.h"
 #include "host/base/log.h"
 #include "host/base/memory.h"
 #include "host/base/ordered_map.h"
@@ -39,8 +40,8 @@ TagTracking& GetTracking() {
 }
 
 // Blocks this large get mappings of their own, which take memory only where they are written and give it back to the
-// system when they are freed. Carved from the heap, whose top is backed by huge pages, the whole of such a block would
-// be resident however little of its capacity is used.
+// system when they are freed. Carved from the heap, such a block would keep its pages resident after it is freed,
+// until the heap is next trimmed.
 constexpr std::size_t kLeastMappedBlock = 1 << 20;
 
 bool IsMapped(std::size_t bytes) {
@@ -55,6 +56,7 @@ void* AllocateBlock(std::size_t bytes) {
 }
 
 void FreeBlock(void* block, std::size_t bytes) {
+    if (host::FilledPages::Holds(block)) return host::FilledPages::Give(block, bytes);
     if (!IsMapped(bytes)) return ::operator delete(block);
     munmap(block, bytes);
 }
@@ -74,7 +76,8 @@ void* NativeMems::Allocate(int length, size_t elementSize, Allocator allocator, 
     if (length < 0) throw std::length_error(Format("a native array cannot have {0} elements", length));
     const size_t bytes = static_cast<size_t>(length) * elementSize;
     const bool isPersistent = allocator == Allocator::Persistent;
-    void* block = isPersistent ? AllocateBlock(bytes) : host::Memory::AllocateForFrame(bytes);
+    void* block = isPersistent && options == NativeArrayOptions::FilledWhole ? host::FilledPages::Take(bytes) : nullptr;
+    if (!block) block = isPersistent ? AllocateBlock(bytes) : host::Memory::AllocateForFrame(bytes);
     // A new mapping is zeroed already, and stays untouched until it is written.
     if (options == NativeArrayOptions::ClearMemory && !(isPersistent && IsMapped(bytes))) std::memset(block, 0, bytes);
     if (!isPersistent) return block;
@@ -103,7 +106,7 @@ void* NativeMems::Reallocate(void* block, size_t oldLength, int length, size_t e
     const size_t oldBytes = oldLength * elementSize;
     const size_t bytes = static_cast<size_t>(length) * elementSize;
     void* moved = nullptr;
-    if (IsMapped(oldBytes) && IsMapped(bytes)) {
+    if (IsMapped(oldBytes) && IsMapped(bytes) && !host::FilledPages::Holds(block)) {
         moved = mremap(block, oldBytes, bytes, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED) throw std::bad_alloc();
     } else {

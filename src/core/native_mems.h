@@ -20,7 +20,13 @@ enum class Allocator : uint8_t {
     Persistent,
 };
 
-enum class NativeArrayOptions : uint8_t { UninitializedMemory, ClearMemory };
+enum class NativeArrayOptions : uint8_t {
+    UninitializedMemory,
+    ClearMemory,
+    /// Uninitialised, for a persistent array that its owner writes whole as soon as it has it: it may lie in huge
+    /// pages.
+    FilledWhole,
+};
 
 template <class T>
 class NativeArray;

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "host/base/filled_pages.h"
 #include "host/base/format.h"
 #include "host/base/memory.h"
 #include "support/log_capture.h"
@@ -131,23 +132,28 @@ TEST(NativeMems, AResizedArrayKeepsItsElementsAndItsTag) {
     test::LogCapture log;
     NativeMems::isDebug = true;
     constexpr int kLarge = 1 << 19;  // 2 MiB of ints, in a mapping of its own
-    // Small to small, small to large, large to larger, large to small, and back to nothing.
-    for (const auto& [from, to] : {std::pair{4, 300}, {300, kLarge}, {kLarge, 3 * kLarge}, {3 * kLarge, 50}, {50, 0}}) {
-        NativeArray<int> array = NativeMems::CreateNativeArray<int>(
-            from, Allocator::Persistent, NativeArrayOptions::UninitializedMemory, MemTag::Lzma);
-        for (int i = 0; i < from; ++i) array[i] = i * 7;
-        NativeMems::ResizeNativeArray(array, to);
-        ASSERT_EQ(array.Length(), to);
-        const int kept = std::min(from, to);
-        for (int i = 0; i < kept; ++i) ASSERT_EQ(array[i], i * 7) << from << " to " << to << " at " << i;
-        if (to > from) array[to - 1] = 1;
-        EXPECT_EQ(NativeMems::totalSize, int64_t{4} * to);
-        log.Clear();
-        NativeMems::DebugMemInfo();
-        EXPECT_THAT(log.GetLines(),
-                    testing::ElementsAre(Format("[NativeMem] [Lzma], count=1, size={0}kb", 4 * to / 1024)))
-            << from << " to " << to;
-    }
+    // Small to small, small to large, large to larger, large to small, and back to nothing; from the heap or its own
+    // mapping, and from the filled pages, which a resized array leaves.
+    for (const auto options : {NativeArrayOptions::UninitializedMemory, NativeArrayOptions::FilledWhole})
+        for (const auto& [from, to] :
+             {std::pair{4, 300}, {300, kLarge}, {kLarge, 3 * kLarge}, {3 * kLarge, 50}, {50, 0}}) {
+            NativeArray<int> array =
+                NativeMems::CreateNativeArray<int>(from, Allocator::Persistent, options, MemTag::Lzma);
+            EXPECT_EQ(host::FilledPages::Holds(array.data()), options == NativeArrayOptions::FilledWhole);
+            for (int i = 0; i < from; ++i) array[i] = i * 7;
+            NativeMems::ResizeNativeArray(array, to);
+            EXPECT_FALSE(host::FilledPages::Holds(array.data()));
+            ASSERT_EQ(array.Length(), to);
+            const int kept = std::min(from, to);
+            for (int i = 0; i < kept; ++i) ASSERT_EQ(array[i], i * 7) << from << " to " << to << " at " << i;
+            if (to > from) array[to - 1] = 1;
+            EXPECT_EQ(NativeMems::totalSize, int64_t{4} * to);
+            log.Clear();
+            NativeMems::DebugMemInfo();
+            EXPECT_THAT(log.GetLines(),
+                        testing::ElementsAre(Format("[NativeMem] [Lzma], count=1, size={0}kb", 4 * to / 1024)))
+                << from << " to " << to;
+        }
     NativeMems::isDebug = false;
     EXPECT_EQ(NativeMems::totalCount, 0);
     NativeArray<int> scratch = Create(5, MemTag::Unknown, Allocator::Temp);

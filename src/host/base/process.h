@@ -7,13 +7,9 @@ bool IsMainThread();
 /// Makes the heap grow in large steps that it keeps, and gives large blocks mappings of their own. Call it once, before
 /// other threads start.
 void ConfigureHeap();
-/// Asks the system to back the heap's unused reserve with huge pages. Opening a view touches megabytes of fresh memory,
-/// and faulting that in a small page at a time costs more than the work itself. What is in use stays as it is: the
-/// scattered leftovers of a start would fill whole huge pages.
-void UseHugeHeapPages();
 /// Hands the pages that lie wholly inside the heap's free blocks back to the system, as after a library frees state it
 /// built once. The blocks stay free for what is allocated next, which finds fresh pages at its first touch, and the
-/// free top with its reserve is kept. A huge page of the heap that loses pages so keeps small pages from then on.
+/// free top with its reserve is kept.
 void GiveBackFreeHeapPages();
 
 /// Flushes the output and ends the process without running the destructors of statics. Managers point at each other's

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
         for (std::size_t i = 0; i < createdCount; ++i) visit(At(i));
     }
     int GetCreatedCount() const { return static_cast<int>(createdCount); }
+    /// Ends the frame for every storage: the pages that a burst of growth made resident ahead of its objects and that
+    /// none of them reached go back to the system. Main thread, once a frame.
+    static void EndFrame();
     int GetFreeCount() const { return static_cast<int>(released.size()); }
     int GetInUseCount() const { return GetCreatedCount() - GetFreeCount(); }
     Constructor GetConstructor() const { return construct; }
@@ -43,6 +47,9 @@ private:
     static constexpr std::size_t kObjectsPerChunk = 32;
 
     Pooled* Create();
+    /// The next chunk, from the block of the run under way or a new one.
+    std::byte* TakeChunk();
+    void GiveBackSpareRun();
     /// The object made at that place, found in its chunk: thousands of objects of a kind live at once, and a list of
     /// them would be as long again as the list of those released.
     Pooled* At(std::size_t index) const {
@@ -53,6 +60,14 @@ private:
     std::size_t objectSize;
     Constructor construct;
     std::vector<std::byte*> chunks;
+    /// The blocks that hold the chunks, each a run of one or more of them end to end.
+    std::vector<std::byte*> runs;
+    std::size_t runChunks = 0;
+    /// Chunks of the last run that no object has reached yet.
+    std::size_t spareChunks = 0;
+    /// The frame in which the last run was taken, to tell a burst of growth from a chunk now and then.
+    uint64_t runFrame = 0;
+    bool isSparePopulated = false;
     std::size_t createdCount = 0;
     /// From the start of an object to its `Pooled`, the same for all of them.
     std::ptrdiff_t pooledOffset = 0;

@@ -6,6 +6,7 @@
 
 #include "host/base/log.h"
 #include "host/base/memory.h"
+#include "host/base/storage.h"
 #include "host/loop/routine.h"
 #include "host/loop/time.h"
 #include "host/loop/window.h"
@@ -85,6 +86,7 @@ void Loop::Step() {
 
     Window::Present(GetState().isUncapped ? 0 : GetState().vSyncCount);
     Memory::EndFrame();
+    UntypedStorage::EndFrame();
 }
 
 void Loop::Pace() {

@@ -31,9 +31,16 @@ int Panic(lua_State* L) {
     return 0;
 }
 
+/// How far, in percent of what survived the last collection, the heap grows before the collector starts its next
+/// cycle. Lua's own 200 lets the heap reach twice what it holds, which is garbage that a phone keeps resident;
+/// at 150 a cycle comes a third sooner, for a little more collecting in each frame.
+constexpr int kCollectorPause = 150;
+
 lua_State* NewState(detail::SmallBlocks& memory) {
     lua_State* L = lua_newstate(detail::SmallBlocks::Allocate, &memory);
-    if (L) lua_atpanic(L, Panic);
+    if (!L) return nullptr;
+    lua_atpanic(L, Panic);
+    lua_gc(L, LUA_GCSETPAUSE, kCollectorPause);
     return L;
 }
 

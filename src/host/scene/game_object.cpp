@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "host/base/log.h"
 #include "host/base/text.h"
@@ -10,6 +11,10 @@
 #include "host/scene/scene.h"
 
 namespace skiff::host {
+
+static_assert(sizeof(GameObject) == 96, "a scene object fits the shared-object allocator's 96-byte blocks");
+static_assert(Layers::kCount == 32, "a scene object keeps its layer in five bits");
+
 namespace {
 
 constinit std::vector<Ref<Behaviour>> audienceStack;
@@ -25,11 +30,15 @@ Tags& GetTags() {
     return tags;
 }
 
-uint32_t InternTag(std::string_view name) {
+/// Empty once `limit` tags are known and `name` is not one of them.
+std::optional<uint32_t> InternTag(std::string_view name, std::size_t limit) {
     Tags& tags = GetTags();
-    const auto [entry, isNew] = tags.numbers.try_emplace(std::string(name), static_cast<uint32_t>(tags.names.size()));
-    if (isNew) tags.names.emplace_back(name);
-    return entry->second;
+    if (const auto found = tags.numbers.find(name); found != tags.numbers.end()) return found->second;
+    if (tags.names.size() >= limit) return std::nullopt;
+    const auto number = static_cast<uint32_t>(tags.names.size());
+    tags.numbers.emplace(std::string(name), number);
+    tags.names.emplace_back(name);
+    return number;
 }
 
 template <class Match>
@@ -82,14 +91,14 @@ GameObject::ComponentList::~ComponentList() {
 }
 
 void GameObject::ComponentList::Add(Component& component) {
-    if (count == capacity) {
+    if (const uint32_t capacity = GetCapacity(); count == capacity) {
         const uint32_t grown = capacity * 2;
         auto* moved = static_cast<Ref<Component>*>(::operator new(grown * sizeof(Ref<Component>)));
         std::uninitialized_move_n(items, count, moved);
         std::destroy_n(items, count);
         if (!IsInline()) ::operator delete(items);
         items = moved;
-        capacity = grown;
+        std::construct_at(&heapCapacity, grown);
     }
     std::construct_at(items + count, &component);
     ++count;
@@ -163,7 +172,14 @@ const std::string& GameObject::GetTag() const {
 }
 
 void GameObject::SetTag(std::string_view value) {
-    if (value != GetTag()) tag = InternTag(value);
+    if (value == GetTag()) return;
+    const std::optional<uint32_t> number = InternTag(value, std::size_t{1} << kTagBits);
+    if (!number) {
+        Log::Error("[GameObject] '{0}' cannot be tagged '{1}': {2} tags are in use", GetName(), value,
+                   std::size_t{1} << kTagBits);
+        return;
+    }
+    tag = *number;
 }
 
 void GameObject::SetLayer(int value) {
@@ -171,11 +187,12 @@ void GameObject::SetLayer(int value) {
         Log::Error("[GameObject] '{0}' cannot be on layer {1}: layers run from 0 to 31", GetName(), value);
         return;
     }
-    layer = static_cast<uint8_t>(value);
+    layer = static_cast<uint32_t>(value);
 }
 
 void GameObject::SetActive(bool value) {
-    if (IsBeingDestroyed() || std::exchange(isActiveSelf, value) == value) return;
+    if (IsBeingDestroyed() || GetActiveSelf() == value) return;
+    isActiveSelf = value;
     RefreshActivity().Tell(&Behaviour::SyncActivity);
 }
 
@@ -185,7 +202,8 @@ GameObject::Audience GameObject::RefreshActivity() {
         GameObject& object = *below->gameObject;
         const bool isActive = object.isActiveSelf && !object.IsBeingDestroyed() &&
                               (!below->parent || below->parent->gameObject->isActiveInHierarchy);
-        const bool isSame = std::exchange(object.isActiveInHierarchy, isActive) == isActive;
+        const bool isSame = object.GetActiveInHierarchy() == isActive;
+        object.isActiveInHierarchy = isActive;
         if (!isSame) changed.Add(object);
         below = below->GetNextInSubtree(GetTransform(), isSame);
     }

@@ -108,6 +108,8 @@ private:
 
     using Notification = void (Behaviour::*)();
 
+    static constexpr int kTagBits = 25;
+
     /// The components in the order they were added. The first two live in the object itself, which is all that most
     /// objects have: a pool of thousands made ahead then costs no allocation beside each object.
     class ComponentList {
@@ -131,13 +133,16 @@ private:
         static constexpr uint32_t kInlineCount = 2;
 
         bool IsInline() const { return items == inlineItems; }
+        uint32_t GetCapacity() const { return IsInline() ? kInlineCount : heapCapacity; }
 
         Ref<Component>* items = inlineItems;
-        uint32_t count = 0;
-        uint32_t capacity = kInlineCount;
+        // Once the items have moved to the heap, the room they had here holds the size of their new array.
         union {
             Ref<Component> inlineItems[kInlineCount];
+            uint32_t heapCapacity;
         };
+        // Last, so that the owner's own small fields can fill the padding after it.
+        uint32_t count = 0;
     };
 
     /// Behaviours gathered before any of them is told, so that handlers can change the scene freely.
@@ -165,13 +170,15 @@ private:
     void NotifySubtree(Notification notification) const;
     GameObject* CopySubtree(Transform* parent, bool isActive) const;
 
-    uint8_t layer = 0;
-    bool isActiveSelf = true;
-    bool isActiveInHierarchy = true;
-    /// Tags are few and kept for good, so an object holds the number of its own.
-    uint32_t tag = 0;
     Ref<Transform> transform;
-    ComponentList components;
+    [[no_unique_address]] ComponentList components;
+    // These fill the padding after the components, which keeps an object in the shared-object allocator's 96-byte
+    // blocks: a pool makes tens of thousands of them ahead.
+    /// Tags are few and kept for good, so an object holds the number of its own.
+    uint32_t tag : kTagBits = 0;
+    uint32_t layer : 5 = 0;
+    uint32_t isActiveSelf : 1 = true;
+    uint32_t isActiveInHierarchy : 1 = true;
 };
 
 }  // namespace skiff::host

@@ -1,4 +1,6 @@
 #include <gmock/gmock.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -267,15 +269,61 @@ TEST(Storage, TakesRoomForItsReleasesInFewerStepsAsItGrowsAndReleasesWithoutTaki
     const int64_t taken = test::CountAllocations([&] {
         for (int i = 0; i < kChunks * 32; ++i) made.push_back(storage.Acquire());
     });
-    // A block for each chunk, and the lists of chunks and of room for releases a few times each: a list for every
-    // chunk would make it twice as many.
-    EXPECT_GE(taken, kChunks);
-    EXPECT_LT(taken, kChunks + 30);
+    // A block for each run of chunks, and the lists of chunks and of room for releases a few times each: a list of
+    // room for every chunk would make it over a hundred.
+    EXPECT_GE(taken, 10);
+    EXPECT_LT(taken, 40);
     EXPECT_EQ(test::CountAllocations([&] {
                   for (Item* item : made) EXPECT_TRUE(storage.Release(item));
               }),
               0);
     EXPECT_EQ(storage.GetFreeCount(), kChunks * 32);
+}
+
+TEST(Storage, TakesABurstsChunksInRunsMadeResidentAtOnceAndGivesBackWhatNoObjectReachedWhenTheFrameEnds) {
+    struct Item : Pooled {
+        int value = 7;
+        char bytes[256 - sizeof(Pooled) - sizeof(int)];
+    };
+    static_assert(sizeof(Item) == 256);
+    constexpr std::size_t kChunkBytes = 32 * sizeof(Item);
+    const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    // The whole pages after an object to the end of its run of four chunks, and how many of them are resident.
+    const auto pagesAfter = [&](const Item* object) {
+        const std::uintptr_t runEnd = reinterpret_cast<std::uintptr_t>(object) + 4 * kChunkBytes;
+        const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(object + 1) + pageSize - 1) & ~(pageSize - 1);
+        const std::uintptr_t end = runEnd & ~(pageSize - 1);
+        std::vector<unsigned char> pages((end - start) / pageSize);
+        EXPECT_EQ(mincore(reinterpret_cast<void*>(start), end - start, pages.data()), 0);
+        return std::pair{pages.size(), std::ranges::count_if(pages, [](unsigned char page) { return page & 1; })};
+    };
+    UntypedStorage::EndFrame();
+    Storage<Item> storage;
+    // In one frame: a run of one chunk, a run of two, and a run of four that the last object opens.
+    std::vector<Item*> made;
+    made.reserve(8 * 32);
+    for (int i = 0; i < 3 * 32 + 1; ++i) made.push_back(storage.Acquire());
+    EXPECT_EQ(made[32] + 32, made[64]);
+    Item* const runStart = made[96];
+    const auto [pages, resident] = pagesAfter(runStart);
+    EXPECT_GE(pages, 6u);
+    // A system without the call faults the pages in as they are written.
+    void* const firstPage = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(runStart) & ~(pageSize - 1));
+    if (madvise(firstPage, pageSize, MADV_POPULATE_WRITE) == 0) {
+        EXPECT_EQ(resident, static_cast<std::ptrdiff_t>(pages));
+    }
+
+    // Nothing reached the rest of the run, so it goes back; the objects made there later are made as if it never had.
+    UntypedStorage::EndFrame();
+    EXPECT_EQ(pagesAfter(runStart).second, 0);
+    EXPECT_EQ(runStart->value, 7);
+    for (int i = 0; i < 4 * 32 - 1; ++i) made.push_back(storage.Acquire());
+    EXPECT_EQ(made.back(), runStart + 4 * 32 - 1);
+    EXPECT_TRUE(std::ranges::all_of(made, [](const Item* item) { return item->value == 7; }));
+
+    // A chunk in a later frame is a block of its own.
+    UntypedStorage::EndFrame();
+    EXPECT_EQ(test::CountAllocations([&] { made.push_back(storage.Acquire()); }), 1);
 }
 
 TEST(Event, ListenersMayChangeAndFireItWhileItFires) {

@@ -184,6 +184,30 @@ TEST(Scene, TagsAreSharedByNameAndUntaggedUntilSet) {
     Scene::DestroyAll();
 }
 
+TEST(Scene, AnObjectsTagLayerAndActivityChangeApart) {
+    const Ref<GameObject> object = GameObject::Create("object");
+    object->SetTag("Enemy");
+    object->SetLayer(31);
+    object->SetActive(false);
+    EXPECT_EQ(object->GetTag(), "Enemy");
+    EXPECT_EQ(object->GetLayer(), 31);
+    EXPECT_FALSE(object->GetActiveSelf());
+    EXPECT_FALSE(object->GetActiveInHierarchy());
+
+    object->SetLayer(32);
+    object->SetLayer(-1);
+    EXPECT_EQ(object->GetLayer(), 31);
+    object->SetActive(true);
+    object->SetLayer(0);
+    EXPECT_EQ(object->GetTag(), "Enemy");
+    EXPECT_EQ(object->GetLayer(), 0);
+    EXPECT_TRUE(object->GetActiveInHierarchy());
+    object->SetTag("Untagged");
+    EXPECT_TRUE(object->GetActiveSelf());
+    EXPECT_EQ(object->Clone()->GetLayer(), 0);
+    Scene::DestroyAll();
+}
+
 TEST(Transform, EachStartsOnACacheLine) {
     // Other shared objects made in between take blocks of the same and of other sizes.
     std::vector<Ref<GameObject>> objects;

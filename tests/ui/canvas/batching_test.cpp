@@ -1,8 +1,10 @@
 #include <GLES3/gl3.h>
+#include <unistd.h>
 
 #include <random>
 #include <set>
 
+#include "host/base/filled_pages.h"
 #include "object/object_engine.h"
 #include "quads.h"
 #include "render/components/mesh_renderer.h"
@@ -1054,6 +1056,9 @@ TEST(BatchBuffers, SpareBuffersGoOutByClassInTheOrderTheyCameBack) {
     EXPECT_FALSE(Pool::EnsureCapacity(first, 70));
     EXPECT_THAT((std::array{first.GetCapacity(), second.GetCapacity(), small.GetCapacity(), huge.GetCapacity()}),
                 ElementsAre(70, 70, 30, 5001));
+    // Only a buffer of the exact size is written whole by a build.
+    EXPECT_TRUE(host::FilledPages::Holds(huge.elements.data()));
+    EXPECT_FALSE(host::FilledPages::Holds(second.elements.data()));
     constexpr int64_t kMade = (70 + 70 + 30 + 5001) * int64_t{sizeof(RGUIBatchVertex)};
     EXPECT_EQ(Pool::totalMeshMemory - memory, kMade);
 
@@ -1074,6 +1079,16 @@ TEST(BatchBuffers, SpareBuffersGoOutByClassInTheOrderTheyCameBack) {
     RGUIBatchIndexBuffer indices;
     Pool::EnsureCapacity(indices, 51);
     EXPECT_EQ(indices.GetCapacity(), 100);
+    // A build's exact buffers lie end to end, each from the page after the last.
+    RGUIBatchVertexBuffer built[2];
+    Pool::BeginBuild();
+    for (RGUIBatchVertexBuffer& buffer : built) Pool::EnsureCapacity(buffer, 9000);
+    Pool::EndBuild();
+    const auto page = static_cast<std::ptrdiff_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_EQ(reinterpret_cast<const char*>(built[1].elements.data()) -
+                  reinterpret_cast<const char*>(built[0].elements.data()),
+              (9000 * std::ptrdiff_t{sizeof(RGUIBatchVertex)} + page - 1) / page * page);
+    for (RGUIBatchVertexBuffer& buffer : built) Pool::Release(buffer);
 
     Pool::OnGameStop();
     RGUIBatchVertexBuffer afterStop;

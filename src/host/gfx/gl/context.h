@@ -121,9 +121,7 @@ public:
     /// otherwise.
     void EndFrame();
 
-    /// Five seconds at 60 frames a second. What a game makes right after loading then lands in fresh heap, which has
-    /// huge pages, and not in the small pages that the compiler's state leaves free: letting it go after one second
-    /// made relabelling a 1,000-cell UI 6 % slower, its cells then lying in small pages.
+    /// Five seconds at 60 frames a second, so that the compiles of a game's loading pay for the compiler once.
     static constexpr int kCompilerIdleFrames = 300;
 
     GraphicsCounters counters;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/base/filled_pages.h"
+
 namespace skiff {
 namespace {
 
@@ -71,17 +73,27 @@ void RGUIBatchBufferPool::OnGameStop() {
     if (std::exchange(isInitialized, false)) ClearSpares();
 }
 
+void RGUIBatchBufferPool::BeginBuild() {
+    host::FilledPages::BeginRun();
+}
+
+void RGUIBatchBufferPool::EndBuild() {
+    host::FilledPages::EndRun();
+}
+
 template <class T>
 bool RGUIBatchBufferPool::EnsureCapacity(RGUIBatchBuffer<T>& buffer, int count) {
     if (buffer.CanHold(count)) return false;
     Release(buffer);
     SizeClasses<T>& pool = std::get<SizeClasses<T>>(pools);
-    if (auto* spares = pool.FindSpares(count); spares && !spares->IsEmpty()) {
+    auto* spares = pool.FindSpares(count);
+    if (spares && !spares->IsEmpty()) {
         buffer.elements = spares->Take();
     } else {
-        buffer.elements =
-            NativeMems::CreateNativeArray<T>(pool.RoundUp(count), Allocator::Persistent,
-                                             NativeArrayOptions::UninitializedMemory, NativeMems::MemTag::UIBatchMesh);
+        // A build writes every element of an exact buffer; one of a size class may keep its end unwritten.
+        const auto options = spares ? NativeArrayOptions::UninitializedMemory : NativeArrayOptions::FilledWhole;
+        buffer.elements = NativeMems::CreateNativeArray<T>(pool.RoundUp(count), Allocator::Persistent, options,
+                                                           NativeMems::MemTag::UIBatchMesh);
         totalMeshMemory += buffer.elements.size() * sizeof(T);
     }
     return true;

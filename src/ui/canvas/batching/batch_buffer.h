@@ -33,6 +33,11 @@ public:
     /// Frees the spare buffers, once for each `Initialize`.
     static void OnGameStop();
 
+    /// Says that a build is about to make its batches. The buffers of the exact size that it makes come one after
+    /// another and are written whole as they come, so they are laid end to end, in huge pages where they fill them.
+    static void BeginBuild();
+    static void EndBuild();
+
     /// Exchanges the buffer for a larger one, with nothing in it, if it cannot hold `count`. True if it did.
     template <class T>
     static bool EnsureCapacity(RGUIBatchBuffer<T>& buffer, int count);

@@ -534,6 +534,7 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, RGUICanvasData& ca
     const auto isEmpty = [&] { return canvasData.vertexCount == 0 || canvasData.indexCount == 0; };
     if (isWalkDone && isEmpty()) return batchOutput.Release();
     if (TryRewriteInPlace(batchOutput, canvasData, enableMoveingOptimize)) return;
+    RGUIBatchBufferPool::BeginBuild();
     batchOutput.OnBatchStart();
     Slots lastTextures{};
     isStreamingVertices = IsStreamedBuild(canvasData);
@@ -561,6 +562,7 @@ void RGUIBatchManager::StartUIBatch(RGUIBatches& batchOutput, RGUICanvasData& ca
         made += PrepareBatch(batchOutput, rest, run, lastTextures);
         run = {};
     }
+    RGUIBatchBufferPool::EndBuild();
     FenceStreamedVertices();
     canvasData.FinishRendererWalk();
     if (!isWalkDone && isEmpty()) return batchOutput.Release();
