@@ -21,7 +21,9 @@ RGUIVolume* RGUIVolume::FindOnUICamera(bool isAddedIfMissing) {
 
 void RGUIVolume::NoneReadInPool() {
     volumeSettings.reset();
-    if (!RGUICore::IsBatchDrawing()) BindHostVolume({}, true);
+    if (RGUICore::IsBatchDrawing()) return;
+    BindHostVolume({}, true);
+    volume->sharedProfile = nullptr;
 }
 
 void RGUIVolume::ReadInPool(int index) {
@@ -35,6 +37,7 @@ void RGUIVolume::ReadInPool(int index) {
         return;
     }
     BindHostVolume(item, isEnabled);
+    // The bundle is not loaded for it: without it the volume keeps the profile it was last given.
     if (RGUIAssetBundle* bundle = WebGLBundleCache::PeekAssetBundle(rguiData->GetString(item.abNameStrId)))
         volume->sharedProfile = bundle->LoadAsset<PostProfile>(assetName);
 }
@@ -42,7 +45,6 @@ void RGUIVolume::ReadInPool(int index) {
 void RGUIVolume::BindHostVolume(const VolumeItem& item, bool isHostEnabled) {
     volume = GetGameObject()->GetOrAddComponent<host::Volume>();
     volume->SetEnabled(isHostEnabled);
-    volume->sharedProfile = nullptr;
     volume->isGlobal = item.isGlobal;
     volume->weight = item.weight;
     volume->priority = item.priority;

@@ -177,6 +177,36 @@ TEST_F(ClientTest, TheUICamerasBloomIsFoundOnceAndThenSwitched) {
     EXPECT_EQ(ui.log.Count(kNamed), 1) << "the UI camera's volume is named once, when it is found";
 }
 
+// A node taken from its pool reads its volume again, and the profile's bundle is not loaded for it: without the bundle
+// the host volume keeps the profile it was given. One set up without a record has none.
+TEST_F(ClientTest, AVolumeReadAgainWithoutItsBundleKeepsItsProfile) {
+    Boot();
+    RGUIVolume& volume = *rig->GetCom<RGUIVolume>();
+    const host::Volume& hostVolume = *rig->GetGameObject()->GetComponent<host::Volume>();
+    const host::VolumeProfile* profile = hostVolume.sharedProfile.Get();
+    ASSERT_NE(profile, nullptr);
+
+    const auto& pool =
+        *static_cast<const RGUIVolumeComDataPool*>(volume.rguiData->comDataPools.GetPool(ComType::Volume));
+    int index = 0;
+    while (index < pool.GetCount() && volume.rguiData->GetString(pool.GetItem(index).abNameStrId) != "looks") ++index;
+    ASSERT_LT(index, pool.GetCount());
+    auto& record = const_cast<VolumeItem&>(pool.GetItem(index));
+    const VolumeItem kept = record;
+    record.abNameStrId = -1;
+    record.weight = 0.5f;
+    volume.Release();
+    volume.ReadInPool(index);
+    record = kept;
+    EXPECT_EQ(hostVolume.weight, 0.5f);
+    EXPECT_EQ(hostVolume.sharedProfile.Get(), profile);
+
+    volume.Release();
+    volume.NoneReadInPool();
+    EXPECT_EQ(hostVolume.sharedProfile.Get(), nullptr);
+    EXPECT_EQ(hostVolume.weight, 1);
+}
+
 TEST_F(ClientTest, ScriptsTakeTemporariesAndAimCamerasAtThem) {
     Boot();
     StepFrames();
