@@ -840,6 +840,34 @@ TEST_F(SceneEngine, ASceneFileThatArrivesAfterTheGameStoppedIsThrownAway) {
     EXPECT_FALSE(RSceneDatas::TryGetSceneData("isle_main", data));
 }
 
+/// A device with less memory gives unused host assets back sooner, and inside the network, or low on memory, it keeps
+/// only five scene downloaders.
+TEST_F(SceneEngine, TakesItsUnloadIntervalAndDownloaderLimitFromTheDevicesMemory) {
+    game.Boot();
+    struct Case {
+        MemoryCapacity capacity;
+        bool isInsideNetWork;
+        int unloadSeconds;
+        int downloaders;
+    };
+    const MemoryCapacity capacity = WebGLMemory::memoryCapacity;
+    const bool isInsideNetWork = SystemInfos::s_isInsideNetWork;
+    for (const Case& each :
+         {Case{MemoryCapacity::Lowest, false, 5, 5}, Case{MemoryCapacity::Low, false, 300, 5},
+          Case{MemoryCapacity::Normal, false, 600, 99999}, Case{MemoryCapacity::Big, false, 900, 99999},
+          Case{MemoryCapacity::Big, true, 900, 5}, Case{MemoryCapacity::Normal, false, 600, 99999}}) {
+        RSceneEngine::OnGameStop();
+        WebGLMemory::memoryCapacity = each.capacity;
+        SystemInfos::s_isInsideNetWork = each.isInsideNetWork;
+        RSceneEngine::Initialize();
+        EXPECT_EQ(RSceneEngine::GetUnloadUnusedAssetsTime(), each.unloadSeconds) << ToUnderlying(each.capacity);
+        EXPECT_EQ(RSceneEngine::GetMaxCacheSceneDownloaderCount(), each.downloaders)
+            << ToUnderlying(each.capacity) << " " << each.isInsideNetWork;
+    }
+    WebGLMemory::memoryCapacity = capacity;
+    SystemInfos::s_isInsideNetWork = isInsideNetWork;
+}
+
 TEST_F(SceneEngine, KeepsBundleReferencesPerDownloaderAndEvictsTheLeastRecentlyUsedIdleOne) {
     game.Boot();
     // A small device: five downloaders, and host unloads at most every five seconds.

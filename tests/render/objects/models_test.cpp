@@ -291,6 +291,24 @@ TEST_F(Models, TheFirstSharedWriteOfAFrameWins) {
     }
 }
 
+/// A renderer's own values wait in its block until rendering next begins, which hands over each changed block once.
+TEST_F(Models, ARenderersValuesReachItsHostRendererOnceWhenTheNextFrameBeginsToRender) {
+    Boot();
+    RGUIRenderer* body = &BodyOf(Spawn("hero"));
+    auto& host = *static_cast<host::Renderer*>(body->GetComponent());
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(body, 1, 0.2f);
+    RGUIMaterialPropertyBlocks::SetPropertyBlockFloat(body, 1, 0.7f);
+    EXPECT_FALSE(host.GetPropertyBlock().HasProperty(1));
+
+    RGUIMaterialPropertyBlocks::OnPipelineMonitorRenderBegin();
+    EXPECT_EQ(host.GetPropertyBlock().GetFloat(1), 0.7f);
+    // Unchanged since, the block is not handed over again.
+    host.SetPropertyBlock(nullptr);
+    RGUIMaterialPropertyBlocks::OnPipelineMonitorRenderBegin();
+    EXPECT_FALSE(host.GetPropertyBlock().HasProperty(1));
+    RGUIMaterialPropertyBlocks::ClearPropertyBlock(body);
+}
+
 /// Two instances of one template share the slot of their renderer. The first to write in a frame owns it; the other
 /// writes its own values, and so does the owner once its sorting order has changed within the frame.
 TEST_F(Models, AnInstanceWritesThroughTheSharedSlotOnlyWhileItIsTheOneThatTookItThisFrame) {
