@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <cmath>
 #include <deque>
 #include <optional>
 #include <random>
+#include <tuple>
 
 #include "core/streams/mem_stream.h"
 #include "core/string_utility.h"
@@ -439,6 +441,118 @@ TEST(GridPath, FindsTheWaysThatThePlainRulesFindOnRandomGridsSearchAfterSearch) 
     // Enough of both kinds to mean something.
     EXPECT_GT(found, 100) << searches;
     EXPECT_GT(searches - found, 20) << searches;
+}
+
+/// The line and ring questions as the rules read: samples of a straight line one cell apart, each coordinate rounded
+/// half to even, and the eight cells of each ring in their order.
+struct PlainLines {
+    static std::pair<int, int> Sample(int x, int y, double dx, double dy, double length, double along) {
+        return {static_cast<int>(std::nearbyint(x + dx * along / length)),
+                static_cast<int>(std::nearbyint(y + dy * along / length))};
+    }
+    bool IsBlock(std::pair<int, int> at) const {
+        return finder.IsBlock(at.first, at.second, ignoreHighArea, ignoreBlock);
+    }
+    bool IsBlockPlain(std::pair<int, int> at) const { return finder.IsBlock(at.first, at.second, false, false); }
+
+    bool IsWayLine(int x, int y, int toX, int toY) const {
+        if (IsBlock({toX, toY})) return false;
+        if (x == toX && y == toY) return true;
+        const double dx = toX - x, dy = toY - y, length = std::sqrt(dx * dx + dy * dy);
+        for (double f = 1; f < length; ++f) {
+            if (IsBlock(Sample(x, y, dx, dy, length, f))) return false;
+        }
+        return true;
+    }
+    std::pair<int, int> LineEnd(int x, int y, int toX, int toY) const {
+        std::pair<int, int> target{x, y};
+        if (x == toX && y == toY) return target;
+        const double dx = toX - x, dy = toY - y, length = std::sqrt(dx * dx + dy * dy);
+        for (double f = 1; f < length; ++f) {
+            const auto sample = Sample(x, y, dx, dy, length, f);
+            if (IsBlock(sample)) break;
+            target = sample;
+        }
+        return target;
+    }
+    std::pair<int, int> LineEnd2(int x, int y, int toX, int toY) const {
+        if (x == toX && y == toY) return {x, y};
+        const double dx = x - toX, dy = y - toY, length = std::sqrt(dx * dx + dy * dy);
+        for (double f = 0; f < length; ++f) {
+            const auto sample = Sample(toX, toY, dx, dy, length, f);
+            if (!IsBlock(sample)) return sample;
+        }
+        return {x, y};
+    }
+    std::tuple<int, int, int> Target(int x, int y, int toX, int toY, int range) const {
+        const int64_t dx = toX - x, dy = toY - y;
+        if (int64_t{range} * range >= dx * dx + dy * dy) return {x, y, 0};
+        std::tuple<int, int, int> target{toX, toY, range};
+        const double length = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+        for (double f = 1; range >= 2; ++f) {
+            --range;
+            const auto sample = Sample(toX, toY, static_cast<double>(-dx), static_cast<double>(-dy), length, f);
+            if (IsBlockPlain(sample)) break;
+            target = {sample.first, sample.second, range};
+        }
+        return target;
+    }
+    std::pair<int, int> Nearest(int x, int y, int range) const {
+        if (!IsBlockPlain({x, y})) return {x, y};
+        for (int i = 1; i <= range; ++i) {
+            for (const auto& [sx, sy] :
+                 {std::pair(1, 0), {1, 1}, {0, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 1}}) {
+                if (!IsBlockPlain({x + sx * i, y + sy * i})) return {x + sx * i, y + sy * i};
+            }
+        }
+        return {x, y};
+    }
+
+    const GridFindWay& finder;
+    bool ignoreHighArea = false;
+    bool ignoreBlock = false;
+};
+
+// From inside the grid and from off its edges, where every cell is blocked and the finder skips what lies outside.
+TEST(GridPath, LinesTargetsAndNearestPointsAreThoseOfThePlainRulesOnRandomGrids) {
+    std::mt19937 random(41);
+    constexpr GridCellType kMix[] = {GridCellType::Way,      GridCellType::Way,         GridCellType::Way,
+                                     GridCellType::Obstacle, GridCellType::Border,      GridCellType::ObstacleWay,
+                                     GridCellType::HighArea, GridCellType::ClientBlock, GridCellType::Road};
+    for (int round = 0; round < 6; ++round) {
+        Drawn grid;
+        grid.width = 12 + round * 3;
+        grid.height = 20 - round;
+        for (int i = 0; i < grid.width * grid.height; ++i) {
+            const GridCellType type = kMix[random() % std::size(kMix)];
+            grid.types.push_back(static_cast<uint8_t>(type));
+            grid.valued += type != GridCellType::Obstacle;
+        }
+        auto finder = Load(grid);
+        for (int i = 0; i < 10 * (round % 2); ++i)
+            finder->SetBlock(static_cast<int>(random() % grid.width), static_cast<int>(random() % grid.height), 1);
+        const auto coordinate = [&](int size) { return static_cast<int>(random() % (size + 24)) - 12; };
+        for (int query = 0; query < 400; ++query) {
+            PlainLines plain{*finder, random() % 2 == 0, random() % 5 == 0};
+            const int x = coordinate(grid.width), y = coordinate(grid.height);
+            const int toX = coordinate(grid.width), toY = coordinate(grid.height);
+            const int range = static_cast<int>(random() % 8);
+            const std::string where = Format("round {0}: ({1}, {2}) to ({3}, {4}), range {5}, flags {6} {7}", round, x,
+                                             y, toX, toY, range, plain.ignoreHighArea, plain.ignoreBlock);
+            EXPECT_EQ(finder->IsWayLine(x, y, toX, toY, plain.ignoreHighArea, plain.ignoreBlock),
+                      plain.IsWayLine(x, y, toX, toY))
+                << where;
+            int outX = 0, outY = 0, outRange = 0;
+            finder->GetLineEndXY(x, y, toX, toY, outX, outY, plain.ignoreHighArea, plain.ignoreBlock);
+            EXPECT_EQ(std::pair(outX, outY), plain.LineEnd(x, y, toX, toY)) << where;
+            finder->GetLineEndXY2(x, y, toX, toY, outX, outY, plain.ignoreHighArea, plain.ignoreBlock);
+            EXPECT_EQ(std::pair(outX, outY), plain.LineEnd2(x, y, toX, toY)) << where;
+            finder->GetTargetXY(x, y, toX, toY, range, outX, outY, outRange);
+            EXPECT_EQ(std::tuple(outX, outY, outRange), plain.Target(x, y, toX, toY, range)) << where;
+            finder->FindNearestValidPoint(x, y, range, outX, outY);
+            EXPECT_EQ(std::pair(outX, outY), plain.Nearest(x, y, range)) << where;
+        }
+    }
 }
 
 TEST(GridPath, AFailedSearchLeavesNoWayOfAnEarlierOne) {

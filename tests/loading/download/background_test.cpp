@@ -183,6 +183,21 @@ TEST_F(Background, PreLoadTakesTheRolesOwnEntriesOneAtATime) {
     EXPECT_THAT(pools.asked, ElementsAre("own", "bag", "far"));
 }
 
+// The next entry waits a little more than 0.03 s after the last one came, so that background loads stay spread out.
+TEST_F(Background, PreLoadRestsAMomentAfterEachAssetComes) {
+    content.Write("game.json", R"({"preLoad": [{"entries": [
+        {"asset": "a/one", "type": "Mesh"}, {"asset": "a/two", "type": "Mesh"}]}]})");
+    Start();
+    WebGLStealLoad::StartSteal();
+    Pass(0.01);
+    ASSERT_THAT(pools.asked, ElementsAre("one"));
+    pools.Answer();
+    Pass(0.025);
+    EXPECT_THAT(pools.asked, ElementsAre("one"));
+    Pass(0.01);
+    EXPECT_THAT(pools.asked, ElementsAre("one", "two"));
+}
+
 /// Up to level 3 a newbie may still change profession and sex, so everyone's entries are loaded.
 TEST_F(Background, ANewbieIsGivenTheEntriesOfEveryRole) {
     content.Write("game.json", R"({"preLoad": [{"entries": [

@@ -475,6 +475,35 @@ TEST_F(FeaturesTest, BlursIntoItsDestinationWithAClampedNumberOfPasses) {
     EXPECT_GT(ReadPixel(88, 64, destination.Get()).r, 10);
 }
 
+// Until it is given a destination, a registered blur draws nothing and takes no textures. It asks for an intermediate
+// target once per pass event, and for the overriding one only when told to.
+TEST_F(FeaturesTest, ABlurWithoutADestinationDrawsNothingAndTakesNoTextures) {
+    Start();
+    AddBox(Unlit(kWhite), {}, {2, 2, 1});
+    BlurNewK7 blur("Idle");
+    blur.SetValueAll(8, 3);
+    Features::Instance().AddFeature(&blur, CameraTagFlag::MainCamera, PassEvent::AfterRenderingTransparents, false,
+                                    nullptr, true);
+    StepFrames();
+    const host::Material* material = asset->builtinResources.featureMaterials.blur.Get();
+    int blurPasses = 0;
+    host::Graphics::SetDrawObserver([&](const host::DrawRecord& draw) { blurPasses += draw.material == material; });
+    const int textures = RenderTextures::GetTotalRtCount();
+    StepFrames();
+    host::Graphics::SetDrawObserver({});
+    EXPECT_EQ(blurPasses, 0);
+    // Its levels come with its first destination.
+    const auto destination = MakeRef<host::RenderTexture>(host::RenderTextureDescriptor{kSide, kSide});
+    blur.SetOverrideDestRt(destination, RtDimensionSize::Percent50);
+    StepFrames();
+    EXPECT_EQ(RenderTextures::GetTotalRtCount(), textures + 2 * 3);
+
+    PipelineContext context(*asset);
+    EXPECT_EQ(ToUnderlying(blur.GetAttributeFlag(context)), 5);
+    blur.SetIsUseOverrideIntermediate(true);
+    EXPECT_EQ(ToUnderlying(blur.GetAttributeFlag(context)), 69);
+}
+
 TEST_F(FeaturesTest, ABlurPublishesEveryLevelBeforeItsFirstPass) {
     Start();
     const auto destination = MakeRef<host::RenderTexture>(host::RenderTextureDescriptor{kSide, kSide});

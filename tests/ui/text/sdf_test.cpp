@@ -824,6 +824,31 @@ TEST(SdfFonts, TheMainAtlasIsAskedForSixSecondsIntoTheGameSceneWhileTheyAreOn) {
     EXPECT_TRUE(ui.Get<RGUIText>()->GetUseSdfText());
 }
 
+// A custom material is drawn by the host's glyphs, whatever the text; the default and the emoji material are not
+// custom.
+TEST(SdfFonts, ATextOnACustomMaterialNeverTakesTheDistanceFieldPath) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "你"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"Text": {"text": "你", "fontSize": 20}})");
+    RGUIFonts::OnEnterGameScene();
+    ASSERT_TRUE(ui.Await([] { return RGUISdfFont::IsSdfFontValid(); }));
+    RGUIText* text = ui.Get<RGUIText>();
+    ASSERT_TRUE(text->GetUseSdfText());
+
+    const Ref<RMaterial> custom = MakeRef<RMaterial>(RShaders::Find("ZQ/RGUIDefault").Get());
+    text->SetMaterial(custom.Get());
+    EXPECT_FALSE(text->GetUseSdfText());
+    text->SetText("你你");
+    EXPECT_FALSE(text->GetUseSdfText()) << "a new text chooses again, and again not distance fields";
+    text->SetMaterial(RGUICore::defaultRGUIMaterial.Get());
+    EXPECT_TRUE(text->GetUseSdfText());
+    if (RMaterial* emoji = RGUIEmojiTexts::TryGetEmojiMat()) {
+        text->SetMaterial(emoji);
+        EXPECT_TRUE(text->GetUseSdfText());
+    }
+}
+
 // Newer players are spared the rare characters' download: only a text of a role above level 10 asks for that atlas.
 TEST(SdfFonts, ATextAsksForTheRareAtlasOnlyAboveLevelTen) {
     const KeptValues keep(gameEngineState.roleLevel);

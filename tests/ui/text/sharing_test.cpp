@@ -410,6 +410,38 @@ TEST(TextSharing, ATextLeavesTheCacheAtItsFifthChangeUnlessItWasSwitchedOffSince
     }
 }
 
+// A text given a font other than the default stops sharing for the rest of its time out of the pool, even once it is
+// back on the default font with its twin's text.
+TEST(TextSharing, ATextGivenAnotherFontSharesNothingAfterwards) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Twin", "Text": {"text": "42", "fontSize": 20}},
+                            {"name": "Titled", "Text": {"text": "42", "fontSize": 20}},
+                            {"name": "Loader", "TextMesh": {"text": "42", "font": "title_ttf.ttf"}}]})");
+    ASSERT_TRUE(ui.Await([] { return !RGUIFonts::IsLoading(); }));
+    StepFrames(2);
+    host::Font* title = RGUIFonts::GetOrLoadFont(static_cast<RGUIText*>(nullptr), "title_ttf.ttf", 0);
+    ASSERT_TRUE(title && title != RGUICore::defaultFont.Get());
+    const RGUIGraphicMesh* shared = ui.Get<RGUIText>("Twin")->graphicMesh;
+    RGUIText* titled = ui.Get<RGUIText>("Titled");
+    ASSERT_TRUE(shared);
+    ASSERT_EQ(titled->graphicMesh, shared);
+
+    titled->SetFont(RGUICore::defaultFont.Get());
+    StepFrames(1);
+    EXPECT_EQ(titled->graphicMesh, shared) << "the font it has already";
+    titled->SetFont(title);
+    StepFrames(1);
+    EXPECT_NE(titled->graphicMesh, shared);
+    titled->SetFont(RGUICore::defaultFont.Get());
+    titled->SetText("7");
+    StepFrames(1);
+    titled->SetText("42");
+    StepFrames(1);
+    EXPECT_EQ(titled->GetFont(), RGUICore::defaultFont.Get());
+    EXPECT_NE(titled->graphicMesh, shared);
+    EXPECT_EQ(ui.Get<RGUIText>("Twin")->graphicMesh, shared);
+}
+
 // A script that sets a label to something else and back before it is drawn has still given it another text.
 TEST(TextSharing, ATextSetBackByAScriptBeforeItIsDrawnCountsAsAChange) {
     Ui ui;

@@ -684,6 +684,19 @@ TEST_P(BothAnimators, PlayTheStatesTheirParametersLeadTo) {
     EXPECT_NEAR(legs.GetLocalPosition().z, 0.5f, 0.05f) << "a unit a second";
 }
 
+// Either engine lists its controller's parameters with their current values, into a list it empties first.
+TEST_P(BothAnimators, ListTheirParametersWithTheirValues) {
+    Spawn();
+    animator->SetBool(std::string_view("walking"), true);
+    std::vector<AnimParameter> parameters(3, AnimParameter{1, 7, 2.5f});
+    animator->GetParameters(parameters);
+    ASSERT_EQ(parameters.size(), 1u);
+    EXPECT_EQ(parameters[0].Type, 4);
+    EXPECT_EQ(parameters[0].nameHash, host::StringToHash("walking"));
+    EXPECT_TRUE(parameters[0].boolValue);
+    EXPECT_EQ(parameters[0].floatValue, 0);
+}
+
 TEST_P(BothAnimators, AGltfClipMovesTheBonesNodesAndTheNodeThatTakesTheHandsPose) {
     const RGUINode& walker = Spawn();
     animator->Play(std::string_view("Wave"));
