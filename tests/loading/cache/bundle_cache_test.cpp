@@ -7,6 +7,7 @@
 #include "loading/fixture.h"
 #include "loading/native_data/lzma_bundles.h"
 #include "loading/string_pool.h"
+#include "render/batch/batch_types.h"
 #include "render/objects/render_object.h"
 
 namespace skiff::test {
@@ -241,6 +242,25 @@ TEST_F(BundleCache, AStopForgetsTheBufferFormSoAStartWithoutTheBatchRendererTake
     // A run in the same form finds the bundle that the stop kept.
     Cache::SetBatchBufferType(4);
     EXPECT_EQ(Cache::PeekAssetBundle("shaders_v5"), kept.Get());
+    Cache::SetBatchBufferType(0);
+}
+
+TEST_F(BundleCache, EachBufferFormLoadsTheShadersMadeForIt) {
+    Start();
+    using enum BatchBufferType;
+    const std::pair<int, std::string_view> forms[] = {
+        {ToUnderlying(CBuffer), "shaders"},
+        {ToUnderlying(Texture), "shaders_v2"},
+        {ToUnderlying(StructBuffer), "shaders_v3"},
+        {ToUnderlying(RangeCBuffer), "shaders_v4"},
+        {ToUnderlying(NoneBuffer), "shaders_v5"},
+        {ToUnderlying(NoneBuffer) + 1, "shaders"},
+        {-1, "shaders"},
+    };
+    for (const auto& [form, name] : forms) {
+        Cache::SetBatchBufferType(form);
+        EXPECT_EQ(Cache::GetShaderAbName(), name) << form;
+    }
     Cache::SetBatchBufferType(0);
 }
 

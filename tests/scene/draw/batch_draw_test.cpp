@@ -313,6 +313,43 @@ TEST_F(BatchDraw, AMirroredCopyHasItsOwnMaterialItemAndMeshId) {
     EXPECT_EQ(items[0].materialItem->cullMode, 2);
 }
 
+// The two textures share one array, so each material's slice comes only from its own rows of texture indices.
+TEST_F(BatchDraw, MaterialsWhoseTexturesShareAnArrayEachDrawTheirOwnSlice) {
+    for (const auto& [name, color] : {std::pair{"red", kRed}, std::pair{"green", kGreen}}) {
+        host::Image image(4, 4);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) image.SetPixel(x, y, color);
+        }
+        const Bytes png = host::EncodePng(image);
+        for (const char* folder : {"scenes/tex", "env_textures_lod1"}) {
+            game.Write(Format("assets/{0}/{1}.png", folder, name),
+                       std::string(reinterpret_cast<const char*>(png.data()), png.size()));
+        }
+        game.Write(Format("materials/{0}_tex.mat.json", name),
+                   Format(R"({{"shader": "Qel/Unlit", "properties": {{"_MainTex": {{"texture": "scenes/tex/{0}.png",
+                              "reduced": "env_textures_lod1/{0}.png"}}}}}})",
+                          name));
+    }
+    game.Write("game.json", R"({"textureGroups": {"pair": ["scenes/tex/green.png", "scenes/tex/red.png",
+                                "env_textures_lod1/green.png", "env_textures_lod1/red.png"]}})");
+    const Renderer renderers[] = {{.material = "red_tex.mat", .position = {-1.5f, 0, 10}, .scale = {2, 2, 2}},
+                                  {.material = "green_tex.mat", .position = {1.5f, 0, 10}, .scale = {2, 2, 2}}};
+    Show(renderers);
+    const host::Image picture = game.Screenshot("scene_batch_texture_slices");
+    // Each copy covers about 420 pixels.
+    EXPECT_GT(CountNear(picture, kRed), 350);
+    EXPECT_GT(CountNear(picture, kGreen), 350);
+    // Each on its own side: the left copy is the red material's.
+    int firstRed = -1, firstGreen = -1;
+    for (int x = 0; x < picture.width; ++x) {
+        const Color32 c = picture.GetPixel(x, picture.height / 2);
+        if (firstRed < 0 && c == kRed) firstRed = x;
+        if (firstGreen < 0 && c == kGreen) firstGreen = x;
+    }
+    EXPECT_GE(firstRed, 0);
+    EXPECT_LT(firstRed, firstGreen);
+}
+
 TEST_F(BatchDraw, ASceneWithoutBatchDrawableRenderersStillHasOneBufferOfEachKindAndDrawsSkyAndPlants) {
     ShowWithPlants({});
     EXPECT_EQ(Draw().GetMaterialBufferCount(), 1);
