@@ -119,6 +119,8 @@ public:
 
     /// Fits a root canvas to the screen, and takes that control away from every other.
     void UpdateCanvasRectTransform(bool alignWithCamera);
+    /// What the tree's camera sees at `distance` in front of it; nothing without a camera.
+    Vector2 GetFrustumPlaneSizeAt(float distance) const;
     void OnScreenResized() override { UpdateCanvasRectTransform(true); }
     void UpdateBatches() override;
     void Render(CanvasPass& pass) override;
