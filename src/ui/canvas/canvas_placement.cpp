@@ -102,7 +102,8 @@ void RGUICanvas::AlignCanvasRectTransformWithCamera(RGUIRectTransform& rect) {
     const host::Transform& eye = *canvasCamera->GetTransform();
     if (eye.IsChildOf(node->transform)) return;
     const Quaternion rotation = eye.GetRotation();
-    const Vector3 target = eye.GetPosition() + rotation * Vector3(0, 0, RGUIRenderManager::kPlaneDistance);
+    const Vector3 target =
+        eye.GetPosition() + RotateVectorByQuat(rotation, Vector3(0, 0, RGUIRenderManager::kPlaneDistance));
     if (!RGUIMathEx::Approximately(rect.GetPosition(), target)) rect.SetPosition(target, true);
     if (node->transform->GetRotation() != rotation) node->transform->SetRotation(rotation);
 }
