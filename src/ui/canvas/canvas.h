@@ -119,6 +119,9 @@ public:
 
     /// Fits a root canvas to the screen, and takes that control away from every other.
     void UpdateCanvasRectTransform(bool alignWithCamera);
+    /// What the tree's camera sees at `distance` in front of it; nothing without a camera.
+    Vector2 GetFrustumPlaneSizeAt(float distance) const;
+    static Vector3 RotateVectorByQuat(const Quaternion& rotation, Vector3 vector) { return rotation * vector; }
     void OnScreenResized() override { UpdateCanvasRectTransform(true); }
     void UpdateBatches() override;
     void Render(CanvasPass& pass) override;

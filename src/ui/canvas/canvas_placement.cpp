@@ -57,10 +57,15 @@ void RGUICanvas::UpdateCanvasRectTransform(bool alignWithCamera) {
     for (RGUICanvas* nested : nestedCanvases) nested->UpdateCanvasRectTransform(true);
 }
 
+Vector2 RGUICanvas::GetFrustumPlaneSizeAt(float distance) const {
+    const host::Camera* camera = GetCamera();
+    return camera ? RGUIRenderManager::GetFrustumPlaneSizeAt(*camera, distance) : Vector2();
+}
+
 float RGUICanvas::GetUnitsPerPixel() const {
     const float screenHeight = GetRenderingDisplaySize().y;
     if (GetRenderMode() == RenderMode::ScreenSpaceOverlay || screenHeight == 0) return 1;
-    return RGUIRenderManager::GetFrustumPlaneSizeAt(*canvasCamera, RGUIRenderManager::kPlaneDistance).y / screenHeight;
+    return GetFrustumPlaneSizeAt(RGUIRenderManager::kPlaneDistance).y / screenHeight;
 }
 
 void RGUICanvas::DriveRectTransform(RGUIRectTransform& rect, bool alignWithCamera) {
@@ -76,7 +81,7 @@ void RGUICanvas::DriveRectTransform(RGUIRectTransform& rect, bool alignWithCamer
     Vector2 size = screen;
     if (!isOverlay && !isBaseView && screen.y != 0) {
         const float unitsPerPixel = GetUnitsPerPixel();
-        const Vector2 view = RGUIRenderManager::GetFrustumPlaneSizeAt(*canvasCamera, RGUIRenderManager::kPlaneDistance);
+        const Vector2 view = GetFrustumPlaneSizeAt(RGUIRenderManager::kPlaneDistance);
         size = unitsPerPixel == 0 ? Vector2() : view / unitsPerPixel;
     }
     // Near enough by the vector tolerance is left as it is, however small the size.
@@ -97,7 +102,8 @@ void RGUICanvas::AlignCanvasRectTransformWithCamera(RGUIRectTransform& rect) {
     const host::Transform& eye = *canvasCamera->GetTransform();
     if (eye.IsChildOf(node->transform)) return;
     const Quaternion rotation = eye.GetRotation();
-    const Vector3 target = eye.GetPosition() + rotation * Vector3(0, 0, RGUIRenderManager::kPlaneDistance);
+    const Vector3 target =
+        eye.GetPosition() + RotateVectorByQuat(rotation, Vector3(0, 0, RGUIRenderManager::kPlaneDistance));
     if (!RGUIMathEx::Approximately(rect.GetPosition(), target)) rect.SetPosition(target, true);
     if (node->transform->GetRotation() != rotation) node->transform->SetRotation(rotation);
 }

@@ -907,8 +907,10 @@ TEST_F(CanvasMath, ACameraCanvasTakesTheSizeOfTheViewAtThePlaneAndStandsBeforeIt
     eye->SetAspect(1.5f);
     eye->GetTransform()->SetPositionAndRotation({10, 20, 30}, Quaternion::Euler(0, 90, 0));
     canvas.SetScaleFactor(2);
+    EXPECT_EQ(canvas.GetFrustumPlaneSizeAt(100), Vector2()) << "nothing is seen without a camera";
     canvas.SetCamera(eye);
     ASSERT_EQ(canvas.GetRenderMode(), RenderMode::ScreenSpaceCamera);
+    EXPECT_EQ(canvas.GetFrustumPlaneSizeAt(100), Vector2(3, 2)) << "twice the orthographic size, by the aspect";
     // A camera canvas is drawn before every overlay one, from the next frame on.
     RGUICanvasManager::WillRenderCanvases();
     EXPECT_LT(canvas.GetRenderIndex(), overlay.GetRenderIndex());
