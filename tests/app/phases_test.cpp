@@ -8,6 +8,7 @@
 #include "core/system_infos.h"
 #include "host/loop/time.h"
 #include "host/prefs/device.h"
+#include "loading/alias_atlas.h"
 #include "loading/cache/base_res.h"
 #include "loading/cache/bundle_cache.h"
 #include "loading/download/download_queue.h"
@@ -151,6 +152,34 @@ TEST_F(Phases, BackgroundStepsRunOneAtATimeAndAsTheRoleNeeds) {
     EXPECT_GT(server.CountRequests("game_attachres"), 0);
     EXPECT_EQ(server.CountRequests("game_baseres_xinshou"), 0);
 }
+
+struct RoleNeeds {
+    int levelPastTutorial;
+    bool fetchesTutorial, fetchesMainUiAtlas;
+};
+
+class RolePhases : public Phases, public testing::WithParamInterface<RoleNeeds> {};
+
+// The tutorial's containers are of no use past the tutorial level, and the main UI's atlas before it; a role at that
+// level needs both.
+TEST_P(RolePhases, TheTutorialContainersAndTheMainUiAtlasAreFetchedAsTheRoleLevelNeeds) {
+    game.Write("assets/base/a.txt", "base").Write("assets/tutorial/a.txt", "tutorial");
+    game.Write("game.json", R"({"containers": {"lzmas/game_baseres_brotli": ["base"],
+                                               "lzmas/game_baseres_xinshou_brotli": ["tutorial"]}})");
+    game.Boot();
+    const LogCapture logs;
+    const int level = WebGLAliasAtlas::aliasAtlasName_Xinshou0_Level + GetParam().levelPastTutorial;
+    ASSERT_EQ(game.Run(Format("WebGLGameEngineEvent.OnRoleInfoAck({0}) root:PreDownloadLuaBundles()", level)), "");
+    ASSERT_TRUE(game.Await([&] { return StateOf(Step::MainUIAliasSpriteAtlas) == WebGLLoader::State::LoadSucc; }));
+    ASSERT_TRUE(game.Await([&] { return StateOf(Step::GameAttachXinshouLzma) == WebGLLoader::State::LoadSucc; }));
+    EXPECT_EQ(server.CountRequests("game_baseres_xinshou") > 0, GetParam().fetchesTutorial);
+    // The sample has no such atlas, so its load is seen only in the pools' complaint.
+    EXPECT_EQ(logs.Has(WebGLAliasAtlas::aliasAtlasAbName_MainUI), GetParam().fetchesMainUiAtlas);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RolePhases,
+                         testing::Values(RoleNeeds{-1, true, false}, RoleNeeds{0, true, true},
+                                         RoleNeeds{1, false, true}));
 
 TEST_F(Phases, ABackgroundStepFetchesTheContainerThatReplacesItsOwnAndSaysSo) {
     for (const char* bundle : {"base", "spare"}) game.Write(Format("assets/{0}/a.txt", bundle), bundle);
