@@ -118,6 +118,34 @@ TEST_F(EffectTimeline, TwiceTheSpeedHalvesEveryPeriodAndNoTimeScaleStandsTheTime
     EXPECT_TRUE(system->IsEmitting());
 }
 
+TEST_F(EffectTimeline, ALoopingEffectPlaysUntilStoppedAndFinishesWhenItsFadeoutIsOver) {
+    control->SetIsLooping(true);
+    control->Play();
+    test::StepSeconds(2.5);
+    EXPECT_EQ(control->GetState(), State::Playing) << "a looping effect outlasts its duration";
+    EXPECT_TRUE(system->IsEmitting());
+    EXPECT_THAT(notes, testing::IsEmpty());
+
+    // Stopped before its duration and fade-out are over, it finishes when they are: the stop does not restart them.
+    control->Stop();
+    EXPECT_THAT(notes, testing::ElementsAre(testing::StartsWith("fade")));
+    EXPECT_FALSE(system->IsEmitting());
+    test::StepSeconds(1);
+    EXPECT_THAT(notes, testing::ElementsAre(testing::StartsWith("fade"), "finish 30"));
+
+    // Stopped later, it finishes in the next late step.
+    control->Reset();
+    control->FinishEvent.Add([this] { notes.push_back("late finish"); });
+    control->Play();
+    test::StepSeconds(4);
+    EXPECT_EQ(control->GetState(), State::Playing);
+    control->Stop();
+    EXPECT_EQ(control->GetState(), State::Fadeouting);
+    test::StepFrames();
+    EXPECT_TRUE(control->IsStopped());
+    EXPECT_EQ(notes.back(), "late finish");
+}
+
 TEST_F(EffectTimeline, AStopWhileWaitingFadesWithoutStartingAndWaitingReplacesTheCallbacks) {
     control->WaitFinsh([this] { notes.push_back("only"); });
     control->Play();
