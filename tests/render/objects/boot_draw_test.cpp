@@ -7,6 +7,7 @@
 #include "core/native_mems.h"
 #include "core/system_infos.h"
 #include "host/gfx/command_buffer.h"
+#include "host/render/camera.h"
 #include "object/com_core.h"
 #include "object/node_tree.h"
 #include "render/batch/batch_core.h"
@@ -151,6 +152,15 @@ TEST_F(BootDraw, DrawsTheLoadingViewUntilItIsHidden) {
         host::Graphics::SetDrawObserver({});
         EXPECT_GT(drawCount, 1);
         EXPECT_EQ(commandCount, 3 + 2 + 2 + (drawCount - 1));
+        // The boot shaders read one plus the reciprocals, not the reciprocals alone.
+        const host::Camera& camera = *host::GameObject::Find("GameRoot/UICamera")->GetComponent<host::Camera>();
+        const Rect screen = camera.GetPixelRect();
+        const float farPlane = camera.GetFarClipPlane();
+        const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+        EXPECT_EQ(globals.GetVector(host::PropertyToId("_ProjectionParams")),
+                  Vector4(1, camera.GetNearClipPlane(), farPlane, 1 + 1 / farPlane));
+        EXPECT_EQ(globals.GetVector(host::PropertyToId("_ScreenParams")),
+                  Vector4(screen.width, screen.height, 1 + 1 / screen.width, 1 + 1 / screen.height));
 
         // A renderer whose rendering is forced off is left out of the frame.
         std::vector<RGUIRenderer*> renderers;
