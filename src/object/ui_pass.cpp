@@ -141,7 +141,9 @@ void RGUINodeTree::MarkParentLayoutDirty(RGUINode* node) {
 
 void RGUINodeTree::OnWillRenderCanvases() {
     if (state.updateState != UpdateState::None) return;
-    RunGuarded(RGUIRunners::OnPreWillRenderCanvases);
+    // Not caught, as in the other phases: a component's exception ends the pass where it is thrown, before the lists
+    // change, and what it left dirty is drawn in the next frame.
+    RGUIRunners::OnPreWillRenderCanvases();
 
     state.updateState = UpdateState::CalcDirtying;
     CalcDirtyNodes();
@@ -156,7 +158,7 @@ void RGUINodeTree::OnWillRenderCanvases() {
     state.updateState = UpdateState::None;
     ClearDirtyDepthLists();
 
-    RunGuarded(RGUIRunners::OnPostWillRenderCanvases);
+    RGUIRunners::OnPostWillRenderCanvases();
 }
 
 void RGUINodeTree::CalcDirtyNodes() {

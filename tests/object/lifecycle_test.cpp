@@ -793,6 +793,17 @@ TEST_F(Lifecycle, AThrowEndsTheEngineStepForThatFrameOnlyAndTheCanvasPhasesCallI
     root->firstChild->SetGoActive(false);
     StepFrames();
     EXPECT_EQ(Heard("update pre"), "update:a pre:a pre:b");
+
+    // A throw before the UI pass ends that pass too: what is dirty is drawn in the next frame.
+    reaction = [&](Probe&, std::string_view hook) {
+        if (hook == "pre" && std::exchange(isThrowing, false)) throw std::runtime_error("cannot prepare");
+    };
+    isThrowing = true;
+    RGUINodeTree::SetDirty(root);
+    StepFrames();
+    EXPECT_EQ(Heard("pre render"), "pre:a");
+    StepFrames();
+    EXPECT_EQ(Heard("pre render"), "pre:a pre:b render:a");
 }
 
 // The passes keep what they found of the nodes from one frame to the next: each change must still reach them, also one
