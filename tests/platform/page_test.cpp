@@ -10,6 +10,7 @@
 #include "host/input/raycaster.h"
 #include "host/input/touch.h"
 #include "host/loop/loop.h"
+#include "host/math/random.h"
 #include "host/prefs/preferences.h"
 #include "host/scene/game_object.h"
 #include "loading/download/update_url.h"
@@ -103,6 +104,27 @@ TEST_F(WebPage, CallbacksWaitUntilAnAnswerDropsThemOrTheirStateCloses) {
               "");
     for (const char* res : {"1", "2"}) Answer("JS_ZQ_CopyToClipboard", "success", res);
     EXPECT_EQ(game.Eval("heard"), "d!;f1;g2;");
+}
+
+TEST_F(WebPage, AFunctionMessageWhoseDrawRepeatsAWaitingIdTakesTheNextCount) {
+    ZQSDKManagerHandler& sdk = ZQSDKManagerHandler::Instance();
+    std::string heard;
+    const auto post = [&](const char* name) {
+        // The same draw each time: only the count of waiting callbacks tells the ids apart.
+        Random::Seed(7);
+        sdk.PostFunMessage("f", "",
+                           {.native = [&heard, name](std::string_view res) { heard += Format("{0}{1};", name, res); }});
+        return calls["JS_ZQ_PostFunMessage"].at(2);
+    };
+    const std::string first = post("a");
+    const std::string second = post("b");
+    Answer(first, "success", "1");
+    // As many wait as when the second was posted, so the first id tried is the second's.
+    const std::string third = post("c");
+    EXPECT_NE(third, second);
+    Answer(third, "success", "2");
+    Answer(second, "success", "3");
+    EXPECT_EQ(heard, "a1;c2;b3;");
 }
 
 TEST_F(WebPage, AFreshBridgeReadsNoAnswerUntilARequestWaits) {

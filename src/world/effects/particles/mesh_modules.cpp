@@ -75,7 +75,8 @@ Vector4 UVAnimation::GetSheet(float progress) const {
     const float t = At(lifeCurve, cycle - std::floor(cycle));
     const int32_t tilesX = std::max(tiles.x, 1);
     const int32_t tilesY = std::max(tiles.y, 1);
-    const int32_t frame = FloorToInt(t * static_cast<float>(count - 1));
+    // A curve below 0, or a sheet of no frames, would name a row above the sheet.
+    const int32_t frame = std::max(FloorToInt(t * static_cast<float>(count - 1)), 0);
     const int32_t row = FloorToInt(static_cast<float>(frame) / static_cast<float>(tilesX));
     const int32_t column = frame - row * tilesX;
     const auto x = static_cast<float>(tilesX);

@@ -299,6 +299,14 @@ TEST(ParticleMeshModules, NeutralWhenOffAndTheSquareLap) {
     sheet.lifeCurve = &identity;
     ExpectNear(sheet.GetSheet(0.99f), {0, 0, 2, 2});
     ExpectNear(sheet.GetSheet(0), {0, 0.5f, 2, 2});
+
+    // A curve that dips below 0, or a sheet of no frames, stays on the first cell and not above the sheet.
+    const AnimationCurve dipping = AnimationCurve::Linear(0, -0.5f, 1, -0.5f);
+    sheet.lifeCurve = &dipping;
+    ExpectNear(sheet.GetSheet(0.5f), {0, 0.5f, 2, 2});
+    sheet.lifeCurve = &identity;
+    sheet.count = 0;
+    ExpectNear(sheet.GetSheet(0.5f), {0, 0.5f, 2, 2});
 }
 
 // Each transform module either runs its axes to a target along a power of the progress or follows its curves.
