@@ -308,7 +308,7 @@ void RGUICanvasRenderer::CheckSdfTextLossyScaleChange(const host::Transform& tra
     const Vector4& up = transform.GetLocalToWorldMatrix().columns[1];
     const float scaleY = up.x == 0 && up.z == 0 && up.y > 0 ? up.y : transform.GetLossyScale().y;
     if (std::exchange(currentLossyScaleY, scaleY) == scaleY) return;
-    if (RGUIText* text = node->comBlock->TryGetTextCom(); text && text->GetUseSdfText()) text->SetVertexDirty();
+    if (RGUIText* text = node->comBlock->TryGetTextCom()) text->SetVertexDirty();
 }
 
 void RGUICanvasRenderer::SyncDirtyElements(const RGUICanvasData& parentCanvasData, const NodeView& view) {

@@ -261,6 +261,16 @@ TEST(Text, ALabelAddedBesideAShownRendererKnowsItsScaleBeforeItEverMoves) {
     ASSERT_TRUE(holder.canvasRenderer);
     EXPECT_FLOAT_EQ(holder.canvasRenderer->GetLossyScaleY(), holder.transform->GetLossyScale().y);
     EXPECT_NE(holder.canvasRenderer->GetLossyScaleY(), 1);
+
+    // A new scale has the label generated again, though a bitmap label comes out the same.
+    RGUIText* label = ui.Get<RGUIText>("Holder");
+    ASSERT_FALSE(label->GetUseSdfText());
+    ASSERT_FALSE(label->isVertexDirty);
+    const float scaleY = holder.canvasRenderer->GetLossyScaleY();
+    ui.Find("Holder")->transform->SetLocalScale({1, 2, 1});
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(holder.canvasRenderer->GetLossyScaleY(), 2 * scaleY);
+    EXPECT_TRUE(label->isVertexDirty);
 }
 
 TEST(Text, BestFitAndWrappingAgreeBetweenThePaths) {
