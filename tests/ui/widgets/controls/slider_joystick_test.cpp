@@ -257,6 +257,10 @@ TEST_F(Joystick, ClampsToItsRadiusAndIgnoresASecondFinger) {
     Finger(1, center + Vector2(300, 400), TouchPhase::Ended);
     EXPECT_EQ(ui.Eval("heard"), "true false end 60 80 ");
     EXPECT_THAT(ui.PointOf("Root/Thumb"), IsNear(center, 0.5f));
+    // Let go, the background turns back as well.
+    const Quaternion rest = ui.Find("Root/Bg")->transform->GetLocalRotation();
+    EXPECT_EQ(rest.z, 0);
+    EXPECT_EQ(rest.w, 1);
 }
 
 // A page that lost a lift reports the holding finger coming down again: the old drag ends, and a new one starts.
