@@ -161,6 +161,32 @@ TEST(WalkGrids, LogADamagedPartAndKeepWhatWasRead) {
     EXPECT_EQ(RSceneLogicDatas::FindScene(1001), nullptr);
 }
 
+TEST(WalkGrids, KeepTheGridsHeldWhenATableHasNoParts) {
+    RSceneLogicDatas::ClearForTest();
+    Read(TwoGrids());
+    const auto readTable = [](const Bytes& table) {
+        MemStream stream(table);
+        RSceneLogicDatas::ReadDataInBuffer(stream, 0, static_cast<int>(table.size()));
+    };
+    uint8_t cells[5] = {};
+    {
+        test::LogCapture log;
+        readTable(pack::ByteWriter().Int(0).Take());
+        EXPECT_TRUE(log.Has("[RSceneLogicDatas] ReadDataInBuffer, Error!, headCount数量不对，0"));
+        EXPECT_TRUE(RSceneLogicDatas::TryGetBlocks(1001, 5, 1, 3, cells)) << "the grids already held stay";
+    }
+    // A table of scene infos alone replaces the masks as well: its scenes never read the old content's.
+    pack::ByteWriter infos;
+    infos.Short(1).UShort(18).Int(1001).Int(-1).Short(5).Short(1).Int(3).Short(0);
+    const Bytes infoBytes = infos.Take();
+    test::LogCapture log;
+    readTable(pack::ByteWriter().Int(1).Int(0).Int(std::ssize(infoBytes)).Raw(infoBytes).Take());
+    EXPECT_TRUE(log.Has("headCount数量不对，1"));
+    ASSERT_NE(RSceneLogicDatas::FindScene(1001), nullptr);
+    EXPECT_EQ(RSceneLogicDatas::FindScene(7), nullptr);
+    EXPECT_FALSE(RSceneLogicDatas::TryGetBlocks(1001, 5, 1, 3, cells));
+}
+
 TEST(WalkGrids, ReadOnlyNewContentAndLetTheLargestGridOnlyGrow) {
     RSceneLogicDatas::ClearForTest();
     const auto largest = [] {

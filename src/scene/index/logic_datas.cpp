@@ -110,16 +110,18 @@ int DecodeMaskRuns(std::span<const int32_t> counts, std::span<const uint8_t> val
 void RSceneLogicDatas::ReadDataInBuffer(MemStream& stream, int offset, int size) {
     // Content of the same version: the grids already held stay, even when the last read found none.
     if (!WebGLUpdateUrl::IsAssetVersionChange()) return;
-    // A read of new content replaces the old scene infos and mask pools, but the largest grid only grows: the path
-    // finder sized its buffers from it once and never again.
-    state.sceneDic.clear();
-    state.maskPools.clear();
     try {
         stream.position = offset;
         const int headCount = stream.ReadInt();
         if (headCount != kHeadCount)
             Log::Error("[RSceneLogicDatas] ReadDataInBuffer, Error!, headCount数量不对，{0}", headCount);
+        // A table without parts reads nothing, and the grids already held stay.
         if (headCount < 1) return;
+        // Otherwise the new content's scene infos and mask pools replace the old ones together, so that no scene
+        // ever points into another content's masks. The largest grid only grows: the path finder sized its buffers
+        // from it once and never again.
+        state.sceneDic.clear();
+        state.maskPools.clear();
         const int entries = stream.CheckCount(headCount, kHeadEntryBytes);
         const int base = offset + 4 + entries * kHeadEntryBytes;
         int places[kHeadCount][2] = {};
