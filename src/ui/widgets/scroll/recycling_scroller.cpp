@@ -40,6 +40,8 @@ void RGUIRecyclingScroller::OnAwakeInNodeTree() {
 void RGUIRecyclingScroller::BuildContainer() {
     const bool isVertical = GetAxis() == 1;
     RGUINode* container = RGUIGameObjects::CreateRectTransformNode("Container", node->transform);
+    _layoutGroup = container->GetOrAddCom<RGUIDirectionLayoutGroup>();
+    _layoutGroup->SetIsVertical(isVertical);
     _container = container->rectTransform;
     _container->SetAnchorMin(isVertical ? Vector2(0, 1) : Vector2(0, 0));
     _container->SetAnchorMax(isVertical ? Vector2(1, 1) : Vector2(0, 1));
@@ -53,8 +55,6 @@ void RGUIRecyclingScroller::BuildContainer() {
     _scrollRect->SetHorizontal(!isVertical);
     _scrollRect->SetVertical(isVertical);
 
-    _layoutGroup = container->GetOrAddCom<RGUIDirectionLayoutGroup>();
-    _layoutGroup->SetIsVertical(isVertical);
     _layoutGroup->SetSpacing(settings.spacing);
     _layoutGroup->SetPadding(padding);
     _layoutGroup->SetChildForceExpandWidth(true);
