@@ -62,11 +62,11 @@ void UseFlatProgram();
 double GetProcessorMilliseconds();
 /// Gives the system back the memory that the client's heap keeps free, and ordinary pages to what the heap grows into
 /// next, for a floor that runs after the client in the client's process: a plain program finds no memory kept for it
-/// and has no huge pages, which the client asks for once its game plays.
+/// and has no huge pages.
 void UsePlainHeap();
 /// Makes the first `bytes` of the heap's free top resident, where the heap grows next, and gives the address where they
-/// end, for a timed stretch that grows the heap by less. The system finds a fresh huge page for the client's heap at
-/// the fault that first touches it, in 0.03 ms when it has one free and in 4 to 9 ms when it must first compact memory
+/// end, for a timed stretch that grows the heap by less. The system finds fresh memory for the heap at the fault that
+/// first touches it, and a huge page in 0.03 ms when it has one free and in 4 to 9 ms when it must first compact memory
 /// or have the host back it again, so whether a stretch pays that depends on where the top happens to lie and on the
 /// machine's memory, not on the work.
 uintptr_t ReadyHeapGrowth(size_t bytes);

@@ -3,9 +3,9 @@
 // they hold. Our figure is the crossing less the same crossing again with everything in memory; each process that
 // crosses times the floor after its crossings, so that the two meet the same spell of the machine, on a heap given
 // back to the state of a plain program's: no free memory kept by the client's heap, and no huge pages. What the
-// crossing's loads keep grows the heap into its next huge page in some processes and not in others, as the start
-// leaves the top, and the system then takes up to 9 ms to find that page: the room it grows into is made resident
-// before it is timed.
+// crossing's loads keep grows the heap into fresh memory in some processes and not in others, as the start leaves the
+// top, and the system can take milliseconds to find it (up to 9 ms for a huge page): the room it grows into is made
+// resident before it is timed.
 
 #include <filesystem>
 
