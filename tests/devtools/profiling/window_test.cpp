@@ -263,6 +263,30 @@ TEST_F(ProfileWindowTest, TwoRunsShareOneErrorSummaryAndALineMarkedIgnoredMovesT
     EXPECT_NE(ignored.find("\na gull calls"), std::string::npos) << ignored;
 }
 
+// Lines leave the error log as soon as their merge is uploaded, before its stop hears of it: a stop that answers with
+// another report sends nothing twice, and the summary counts each line once.
+TEST_F(ProfileWindowTest, AnErrorReportAskedForFromTheAnswerOfTheLastFindsItsLinesGone) {
+    Boot();
+    auto& errors = WebGLProfiles::GetProfile<WebGLErrorLogProfile>();
+    Log::Error("the keel cracks");
+    Log::DeliverPending();
+    std::optional<bool> first;
+    std::optional<std::string> second;
+    errors.Stop([&](bool isSucc, std::string_view) {
+        first = isSucc;
+        errors.Stop([&](bool, std::string_view text) { second = std::string(text); });
+    });
+    ASSERT_TRUE(game.Await([&] { return second.has_value(); }));
+    EXPECT_EQ(first, true);
+    EXPECT_EQ(second, "") << "nothing was left to report";
+    const std::string summary =
+        game.GetServer()
+            .GetUpload(Format("alldevice_errorlog_summary_{0}_{1}.csv", WebGLProfiles::GetPlatformName(),
+                              WebGLProfiles::GetReportGameId()))
+            .value_or("");
+    EXPECT_NE(summary.find(",the keel cracks,,1\n"), std::string::npos) << summary;
+}
+
 // The ignore file keeps its lines in the order that they came: the downloaded ones, then each newly ignored one.
 TEST_F(ProfileWindowTest, TheErrorLogsIgnoreFileKeepsItsLinesInTheirOrder) {
     const auto serverName = [](std::string_view kind) {

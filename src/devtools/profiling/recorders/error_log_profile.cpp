@@ -216,9 +216,13 @@ void WebGLErrorLogProfile::MergeAndUpload(int reportedCount, ReportCallback call
 
 void WebGLErrorLogProfile::GenerateReport(std::string& builder, ReportCallback callback) {
     ReportLog([this, &builder, callback = std::move(callback)](bool isSucc, std::string_view text) {
-        builder += Format("\n【ErrorLog】\n日志数: {0},  Lua报错：{1}, \n", count, summaryCount);
+        AnalyzeReport(builder);
         if (callback) callback(isSucc, text);
     });
+}
+
+void WebGLErrorLogProfile::AnalyzeReport(std::string& builder) const {
+    builder += Format("\n【ErrorLog】\n日志数: {0},  Lua报错：{1}, \n", count, summaryCount);
 }
 
 }  // namespace skiff

@@ -57,6 +57,8 @@ private:
     void MergeAllSummaryRecord(int reportedCount, ReportCallback callback);
     void MergeAndUpload(int reportedCount, ReportCallback callback);
     void AddIgnored(const std::string& message);
+    /// The report's section: the lines recorded and the script errors among the last file's.
+    void AnalyzeReport(std::string& builder) const;
 
     int count = 0;
     bool isUseStackTrace = true;
