@@ -438,7 +438,7 @@ TEST_F(Phases, MiscRecordsLaidOutByHandAreFramedByTheirLengths) {
     pack::ByteWriter out;
     out.Int(1).Int(20 + 4).Int(1).Int(2).Int(0).Int(0).Int(0).Raw(Bytes(4, 0xEE));
     out.Int(3).Int(3).Raw("xyz");
-    out.Int(1).Int(24).Int(1).Int(4).Int(1).Int(5).Int(0).Int(0);
+    out.Int(1).Int(28).Int(1).Int(4).Int(1).Int(5).Int(1).Int(2).Int(0);
     // Records past the hundredth are not read.
     for (int record = 3; record < 100; ++record) out.Int(3).Int(0);
     out.Int(1).Int(20).Int(1).Int(2).Int(0).Int(0).Int(0);
@@ -450,6 +450,9 @@ TEST_F(Phases, MiscRecordsLaidOutByHandAreFramedByTheirLengths) {
     EXPECT_TRUE(baseRes.IsHoldCacheAb("sail"));
     EXPECT_FALSE(baseRes.IsHoldCacheAb("cargo"));
     EXPECT_EQ(baseRes.GetAssetUnloadPolicy("ships", "sail.mat"), AssetUnloadPolicy::NotUnload);
+    EXPECT_EQ(baseRes.GetAssetUnloadPolicy("ships", "cargo"), AssetUnloadPolicy::Normal);
+    EXPECT_EQ(baseRes.GetGoDestroyPolicy("cargo"), GoDestroyPolicy::NotDestroy);
+    EXPECT_EQ(baseRes.GetGoDestroyPolicy("sail.mat"), GoDestroyPolicy::Normal);
 }
 
 // A setting whose lists run past the end of its record is damaged, and is not made of the next records' bytes, though

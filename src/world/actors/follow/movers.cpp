@@ -335,9 +335,9 @@ void RGUIFightSceneObj::StopMove() {
 void RGUIFightSceneObj::RotateTo(Vector3 point, float speed, bool isImmediately) {
     const std::optional<Quaternion> facing = FacingTowards(GetTransform()->GetPosition(), point);
     if (!facing) return;
-    rotateTarget = *facing;
-    rotateSpeed = speed;
     if (!isImmediately) {
+        rotateTarget = *facing;
+        rotateSpeed = speed;
         rotating = true;
         return;
     }
