@@ -9,6 +9,7 @@
 #include "assets/instance_pools.h"
 #include "assets/mesh_pools.h"
 #include "assets/sprites/texture_pools.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/files.h"
 #include "host/gfx/image.h"
 #include "host/http/request.h"
@@ -16,6 +17,8 @@
 #include "host/scene/game_object.h"
 #include "host/scene/transform.h"
 #include "loading/cache/bundle_cache.h"
+#include "loading/database.h"
+#include "loading/download/update_url.h"
 #include "object/engine_layers.h"
 #include "object/entity.h"
 #include "render/batch/global_buffers.h"
@@ -248,6 +251,27 @@ TEST_F(SceneObjects, AReducedTextureThatCannotLoadStillLetsTheSceneShow) {
     ASSERT_TRUE(game.AwaitLua("loaded ~= nil")) << "the load ends";
     EXPECT_EQ(game.Eval("loaded"), "true");
     EXPECT_EQ(Get<RSceneMaterials>(Slot::Materials).GetLodLoadState(), RSceneMaterials::LoadState::LoadSucc);
+}
+
+TEST_F(SceneObjects, ATextureTheDatabaseDoesNotKnowIsReportedAndEndsTheReducedPhaseAsFailed) {
+    game.Boot();
+    Load("town_main");
+    // A content database that knows none of the town's textures, as when the content is out of step with it.
+    constexpr int32_t kNoRecords[] = {0};
+    MemStream stream(ByteSpan(reinterpret_cast<const uint8_t*>(kNoRecords), sizeof(kNoRecords)));
+    WebGLUpdateUrl::SetIsInitConfigRead(false);
+    WebGLDatabase::ReadDataInBuffer(stream, 0, sizeof(kNoRecords));
+
+    RSceneMaterials stale;
+    stale.Initialize(Shown());
+    std::vector<bool> reported;
+    stale.StartLoadMaterial(true, [&](bool isSucc) { reported.push_back(isSucc); });
+    EXPECT_THAT(reported, testing::ElementsAre(false));
+    EXPECT_EQ(game.log.Count("[SceneMaterialLoader] 资源需要重新提取, 否则将影响渲染效果! town_main"), 1);
+    EXPECT_EQ(stale.GetLodLoadState(), RSceneMaterials::LoadState::LoadSucc) << "the full textures may follow";
+    stale.Update();
+    EXPECT_THAT(reported, testing::ElementsAre(false)) << "reported once";
+    stale.Release();
 }
 
 TEST_F(SceneObjects, AMaterialWaitsWhileAShownRendererNeedsItAndIsCancelledWithTheLastOne) {

@@ -84,6 +84,30 @@ TEST(FPSSampler, DividesInDoubleSoARateJustAboveAHalfRoundsUp) {
     EXPECT_THAT(rates, testing::ElementsAre(13));
 }
 
+TEST(FPSSampler, APeriodNobodyHearsStillEndsAndADisabledSamplerKeepsItsCounts) {
+    Ui ui;
+    ui.Show(R"({"children": [{"name": "Meter", "active": false, "FPSSampler": {"samplePeriod": 0.99}}]})");
+    RGUINode* meter = ui.Find("Meter");
+    meter->SetGoActive(true);
+    host::Clock::UseManual(1.0 / 30);
+    StepFrames(30);
+
+    std::vector<int> rates;
+    meter->GetCom<RGUIFPSSampler>()->FPSEvent.Add([&](int fps) { rates.push_back(fps); });
+    host::Clock::UseManual(1.0 / 60);
+    StepFrames(60);
+    EXPECT_THAT(rates, testing::ElementsAre(60)) << "the unheard period's frames are not counted again";
+
+    StepFrames(30);
+    meter->SetGoActive(false);
+    StepFrames(10);
+    meter->SetGoActive(true);
+    StepFrames(29);
+    EXPECT_THAT(rates, testing::ElementsAre(60));
+    StepFrames();
+    EXPECT_THAT(rates, testing::ElementsAre(60, 60)) << "the frames before the pause still count";
+}
+
 TEST(FPSSampler, ReleaseEmptiesTheEventAndZeroesThePeriodLeft) {
     Ui ui;
     ui.Show(R"({"children": [{"name": "Meter", "FPSSampler": {"samplePeriod": 5, "thresholdDeltaTime": 0.5}}]})");
