@@ -265,6 +265,7 @@ TEST_F(Instantiation, GivingUpACreationPoolsNoNodeThatIsInUseAndSaysSo) {
     expectedBugs = 1;
     EXPECT_EQ(log.Count("TryCancelAsyncCreate, BigBug!!!, node已经被使用，不能回池!! a, a"), 1);
     EXPECT_TRUE(root->IsNodeValid(rootId));
+    EXPECT_TRUE(root->isInChain) << "a node kept is kept among its parent's children";
     root->SetActiveState(ActiveState::None);
 }
 

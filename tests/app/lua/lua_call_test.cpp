@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <tuple>
 
 #include "app/lua/lua_call.h"
 #include "assets/ui_lods.h"
@@ -8,6 +9,7 @@
 #include "core/scheduling/frame_time.h"
 #include "core/system_infos.h"
 #include "host/scene/game_object.h"
+#include "loading/cache/disk_cache.h"
 #include "loading/cache/memory_pressure.h"
 #include "object/com_core.h"
 #include "object/node_objects.h"
@@ -42,6 +44,14 @@ TEST_F(LuaCallTable, EverySwitchReachesItsOwner) {
         RenderPipelineUtil::isForceAllToonEdge, RenderPipelineUtil::isForceAllToonEdgeDisable,
         RenderPipelineUtil::isForceAllToonUIEdgeDisable, RBatchCore::isForceOffMeshLod, RBatchEngine::isUseMeshLod,
         UILods::isUse, RGUICore::isUseSdfText, RGUICore::isUseRAnimator, RGUIEngine::isDebug);
+    // The host hears of the disk cache's pacing as the script gave it. The values are the defaults, which later tests
+    // find, and no two that could be swapped are equal.
+    using Pacing = std::tuple<WebGLDiskCache::CacheMode, float, int, int>;
+    Pacing told{WebGLDiskCache::CacheMode::DonotSave_Effect, 0, 0, 0};
+    WebGLDiskCache::SetDiskCacheModeHook(
+        [&told](WebGLDiskCache::CacheMode mode, float interval, int count, int perFrame) {
+            told = {mode, interval, count, perFrame};
+        });
     struct Case {
         std::string_view script;
         std::function<bool()> isSet;
@@ -58,6 +68,10 @@ TEST_F(LuaCallTable, EverySwitchReachesItsOwner) {
          }},
         {"LuaCall.SettMaxAsyncBudget(7); LuaCall.SettMaxAsyncBudget(0); LuaCall.SettMaxAsyncBudget(-5)",
          [] { return RGUIGameObjects::GetMaxAsyncBudget() == 7; }},
+        {"LuaCall.SetWXDiskInterval(0, 1, 30, 6)",
+         [&told] {
+             return told == Pacing{WebGLDiskCache::CacheMode::AllSave, 1.0f, 30, 6};
+         }},
         {"LuaCall.SetIsUseSharedPropertyBlock(false)",
          [] { return !RGUIMaterialPropertyBlocks::isUseSharedProperytBlock; }},
         {"LuaCall.SetRendererVisibleInPowerTesting(2, false)", [] { return !RBatchEngine::sceneForceRendereringOff; }},
@@ -87,6 +101,7 @@ TEST_F(LuaCallTable, EverySwitchReachesItsOwner) {
     EXPECT_EQ(game.Eval("LuaCall.IsStealLoadCollecting() or LuaCall.IsBrenlo() or LuaCall.IsBrenloMiniGame()"),
               "false");
     RGUIGameObjects::SettMaxAsyncBudget(budget);
+    WebGLDiskCache::SetDiskCacheModeHook(nullptr);
 }
 
 TEST_F(LuaCallTable, SwitchesThatSayWhatTheyDid) {
