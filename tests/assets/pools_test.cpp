@@ -1018,6 +1018,30 @@ TEST_F(Pools, ParkedSceneMeshesGoOnlyUnderPressureAndBakedOnesAfterAMinute) {
     EXPECT_FALSE(cache.TryGetMeshItem("scene", "rock"));
 }
 
+// Under pressure the scan destroys four parked meshes a pass, the oldest first, so that a scene change does not pay
+// for all of them in one frame.
+TEST_F(Pools, UnderPressureParkedSceneMeshesGoFourAPassOldestFirst) {
+    Boot();
+    SceneMeshPools& cache = SceneMeshPools::Instance();
+    std::vector<Ref<RMesh>> meshes;
+    for (int index = 0; index < 6; ++index) {
+        meshes.push_back(MakeRef<RMesh>());
+        cache.OnLoadMesh("scene", Name(index), meshes.back().Get());
+        cache.ReleaseMesh("scene", Name(index), meshes.back().Get());
+    }
+    WebGLMemory::SetMemoryTagWarmingSizeMbs(0, 1, 0, 0, 0, 0);
+    RMemoryTracker::IncGraphicMemTag(MemoryTag::SceneMesh, 2 << 20);
+    const auto alive = [&] {
+        std::string text;
+        for (const Ref<RMesh>& mesh : meshes) text += mesh ? '1' : '0';
+        return text;
+    };
+    Pass(6, 1);
+    EXPECT_EQ(alive(), "000011");
+    StepFrames();
+    EXPECT_EQ(alive(), "000000");
+}
+
 TEST_F(Pools, TheAttachPointPoolIsNeverStartedSoItsReleasesAndCancelsFindNothingAndSayNothing) {
     Boot();
     AttachPointPools& points = AttachPointPools::Instance();

@@ -681,6 +681,29 @@ TEST_F(Instantiation, AHiddenInstanceIsCountedAndKeptForAMinute) {
     EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabCount(), 0);
 }
 
+// Destroying a hidden instance takes the scan's whole budget for the frame, so a minute after many were given back
+// they go one a frame rather than all in one long frame.
+TEST_F(Instantiation, IdleHiddenInstancesAreDestroyedOneAFrame) {
+    const std::vector<std::string> names{"a.prefab", "b.prefab", "c.prefab"};
+    for (const std::string& name : names) world.AddTemplate(name, Flat(2));
+    for (const std::string& name : names) {
+        ASSERT_TRUE(StepUntil([&] {
+            return RGUIPrefabPools::TryGetOrLoadPrefab(ObjectWorld::kBundle, name, LoadPriority::Normal, false);
+        }));
+    }
+    for (const std::string& name : names) RGUIPrefabPools::ReleasePrefab(ObjectWorld::kBundle, name);
+    StepSeconds(59);
+    EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabCount(), 3);
+
+    host::Clock::Advance(2);
+    std::vector<int> counts;
+    for (int frame = 0; frame < 4; ++frame) {
+        StepFrames();
+        counts.push_back(RGUIPrefabPools::GetTotalPrefabCount());
+    }
+    EXPECT_THAT(counts, ElementsAre(2, 1, 0, 0));
+}
+
 TEST_F(Instantiation, IdentifiersAreCopiedFromOneTemplateAndStockedWhereMemoryAllows) {
     struct Case {
         MemoryCapacity capacity;

@@ -532,6 +532,34 @@ TEST(SdfLayout, MeasuresPreferredSizesRoundedUpWithBestFitAndAnUnsizedRectWrappi
     EXPECT_EQ(tags->GetLayoutElementSize(1).preferredSize, 0.01f);
 }
 
+// The preferred sizes are kept between layouts; a new text, a new size or a new rect measures again.
+TEST(SdfLayout, MeasuresItsPreferredSizesAgainAfterItsTextItsSizeOrItsRectChanges) {
+    Ui ui;
+    ui.Write("game.json", R"({"sdfFont": {"characters": "\u00AD"}})");
+    ui.Set("isUseSdfText", "true");
+    ui.Show(R"({"children": [{"name": "Line", "RectTransform": {"sizeDelta": [100, 200]},
+                              "Text": {"text": "mi", "fontSize": 20, "verticalOverflow": "Overflow"}}]})");
+    RGUIFonts::OnEnterGameScene();
+    RGUIText* line = ui.Get<RGUIText>("Line");
+    ASSERT_TRUE(ui.Await([&] { return line->GetUseSdfText(); }));
+    const auto roundedUp = [](float size) { return std::trunc(size * 100 + 1) / 100; };
+    const auto mi = [&](float size) { return roundedUp((32.25f + 9.3125f) * size / 36); };
+    const auto lineHeight = [&](float size) { return roundedUp((33.7148f + 8.49023f) * size / 36); };
+    const auto preferred = [&](int axis) { return line->GetLayoutElementSize(axis).preferredSize; };
+
+    EXPECT_NEAR(preferred(0), mi(20), 1e-4f);
+    line->SetText("mimi");
+    EXPECT_NEAR(preferred(0), roundedUp(2 * (32.25f + 9.3125f) * 20 / 36), 1e-4f);
+    line->SetFontSize(40);
+    EXPECT_NEAR(preferred(0), roundedUp(2 * (32.25f + 9.3125f) * 40 / 36), 1e-4f);
+    EXPECT_NEAR(preferred(1), lineHeight(40), 1e-2f);
+
+    // Narrower than a letter pair, the rect wraps the word after each letter.
+    line->node->rectTransform->SetSizeDelta({40, 200});
+    StepFrames();
+    EXPECT_NEAR(preferred(1), 4 * lineHeight(40), 1);
+}
+
 TEST(SdfLayout, CutsATruncatedParagraphAfterTheLastCharacterThatFits) {
     Ui ui;
     ui.Write("game.json", R"({"sdfFont": {"characters": "\u00AD"}})");
