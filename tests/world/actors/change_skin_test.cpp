@@ -146,8 +146,8 @@ TEST_F(ChangeSkinTest, ABodyWaitsHiddenForItsNewMeshAndFollowsTheActorsBones) {
     EXPECT_EQ(MeshOf(body), card) << "resource 0 is the one worn";
     EXPECT_EQ(body->GetBones(), ownBones);
 
-    // No part to put on: the worn one stays, materials and all.
-    ASSERT_EQ(ui.Run("skin:ChangeBody(nil, 7)"), "");
+    // No part to put on, or no renderer to put it on: the worn one stays, materials and all.
+    ASSERT_EQ(ui.Run("skin:ChangeBody(nil, 7); skin:Change(nil, coat, 0); skin:Change(nil, nil, coat, 0)"), "");
     test::StepFrames(2);
     EXPECT_FALSE(IsHiddenForMesh(body));
     EXPECT_EQ(MeshOf(body), card);
