@@ -106,6 +106,8 @@ TEST(Device, StartUpMarksTheMobileHostsAndTheBatteryComesOnlyWhereNoHostIsAsked)
         int battery = -1;
         WebGLDevice::GetSystemBatteryAsync([&](int level) { battery = level; });
         EXPECT_EQ(battery, answersBattery ? 0 : -1);
+        // Nobody to tell, and no error either.
+        EXPECT_NO_THROW(WebGLDevice::GetSystemBatteryAsync(nullptr));
     }
 
     LogCapture log;

@@ -693,7 +693,7 @@ TEST_F(ActorsTest, ARiderKeepsItsRidingPointOnTheMountPointWhileTheMountMoves) {
     auto* attachment = rider->GetCom<RGUIActorAttachment>();
     EXPECT_EQ(attachment->GetProf(), 2);
     EXPECT_EQ(attachment->GetAttachPoint(8), rider->FindChildNodeByPath("Seat")->transform);
-    EXPECT_EQ(attachment->GetAttachPoint(42), rider->transform);
+    for (const int outside : {-1, 9, 42}) EXPECT_EQ(attachment->GetAttachPoint(outside), rider->transform) << outside;
 
     attachment->AddMount(horse->GetGameObject(), false, "Saddle");
     for (const Vector3 place : {Vector3{0, 0, 0}, Vector3{3, 1, -2}, Vector3{-5, 0, 7}}) {

@@ -134,6 +134,7 @@ TEST_F(ChangeSkinTest, ABodyWaitsHiddenForItsNewMeshAndFollowsTheActorsBones) {
     const RMesh* card = MeshOf(body);
     ASSERT_NE(card, nullptr);
     const std::vector<host::Transform*> ownBones = body->GetBones();
+    const RMaterial* wornMaterial = body->GetSharedMaterial();
 
     ASSERT_EQ(ui.Run(R"(
         local actor = OrvelEngine.GameObject.Find("GameRoot/UILayer/actor")
@@ -144,6 +145,13 @@ TEST_F(ChangeSkinTest, ABodyWaitsHiddenForItsNewMeshAndFollowsTheActorsBones) {
     test::StepFrames(2);
     EXPECT_EQ(MeshOf(body), card) << "resource 0 is the one worn";
     EXPECT_EQ(body->GetBones(), ownBones);
+
+    // No part to put on, or no renderer to put it on: the worn one stays, materials and all.
+    ASSERT_EQ(ui.Run("skin:ChangeBody(nil, 7); skin:Change(nil, coat, 0); skin:Change(nil, nil, coat, 0)"), "");
+    test::StepFrames(2);
+    EXPECT_FALSE(IsHiddenForMesh(body));
+    EXPECT_EQ(MeshOf(body), card);
+    EXPECT_EQ(body->GetSharedMaterial(), wornMaterial);
 
     ASSERT_EQ(ui.Run("skin:ChangeBody(coat, 7)"), "");
     test::StepFrames(3);

@@ -121,6 +121,39 @@ TEST_F(EffectControl, ALoopingEffectPlaysUntilStoppedAndAReplayStopsItsSystemsAn
     EXPECT_EQ(game.Eval("table.concat(ends, ',')"), "end");
 }
 
+TEST_F(EffectControl, OneStoppedBeforeItsDelayOnlyFadesOutAndADisabledOneStandsStill) {
+    Boot();
+    RGUINode* node = Spawn("sprayfx");
+    RGUIEffectControl& control = *node->GetCom<RGUIEffectControl>();
+    StepFrames();
+    ASSERT_EQ(control.GetParticleSystems().size(), 1u);
+    host::ParticleSystem& system = *control.GetParticleSystems()[0];
+    system.Stop(true);
+    ASSERT_EQ(game.Run("spray = sprayfx:GetComponent(typeof(EffectControl)); ends = {}; spray:Play()"), "");
+
+    // Switched off, it neither counts nor starts.
+    node->GetGameObject()->SetActive(false);
+    StepSeconds(1);
+    EXPECT_EQ(control.GetState(), State::Pending);
+    EXPECT_EQ(control.GetTimer(), 0);
+    node->GetGameObject()->SetActive(true);
+
+    // Stopped while it waits for its delay, it never starts, and still reports its end after the fade-out.
+    ASSERT_EQ(game.Run("spray:WaitFinsh(function() ends[#ends + 1] = 'end' end); spray:Stop()"), "");
+    EXPECT_EQ(control.GetState(), State::Fadeouting);
+    StepSeconds(1);
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_EQ(game.Eval("#ends"), "0");
+    StepSeconds(2.5);
+    EXPECT_EQ(control.GetState(), State::Stopping);
+    EXPECT_FALSE(system.IsPlaying());
+    EXPECT_EQ(game.Eval("table.concat(ends, ',')"), "end");
+
+    // A stopped effect is not stopped, paused or resumed again.
+    ASSERT_EQ(game.Run("spray:Stop(); spray:Pause(); spray:Resume()"), "");
+    EXPECT_EQ(control.GetState(), State::Stopping);
+}
+
 TEST_F(EffectControl, PauseHoldsTheTimerAndOnlyTheLastCallbackRunsOnce) {
     Boot();
     RGUIEffectControl& control = SpawnControl();
