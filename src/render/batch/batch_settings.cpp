@@ -30,10 +30,9 @@ struct State {
 State state;
 
 /// A count, a size, and then records of that size, of which `read` may leave the end unread; the last record may end
-/// with what `read` takes, at least `leastRecordBytes`.
+/// with what `read` takes, at least `leastRecordBytes`. Gives the count.
 template <class ReadRecord>
-void ReadRecords(MemStream& stream, int offset, int size, std::string_view owner, int leastRecordBytes,
-                 ReadRecord read) {
+int ReadRecords(MemStream& stream, int offset, int leastRecordBytes, ReadRecord read) {
     stream.position = offset;
     const int count = stream.ReadInt(), recordSize = stream.ReadInt(), first = stream.position;
     if (count > 0 && recordSize < 1) throw ReadError("its records have no size");
@@ -43,6 +42,10 @@ void ReadRecords(MemStream& stream, int offset, int size, std::string_view owner
         stream.position = first + i * recordSize;
         read(recordSize);
     }
+    return count;
+}
+
+void CheckSectionEnd(const MemStream& stream, int offset, int size, std::string_view owner, int count) {
     if (stream.position == offset + size) return;
     WebGLLogs::LogError(WebGLLogType::Error_One,
                         Format("[{0}] ReadDataInBuffer，反序列化失败! {1}, {2}, 个数：{3}", owner, offset, size, count),
@@ -82,10 +85,11 @@ void RBatchPipelineSettings::Initialize(PipelineGroupType groupType) {
 
 void RBatchPipelineSettings::ReadDataInBuffer(MemStream& stream, int offset, int size) {
     std::vector<RBatchPipelineSetting> settings;
-    ReadRecords(stream, offset, size, "RBatchPipelineSettings", kPipelineSettingBytes,
-                [&](int recordSize) { settings.push_back(ReadPipelineSetting(stream, recordSize)); });
+    const int count = ReadRecords(stream, offset, kPipelineSettingBytes,
+                                  [&](int recordSize) { settings.push_back(ReadPipelineSetting(stream, recordSize)); });
     state.pipelineSettings = std::move(settings);
     SetQualityLevel(0);
+    CheckSectionEnd(stream, offset, size, "RBatchPipelineSettings", count);
 }
 
 void RBatchPipelineSettings::SetQualityLevel(int level) {
@@ -111,12 +115,18 @@ const RBatchPipelineSetting* RBatchPipelineSettings::GetUseSetting() {
 
 void RBatchVolumeSettings::ReadDataInBuffer(MemStream& stream, int offset, int size) {
     state.volumeDic.clear();
-    ReadRecords(stream, offset, size, "RBatchVolumeSettings", kVolumeHeadBytes, [&](int) {
-        const VolumeSetting setting{std::string(StringPool::GetString(stream.ReadInt())), ReadBloom(stream)};
-        if (state.volumeDic.try_emplace(setting.name, setting).second) return;
-        Log::Error("[RBatchVolumeSettings] ReadDataInBuffe失败！使用了相同名字的VolumeFile, 可能导致渲染问题!!!， {0}",
-                   setting.name);
+    const int count = ReadRecords(stream, offset, kVolumeHeadBytes, [&](int) {
+        std::string name(StringPool::GetString(stream.ReadInt()));
+        // A name met again is told before its block is read; the block is then read and dropped.
+        const bool isKnown = state.volumeDic.contains(name);
+        if (isKnown)
+            Log::Error(
+                "[RBatchVolumeSettings] ReadDataInBuffe失败！使用了相同名字的VolumeFile, 可能导致渲染问题!!!， {0}",
+                name);
+        const RBatchVolumeSettings::BloomSetting bloom = ReadBloom(stream);
+        if (!isKnown) state.volumeDic.try_emplace(name, VolumeSetting{name, bloom});
     });
+    CheckSectionEnd(stream, offset, size, "RBatchVolumeSettings", count);
 }
 
 const VolumeSetting* RBatchVolumeSettings::TryGetVolumeSetting(std::string_view assetName) {

@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "assets/audio_datas.h"
+#include "core/streams/mem_stream.h"
 #include "host/base/format.h"
 #include "host/loop/time.h"
 #include "host/scene/game_object.h"
+#include "loading/string_pool.h"
+#include "pack/byte_writer.h"
 #include "platform/audio/audio_source_com.h"
 #include "platform/audio/mini_game_audio.h"
 #include "platform/audio/web_audio.h"
@@ -197,6 +201,26 @@ TEST_F(MiniGameAdapters, AClipPlaysItsLowQualityVersionForTheLengthOfTheClipAske
     EXPECT_FLOAT_EQ(list[1]->volume, 0.5f);
     WebGLWXAudio::SetVolume(1, false);
     WebGLWXAudio::SetVolume(1, true);
+}
+
+// A low-quality id past the string pool names the empty text. Weixin then keeps the clip's own path; JD, BiliGame and
+// MGC take the id as it stands, and the empty text with it. Laid by hand: the packer gives no variant an id without
+// text.
+TEST_F(MiniGameAdapters, ALowQualityIdWithoutTextKeepsTheClipsPathOnlyOnWeixin) {
+    int path = 0;
+    while (StringPool::GetString(path) != "audio/one") ++path;
+    pack::ByteWriter table;
+    table.Int(0).Int(1);
+    table.Int(path).Int(0).Int(0).Int(3).Float(1).Byte(0).Int(StringPool::GetCount() + 1).Int(0).Int(0);
+    const Bytes bytes = table.Take();
+    MemStream stream(bytes);
+    AudioDatas::ReadDataInBuffer(stream, 0, static_cast<int>(bytes.size()));
+
+    EXPECT_EQ(WebGLWXAudio::GetAudioQualityPath("audio/one"), "audio/one");
+    EXPECT_EQ(WebGLJDAudio::GetAudioQualityPath("audio/one"), "");
+    EXPECT_EQ(WebGLBiliGameAudio::GetAudioQualityPath("audio/one"), "");
+    EXPECT_EQ(WebGLMgcAudio::GetAudioQualityPath("audio/one"), "");
+    EXPECT_EQ(WebGLWXAudio::GetAudioQualityPath("audio/ten"), "audio/ten") << "a path without a record";
 }
 
 TEST_F(MiniGameAdapters, AfterTheStopOnlyMusicPlaysAndTheFirstTeardownWarnsOnce) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "core/logs.h"
 #include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "host/gfx/property_id.h"
@@ -106,13 +107,17 @@ TEST(BatchPipelineSettings, ATableTooShortForTheGroupSaysSoAndSelectsTheDefaults
     const test::KeptValues keep(SystemInfos::s_isAssetBundle);
     SystemInfos::s_isAssetBundle = true;
     RBatchPipelineSettings::Initialize(PipelineGroupType::IOSWeb);
-    // The first group alone: the third group's records would start at 8.
+    // The first group alone: the third group's records would start at 8. Two bytes after them leave the section's end
+    // unreached, which is told after the level is selected.
     Bytes section = PipelineSection(0, false);
     section[0] = 4;
-    section.resize(8 + 4 * kPipelineFields);
+    section.resize(8 + 4 * kPipelineFields + 2);
+    WebGLLogs::OnGameStop();  // a new run, in which the section's warning is not yet told
     test::LogCapture log;
     ReadSection(section, RBatchPipelineSettings::ReadDataInBuffer);
-    EXPECT_TRUE(log.Has("[RBatchPipelineSettings] SetQualityLevel, no setting for"));
+    ASSERT_EQ(log.GetLines().size(), 2u);
+    EXPECT_THAT(log.GetLines()[0], testing::HasSubstr("[RBatchPipelineSettings] SetQualityLevel, no setting for"));
+    EXPECT_THAT(log.GetLines()[1], testing::HasSubstr("[RBatchPipelineSettings] ReadDataInBuffer，反序列化失败!"));
     const RBatchPipelineSetting* setting = RBatchPipelineSettings::GetUseSetting();
     ASSERT_NE(setting, nullptr);
     EXPECT_EQ(setting->bloomFrameRate, RBatchPipelineSetting{}.bloomFrameRate);
@@ -176,13 +181,17 @@ TEST(BatchVolumeSettings, ReadHandLaidRecordsWithTheirBloomBlocks) {
     // A block of 40 bytes, of which 7 are not read.
     out.Int(2).Int(40);
     bloom(40, 0.5f);
-    // The same name again, the last record: kept out, and it ends with its block.
-    out.Int(1).Int(33);
-    bloom(33, 0.1f);
+    // The same name again, the last record, with a block as long as the second's: kept out, and it ends with its block.
+    out.Int(1).Int(40);
+    bloom(40, 0.1f);
     test::LogCapture log;
     ReadSection(out.Take(), RBatchVolumeSettings::ReadDataInBuffer);
-    EXPECT_EQ(log.Count("UnSerializeBloomSetting，反序列化失败! 40"), 1);
+    EXPECT_EQ(log.Count("UnSerializeBloomSetting，反序列化失败! 40"), 2);
     EXPECT_EQ(log.Count("使用了相同名字的VolumeFile"), 1);
+    // A name met again is told as the record starts, before its block is read.
+    ASSERT_EQ(log.GetLines().size(), 3u);
+    EXPECT_THAT(log.GetLines()[1], testing::HasSubstr("使用了相同名字的VolumeFile, 可能导致渲染问题!!!， harbour"));
+    EXPECT_THAT(log.GetLines()[2], testing::HasSubstr("UnSerializeBloomSetting"));
     EXPECT_FALSE(log.Has("[RBatchVolumeSettings] ReadDataInBuffer，反序列化失败!"));
     const auto* harbour = RBatchVolumeSettings::TryGetVolumeSetting("harbour");
     ASSERT_NE(harbour, nullptr);
