@@ -90,7 +90,11 @@ void RScene::Release() {
 
 void RScene::Update() {
     if (!isInitialized) return;
-    if (IsAlive(focusTransform)) SetCullingCenter(focusTransform->GetPosition());
+    if (IsAlive(focusTransform)) {
+        const Vector3 position = focusTransform->GetPosition();
+        ForSlots({Slot::Effects}, [&](IRScenePart& part) { part.SetCenterPosition(position); });
+        SetCullingCenter(position);
+    }
     nodeTree.Update();
     sceneLightmap.Update();
     ForSlots({Slot::Skybox, Slot::CharacterLight, Slot::Meshs, Slot::Materials, Slot::Effects, Slot::ReflectionProbes,
@@ -195,7 +199,8 @@ host::ReflectionProbe* RScene::GetReflectionProbe() const {
 
 void RScene::SetCullingCenter(Vector3 center) {
     cullingCenter = center;
-    ForSlots({Slot::Culling, Slot::Effects}, [&](IRScenePart& part) { part.SetCenterPosition(center); });
+    // The effects take the focus's place only in `Update`, just before they cull.
+    ForSlots({Slot::Culling}, [&](IRScenePart& part) { part.SetCenterPosition(center); });
 }
 
 void RScene::SetFocusTransform(RTransform* focus) {

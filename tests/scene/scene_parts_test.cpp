@@ -174,6 +174,50 @@ TEST(SceneObject, AFocusWhoseObjectIsDestroyedIsNoLongerFollowed) {
     scene.Release();
 }
 
+/// Remembers the centre that it was last given.
+class CentreKeeping final : public IRScenePart {
+public:
+    void Initialize(RScene&) override {}
+    void Release() override {}
+    void SetCenterPosition(Vector3 center) override { centre = center; }
+
+    std::optional<Vector3> centre;
+};
+
+// A new focus, and the start of the base assets, move the culling's centre at once; the effects take the focus's place
+// at each update, as the culling does too.
+TEST(SceneObject, TheCullingMovesToANewFocusAtOnceAndTheEffectsAtTheNextUpdate) {
+    RScenePartSlots::Factory saved[static_cast<int>(RScenePartSlot::Count)];
+    std::ranges::copy(RScenePartSlots::factories, saved);
+    std::ranges::fill(RScenePartSlots::factories, nullptr);
+    for (const RScenePartSlot slot : {RScenePartSlot::Culling, RScenePartSlot::Effects}) {
+        RScenePartSlots::factories[static_cast<int>(slot)] = [](bool) -> std::unique_ptr<IRScenePart> {
+            return std::make_unique<CentreKeeping>();
+        };
+    }
+    const RSceneDataRef data = OnePointData();
+    RGameObject root("root", true);
+    RGameObject focus("focus", true);
+    focus.GetTransform().SetPosition({3, 4, 5});
+    RScene scene(false);
+    std::ranges::copy(saved, RScenePartSlots::factories);
+    const auto centre = [&](RScenePartSlot slot) { return static_cast<CentreKeeping*>(scene.GetPart(slot))->centre; };
+    scene.Initialize(root.GetTransform(), data, "quay");
+
+    scene.SetFocusTransform(&focus.GetTransform());
+    EXPECT_EQ(centre(RScenePartSlot::Culling), Vector3(3, 4, 5));
+    EXPECT_FALSE(centre(RScenePartSlot::Effects).has_value());
+    focus.GetTransform().SetPosition({6, 7, 8});
+    scene.StartLoadBaseAssets({});
+    EXPECT_EQ(centre(RScenePartSlot::Culling), Vector3(6, 7, 8));
+    EXPECT_FALSE(centre(RScenePartSlot::Effects).has_value());
+
+    scene.Update();
+    EXPECT_EQ(centre(RScenePartSlot::Effects), Vector3(6, 7, 8));
+    EXPECT_EQ(centre(RScenePartSlot::Culling), Vector3(6, 7, 8));
+    scene.Release();
+}
+
 // Groups already in the caches complete inside the call, and the completion may release the scene: nothing of the
 // released scene is swept afterwards.
 TEST(SceneObject, ASceneReleasedByItsBaseAssetsCompletionStartsNoCullingPass) {

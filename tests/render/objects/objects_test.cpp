@@ -120,6 +120,32 @@ TEST_F(RenderObjects, AWrapperNeverDestroysABorrowedTextureAndEndsWithIt) {
     }
 }
 
+// A wrapper asks its host object for a name once and keeps it; a name given to the wrapper reaches the host object only
+// in debug mode, which profiling switches on as well.
+TEST_F(RenderObjects, ANameIsAskedOfTheHostOnceAndPassedOnToItOnlyInDebugMode) {
+    const KeptValues keep(SystemInfos::s_DebugMode, SystemInfos::s_isOpenProfile);
+    SystemInfos::s_DebugMode = SystemInfos::s_isOpenProfile = false;
+    const auto hostTexture = MakeRef<host::Texture2D>(2, 2);
+    hostTexture->SetName("atlas");
+    const Ref<RTexture2D> wrapper = RTextures::GetOrCreateRTexture2D(hostTexture.Get());
+    EXPECT_EQ(wrapper->GetName(), "atlas");
+    hostTexture->SetName("renamed by the host");
+    EXPECT_EQ(wrapper->GetName(), "atlas");
+
+    struct Case {
+        bool isDebugMode, isOpenProfile;
+        std::string_view given, hostName;
+    };
+    for (const Case& c : {Case{false, false, "quiet", "renamed by the host"}, Case{true, false, "debug", "debug"},
+                          Case{false, true, "profiled", "profiled"}}) {
+        SystemInfos::s_DebugMode = c.isDebugMode;
+        SystemInfos::s_isOpenProfile = c.isOpenProfile;
+        wrapper->SetName(c.given);
+        EXPECT_EQ(wrapper->GetName(), c.given);
+        EXPECT_EQ(hostTexture->GetName(), c.hostName) << c.given;
+    }
+}
+
 TEST_F(RenderObjects, TheDebugReportListsEveryTagAndTotalsTheBytesBeforeRounding) {
     using DebugTag = RMemoryTracker::DebugGraphicMemTag;
     RMemoryTracker::IncDebugGraphicMem(DebugTag::BakeMesh, 1500);

@@ -71,7 +71,8 @@ void RGUISkeletonGraphic::Release() {
     currentInstructions.Clear();
     meshGeometry.Clear();
     hasMeshTriangles = false;
-    meshGenerator.settings = {};
+    // The generator keeps its settings: every record sets them all, and a graphic made without one has no asset to
+    // draw.
 }
 
 void RGUISkeletonGraphic::TryReleaseMaterial() {
