@@ -777,6 +777,55 @@ TEST_F(ProjectorTest, AUIProjectorOnlyAimsItsMaterialAndGivesItsTextureBackOnce)
     features.RemoveFeature(&ui);
 }
 
+// A UI projector culls its own casters in its beam, on layers that its camera need not see, and only the transparent
+// renderers of the layer "UI3D" that draw in the ordinary scene layers cast.
+TEST_F(ProjectorTest, AUIProjectorCastsOnlyTheTransparentRenderersOfItsLayer) {
+    Start();
+    AddUICamera();
+    constexpr int kUI3D = 13;
+    host::Layers::SetName(kUI3D, "UI3D");
+    struct Unname {
+        ~Unname() { host::Layers::SetName(kUI3D, ""); }
+    } unname;
+    const Ref<host::Material> glass = Unlit(kWhite);
+    glass->SetRenderQueue(host::RenderQueue::kTransparent);
+    const struct {
+        std::string_view what;
+        const Ref<host::Material>& material;
+        int layer;
+        RenderingLayerMask renderingLayers;
+        bool isCast;
+    } casters[] = {
+        {"transparent on UI3D", glass, kUI3D, RenderingLayerMask::Default, true},
+        {"opaque on UI3D", Unlit(kWhite), kUI3D, RenderingLayerMask::Default, false},
+        {"transparent on Default", glass, host::Layers::kDefault, RenderingLayerMask::Default, false},
+        {"a scene shadow caster", glass, kUI3D, RenderingLayerMask::ShadowCaster, false},
+    };
+    // Each a unit square at the height of the beam's middle: the beam is 4 units wide, the texture 64 pixels.
+    for (int i = 0; i < std::ssize(casters); ++i) {
+        host::MeshRenderer* box = AddBox(casters[i].material, {-1.5f + static_cast<float>(i), 0, -1});
+        box->GetGameObject()->SetLayer(casters[i].layer);
+        box->renderingLayerMask = ToUnderlying(casters[i].renderingLayers);
+    }
+
+    ZQShadowProject ui;
+    ui.SetProjector(AddProjector("Qel/Projector/Shadow", true), nullptr, RtDimensionSize::Percent50);
+    ui.SetIsInUI(true);
+    ui.SetIsDraw(false);
+    Features::Instance().AddFeature(&ui, CameraTagFlag::UICamera, PassEvent::BeforeEarlyDrawPass);
+    StepFrames();
+    auto* shadow = dynamic_cast<host::RenderTexture*>(
+        host::ShaderGlobals::Get().GetTexture(PropertyToId("_ProjectionShadowTexture")));
+    ASSERT_NE(shadow, nullptr);
+    const host::Image image = host::Graphics::ReadPixels(shadow);
+    ASSERT_EQ(image.width, 64);
+    for (int i = 0; i < std::ssize(casters); ++i) {
+        EXPECT_EQ(image.GetPixel(8 + 16 * i, 32).r, casters[i].isCast ? 255 : 0) << casters[i].what;
+    }
+    Features::Instance().RemoveFeature(&ui);
+    ui.Dispose();
+}
+
 TEST_F(FeaturesTest, ADomeIsTheSkyWhileItHasSomethingToShow) {
     Start();
     camera->SetOrthographic(false);
