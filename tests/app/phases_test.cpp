@@ -106,9 +106,21 @@ TEST_F(Phases, ThePreDownloadsQueueTheirStepsAndTheDownloadsCancelTheirOwn) {
               "");
     EXPECT_EQ(StateOf(Step::XinshouLuaLzma), WebGLLoader::State::LoadCancel);
     EXPECT_EQ(StateOf(Step::GameLuaLzma), WebGLLoader::State::LoadCancel);
+    // Asked for again, a cancelled step stays cancelled; and one whose bundle is still on the way no longer holds up
+    // the steps behind it.
+    ASSERT_EQ(game.Run("root:PreDownloadLuaBundles(nil, nil) root:PreDownloadGameLuaBundles(nil, nil)"), "");
+    EXPECT_EQ(StateOf(Step::XinshouLuaLzma), WebGLLoader::State::LoadCancel);
+    EXPECT_EQ(StateOf(Step::GameLuaLzma), WebGLLoader::State::LoadCancel);
+    StepSeconds(1);
+    EXPECT_NE(StateOf(Step::GamebaseLzma), WebGLLoader::State::WaitLoad);
+    EXPECT_GT(server.GetHeldCount(), 0);
+
     server.ClearFaults();
     ASSERT_TRUE(game.AwaitLua("heard:find 'game'"));
     EXPECT_EQ(game.Eval("heard .. require 'tutorial' .. require 'world'"), "tutorial true game true tutorialworld");
+    // The work that had begun still completes its step; the one that had not begun never starts.
+    EXPECT_EQ(StateOf(Step::XinshouLuaLzma), WebGLLoader::State::LoadSucc);
+    EXPECT_EQ(StateOf(Step::GameLuaLzma), WebGLLoader::State::LoadCancel);
 }
 
 TEST_F(Phases, ABundleThatFailedIsTriedAgainByTheNextRequest) {
