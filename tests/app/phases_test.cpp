@@ -229,6 +229,19 @@ TEST_F(Phases, TheTutorialSceneQueuesItsOwnStepsAndAnyOtherSceneItsBundle) {
         EXPECT_EQ(StateOf(step), WebGLLoader::State::WaitLoad) << Format("{0}", step);
 }
 
+// Nothing here schedules the game scene's background download. Without a bundle name there is nothing to fetch, and
+// the step completes, so that it does not hold up every step behind it.
+TEST_F(Phases, AGameSceneStepWithoutABundleNameCompletesAndLetsTheNextStepRun) {
+    game.Boot();
+    ASSERT_TRUE(game.Await([&] { return StateOf(Step::XinshouLuaLzma) == WebGLLoader::State::LoadSucc; }));
+    WebGLLoader& loader = *game.GetRoot().GetLoader();
+    loader.AddPreloadStep(Step::GameSceneAB);
+    loader.AddPreloadStep(Step::Xinshou0Lzma);
+    StepSeconds(1);
+    EXPECT_EQ(StateOf(Step::GameSceneAB), WebGLLoader::State::LoadSucc);
+    EXPECT_EQ(StateOf(Step::Xinshou0Lzma), WebGLLoader::State::LoadSucc);
+}
+
 TEST_F(Phases, BackgroundStepsStartAtLeastATwentiethOfASecondApart) {
     WebGLLoginLog::Open();
     game.Boot();
