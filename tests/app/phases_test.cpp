@@ -106,9 +106,21 @@ TEST_F(Phases, ThePreDownloadsQueueTheirStepsAndTheDownloadsCancelTheirOwn) {
               "");
     EXPECT_EQ(StateOf(Step::XinshouLuaLzma), WebGLLoader::State::LoadCancel);
     EXPECT_EQ(StateOf(Step::GameLuaLzma), WebGLLoader::State::LoadCancel);
+    // Asked for again, a cancelled step stays cancelled; and one whose bundle is still on the way no longer holds up
+    // the steps behind it.
+    ASSERT_EQ(game.Run("root:PreDownloadLuaBundles(nil, nil) root:PreDownloadGameLuaBundles(nil, nil)"), "");
+    EXPECT_EQ(StateOf(Step::XinshouLuaLzma), WebGLLoader::State::LoadCancel);
+    EXPECT_EQ(StateOf(Step::GameLuaLzma), WebGLLoader::State::LoadCancel);
+    StepSeconds(1);
+    EXPECT_NE(StateOf(Step::GamebaseLzma), WebGLLoader::State::WaitLoad);
+    EXPECT_GT(server.GetHeldCount(), 0);
+
     server.ClearFaults();
     ASSERT_TRUE(game.AwaitLua("heard:find 'game'"));
     EXPECT_EQ(game.Eval("heard .. require 'tutorial' .. require 'world'"), "tutorial true game true tutorialworld");
+    // The work that had begun still completes its step; the one that had not begun never starts.
+    EXPECT_EQ(StateOf(Step::XinshouLuaLzma), WebGLLoader::State::LoadSucc);
+    EXPECT_EQ(StateOf(Step::GameLuaLzma), WebGLLoader::State::LoadCancel);
 }
 
 TEST_F(Phases, ABundleThatFailedIsTriedAgainByTheNextRequest) {
@@ -215,6 +227,19 @@ TEST_F(Phases, TheTutorialSceneQueuesItsOwnStepsAndAnyOtherSceneItsBundle) {
     EXPECT_EQ(loader.preloadParams.gameSceneBundleName, "scenes/harbour");
     for (const Step step : kTutorialSteps)
         EXPECT_EQ(StateOf(step), WebGLLoader::State::WaitLoad) << Format("{0}", step);
+}
+
+// Nothing here schedules the game scene's background download. Without a bundle name there is nothing to fetch, and
+// the step completes, so that it does not hold up every step behind it.
+TEST_F(Phases, AGameSceneStepWithoutABundleNameCompletesAndLetsTheNextStepRun) {
+    game.Boot();
+    ASSERT_TRUE(game.Await([&] { return StateOf(Step::XinshouLuaLzma) == WebGLLoader::State::LoadSucc; }));
+    WebGLLoader& loader = *game.GetRoot().GetLoader();
+    loader.AddPreloadStep(Step::GameSceneAB);
+    loader.AddPreloadStep(Step::Xinshou0Lzma);
+    StepSeconds(1);
+    EXPECT_EQ(StateOf(Step::GameSceneAB), WebGLLoader::State::LoadSucc);
+    EXPECT_EQ(StateOf(Step::Xinshou0Lzma), WebGLLoader::State::LoadSucc);
 }
 
 TEST_F(Phases, BackgroundStepsStartAtLeastATwentiethOfASecondApart) {

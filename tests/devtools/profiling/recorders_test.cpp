@@ -9,6 +9,7 @@
 #include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/render/camera.h"
 #include "host/scene/game_object.h"
+#include "loading/login_log.h"
 #include "report_server.h"
 
 namespace skiff {
@@ -276,6 +277,39 @@ TEST(RenderInfoRecorder, GraphsEachGroupWithTheRowsEventsAndAveragesThemInTheCom
               "平均DC:20, 场景:5, 角色:4, 特效:3, UI:8\n"
               "平均面数:5k, 场景:1k, 角色:1k, 特效:0k, UI:2k\n"
               "平均GLCmd:30, 场景:10, 角色:5, 特效:4, UI:10\n");
+}
+
+// The window's handle on the login-phase log: starting it opens the log, stopping it uploads what the log holds
+// under its own name, the combined report gets the log's section, and a game stop closes and empties the log.
+TEST(LoginRecorder, OpensTheLoginLogUploadsItAndEmptiesItAtAGameStop) {
+    ReportServer server;
+    WebGLProfiles::OpenProfile();
+    auto& login = WebGLProfiles::GetProfile<WebGLLoginProfile>();
+    // Opening the hub opened the log as well.
+    WebGLLoginLog::OnGameStop();
+    login.Start();
+    EXPECT_TRUE(WebGLLoginLog::isOpenLog);
+    WebGLLoginLog::LogStep("first step");
+
+    bool answered = false;
+    login.Stop([&](bool isSucc, std::string_view) { answered = isSucc; });
+    server.AnswerAll();
+    EXPECT_TRUE(answered);
+    const std::string* file = server.Find("t_login_alllog.txt");
+    ASSERT_TRUE(file);
+    EXPECT_NE(file->find("】first step\n"), std::string::npos) << *file;
+    EXPECT_EQ(server.uploads.back().mimeType, "application/txt");
+
+    std::string builder;
+    login.GenerateReport(builder, {});
+    EXPECT_EQ(builder, "") << "the section waits for the upload";
+    server.AnswerAll();
+    EXPECT_EQ(builder, "\n【Login】\n待完善\n");
+    EXPECT_EQ(server.CountUploads("t_login_alllog.txt"), 2);
+
+    login.OnGameStop();
+    EXPECT_FALSE(WebGLLoginLog::isOpenLog);
+    EXPECT_TRUE(WebGLLoginLog::GetItems().empty());
 }
 
 // A click's path names each object from the root down by its name and its place among its siblings.

@@ -584,6 +584,10 @@ TEST(ShadowSettingTest, KeepsItsSplitsInOrder) {
         return Vector3(setting.csSplit1, setting.csSplit2, setting.csSplit3);
     };
     EXPECT_EQ(clamped(ShadowCascadesOption::FourCascades, {0.005f, 0.05f, 60}), Vector3(0.01f, 0.11f, 50));
+    EXPECT_EQ(clamped(ShadowCascadesOption::FourCascades, {3.35f, 10, 23.35f}), Vector3(3.35f, 10, 23.35f));
+    // A split that reaches past the next is held a tenth before it.
+    EXPECT_EQ(clamped(ShadowCascadesOption::FourCascades, {30, 10, 12}), Vector3(10 - 0.1f, 10, 12));
+    EXPECT_EQ(clamped(ShadowCascadesOption::FourCascades, {1, 30, 20}), Vector3(1, 20 - 0.1f, 20));
     EXPECT_EQ(clamped(ShadowCascadesOption::TwoCascades, {80, 1, 1}), Vector3(50, 0, 0));
     EXPECT_EQ(clamped(ShadowCascadesOption::NoCascades, {3, 4, 5}), Vector3(1, 0, 0));
 }
