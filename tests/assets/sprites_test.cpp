@@ -479,6 +479,26 @@ TEST_F(Sprites, AnAttachDisabledBeforeItsSpriteCameCancelsAndAsksAgainWhenEnable
     EXPECT_EQ(atlases.pools.GetRefCount("world_atlas", RGUISpriteAtlasPools::imageAtlasName), 1);
 }
 
+// A sprite outside an atlas folder is a whole texture: the attach asks the texture sprites for it by its full name,
+// and gives it back there when disabled.
+TEST_F(Sprites, AWorldSpriteOfAWholeTextureIsHeldInTheTextureSpritesUnderItsFullName) {
+    WritePicture("world_art/flag.png", 8, 4);
+    game.Write("materials/sprite.mat.json", R"({"shader": "Qel/Unlit"})");
+    game.Write("assets/props/flag.prefab.json",
+               R"({"SpriteRenderer": {"sprite": "world_art/flag.png", "material": "sprite.mat"}})");
+    Boot();
+    Run("GameObjects.Create('props', 'flag.prefab', false, function(_, go) flag = go end, Normal)");
+    ASSERT_TRUE(game.Await([&] { return textures.pools.GetRefCount("world_art", "flag.png") == 1; }));
+    std::vector<RGUISpriteRenderer*> renderers;
+    RGUINode::rootNode->GetComsInChildrenNodes(ComType::SpriteRenderer, renderers, false, true, false);
+    ASSERT_TRUE(game.Await([&] { return renderers.at(0)->GetSprite() != nullptr; }));
+    EXPECT_EQ(renderers[0]->GetSprite()->GetSize(), Vector2(8, 4));
+    EXPECT_FALSE(atlases.pools.IsExistsAsset("world_art", RGUISpriteAtlasPools::imageAtlasName));
+
+    Run("flag:SetActive(false)");
+    EXPECT_EQ(textures.pools.GetRefCount("world_art", "flag.png"), 0);
+}
+
 /// Clears the guid of every sprite-attach record of a UI data file, and leaves the names it carries.
 void ClearSpriteAttachGuids(Bytes& file) {
     MemStream stream(file);

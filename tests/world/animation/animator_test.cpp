@@ -439,6 +439,43 @@ TEST_F(Animators, TheFacadeChecksLayersAndStatesByStringIds) {
               "true");
 }
 
+// The facade goes by the hash of each id's text; a state's operations act only where some layer holds it.
+TEST_F(Animators, TheFacadeSetsParametersAndCrossFadesAndWeighsTheLayerThatHoldsAState) {
+    ui.Write("assets/anims/ui/tick.anim.json", SlideClip(0.5f, 10));
+    Show(R"({"parameters": [{"name": "count", "type": "Int"}, {"name": "pace", "type": "Float"},
+            {"name": "armed", "type": "Bool"}, {"name": "go", "type": "Trigger"}],
+        "layers": [{"name": "Base", "states": [{"name": "A", "clip": "anims/ui/tick.anim", "transitions": [
+                {"to": "B", "conditions": [{"parameter": "go", "mode": "If"}]}]},
+            {"name": "B", "clip": "anims/ui/tick.anim"}]},
+        {"name": "Top", "weight": 1, "states": [{"name": "A", "clip": "anims/ui/tick.anim"},
+            {"name": "C", "clip": "anims/ui/tick.anim"}]}]})");
+    ASSERT_EQ(ui.Run(R"(
+        local id = StringPool.LuaStringToId
+        AnimatorUtility.SetInteger(animator, id('count'), 3)
+        AnimatorUtility.SetFloat(animator, id('pace'), 1.5)
+        AnimatorUtility.SetBool(animator, id('armed'), true)
+        values = table.concat({AnimatorUtility.GetInteger(animator, id('count')),
+            AnimatorUtility.GetFloat(animator, id('pace')), tostring(AnimatorUtility.GetBool(animator, id('armed'))),
+            animator:GetInteger('count'), AnimatorUtility.GetFloat(nil, id('pace')),
+            tostring(AnimatorUtility.GetBool(nil, id('armed'))), tostring(AnimatorUtility.IsUseLuaStringPool())}, ' ')
+        AnimatorUtility.SetTrigger(animator, id('go'))
+        AnimatorUtility.ResetTrigger(animator, id('go'))
+        AnimatorUtility.SetLayerWeight(animator, id('C'), 0.25)
+        AnimatorUtility.SetLayerWeight(animator, id('nowhere'), 0.75)
+        AnimatorUtility.CrossFadeInFixedTime(animator, id('nowhere'), 0)
+        AnimatorUtility.CrossFadeInFixedTime(animator, id('C'), 0))"),
+              "");
+    StepFrames(2);
+    EXPECT_EQ(ui.Eval("values"), "3 1.5 true 3 0 false true");
+    EXPECT_EQ(std::pair(State(0), State(1)), std::pair(std::string("A"), std::string("C")))
+        << "the trigger taken back, and the state that only the top layer holds";
+    EXPECT_EQ(ui.Get<RGUIAnimator>()->GetLayerWeight(1), 0.25f);
+
+    ASSERT_EQ(ui.Run("AnimatorUtility.SetTrigger(animator, StringPool.LuaStringToId('go'))"), "");
+    StepFrames(2);
+    EXPECT_EQ(State(0), "B");
+}
+
 TEST_F(Animators, FloatCurvesWriteTheirOwnPropertyAndKeepTheRest) {
     // Each curve holds one value, which the state's first frame writes.
     std::string curves;

@@ -331,18 +331,33 @@ TEST_F(Joystick, ALocalDynamicOneJumpsOnlyToTouchesInsideItsZone) {
         R"(, "mode": "LocalDynamic", "leftBorder": 120, "dynamicRange": 320, "downBorder": 220, "dynamicRangeY": 320)");
     const Vector2 home = ui.PointOf("Root");
     ASSERT_THAT(home, IsNear(Vector2(120, 120), 0.5f));
-    const std::tuple<Vector2, bool, Vector2> cases[] = {
-        {{120, 120}, true, home},       {{120, 250}, false, home},      {{200, 220}, false, home},
-        {{200, 320}, true, {200, 320}}, {{320, 250}, true, {320, 250}}, {{321, 250}, false, home},
+    using Case = std::tuple<Vector2, bool, Vector2>;
+    const auto touchEach = [&](std::initializer_list<Case> cases) {
+        for (const auto& [touch, isTaken, placed] : cases) {
+            ASSERT_EQ(ui.Run("heard = ''"), "");
+            PressMouse(touch);
+            EXPECT_EQ(ui.Eval("heard"), isTaken ? "true " : "") << touch;
+            EXPECT_THAT(ui.PointOf("Root"), IsNear(placed, 0.5f)) << touch;
+            ReleaseMouse(touch);
+            EXPECT_THAT(ui.PointOf("Root"), IsNear(home, 0.5f)) << touch;
+        }
     };
-    for (const auto& [touch, isTaken, placed] : cases) {
-        ASSERT_EQ(ui.Run("heard = ''"), "");
-        PressMouse(touch);
-        EXPECT_EQ(ui.Eval("heard"), isTaken ? "true " : "") << touch;
-        EXPECT_THAT(ui.PointOf("Root"), IsNear(placed, 0.5f)) << touch;
-        ReleaseMouse(touch);
-        EXPECT_THAT(ui.PointOf("Root"), IsNear(home, 0.5f)) << touch;
-    }
+    touchEach({
+        {{120, 120}, true, home},
+        {{120, 250}, false, home},
+        {{200, 220}, false, home},
+        {{200, 320}, true, {200, 320}},
+        {{320, 250}, true, {320, 250}},
+        {{321, 250}, false, home},
+    });
+
+    // A script moves the zone, giving its right, top, left and bottom edges in that order.
+    ASSERT_EQ(ui.Run("Find('', 'UIJoystick'):SetDynamicRange(620, 600, 400, 380)"), "");
+    touchEach({
+        {{610, 390}, true, {610, 390}},
+        {{200, 320}, false, home},
+        {{400, 500}, false, home},
+    });
 }
 
 TEST_F(Joystick, ReportsAtItsIntervalAndLetsGoOfAHoldWithoutFingers) {
