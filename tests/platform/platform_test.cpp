@@ -282,6 +282,20 @@ TEST(Platform, TheEngineAndTheStoreShareValuesAndEveryValueOperationIsCounted) {
     EXPECT_FALSE(Prefs::HasKey("from engine"));
     EXPECT_EQ(Prefs::totalTimes, 9);
     EXPECT_EQ(Prefs::totalSize, 4 * 4 + 3);
+
+    // Scripts reach every operation, and read and reset both counters.
+    EXPECT_EQ(game.Run(R"(
+        local prefs = WebGLPlayerPrefs
+        prefs.totalTimes, prefs.totalSize = 0, 0
+        prefs.Initialize()
+        prefs.SetInt("i", 3) assert(prefs.GetInt("i", 0) == 3)
+        prefs.SetFloat("f", 0.5) assert(prefs.GetFloat("f", 0) == 0.5)
+        prefs.SetString("s", "ab") assert(prefs.GetString("s", "") == "ab")
+        assert(prefs.HasKey("s")) prefs.DeleteKey("s") assert(not prefs.HasKey("s"))
+        prefs.Save()
+        assert(prefs.totalTimes == 9 and prefs.totalSize == 4 * 4 + 2 + 2, prefs.totalTimes .. " " .. prefs.totalSize))"),
+              "");
+    EXPECT_EQ(Prefs::totalTimes, 9);
 }
 
 TEST(Platform, GesturesReachTheBridgeOnceAfterARestart) {

@@ -203,6 +203,27 @@ TEST_F(BatchDraw, CopiesOfOneMeshWithTwoMaterialsOfOneShaderAreInstancedApart) {
     EXPECT_GT(CountNear(picture, kGreen), 10 * 50);
 }
 
+// Copies are counted within their group: the one copy of a mesh in another program's group is drawn alone, however
+// many the first group holds.
+TEST_F(BatchDraw, AMeshUsedOnceInAGroupIsDrawnAloneWhateverOtherGroupsHold) {
+    game.Write("materials/fogged.mat.json",
+               R"({"shader": "Qel/Unlit", "keywords": ["ENABLE_HEIGHT_FOG"], "properties": {"_Color": "#ff0000"}})");
+    std::vector<Renderer> renderers = Grid(6);
+    renderers[5].material = "fogged.mat";
+    Show(renderers);
+    const auto groups = Draw().GetGroups();
+    ASSERT_EQ(groups.size(), 2u);
+    const auto& many = groups[0]->drawList.size() == 5 ? *groups[0] : *groups[1];
+    const auto& once = &many == groups[0].get() ? *groups[1] : *groups[0];
+    ASSERT_EQ(once.drawList.size(), 1u);
+    EXPECT_EQ(once.drawList[0]->sortMeshId, many.drawList[0]->sortMeshId) << "one mesh";
+    EXPECT_TRUE(once.drawInstanceList.empty());
+    EXPECT_EQ(once.batchDrawList.size(), 1u);
+    ASSERT_EQ(many.drawInstanceList.size(), 1u);
+    EXPECT_EQ(many.drawInstanceList[0]->drawList.size(), 5u);
+    EXPECT_TRUE(many.batchDrawList.empty());
+}
+
 /// Runs of one mesh and one material in a group's list.
 int Runs(std::span<RSceneBatchDraw::DrawItem* const> list) {
     int runs = 0;

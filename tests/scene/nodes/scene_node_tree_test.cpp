@@ -288,6 +288,48 @@ TEST(NodeTreeRecords, TheBatchRenderersReserveSwitchGivesEveryRendererAHostObjec
     REngineCore::isReserveHostGo = wasReserving;
 }
 
+// A renderer node goes back to the pool of what it had, a collider, a host object or neither, and the next scene takes
+// each record's node only from the pool of what that record needs: a plain record never takes a node with a host
+// object, though one waits.
+TEST(NodeTreeRecords, ANextSceneTakesRendererNodesOnlyFromThePoolOfWhatEachRecordNeeds) {
+    const bool wasReserving = std::exchange(REngineCore::isReserveHostGo, false);
+    const bool wasBatchReserving = std::exchange(RBatchCore::isReserveHostObject, false);
+    const auto scene = [](std::initializer_list<std::pair<int16_t, int>> renderers) {
+        auto data = MakeRef<RSharedSceneData>();
+        data->sceneName = "pools_main";
+        data->float3Pool = {Vector3(), Vector3::One()};
+        data->float4Pool = {Vector4(0, 0, 0, 1)};
+        for (const auto& [linkId, useCollider] : renderers)
+            data->renderers.push_back(
+                {.transform = Linked(linkId, -1), .useCollider = static_cast<uint8_t>(useCollider)});
+        data->needReserveHostGoLinkidSet = {2};
+        return data;
+    };
+    RGameObject root{"root"};
+    RSceneNodeTree tree;
+    tree.Initialize(root.GetTransform(), scene({{1, 1}, {2, 0}, {3, 0}}), nullptr);
+    std::vector<const RSceneRendererNode*> first;
+    for (const auto& node : tree.GetRendererNodes()) first.push_back(node.get());
+    EXPECT_TRUE(first[1]->HasHostObject()) << "its link is reserved";
+    EXPECT_FALSE(first[2]->HasHostObject());
+    tree.Release();
+    RSceneNodeTree::PoolCounts pools = RSceneNodeTree::GetPoolCounts();
+    EXPECT_EQ(std::tuple(pools.colliderRenderers, pools.reserveGoRenderers, pools.renderers), std::tuple(1, 1, 1));
+
+    tree.Initialize(root.GetTransform(), scene({{4, 0}, {5, 0}, {6, 1}}), nullptr);
+    const auto next = tree.GetRendererNodes();
+    EXPECT_EQ(next[0].get(), first[2]);
+    EXPECT_TRUE(std::ranges::find(first, next[1].get()) == first.end()) << "a new one, not the reserved node";
+    EXPECT_FALSE(next[1]->HasHostObject());
+    EXPECT_EQ(next[2].get(), first[0]);
+    pools = RSceneNodeTree::GetPoolCounts();
+    EXPECT_EQ(std::tuple(pools.colliderRenderers, pools.reserveGoRenderers, pools.renderers), std::tuple(0, 1, 0));
+    tree.Release();
+    RSceneNodeTree::OnGameStop();
+    RBatchCore::isReserveHostObject = wasBatchReserving;
+    REngineCore::isReserveHostGo = wasReserving;
+}
+
 // The engine's own switch gives every shim a host object, so the nodes go back to the pool of those that have one; the
 // next scene takes them from there rather than making new ones beside them.
 TEST(NodeTreeRecords, TheEnginesReserveSwitchReusesItsRendererNodesInTheNextScene) {

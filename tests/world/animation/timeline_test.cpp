@@ -302,6 +302,28 @@ TEST_F(HostTrackCutScene, InForwardFramesTheHostTrackMovesTheActorThatLuaPutsIn)
     EXPECT_FLOAT_EQ(placeholder.GetLocalPosition().y, left);
 }
 
+// In batch frames host clips are not loaded, so an attach that lists only those has nothing to load: it is loaded
+// once its timeline has come, and gives the director nothing.
+TEST(HostClipsInBatchFrames, LeaveTheAttachNothingToLoadAndTheDirectorWithoutItsTimeline) {
+    Ui ui;
+    ui.Set("isUseRBatch", "true").Set("isUseRBatchDraw", "true");
+    ui.Write("assets/anims/hero/clips/lift.anim.json", kLiftClip);
+    ui.Write("assets/cg/lift.timeline.json",
+             R"({"tracks": [{"name": "Hero", "kind": "Animation", "clips": [{"start": 0, "duration": 2}]}]})");
+    RGUINode* root = ui.Show(R"({"name": "CutScene", "CGController": {},
+        "TimelineAssetAttach": {"timeline": "cg/lift.timeline",
+            "tracks": [{"type": "AnimationTrack", "assets": [{"type": "AnimationClip", "bundle": "anims/hero",
+                "name": "lift"}]}],
+            "bindings": ["Hero"]},
+        "children": [{"name": "Director", "PlayableDirector": {"wrapMode": "None"}}, {"name": "Hero"}]})");
+    ASSERT_TRUE(RBatchEngine::isUseRBatchDraw);
+    const auto* attach = root->GetCom<RGUITimelineAssetAttach>();
+    ASSERT_TRUE(ui.Await([&] { return attach->GetLoadState() == TimelineLoadState::Loaded; }));
+    EXPECT_EQ(attach->GetAssetItemCount(), 0);
+    EXPECT_NE(attach->GetTimelineAsset(), nullptr);
+    EXPECT_EQ(ui.Get<RGUIPlayableDirector>("Director")->GetDirector()->GetPlayableAsset(), nullptr);
+}
+
 /// An entry of the host track whose asset its pool will never give.
 struct Unloadable {
     const char* name;
