@@ -27,8 +27,6 @@ constexpr std::string_view kInternalNetworkPrefix = "http://192.168";
 constexpr std::string_view kPixelRatioKey = "QualityData.default_pixel_ratio";
 constexpr std::string_view kProfileKey = "openprofile_v2";
 
-float defaultPixelRatio = 0;
-
 bool IsAuditUrl(std::string_view url) {
     return url.find('?') != url.npos;
 }

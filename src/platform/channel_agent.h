@@ -27,6 +27,8 @@ public:
     static inline TextHook LoginEvent2;
     static inline TextHook LogoutEvent;
     static inline std::function<void(const std::vector<std::string>& infos)> FromJSCallbackEvent;
+    /// The stored default pixel ratio once it has been read; 0 is read again at every call.
+    static inline float defaultPixelRatio = 0;
 
     static void Initialize();
 

@@ -119,8 +119,8 @@ void RGUIRuntimeInspector::OnGUI() {
 }
 
 void RGUIRuntimeInspector::DrawInspectorPanel() {
-    if (!currentSelectGO) return;
-    // A panel may destroy what it shows, so the list is walked by copy and each component held while it draws.
+    // A panel may destroy what it shows, so the list is walked by copy and each component held while it draws. The
+    // mesh, material and property block were taken at selection, so they still show once the object is gone.
     const std::vector<Ref<host::Component>> components = selectComs;
     for (const Ref<host::Component>& component : components) {
         if (!component) continue;
@@ -219,10 +219,12 @@ void RGUIRuntimeInspector::DrawParticleSystemPanel(host::Component& component) {
 }
 
 void RGUIRuntimeInspector::DrawRGUIEntityPanel(RGUIEntity& entity) {
+    // An entity without a node, such as a pooled one, has nothing for the editor to show.
+    if (!entity.node) return;
     const int key = entity.GetInstanceId();
     const bool isOpen = EditorGUILayout::BeginFoldoutHeaderGroup(IsFoldout(key, true), "RGUIEntity");
     inspectorFoldoutDict[key] = isOpen;
-    if (isOpen && entity.node) {
+    if (isOpen) {
         ++EditorGUI::indentLevel;
         entityEditor->Init(&entity);
         entityEditor->OnInspectorGUI();

@@ -18,6 +18,7 @@
 #include "host/scene/transform.h"
 #include "object/com_core.h"
 #include "object/com_kinds.h"
+#include "object/entity.h"
 #include "pack/package.h"
 #include "render/components/camera.h"
 #include "render/components/mesh_attach.h"
@@ -1137,7 +1138,7 @@ TEST_F(EntityPanels, ACanvasRendererWhoseMeshHoldsNoVertexShowsAZeroFirstVertex)
     mesh->vertexCount = count;
 }
 
-TEST_F(EntityPanels, TheObjectInspectorShowsSkinnedRenderersParticleSystemsAndASnapshotOfTheMaterial) {
+TEST_F(EntityPanels, TheObjectInspectorShowsSkinnedRenderersParticleSystemsAndASnapshotOfTheMaterialThatOutlastsIt) {
     const Ref<host::Shader> shader = host::Shader::FromText(
         "@shader Test/Inspected\n@property _Tint color 1 0.5 0 1\n@property _Glow float 0.25\n"
         "@property _Offset vector 1 2 3 4\n@pass Only\n@vertex\nvoid main() { gl_Position = vec4(aPosition.xyz, "
@@ -1154,6 +1155,8 @@ TEST_F(EntityPanels, TheObjectInspectorShowsSkinnedRenderersParticleSystemsAndAS
     block.SetVector(RGUIPropertyID::UIClipRect, {1, 2, 3, 4});
     skinned->SetPropertyBlock(&block);
     auto* system = rig->AddComponent<host::ParticleSystem>();
+    // An entity that has no node, as a pooled one, gets no panel.
+    rig->AddComponent<RGUIEntity>();
 
     window->ShowInspector(rig);
     // The snapshot is taken at selection: a later change does not show.
@@ -1173,8 +1176,14 @@ TEST_F(EntityPanels, TheObjectInspectorShowsSkinnedRenderersParticleSystemsAndAS
     EXPECT_EQ(TextAfter("_Glow"), "0.25");
     EXPECT_TRUE(
         ShowsInOrder(LabelsUnder("MaterialPropertyBlock"), std::vector<std::string_view>{"MainTexture", "UIClipRect"}));
+    EXPECT_FALSE(HasHeader("RGUIEntity"));
+
+    // The material and the block were taken at selection, so they outlast the object and its components.
     rig->Destroy();
     StepFrames(2);
+    EXPECT_FALSE(HasHeader("SkinnedMeshRenderer"));
+    EXPECT_TRUE(ShowsInOrder(LabelsUnder("Material"), std::vector<std::string_view>{"name", "shader", "_Tint"}));
+    EXPECT_TRUE(HasHeader("MaterialPropertyBlock"));
 }
 
 /// Where the row of a label under a header begins.
