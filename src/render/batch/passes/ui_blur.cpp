@@ -40,11 +40,9 @@ State state;
 std::vector<Level> CreatePyramid(Vector2Int size) {
     const RenderTextures::Descriptor descriptor{size.x, size.y,
                                                 RenderTextures::GetRenderTextureFormat(ColorRtForamt::Default, false)};
-    std::vector<Level> levels;
-    for (int i = 0; i < state.count; ++i) {
-        levels.push_back(
-            {state.levelIds[i], RenderTextures::GetTemporary(descriptor), RenderTextures::GetTemporary(descriptor)});
-    }
+    std::vector<Level> levels(state.count);
+    for (int i = 0; i < state.count; ++i) levels[i] = {state.levelIds[i], RenderTextures::GetTemporary(descriptor)};
+    for (Level& level : levels) level.horizontalRT = RenderTextures::GetTemporary(descriptor);
     return levels;
 }
 
