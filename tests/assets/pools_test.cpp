@@ -15,9 +15,11 @@
 #include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/animation/clip.h"
 #include "host/base/memory.h"
+#include "host/base/numeric.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
+#include "loading/asset_key.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/base_res.h"
 #include "loading/cache/bundle_cache.h"
@@ -66,6 +68,17 @@ protected:
     }
 };
 
+TEST(AssetKeys, AreEqualByBothNamesAndHashTheBundleNameTimes397WithTheAssetName) {
+    const AssetKey key("uis/icons", "bag.png");
+    EXPECT_TRUE(key == AssetKey(std::string("uis/") + "icons", "bag.png"));
+    EXPECT_FALSE(key == AssetKey("uis/icons", "bag.PNG"));
+    EXPECT_FALSE(key == AssetKey("bag.png", "uis/icons"));
+    EXPECT_EQ(key.GetHashCode(), AssetKey(std::string("uis/") + "icons", "bag.png").GetHashCode());
+    // A name that is absent adds nothing, so a key of the bundle name alone is one of the same name as asset × 397.
+    EXPECT_EQ(AssetKey("uis/icons", "").GetHashCode(), WrapMul(AssetKey("", "uis/icons").GetHashCode(), 397));
+    EXPECT_EQ(key.ToString(), "uis/icons bag.png");
+}
+
 TEST_F(Pools, LoadsKeepToTheBudgetsOfTheirListTheirPoolAndTheFrame) {
     WriteIcons(80);
     Boot();
@@ -111,6 +124,31 @@ TEST_F(Pools, TemplatesLoadFourFromAHighListAndSevenInAllInAPass) {
     };
     StepFrames();
     EXPECT_EQ(std::pair(countLoaded(0), countLoaded(10)), std::pair(4, 3));
+}
+
+/// A template whose stand-ins are still on their way holds back the templates asked for after it at its priority, and
+/// only those.
+TEST_F(Pools, ATemplateWaitingForItsStandInsHoldsBackItsListAlone) {
+    const auto name = [](int index) { return Format("p{0}.prefab", index); };
+    for (int index = 0; index < 3; ++index) game.Write(Format("assets/props/p{0}.object.json", index), "{}");
+    WritePicture("uis/rawimages/hall/hall.png", 64, 64);
+    game.Write("game.json", R"({"uiLods": {"packs": {"hall": ["uis/rawimages/hall"]},
+        "templates": {"props/p0.prefab": ["hall"]}}})");
+    Boot();
+    Cache("props");
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "lzmas/uis_hall"});
+    PrefabPools& prefabs = PrefabPools::Instance();
+    const auto isLoaded = [&](int index) { return prefabs.pools.IsExistsAsset("props", name(index)); };
+    for (const auto& [index, priority] :
+         {std::pair(0, LoadPriority::High), {1, LoadPriority::High}, {2, LoadPriority::UISprite}})
+        EXPECT_FALSE(prefabs.TryGetOrLoadPrefab("props", name(index), priority, false)) << index;
+    StepFrames(5);
+    EXPECT_EQ((std::array{isLoaded(0), isLoaded(1), isLoaded(2)}), (std::array{false, false, true}));
+
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.Await([&] { return isLoaded(0); }));
+    StepFrames();
+    EXPECT_TRUE(isLoaded(1));
 }
 
 /// The host's clips are slow to read: three from one list of the middle group in a pass, and seven in all. A clip asked
