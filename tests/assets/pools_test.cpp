@@ -231,6 +231,16 @@ TEST_F(Pools, AFailedDownloadIsRetriedAndItsBundleIsReferencedOnce) {
     EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("icons"));
 }
 
+TEST_F(Pools, ABundleThatTheManifestLacksFailsAtOnceAndIsNotTriedAgain) {
+    Boot();
+    EXPECT_TRUE(Texts().TryLoadAsset("nowhere", "a.txt", LoadPriority::Normal, false, MemoryTag::Default));
+    StepFrames();
+    EXPECT_TRUE(Texts().IsLoadAssetFail("nowhere", "a.txt"));
+    for (int round = 0; round < 4; ++round) Pass(1.1);
+    EXPECT_FALSE(game.log.Has("UpdateDownloading 下载失败"));
+    EXPECT_TRUE(Texts().IsLoadAssetFail("nowhere", "a.txt"));
+}
+
 TEST_F(Pools, ABundleFetchedAgainKeepsThePriorityItHad) {
     WriteIcons(1);
     Boot();
