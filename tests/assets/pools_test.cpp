@@ -828,6 +828,43 @@ TEST_F(Pools, AnUnloadedTemplateIsDestroyedOnlyOnceItsBundleIsLetGoAndOneAPass) 
     EXPECT_FALSE(first || second);
 }
 
+// A template whose bundle has been let go waits its turn to be destroyed; asked for again meanwhile, it is handed out
+// and stays.
+TEST_F(Pools, ATemplateAskedForAgainWhileItWaitsToBeDestroyedStays) {
+    for (const char* name : {"a", "b", "c"}) game.Write(Format("assets/props/{0}.object.json", name), "{}");
+    Boot();
+    Cache("props");
+    std::vector<std::string> names;
+    WebGLBundleCache::PeekAssetBundle("props")->GetAllAssetNames(names);
+    WebGLAssetPools::Setting setting;
+    setting.isGameObject = true;
+    setting.lifeTimes = {10, 10, 10, 10};
+    WebGLAssetPools pools;
+    pools.Initialize(&kPrefabType, setting);
+    const auto get = [&](int index) {
+        return Ref<host::Object>(
+            pools.TryGetOrLoadAsset("props", names[index], LoadPriority::Sync, false, MemoryTag::Default));
+    };
+    WebGLMemory::SetMemoryThreshold(0, 1000, 2000, 3000);
+    host::Memory::OverrideReserved(int64_t(1100) << 20);
+
+    const std::array<Ref<host::Object>, 2> templates{get(0), get(1)};
+    ASSERT_TRUE(templates[0] && templates[1]);
+    for (int index : {0, 1}) pools.ReleaseAsset("props", names[index]);
+    Pass(11, 1);
+    AssetPoolBase::ClearInEveryFrame();
+    pools.Update();
+    ASSERT_NE(static_cast<bool>(templates[0]), static_cast<bool>(templates[1])) << "one went in this pass";
+    const int waiting = templates[0] ? 0 : 1;
+    EXPECT_EQ(get(waiting), templates[waiting]);
+    for (int pass = 0; pass < 3; ++pass) {
+        AssetPoolBase::ClearInEveryFrame();
+        pools.Update();
+    }
+    EXPECT_TRUE(templates[waiting]);
+    EXPECT_EQ(pools.DetectionAsset("props", names[waiting]), templates[waiting].Get());
+}
+
 TEST_F(Pools, FrontsRefuseAtOnceAndFailWithTheItemsId) {
     WriteIcons(1);
     game.Write("assets/texts/a.txt", "A");
