@@ -15,9 +15,11 @@
 #include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/animation/clip.h"
 #include "host/base/memory.h"
+#include "host/base/numeric.h"
 #include "host/bundle/text_asset.h"
 #include "host/http/request.h"
 #include "host/loop/time.h"
+#include "loading/asset_key.h"
 #include "loading/cache/asset_bundle.h"
 #include "loading/cache/base_res.h"
 #include "loading/cache/bundle_cache.h"
@@ -66,6 +68,17 @@ protected:
     }
 };
 
+TEST(AssetKeys, AreEqualByBothNamesAndHashTheBundleNameTimes397WithTheAssetName) {
+    const AssetKey key("uis/icons", "bag.png");
+    EXPECT_TRUE(key == AssetKey(std::string("uis/") + "icons", "bag.png"));
+    EXPECT_FALSE(key == AssetKey("uis/icons", "bag.PNG"));
+    EXPECT_FALSE(key == AssetKey("bag.png", "uis/icons"));
+    EXPECT_EQ(key.GetHashCode(), AssetKey(std::string("uis/") + "icons", "bag.png").GetHashCode());
+    // A name that is absent adds nothing, so a key of the bundle name alone is one of the same name as asset × 397.
+    EXPECT_EQ(AssetKey("uis/icons", "").GetHashCode(), WrapMul(AssetKey("", "uis/icons").GetHashCode(), 397));
+    EXPECT_EQ(key.ToString(), "uis/icons bag.png");
+}
+
 TEST_F(Pools, LoadsKeepToTheBudgetsOfTheirListTheirPoolAndTheFrame) {
     WriteIcons(80);
     Boot();
@@ -111,6 +124,31 @@ TEST_F(Pools, TemplatesLoadFourFromAHighListAndSevenInAllInAPass) {
     };
     StepFrames();
     EXPECT_EQ(std::pair(countLoaded(0), countLoaded(10)), std::pair(4, 3));
+}
+
+/// A template whose stand-ins are still on their way holds back the templates asked for after it at its priority, and
+/// only those.
+TEST_F(Pools, ATemplateWaitingForItsStandInsHoldsBackItsListAlone) {
+    const auto name = [](int index) { return Format("p{0}.prefab", index); };
+    for (int index = 0; index < 3; ++index) game.Write(Format("assets/props/p{0}.object.json", index), "{}");
+    WritePicture("uis/rawimages/hall/hall.png", 64, 64);
+    game.Write("game.json", R"({"uiLods": {"packs": {"hall": ["uis/rawimages/hall"]},
+        "templates": {"props/p0.prefab": ["hall"]}}})");
+    Boot();
+    Cache("props");
+    game.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "lzmas/uis_hall"});
+    PrefabPools& prefabs = PrefabPools::Instance();
+    const auto isLoaded = [&](int index) { return prefabs.pools.IsExistsAsset("props", name(index)); };
+    for (const auto& [index, priority] :
+         {std::pair(0, LoadPriority::High), {1, LoadPriority::High}, {2, LoadPriority::UISprite}})
+        EXPECT_FALSE(prefabs.TryGetOrLoadPrefab("props", name(index), priority, false)) << index;
+    StepFrames(5);
+    EXPECT_EQ((std::array{isLoaded(0), isLoaded(1), isLoaded(2)}), (std::array{false, false, true}));
+
+    game.GetServer().ClearFaults();
+    ASSERT_TRUE(game.Await([&] { return isLoaded(0); }));
+    StepFrames();
+    EXPECT_TRUE(isLoaded(1));
 }
 
 /// The host's clips are slow to read: three from one list of the middle group in a pass, and seven in all. A clip asked
@@ -191,6 +229,16 @@ TEST_F(Pools, AFailedDownloadIsRetriedAndItsBundleIsReferencedOnce) {
     Load(1, LoadPriority::Sync);
     Pass(2);
     EXPECT_FALSE(WebGLBundleCache::IsExistsBundle("icons"));
+}
+
+TEST_F(Pools, ABundleThatTheManifestLacksFailsAtOnceAndIsNotTriedAgain) {
+    Boot();
+    EXPECT_TRUE(Texts().TryLoadAsset("nowhere", "a.txt", LoadPriority::Normal, false, MemoryTag::Default));
+    StepFrames();
+    EXPECT_TRUE(Texts().IsLoadAssetFail("nowhere", "a.txt"));
+    for (int round = 0; round < 4; ++round) Pass(1.1);
+    EXPECT_FALSE(game.log.Has("UpdateDownloading 下载失败"));
+    EXPECT_TRUE(Texts().IsLoadAssetFail("nowhere", "a.txt"));
 }
 
 TEST_F(Pools, ABundleFetchedAgainKeepsThePriorityItHad) {
@@ -778,6 +826,43 @@ TEST_F(Pools, AnUnloadedTemplateIsDestroyedOnlyOnceItsBundleIsLetGoAndOneAPass) 
     AssetPoolBase::ClearInEveryFrame();
     pools.Update();
     EXPECT_FALSE(first || second);
+}
+
+// A template whose bundle has been let go waits its turn to be destroyed; asked for again meanwhile, it is handed out
+// and stays.
+TEST_F(Pools, ATemplateAskedForAgainWhileItWaitsToBeDestroyedStays) {
+    for (const char* name : {"a", "b", "c"}) game.Write(Format("assets/props/{0}.object.json", name), "{}");
+    Boot();
+    Cache("props");
+    std::vector<std::string> names;
+    WebGLBundleCache::PeekAssetBundle("props")->GetAllAssetNames(names);
+    WebGLAssetPools::Setting setting;
+    setting.isGameObject = true;
+    setting.lifeTimes = {10, 10, 10, 10};
+    WebGLAssetPools pools;
+    pools.Initialize(&kPrefabType, setting);
+    const auto get = [&](int index) {
+        return Ref<host::Object>(
+            pools.TryGetOrLoadAsset("props", names[index], LoadPriority::Sync, false, MemoryTag::Default));
+    };
+    WebGLMemory::SetMemoryThreshold(0, 1000, 2000, 3000);
+    host::Memory::OverrideReserved(int64_t(1100) << 20);
+
+    const std::array<Ref<host::Object>, 2> templates{get(0), get(1)};
+    ASSERT_TRUE(templates[0] && templates[1]);
+    for (int index : {0, 1}) pools.ReleaseAsset("props", names[index]);
+    Pass(11, 1);
+    AssetPoolBase::ClearInEveryFrame();
+    pools.Update();
+    ASSERT_NE(static_cast<bool>(templates[0]), static_cast<bool>(templates[1])) << "one went in this pass";
+    const int waiting = templates[0] ? 0 : 1;
+    EXPECT_EQ(get(waiting), templates[waiting]);
+    for (int pass = 0; pass < 3; ++pass) {
+        AssetPoolBase::ClearInEveryFrame();
+        pools.Update();
+    }
+    EXPECT_TRUE(templates[waiting]);
+    EXPECT_EQ(pools.DetectionAsset("props", names[waiting]), templates[waiting].Get());
 }
 
 TEST_F(Pools, FrontsRefuseAtOnceAndFailWithTheItemsId) {

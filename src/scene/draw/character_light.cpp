@@ -12,11 +12,7 @@
 
 namespace skiff {
 
-RSceneCharacterLightFeature::RSceneCharacterLightFeature()
-    : charParams0ID(host::PropertyToId("_CharParams0")),
-      relectionTexID(host::PropertyToId("_CharRelectionTex")),
-      reflectColorID(host::PropertyToId("_CharReflectColor")),
-      amibentColorID(host::PropertyToId("_CharAmibentColor")) {}
+RSceneCharacterLightFeature::RSceneCharacterLightFeature() = default;
 
 void RSceneCharacterLightFeature::Initialize(const RSceneData& sceneData) {
     const SceneCharacterLightData& record = sceneData.characterLight;
@@ -29,6 +25,10 @@ void RSceneCharacterLightFeature::Initialize(const RSceneData& sceneData) {
     passEvent = static_cast<PassEvent>(record.passEvent);
     cameraTag = static_cast<CameraTagFlag>(record.cameraTag);
     isEnable = record.isEnable == 1;
+    charParams0ID = host::PropertyToId("_CharParams0");
+    relectionTexID = host::PropertyToId("_CharRelectionTex");
+    reflectColorID = host::PropertyToId("_CharReflectColor");
+    amibentColorID = host::PropertyToId("_CharAmibentColor");
     if (isEnable && isActive && !RBatchEngine::isUseRBatchDraw) Register();
 }
 

@@ -50,7 +50,7 @@ private:
     void Unregister();
     void PublishToBatchBuffer() const;
 
-    host::PropertyId charParams0ID, relectionTexID, reflectColorID, amibentColorID;
+    host::PropertyId charParams0ID = 0, relectionTexID = 0, reflectColorID = 0, amibentColorID = 0;
     bool isRegistered = false;
 };
 

@@ -12,8 +12,6 @@
 namespace skiff {
 namespace {
 
-const int offsetsID = host::PropertyToId("_Offsets");
-
 /// The globals that a level's two textures are bound under.
 struct LevelIds {
     int ver = 0, hor = 0;
@@ -28,6 +26,7 @@ struct State {
     bool isInitialize = false;
     bool isEnabled = false;
     bool isUseOverrideIntermediate = false;
+    int offsetsID = 0;
     float gaussianMaxRadius = 0;
     int count = 0;
     Ref<RRenderTexture> destRt;
@@ -41,11 +40,9 @@ State state;
 std::vector<Level> CreatePyramid(Vector2Int size) {
     const RenderTextures::Descriptor descriptor{size.x, size.y,
                                                 RenderTextures::GetRenderTextureFormat(ColorRtForamt::Default, false)};
-    std::vector<Level> levels;
-    for (int i = 0; i < state.count; ++i) {
-        levels.push_back(
-            {state.levelIds[i], RenderTextures::GetTemporary(descriptor), RenderTextures::GetTemporary(descriptor)});
-    }
+    std::vector<Level> levels(state.count);
+    for (int i = 0; i < state.count; ++i) levels[i] = {state.levelIds[i], RenderTextures::GetTemporary(descriptor)};
+    for (Level& level : levels) level.horizontalRT = RenderTextures::GetTemporary(descriptor);
     return levels;
 }
 
@@ -63,28 +60,32 @@ void Record(RBatchCommandBuffer& cmd, std::span<const Level> levels, Vector2Int 
         cmd.SetGlobalTexture(level.ids.hor, level.horizontalRT.Get());
     }
     RRenderTexture* source = RBatchRenderTarget::GetActiveColorRT();
-    const auto blitTo = [&](RRenderTexture* destination, const Ref<RMaterial>& material) {
-        cmd.Blit(std::exchange(source, destination), RBatchRenderTarget::WrapperTarget(cmd, destination),
-                 material.Get());
+    // On the way down the blit binds its destination itself; on the way up and into the destination each target is
+    // bound first, to be drawn over whole without loading what it held.
+    const auto blitTo = [&](RRenderTexture* destination, const Ref<RMaterial>& material, bool isBound) {
+        cmd.Blit(std::exchange(source, destination),
+                 isBound ? RBatchRenderTarget::WrapperTarget(cmd, destination) : destination, material.Get());
     };
     const auto [vertical, horizontal] = GetOffsets(state.gaussianMaxRadius, size);
     const int last = static_cast<int>(levels.size()) - 1;
     // Down the levels, and up again.
     for (int step = 0; step <= 2 * last; ++step) {
         const Level& level = levels[std::min(step, 2 * last - step)];
-        cmd.SetGlobalVector(offsetsID, vertical);
-        blitTo(level.verticalRT.Get(), RMaterials::featureBlurMaterial);
-        cmd.SetGlobalVector(offsetsID, horizontal);
-        blitTo(level.horizontalRT.Get(), RMaterials::featureBlurMaterial);
+        const bool isUp = step > last;
+        cmd.SetGlobalVector(state.offsetsID, vertical);
+        blitTo(level.verticalRT.Get(), RMaterials::featureBlurMaterial, isUp);
+        cmd.SetGlobalVector(state.offsetsID, horizontal);
+        blitTo(level.horizontalRT.Get(), RMaterials::featureBlurMaterial, isUp);
     }
     RBatchPipelineUtility::SetDisplayConversion(cmd);
-    blitTo(state.destRt.Get(), RMaterials::blitMaterial);
+    blitTo(state.destRt.Get(), RMaterials::blitMaterial, true);
 }
 
 }  // namespace
 
 void RBatchUIBlurPass::Initialize() {
     state.isInitialize = true;
+    state.offsetsID = host::PropertyToId("_Offsets");
     for (int i = 0; i < BlurNewK7::kMaxIterations; ++i) {
         state.levelIds[i] = {host::PropertyToId(Format("UICamera_BlurMipV{0}", i)),
                              host::PropertyToId(Format("UICamera_BlurMipH{0}", i))};

@@ -830,6 +830,31 @@ TEST(InputField, TabOnAPageElementGoesAlongTheRowAndWrapsAround) {
     }
 }
 
+// A press on the field takes the page's focus off its element: the element goes at that blur, the editing stays while
+// the field is pressed, and the next update makes the field an element again.
+TEST(InputField, APressOnTheFieldEndsItsElementButNotItsEditing) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field("", R"(, "WebGLInput": {})"));
+    using Page = WebGLBridge::WebGLInputPlugin;
+    const KeptValues keep(Page::WebGLInputCreate, Page::WebGLInputOnBlur, Page::WebGLInputDelete);
+    static int made = 0, deleted = 0;
+    static std::function<void(int)> blur;
+    made = deleted = 0;
+    Page::WebGLInputCreate = [](auto, int, int, int, int, int, auto, auto, bool, bool, bool, bool) { return ++made; };
+    Page::WebGLInputOnBlur = [](int, auto listener) { blur = listener; };
+    Page::WebGLInputDelete = [](int) { ++deleted; };
+    field.GetCom<RGUIWebGLInput>()->SetIsEnabled(true);
+    StepFrames(2);
+    ASSERT_EQ(made, 1);
+
+    PressMouse(ui.PointOf(""));
+    blur(1);
+    StepFrames(3);
+    EXPECT_EQ(std::tuple(deleted, field.IsFocused(), made), std::tuple(1, true, 2));
+    ReleaseMouse(ui.PointOf(""));
+    field.GetCom<RGUIWebGLInput>()->SetIsEnabled(false);
+}
+
 TEST(InputField, AnOverlayReleasedWhileThePageKeepsItsElementHearsNothingMore) {
     Ui ui;
     const std::string json = Field(R"(, "value": "ab")", R"(, "WebGLInput": {})");
