@@ -868,11 +868,13 @@ struct PhoneKeyboard final : host::ScreenKeyboard {
         void SetActive(bool value) override { isActive = value; }
         bool CanGetSelection() const override { return true; }
         bool CanSetSelection() const override { return false; }
-        Selection GetSelection() const override { return {90, 9}; }
+        Selection GetSelection() const override { return selection; }
         void SetSelection(Selection) override {}
 
         host::KeyboardStatus status = host::KeyboardStatus::Visible;
         std::u16string text;
+        /// Past the text, as some keyboards report it.
+        Selection selection{90, 9};
         bool isActive = true;
     };
 
@@ -922,6 +924,26 @@ TEST(InputField, MirrorsAnOnScreenKeyboard) {
     StepFrames(1);
     EXPECT_EQ(ui.Eval("ended"), "ab;ab;abcd;");
     EXPECT_EQ(keyboard.box->text, u"abcd");
+}
+
+// A keyboard may report a selection outside its text. The caret goes to the nearest place, and each such report starts
+// its blink over, as any other move of the keyboard's caret does, even when the caret is at that place already.
+TEST(InputField, AKeyboardSelectionOutsideItsTextStartsTheBlinkOver) {
+    PhoneKeyboard keyboard;
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ab")"));
+    field.options.caretBlinkRate = 2;
+    const auto isCaretShown = [&] { return ui.ColorAt("Text", {0.002f, 0.9f}).r > 200; };
+    keyboard.box->selection = {0, 0};
+    StepFrames(1);
+    ASSERT_EQ(field.GetCaretPosition(), 0);
+    StepSeconds(0.3);
+    ASSERT_FALSE(isCaretShown());
+
+    keyboard.box->selection = {-2, 0};
+    StepFrames(1);
+    EXPECT_EQ(field.GetCaretPosition(), 0);
+    EXPECT_TRUE(isCaretShown());
 }
 
 // A script may close its view as soon as the editing ends; the keyboard closes all the same.
