@@ -8,11 +8,14 @@
 #include "host/input/event_system.h"
 #include "host/loop/window.h"
 #include "host/prefs/device.h"
+#include "host/render/camera.h"
+#include "host/scene/transform.h"
 #include "object/com_core.h"
 #include "object/node_objects.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
 #include "support/kept_values.h"
+#include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/graphic_mesh.h"
 #include "ui/canvas/rect_transform.h"
@@ -569,6 +572,24 @@ TEST(InputField, RandomEditsKeepTheSelectionInsideTheText) {
             ASSERT_EQ(ToUtf16(ToUtf8(field.GetSelectedString())), field.GetSelectedString()) << step;
         }
     }
+}
+
+// A press or drag whose ray never meets the text's plane finds no place in the text: the caret and the selection stay
+// where they were, and do not go to whatever character lies at the text's origin.
+TEST(InputField, APressOrDragThatMissesTheTextsPlaneLeavesTheCaret) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "abcdef")"));
+    PressKey(Key::Home);
+    ASSERT_EQ(field.GetCaretPosition(), 0);
+    // Behind the camera, where no ray from it goes, while the field itself still takes the presses.
+    const host::Transform* eye = RGUICanvas::baseViewCamera->GetTransform();
+    field.GetTextComponent()->node->rectTransform->GetTransform()->SetPosition(eye->GetPosition() -
+                                                                               eye->GetForward() * 1000);
+    Click(ui.PointOf(""));
+    EXPECT_EQ(field.GetCaretPosition(), 0);
+    Drag(ui.PointOf("", {0.2f, 0.5f}), ui.PointOf("", {0.8f, 0.5f}));
+    EXPECT_EQ(field.GetCaretPosition(), 0);
+    EXPECT_FALSE(field.HasSelection());
 }
 
 TEST(InputField, APinIsMaskedOnScreenInTheClipboardAndOnThePage) {
