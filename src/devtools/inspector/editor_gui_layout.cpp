@@ -160,7 +160,9 @@ int64_t EditorGUILayout::EnumTextField(std::string_view label, const EnumInfo& i
     if (!BeginRow(label)) return value;
     const std::string text = Layout::TextField(info.ToText(value), {.width = TextWidth(), .height = ItemHeight()});
     EndRow();
-    if (const std::optional<int64_t> parsed = info.Parse(Trim(text))) return *parsed;
+    // Flag names go apart at commas only, as in the enumeration's own text.
+    const bool isBarSeparated = text.find('|') != std::string::npos;
+    if (const std::optional<int64_t> parsed = isBarSeparated ? std::nullopt : info.Parse(Trim(text))) return *parsed;
     // A number may carry white space around it and a sign, as any integer typed into these fields.
     return ParseInt64(text).value_or(value);
 }

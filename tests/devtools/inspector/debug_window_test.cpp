@@ -587,6 +587,9 @@ TEST_F(Fields, AnEnumerationIsEditedAsItsNamesOrANumber) {
     EXPECT_EQ(mask, static_cast<host::ColorWriteMask>(6));
     retype(" +8 ");
     EXPECT_EQ(mask, host::ColorWriteMask::Red);
+    // Names go apart at commas only.
+    retype("Blue|Green");
+    EXPECT_EQ(mask, host::ColorWriteMask::Red);
 }
 
 TEST_F(Fields, TextEntryGoesThroughTheHiddenFieldAndComesBackWhenDone) {

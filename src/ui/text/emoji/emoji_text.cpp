@@ -63,6 +63,7 @@ void RGUIEmojiText::Release() {
     generatorKey.Release();
     callBackDir.clear();
     buttonRects.clear();
+    isTextOffect = false;
     isUseMeshPool = true;
 }
 

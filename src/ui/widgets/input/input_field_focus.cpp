@@ -153,11 +153,12 @@ bool RGUIInputField::TakeKeyboardText(host::KeyboardInput& input, std::u16string
 
 void RGUIInputField::UpdateCaretFromKeyboard(const host::KeyboardInput& input) {
     const auto [start, length] = input.GetSelection();
-    const int anchor = ClampPos(start);
-    const int end = ClampPos(start + length);
-    if (anchor == caret.position && end == caret.selectPosition) return;
-    caret.position = anchor;
-    caret.selectPosition = end;
+    const int end = start + length;
+    // Compared as reported: a selection outside the text puts the caret at the nearest place, and starts its blink over
+    // at every report.
+    if (start == caret.position && end == caret.selectPosition) return;
+    caret.position = ClampPos(start);
+    caret.selectPosition = ClampPos(end);
     caret.cycleStartTime = host::Time::GetUnscaledTime();
     UpdateLabel();
 }

@@ -8,11 +8,14 @@
 #include "host/input/event_system.h"
 #include "host/loop/window.h"
 #include "host/prefs/device.h"
+#include "host/render/camera.h"
+#include "host/scene/transform.h"
 #include "object/com_core.h"
 #include "object/node_objects.h"
 #include "platform/bridge.h"
 #include "support/game/ui.h"
 #include "support/kept_values.h"
+#include "ui/canvas/canvas.h"
 #include "ui/canvas/canvas_renderer.h"
 #include "ui/canvas/graphic_mesh.h"
 #include "ui/canvas/rect_transform.h"
@@ -571,6 +574,24 @@ TEST(InputField, RandomEditsKeepTheSelectionInsideTheText) {
     }
 }
 
+// A press or drag whose ray never meets the text's plane finds no place in the text: the caret and the selection stay
+// where they were, and do not go to whatever character lies at the text's origin.
+TEST(InputField, APressOrDragThatMissesTheTextsPlaneLeavesTheCaret) {
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "abcdef")"));
+    PressKey(Key::Home);
+    ASSERT_EQ(field.GetCaretPosition(), 0);
+    // Behind the camera, where no ray from it goes, while the field itself still takes the presses.
+    const host::Transform* eye = RGUICanvas::baseViewCamera->GetTransform();
+    field.GetTextComponent()->node->rectTransform->GetTransform()->SetPosition(eye->GetPosition() -
+                                                                               eye->GetForward() * 1000);
+    Click(ui.PointOf(""));
+    EXPECT_EQ(field.GetCaretPosition(), 0);
+    Drag(ui.PointOf("", {0.2f, 0.5f}), ui.PointOf("", {0.8f, 0.5f}));
+    EXPECT_EQ(field.GetCaretPosition(), 0);
+    EXPECT_FALSE(field.HasSelection());
+}
+
 TEST(InputField, APinIsMaskedOnScreenInTheClipboardAndOnThePage) {
     Ui ui;
     RGUIInputField& field = ShowFocused(ui, Field(R"(, "contentType": "Pin", "value": "12")", R"(, "WebGLInput": {})"));
@@ -893,11 +914,13 @@ struct PhoneKeyboard final : host::ScreenKeyboard {
         void SetActive(bool value) override { isActive = value; }
         bool CanGetSelection() const override { return true; }
         bool CanSetSelection() const override { return false; }
-        Selection GetSelection() const override { return {90, 9}; }
+        Selection GetSelection() const override { return selection; }
         void SetSelection(Selection) override {}
 
         host::KeyboardStatus status = host::KeyboardStatus::Visible;
         std::u16string text;
+        /// Past the text, as some keyboards report it.
+        Selection selection{90, 9};
         bool isActive = true;
     };
 
@@ -947,6 +970,26 @@ TEST(InputField, MirrorsAnOnScreenKeyboard) {
     StepFrames(1);
     EXPECT_EQ(ui.Eval("ended"), "ab;ab;abcd;");
     EXPECT_EQ(keyboard.box->text, u"abcd");
+}
+
+// A keyboard may report a selection outside its text. The caret goes to the nearest place, and each such report starts
+// its blink over, as any other move of the keyboard's caret does, even when the caret is at that place already.
+TEST(InputField, AKeyboardSelectionOutsideItsTextStartsTheBlinkOver) {
+    PhoneKeyboard keyboard;
+    Ui ui;
+    RGUIInputField& field = ShowFocused(ui, Field(R"(, "value": "ab")"));
+    field.options.caretBlinkRate = 2;
+    const auto isCaretShown = [&] { return ui.ColorAt("Text", {0.002f, 0.9f}).r > 200; };
+    keyboard.box->selection = {0, 0};
+    StepFrames(1);
+    ASSERT_EQ(field.GetCaretPosition(), 0);
+    StepSeconds(0.3);
+    ASSERT_FALSE(isCaretShown());
+
+    keyboard.box->selection = {-2, 0};
+    StepFrames(1);
+    EXPECT_EQ(field.GetCaretPosition(), 0);
+    EXPECT_TRUE(isCaretShown());
 }
 
 // A script may close its view as soon as the editing ends; the keyboard closes all the same.
