@@ -502,6 +502,18 @@ TEST_F(ActorsTest, ADissolveStepsOncePerRendererAndHoldsTheEatenPicture) {
     EXPECT_EQ(most, 1) << "it stays eaten";
     for (const RGUIRenderer* body : bodies) EXPECT_GT(BlockVector(*body, "_PostEffectParam").x, 0.95f);
 
+    // Played again, it starts from the progress it kept, so every renderer shows the picture eaten; a clear starts it
+    // over.
+    auto& dissolve = render->GetEffectsIfAny()->GetOrCreateEffect<RGUIActorRenderDissolveEffect>(
+        RGUIActorRenderEffects::EffectType::DissolveEffect);
+    render->PlayDissolveEffect(noise.Get());
+    test::StepFrames(1);
+    EXPECT_TRUE(dissolve.IsPlaying());
+    for (const RGUIRenderer* body : bodies) EXPECT_EQ(BlockVector(*body, "_PostEffectParam").x, 1);
+    render->GetEffectsIfAny()->Clear();
+    EXPECT_FALSE(dissolve.IsPlaying());
+    EXPECT_EQ(dissolve.GetProgress(), 0);
+
     // Grey, then a blink: the rim displaces the grey, and when it ends no effect shows though grey stays set, until a
     // change of materials lays the grey on again.
     render->StopAllRenderEffects();
