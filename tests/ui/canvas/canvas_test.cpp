@@ -732,6 +732,17 @@ TEST_F(CanvasMath, TheRaycasterNumbersItsHitsOnTopmostFirstWhereTheRayMeetsEachG
         EXPECT_NEAR(hit.distance, Distance(origin, onStage), 1e-3f) << name;
     }
     EXPECT_GT(hits[1].depth, hits[2].depth);
+
+    // The edges of an upright graphic belong to it.
+    for (const auto& [stagePoint, isHit] : {std::pair{Vector2(15, 3), true}, {Vector2(15.01f, 3), false}}) {
+        hits.clear();
+        event->position = ui.ToScreen(stagePoint);
+        raycaster.Raycast(*event, hits);
+        EXPECT_EQ(std::ranges::count(hits, ui.Find("Above")->GetGameObject(),
+                                     [](const host::RaycastHit& hit) { return hit.gameObject.Get(); }),
+                  isHit ? 1 : 0)
+            << ToText(stagePoint);
+    }
 }
 
 TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWhatDroveIt) {
