@@ -331,6 +331,27 @@ TEST_F(ForwardTest, KnowsTheNamesOfGlobalsThatItLeavesToShaders) {
     }
 }
 
+// With screen-space shadows asked for, the shadow map is still drawn and its constants set, but the receivers' own
+// sampling stays off; without them it is on.
+TEST_F(ForwardTest, ScreenSpaceShadowsKeepTheReceiversOwnSamplingOff) {
+    Start(R"({"shadow": {"isSupportShadow": true, "useScreenShadow": true}})");
+    LookDown();
+    PutOn(AddBox(Paint("Qel/Lit", {0.7f, 0.7f, 0.7f}), {0, 1, 0}),
+          RenderingLayerMask::Default | RenderingLayerMask::ShadowCaster);
+    AddLight(host::LightType::Directional, {}, {80, 0, 0})->shadows = host::LightShadows::Hard;
+    const host::ShaderGlobals& globals = host::ShaderGlobals::Get();
+    const host::PropertyId params = PropertyToId("_MainLightShadowParams");
+    for (const bool isScreenSpace : {true, false}) {
+        SCOPED_TRACE(isScreenSpace);
+        asset->shadow.useScreenShadow = isScreenSpace;
+        const uint64_t stamp = globals.GetStamp(params);
+        Shoot();
+        EXPECT_NE(globals.GetStamp(params), stamp) << "the receivers' constants are set";
+        EXPECT_EQ(globals.IsKeywordEnabled("_MAIN_LIGHT_SHADOWS"), !isScreenSpace);
+        EXPECT_FALSE(globals.IsKeywordEnabled("_MAIN_LIGHT_SHADOWS_SCREEN"));
+    }
+}
+
 // The glossy colour is the probe's constant term scaled by the reflection intensity, which it also carries as its
 // alpha; both colours are given in the space that the picture is drawn in.
 TEST_F(ForwardTest, GivesTheAmbientProbeByTheReflectionIntensityAndTheShadowColour) {

@@ -22,6 +22,7 @@
 #include "ui/canvas/mask.h"
 #include "ui/canvas/override_canvas.h"
 #include "ui/canvas/override_order.h"
+#include "ui/canvas/raycaster.h"
 #include "ui/canvas/rect_mask.h"
 #include "ui/canvas/rect_transform_utility.h"
 #include "ui/canvas/render_manager.h"
@@ -694,6 +695,54 @@ TEST_P(Canvases, ACanvasTakesAnOrderForEachBatchAndLeavesTheNextHundred) {
     StepFrames();
     ASSERT_EQ(canvas.GetBatches().GetItems().size(), 3u);
     EXPECT_EQ(render(3), -29800) << "(-29997 + 100) / 100 truncates toward zero";
+}
+
+// A canvas's raycaster numbers its hits on from those already in the list, the one drawn last first, and puts each
+// where the pointer's ray meets that graphic's plane.
+TEST_F(CanvasMath, TheRaycasterNumbersItsHitsOnTopmostFirstWhereTheRayMeetsEachGraphic) {
+    ui.Show(R"({"RectTransform": {}, "children": [{"name": "Below", "RectTransform": {"sizeDelta": [40, 40]}},
+        {"name": "Above", "RectTransform": {"sizeDelta": [20, 20], "anchoredPosition": [5, 0]}}]})");
+    Paint("Below");
+    Paint("Above");
+    StepFrames();
+    RGUIGraphicRaycaster& raycaster = *ui.GetStage()->GetCom<RGUIGraphicRaycaster>();
+    const Ref<host::Camera> camera = raycaster.GetEventCamera();
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(raycaster.GetSortOrderPriority(), kIntMin) << "a canvas in front of a camera";
+
+    const Vector2 point = ui.ToScreen({8, 3});
+    const auto event = MakeRef<host::PointerEvent>();
+    event->position = point;
+    std::vector<host::RaycastHit> hits(1);
+    raycaster.Raycast(*event, hits);
+    ASSERT_EQ(hits.size(), 3u);
+    const Vector3 origin = camera->ScreenPointToRay(Vector3(point)).origin;
+    const Vector3 onStage = ui.GetStage()->transform->TransformPoint({8, 3, 0});
+    for (const auto& [name, index] : {std::pair{"Above", 1}, {"Below", 2}}) {
+        const host::RaycastHit& hit = hits[index];
+        const RGUINode& node = *ui.Find(name);
+        EXPECT_EQ(hit.gameObject.Get(), node.GetGameObject()) << name;
+        EXPECT_EQ(hit.index, index) << name;
+        EXPECT_EQ(hit.raycaster, &raycaster) << name;
+        EXPECT_EQ(hit.depth, node.canvasRenderer->GetAbsoluteDepth()) << name;
+        EXPECT_EQ(hit.sortingOrder, GetStageCanvas().GetSortingOrder()) << name;
+        EXPECT_EQ(hit.screenPosition, point) << name;
+        EXPECT_EQ(hit.worldNormal, -node.transform->GetForward()) << name;
+        EXPECT_THAT(hit.worldPosition, IsNear(onStage)) << name;
+        EXPECT_NEAR(hit.distance, Distance(origin, onStage), 1e-3f) << name;
+    }
+    EXPECT_GT(hits[1].depth, hits[2].depth);
+
+    // The edges of an upright graphic belong to it.
+    for (const auto& [stagePoint, isHit] : {std::pair{Vector2(15, 3), true}, {Vector2(15.01f, 3), false}}) {
+        hits.clear();
+        event->position = ui.ToScreen(stagePoint);
+        raycaster.Raycast(*event, hits);
+        EXPECT_EQ(std::ranges::count(hits, ui.Find("Above")->GetGameObject(),
+                                     [](const host::RaycastHit& hit) { return hit.gameObject.Get(); }),
+                  isHit ? 1 : 0)
+            << ToText(stagePoint);
+    }
 }
 
 TEST_F(CanvasMath, ARootCanvasLeavesAScaleThatIsNearEnoughAndANestedOneGivesUpWhatDroveIt) {

@@ -682,22 +682,25 @@ TEST(Text, AModifierSwitchedOffOrOnReshapesItsTextAtOnce) {
         {"name": "Filled", "RectTransform": {"sizeDelta": [110, 200]}, "UITextExpand": {},
          "Text": {"text": "国国国国", "fontSize": 20, "richText": false, "alignment": "LowerCenter"}},
         {"name": "Left", "RectTransform": {"sizeDelta": [100, 30]},
-         "UITextSpacing": {"textSpacing": 2, "alignMode": "Left"}, "Text": {"text": "国国", "fontSize": 20}}]})");
+         "UITextSpacing": {"textSpacing": 2, "alignMode": "Left"}, "Text": {"text": "国国", "fontSize": 20}},
+        {"name": "Column", "RectTransform": {"sizeDelta": [100, 100]}, "VerticalText": {},
+         "Text": {"text": "国国", "fontSize": 20}}]})");
     const struct {
         const char* name;
         ComType kind;
-        float plainStep;
-        float modifiedStep;
+        Vector2 plainStep;
+        Vector2 modifiedStep;
     } cases[] = {
-        {"Wide", ComType::LetterSpacing, 20, 30},
-        {"Filled", ComType::UITextExpand, 20, 30},
-        {"Left", ComType::UITextSpacing, 20, 22},
+        {"Wide", ComType::LetterSpacing, {20, 0}, {30, 0}},
+        {"Filled", ComType::UITextExpand, {20, 0}, {30, 0}},
+        {"Left", ComType::UITextSpacing, {20, 0}, {22, 0}},
+        {"Column", ComType::VerticalText, {20, 0}, {0, -20}},
     };
     for (const auto& test : cases) {
         RGUINode* node = ui.Find(test.name);
         const auto step = [&] {
             auto* text = node->GetCom<RGUIText>();
-            return CenterOfQuad(text, 1).x - CenterOfQuad(text, 0).x;
+            return CenterOfQuad(text, 1) - CenterOfQuad(text, 0);
         };
         EXPECT_EQ(step(), test.modifiedStep) << test.name;
         node->GetCom(test.kind)->SetIsEnabled(false);

@@ -502,7 +502,20 @@ TEST_F(ActorsTest, ADissolveStepsOncePerRendererAndHoldsTheEatenPicture) {
     EXPECT_EQ(most, 1) << "it stays eaten";
     for (const RGUIRenderer* body : bodies) EXPECT_GT(BlockVector(*body, "_PostEffectParam").x, 0.95f);
 
-    // Grey, then a blink: the rim displaces the grey, and when it ends no effect shows though grey stays set.
+    // Played again, it starts from the progress it kept, so every renderer shows the picture eaten; a clear starts it
+    // over.
+    auto& dissolve = render->GetEffectsIfAny()->GetOrCreateEffect<RGUIActorRenderDissolveEffect>(
+        RGUIActorRenderEffects::EffectType::DissolveEffect);
+    render->PlayDissolveEffect(noise.Get());
+    test::StepFrames(1);
+    EXPECT_TRUE(dissolve.IsPlaying());
+    for (const RGUIRenderer* body : bodies) EXPECT_EQ(BlockVector(*body, "_PostEffectParam").x, 1);
+    render->GetEffectsIfAny()->Clear();
+    EXPECT_FALSE(dissolve.IsPlaying());
+    EXPECT_EQ(dissolve.GetProgress(), 0);
+
+    // Grey, then a blink: the rim displaces the grey, and when it ends no effect shows though grey stays set, until a
+    // change of materials lays the grey on again.
     render->StopAllRenderEffects();
     render->SetIsGray(true);
     EXPECT_EQ(render->GetEffectsIfAny()->GetPostEffectFlag(), 2);
@@ -511,6 +524,13 @@ TEST_F(ActorsTest, ADissolveStepsOncePerRendererAndHoldsTheEatenPicture) {
     test::StepSeconds(0.2);
     EXPECT_EQ(render->GetEffectsIfAny()->GetPostEffectFlag(), 0);
     EXPECT_TRUE(render->GetEffectsIfAny()->GetIsGray());
+    render->GetEffectsIfAny()->OnSharedMaterialChange();
+    test::StepFrames(1);
+    EXPECT_EQ(render->GetEffectsIfAny()->GetPostEffectFlag(), 2);
+    EXPECT_EQ(static_cast<const host::Renderer*>(bodies[0]->GetComponent())
+                  ->GetPropertyBlock()
+                  .GetInt(host::PropertyToId("_PostEffectType")),
+              2);
 }
 
 // A released actor's effects and each of its timed effects go back to pools that every actor shares.

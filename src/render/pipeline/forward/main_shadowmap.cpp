@@ -91,8 +91,12 @@ AttributeFlag MainShadowmap::GetAttributeFlag(const PipelineContext& context) co
 void MainShadowmap::Execute(ProcessStep processStep, PipelineContext& context) {
     if (processStep == ProcessStep::PipelineDispose) RenderTextures::Release(shadowmap);
     if (processStep != ProcessStep::CamerRender || !(context.isMainCamera || context.isEditModeCamera)) return;
-    if (!CalcShadowIsOpening(context)) return ClearShadowState(context);
+    if (!CalcShadowIsOpening(context)) {
+        isUseScreenShadow = false;
+        return ClearShadowState(context);
+    }
 
+    isUseScreenShadow = context.shadowSetting.useScreenShadow;
     if (shadowmap && (shadowmap->GetWidth() != shadowmapWidth || shadowmap->GetHeight() != shadowmapHeight))
         RenderTextures::Release(shadowmap);
     if (!shadowmap)
@@ -164,7 +168,7 @@ void MainShadowmap::RenderCSM(PipelineContext& context) {
 void MainShadowmap::SetupMainLightShadowReceiverConstants(PipelineContext& context,
                                                           const host::Light& shadowLight) const {
     const CommandScope commands(context, "Render Receive");
-    commands->SetKeyword(ids.shadows, !context.shadowSetting.useScreenShadow);
+    commands->SetKeyword(ids.shadows, !isUseScreenShadow);
     commands->SetKeyword(ids.screen, false);
     commands->SetKeyword(ids.cascades, cascadeCount > 1);
 

@@ -48,6 +48,8 @@ private:
     int shadowmapWidth = 0;
     int shadowmapHeight = 0;
     int cascadeCount = 0;
+    /// Screen-space shadows take the place of the receivers' own sampling, as the setting asked when they turned on.
+    bool isUseScreenShadow = false;
     std::array<ShadowSliceData, kMaxCascades> slicesDatas;
 };
 
