@@ -16,10 +16,12 @@
 #include "loading/download/update_url.h"
 #include "platform/audio/html_audio.h"
 #include "platform/bridge.h"
+#include "platform/channel_agent.h"
 #include "platform/player_prefs.h"
 #include "platform/sdk_manager_handler.h"
 #include "platform/touch.h"
 #include "support/game/game.h"
+#include "support/kept_values.h"
 
 namespace skiff::test {
 namespace {
@@ -152,6 +154,42 @@ TEST_F(WebPage, TheSdkConfigIsReadOnceUntilDroppedAndAnEmptyOneIsNone) {
     sdk.ClearSdkConfig();
     EXPECT_EQ(sdk.GetSdkConfig(), nullptr);
     EXPECT_TRUE(game.log.Has("[ZQSDKManagerHandler] 获取到的Json为空，请检查False:True:"));
+}
+
+// A channel without the SDK still copies, opens pages and notes crashes through the page, and nothing else.
+TEST_F(WebPage, WithoutTheSdkOnlyTheClipboardWebViewAndCrashNotesReachThePage) {
+    const KeptValues keep(WebGLChannelAgent::platSetting.needSDK);
+    WebGLChannelAgent::platSetting.needSDK = false;
+    ZQSDKManagerHandler& sdk = ZQSDKManagerHandler::Instance();
+    calls.clear();
+    std::string heard;
+    const auto note = [&heard](const char* name) -> ZQSDKManagerHandler::Callback {
+        return {.native = [&heard, name](std::string_view res) { heard += Format("{0}{1};", name, res); }};
+    };
+    sdk.SetNavigaCallBack(note("n"));
+    sdk.PostFunMessage("f", "", note("f"));
+    sdk.SetQueryData("q");
+    sdk.copyToClipboard("x", note("c"));
+    sdk.OpenWebView("https://a.example/page");
+    sdk.SetBuglyMsg("crash");
+    std::set<std::string> called;
+    for (const auto& [operation, arguments] : calls) called.insert(operation);
+    EXPECT_THAT(called, ElementsAre("JS_ZQ_CopyToClipboard", "JS_ZQ_OpenWebView", "JS_ZQ_SetBuglyMsg"));
+    EXPECT_THAT(calls["JS_ZQ_CopyToClipboard"], ElementsAre("x", "JS_ZQ_CopyToClipboard"));
+    EXPECT_THAT(calls["JS_ZQ_OpenWebView"], ElementsAre("https://a.example/page"));
+    EXPECT_THAT(calls["JS_ZQ_SetBuglyMsg"], ElementsAre("crash"));
+
+    // Answers are not read without the SDK, so even the clipboard's callback waits on.
+    Answer("JS_ZQ_CopyToClipboard", "success", "1");
+    EXPECT_EQ(heard, "");
+    WebGLChannelAgent::platSetting.needSDK = true;
+    Answer("JS_ZQ_CopyToClipboard", "success", "2");
+    EXPECT_EQ(heard, "c2;");
+
+    for (const auto& [answer, isQQ] : {std::pair{"true", true}, {"false", false}}) {
+        answers["JS_ZQ_IS_QQ"] = answer;
+        EXPECT_EQ(sdk.IsQQ(), isQQ) << answer;
+    }
 }
 
 TEST_F(WebPage, TouchMessagesBecomeTouches) {

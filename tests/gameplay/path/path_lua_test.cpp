@@ -62,6 +62,10 @@ TEST(GridFindWayFromLua, FindsTurnsLinesAndBlocksAndRefusesBadSizes) {
              {"size", "10x4"},
          })
         EXPECT_EQ(game.Eval(expression), expected) << expression;
+    // The points are counted from 0 to one below the length; any other index is the script's error.
+    for (const char* index : {"-1", "finder:GetPathLenth()"})
+        EXPECT_THAT(game.Run(Format("finder:GetPathPoint({0})", index)), testing::HasSubstr("there is no path point"))
+            << index;
     EXPECT_THAT(game.Run("GridFindWay.New(-1, 4, 4)"), testing::HasSubstr("out of range"));
     EXPECT_THAT(game.Run("GridFindWay.New(40000, 4, 4)"), testing::HasSubstr("out of range"));
 }

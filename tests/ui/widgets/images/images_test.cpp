@@ -591,6 +591,33 @@ TEST_F(Images, ADisabledAttachGivesBackTheSpriteItHeldUnderItsOldName) {
     EXPECT_EQ(References("uis/b_atlas"), 0);
 }
 
+// Asked again for the sprite it shows, an attach keeps it and its one reference; with a callback it loads it anew and
+// calls back once.
+TEST_F(Images, AScriptsLoadOfTheSpriteAnAttachShowsKeepsItUnlessItWantsACallback) {
+    ui.Show(R"({"Image": {}, "ImageAttach": {}})");
+    ASSERT_EQ(ui.Run("attach = Find('', 'ImageAttach'); attach:LoadSprite('uis/a_atlas', 'white')"), "");
+    AwaitSprite("");
+    const auto& attach = *ui.Get<RGUIImageAttach>();
+    const RGUIImage& image = *ui.Get<RGUIImage>();
+    const RGUISprite* shown = image.GetSprite();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(References("uis/a_atlas"), 1);
+
+    ASSERT_EQ(ui.Run("attach:LoadSprite('uis/a_atlas', 'white')"), "");
+    EXPECT_EQ(attach.GetLoadState(), RGUIImageAttach::LoadState::LoadedAndNeedRelease);
+    StepFrames(2);
+    EXPECT_EQ(image.GetSprite(), shown);
+    EXPECT_EQ(References("uis/a_atlas"), 1);
+
+    ASSERT_EQ(ui.Run("attach:LoadSprite('uis/a_atlas', 'white', function() calls = (calls or 0) + 1 end)"), "");
+    EXPECT_EQ(attach.GetLoadState(), RGUIImageAttach::LoadState::None);
+    ASSERT_TRUE(ui.AwaitLua("calls == 1"));
+    StepFrames(3);
+    EXPECT_EQ(ui.Eval("calls"), "1");
+    EXPECT_EQ(image.GetSprite(), shown);
+    EXPECT_EQ(References("uis/a_atlas"), 1);
+}
+
 // A script's load that its node outlives no longer asks for the atlas, which then goes unfetched.
 TEST_F(Images, AnAttachDestroyedWhileItsScriptsLoadWaitsWithdrawsIt) {
     ui.GetServer().AddFault({.kind = Fault::Kind::Hold, .match = "uis/b_atlas"});

@@ -9,6 +9,7 @@
 #include "assets/instance_pools.h"
 #include "assets/mesh_pools.h"
 #include "core/streams/mem_stream.h"
+#include "core/system_infos.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
 #include "host/base/format.h"
@@ -22,6 +23,7 @@
 #include "pack/byte_writer.h"
 #include "support/frames.h"
 #include "support/game/ui.h"
+#include "support/kept_values.h"
 #include "support/math_matchers.h"
 
 namespace skiff {
@@ -158,6 +160,25 @@ TEST_F(AttachmentsTest, AnAttachForcedOffPastItsDelayMakesItsInstanceOnceBackOnA
     ASSERT_TRUE(test::StepUntil([&] { return calledBack != 0; }, 60));
     EXPECT_EQ(calledBack, second);
     EXPECT_EQ(holder->transform->GetChildCount(), 1) << "the lamp went when the rider came";
+}
+
+// In the studio's network a template that its UI data file lacks is reported, and asked for all the same: the instance
+// pools decide what comes of it.
+TEST_F(AttachmentsTest, InTheStudioATemplateItsFileLacksIsReportedAndStillAsked) {
+    const test::KeptValues keep(SystemInfos::s_isInsideNetWork);
+    SystemInfos::s_isInsideNetWork = true;
+    RGUINode* holder = ui.Instantiate("holder");
+    auto* attach = holder->GetCom<RGUIGameObjecAttach>();
+    EXPECT_GT(attach->DoUpdateAttachObj({}), 0);
+    EXPECT_FALSE(ui.log.Has("加载的资源不存在")) << "the lamp is in the file";
+
+    attach->SetAssetName("ghost.prefab");
+    const int asked = attach->DoUpdateAttachObj({});
+    EXPECT_GT(asked, 0);
+    EXPECT_TRUE(ui.log.Has(Format("[RGUIGameObjectAttach] 加载的资源不存在, 请重提新提，{0},  挂载加载的资源：{1}, {2}",
+                                  holder->GetDebugName(), kResourceUIBundle, "ghost.prefab")));
+    EXPECT_EQ(attach->DoUpdateAttachObj({}), asked) << "held, it is not asked or reported again";
+    EXPECT_EQ(ui.log.Count("加载的资源不存在"), 1);
 }
 
 TEST_F(AttachmentsTest, AnAttachObjectFollowsItsTargetScaledAndTakesTheFirstPresetOfAProfession) {
