@@ -285,6 +285,25 @@ TEST_F(DiskCache, SpreadsWritesOverFramesByCountAndSize) {
     };
     EXPECT_THAT(writesPerFrame(25, 1000), ::testing::ElementsAre(10, 10, 5));
     EXPECT_THAT(writesPerFrame(5, 1024 * 1024), ::testing::ElementsAre(3, 2, 0));
+
+    // A frame writes what waited when it began: a write that a completion queues meanwhile waits for the next frame,
+    // though this one has room for it.
+    std::vector<std::string> order;
+    const auto note = [&](std::string name) {
+        return [&order, name](LoadResult, Bytes, const std::string&) { order.push_back(name); };
+    };
+    WebGLLoadCache::TryWriteCache(
+        "first", "f1", "", false, 4, Bytes(4),
+        [&](LoadResult, Bytes, const std::string&) {
+            order.push_back("first");
+            WebGLLoadCache::TryWriteCache("second", "s1", "", false, 4, Bytes(4), note("second"), false);
+        },
+        false);
+    WebGLLoadCache::Update();
+    EXPECT_THAT(order, ::testing::ElementsAre("first"));
+    EXPECT_FALSE(host::FileExists(content.GetDataFolder() + "/second_s1"));
+    WebGLLoadCache::Update();
+    EXPECT_THAT(order, ::testing::ElementsAre("first", "second"));
 }
 
 }  // namespace
