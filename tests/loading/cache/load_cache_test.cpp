@@ -247,6 +247,13 @@ TEST_F(DiskCache, KeepsTheFirstCopyOfADownloadedText) {
     WebGLLoadCache::TryCacheTextToFile("notices/today.txt", "first");
     WebGLLoadCache::TryCacheTextToFile("notices/today.txt", "second");
     EXPECT_EQ(host::ReadTextFile(path), "first");
+
+    // A text that cannot be written is logged with its path, and goes no further.
+    const std::string blocked = content.GetDataFolder() + "/blocked";
+    ASSERT_TRUE(host::WriteTextFile(blocked, ""));
+    WebGLLoadCache::TryCacheTextToFile("blocked/today.txt", "text");
+    EXPECT_EQ(log.Count("数据写入本地失败,path:" + blocked + "/today.txt   error:"), 1);
+    host::RemoveFile(blocked);
 }
 
 // A stop drops the writes that still wait without telling anyone, and the packaged list until the next start reads it.
