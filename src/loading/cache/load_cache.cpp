@@ -1,5 +1,6 @@
 #include "loading/cache/load_cache.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 
@@ -108,9 +109,12 @@ void WebGLLoadCache::Clear() {
 }
 
 void WebGLLoadCache::Update() {
+    // The frame's share is counted from the queue as the frame finds it: a write that a completion queues meanwhile
+    // waits for the next frame.
+    const int64_t count = std::min<int64_t>(std::ssize(state.waitCacheQueue), kMaxWritingCount);
     int64_t writtenSize = 0;
-    for (int count = 0; count < kMaxWritingCount && writtenSize < kMaxWritingSize && !state.waitCacheQueue.empty();
-         ++count) {
+    for (int64_t written = 0; written < count && writtenSize < kMaxWritingSize && !state.waitCacheQueue.empty();
+         ++written) {
         WriteCacheItem item = std::move(state.waitCacheQueue.front());
         state.waitCacheQueue.pop_front();
         writtenSize += std::ssize(item.bytes);

@@ -247,6 +247,13 @@ TEST_F(DiskCache, KeepsTheFirstCopyOfADownloadedText) {
     WebGLLoadCache::TryCacheTextToFile("notices/today.txt", "first");
     WebGLLoadCache::TryCacheTextToFile("notices/today.txt", "second");
     EXPECT_EQ(host::ReadTextFile(path), "first");
+
+    // A text that cannot be written is logged with its path, and goes no further.
+    const std::string blocked = content.GetDataFolder() + "/blocked";
+    ASSERT_TRUE(host::WriteTextFile(blocked, ""));
+    WebGLLoadCache::TryCacheTextToFile("blocked/today.txt", "text");
+    EXPECT_EQ(log.Count("数据写入本地失败,path:" + blocked + "/today.txt   error:"), 1);
+    host::RemoveFile(blocked);
 }
 
 // A stop drops the writes that still wait without telling anyone, and the packaged list until the next start reads it.
@@ -285,6 +292,25 @@ TEST_F(DiskCache, SpreadsWritesOverFramesByCountAndSize) {
     };
     EXPECT_THAT(writesPerFrame(25, 1000), ::testing::ElementsAre(10, 10, 5));
     EXPECT_THAT(writesPerFrame(5, 1024 * 1024), ::testing::ElementsAre(3, 2, 0));
+
+    // A frame writes what waited when it began: a write that a completion queues meanwhile waits for the next frame,
+    // though this one has room for it.
+    std::vector<std::string> order;
+    const auto note = [&](std::string name) {
+        return [&order, name](LoadResult, Bytes, const std::string&) { order.push_back(name); };
+    };
+    WebGLLoadCache::TryWriteCache(
+        "first", "f1", "", false, 4, Bytes(4),
+        [&](LoadResult, Bytes, const std::string&) {
+            order.push_back("first");
+            WebGLLoadCache::TryWriteCache("second", "s1", "", false, 4, Bytes(4), note("second"), false);
+        },
+        false);
+    WebGLLoadCache::Update();
+    EXPECT_THAT(order, ::testing::ElementsAre("first"));
+    EXPECT_FALSE(host::FileExists(content.GetDataFolder() + "/second_s1"));
+    WebGLLoadCache::Update();
+    EXPECT_THAT(order, ::testing::ElementsAre("first", "second"));
 }
 
 }  // namespace
