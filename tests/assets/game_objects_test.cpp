@@ -116,6 +116,26 @@ TEST_F(Instances, ReleasedOnesAreReusedUpToAHundredAndExpire) {
     EXPECT_EQ(RGUIPrefabPools::GetTotalPrefabIdentifierCount(), 0);
 }
 
+// Under a logic root a released instance is parked where it hangs, switched off; anywhere else it goes to the pool's
+// root. Either way the next request takes it and hangs it where it asks.
+TEST_F(Instances, AnInstanceReleasedUnderALogicRootIsParkedWhereItHangs) {
+    Start();
+    Run(R"(
+        local GameObject, Rect = OrvelEngine.GameObject, typeof(OrvelEngine.RectTransform)
+        local logic, plain = GameObject.New("logic root", Rect), GameObject.New("plain parent", Rect)
+        LuaCall.MarkLogicRootTransform(logic, true)
+        local id = Make(Sync, logic.transform)
+        local go = made[id]
+        GameObjects.Release(id)
+        assert(go.transform.parent == logic.transform, "moved off its logic root")
+        assert(not go.activeSelf)
+        id = Make(Sync, plain.transform)
+        assert(made[id] == go and go.activeSelf and go.transform.parent == plain.transform)
+        GameObjects.Release(id)
+        assert(go.transform.parent.name == "WebGLGoPool", go.transform.parent.name)
+    )");
+}
+
 TEST_F(Instances, ReusesFiveSecondsApartLengthenAParkedInstancesLife) {
     Start();
     UseCapacity(MemoryCapacity::Lowest);

@@ -7,6 +7,7 @@
 #include "gameplay/world/footprints.h"
 #include "gameplay/world/minimap_camera.h"
 #include "gameplay/world/transform_extensions.h"
+#include "host/loop/time.h"
 #include "host/render/camera.h"
 #include "host/render/renderer.h"
 #include "host/scene/game_object.h"
@@ -78,9 +79,11 @@ TEST_F(Hierarchy, AFollowerKeepsItsTurnedOffsetAndALookerFacesItsTarget) {
 
 TEST_F(Hierarchy, TheSixtyFifthFootprintTakesTheFirstOnesPlace) {
     root->AddComponent<host::MeshFilter>();
-    root->AddComponent<host::MeshRenderer>();
+    auto* renderer = root->AddComponent<host::MeshRenderer>();
     auto* prints = root->AddComponent<FootprintMesh>();
-    prints->Initialize(64, nullptr);
+    const auto material = MakeRef<host::Material>(nullptr);
+    prints->Initialize(64, material.Get());
+    EXPECT_EQ(renderer->GetSharedMaterial(), material.Get());
     ASSERT_NE(prints->GetMesh(), nullptr);
     EXPECT_EQ(prints->GetMesh()->GetName(), "Footprints Mesh");
     EXPECT_EQ(root->GetComponent<host::MeshFilter>()->GetSharedMesh(), prints->GetMesh());
@@ -88,13 +91,41 @@ TEST_F(Hierarchy, TheSixtyFifthFootprintTakesTheFirstOnesPlace) {
     for (int i = 0; i < 64; ++i)
         prints->AddFootprint({static_cast<float>(i), 0, 0}, Vector3::Forward(), Vector3::Right(), print);
     EXPECT_EQ(prints->GetFootprintIndex(), 0);
-    prints->AddFootprint({0, 0, 100}, Vector3::Forward(), Vector3::Right(), print);
+    Footprint newest;
+    newest.duration = 7;
+    newest.fadeout = 2;
+    newest.uv1 = {0.25f, 0.5f};
+    const float sinceSceneLoad = host::Time::GetTimeSinceSceneLoad();
+    prints->AddFootprint({0, 0, 100}, Vector3::Forward(), Vector3::Right(), newest);
     EXPECT_EQ(prints->GetFootprintIndex(), 1);
-    const auto vertices = prints->GetMesh()->GetVertices();
+    const host::Mesh& mesh = *prints->GetMesh();
+    const auto vertices = mesh.GetVertices();
     ASSERT_EQ(vertices.size(), 256u);
     // The front-left corner of the newest, in the first slot: half the length forward, half the width left, lifted.
     EXPECT_THAT(vertices[0], test::IsNear(Vector3{-0.075f, 0.02f, 100.25f}));
+    EXPECT_THAT(vertices[3], test::IsNear(Vector3{0.075f, 0.02f, 99.75f}));
     EXPECT_THAT(vertices[4], test::IsNear(Vector3{1 - 0.075f, 0.02f, 0.25f}));
+
+    // Each corner takes its own texture corner, the normal is world up, and the second channel holds when the fading
+    // starts and how long it lasts.
+    const auto uvs = mesh.GetAttributeValues(host::VertexAttribute::TexCoord0);
+    const auto times = mesh.GetAttributeValues(host::VertexAttribute::TexCoord1);
+    const auto normals = mesh.GetAttributeValues(host::VertexAttribute::Normal);
+    ASSERT_EQ(uvs.size(), 256u);
+    ASSERT_EQ(times.size(), 256u);
+    ASSERT_EQ(normals.size(), 256u);
+    const Vector2 corners[] = {{0.25f, 0.5f}, {1, 0}, {0, 1}, {1, 1}};
+    for (int corner = 0; corner < 4; ++corner) {
+        EXPECT_EQ(Vector2(uvs[corner].x, uvs[corner].y), corners[corner]) << corner;
+        EXPECT_NEAR(times[corner].x, sinceSceneLoad + 7, 1e-4f) << corner;
+        EXPECT_EQ(times[corner].y, 2) << corner;
+        EXPECT_EQ(Vector3(normals[corner].x, normals[corner].y, normals[corner].z), Vector3::Up()) << corner;
+    }
+    EXPECT_EQ(times[4].y, 1) << "an older footprint keeps its own fading";
+    const std::vector<int> triangles = mesh.GetTriangles();
+    ASSERT_EQ(triangles.size(), 384u);
+    EXPECT_THAT(std::vector<int>(triangles.begin(), triangles.begin() + 12),
+                testing::ElementsAre(0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7));
 }
 
 TEST_F(Hierarchy, AMinimapCameraCentresItsViewTakesItsYawOnceAndGoesWithItsObject) {

@@ -56,6 +56,24 @@ TEST_F(DiskCache, AsksTheDiskAboutAWaitingItemOnlyOnce) {
     EXPECT_FALSE(waiting->result);
 }
 
+// The disk is asked before the limits: a cached file is read in the step that finds it waiting, even with every
+// download slot taken.
+TEST_F(DiskCache, ACachedFileCompletesItsItemWhileEveryDownloadSlotIsTaken) {
+    for (const char* name : {"running", "cached"}) AddBundle(name);
+    Start();
+    WebGLLoadUtility::SetMaxDownloadCount(1);
+    Server().AddFault({.kind = Fault::Kind::Hold});
+    Request("running");
+    StepFrames();
+    ASSERT_EQ(WebGLLoadUtility::GetDownloadingCount(), 1);
+    host::WriteFile(CachePathOf("cached"), ReadPublished("cached"));
+    const auto cached = Request("cached");
+    StepFrames();
+    EXPECT_EQ(cached->result, LoadResult::Succ);
+    EXPECT_EQ(Server().CountRequests("cached"), 0);
+    EXPECT_EQ(WebGLLoadUtility::GetDownloadingCount(), 1);
+}
+
 TEST_F(DiskCache, UsesPackagedCopiesPlainOrEncrypted) {
     AddBundle("host");
     AddNativeBundle("native", "native");

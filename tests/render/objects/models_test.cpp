@@ -540,6 +540,33 @@ TEST_F(Models, MaterialTexturesLoadOnceForTheirUsersAndBadReferencesAreReported)
     EXPECT_TRUE(MaterialPools::IsMatAssetLoaded(plain));
 }
 
+// The lookups on the records answer only for ids and keyword sets that the database holds; a record's texture
+// references are made once and shared.
+TEST_F(Models, TheDatabaseLookupsAnswerOnlyWhatTheDatabaseHolds) {
+    Boot();
+    RMaterial* hero = MaterialDatas::GetMiscSharedMaterial("hero.mat");
+    ASSERT_TRUE(hero);
+    const int count = MaterialDatas::GetMaterialDataCount();
+    ASSERT_LT(hero->materialId, count);
+    const std::span first = MaterialDatas::GetSharedMaterialAttachTextures(hero->materialId);
+    EXPECT_EQ(first.size(), 2u);
+    EXPECT_EQ(MaterialDatas::GetSharedMaterialAttachTextures(hero->materialId).data(), first.data());
+    for (const int outside : {-1, 0, count}) {
+        EXPECT_TRUE(MaterialDatas::GetSharedMaterialAttachTextures(outside).empty()) << outside;
+        if (outside != 0) {
+            EXPECT_FALSE(MaterialDatas::IsCanKeywordCombined(outside)) << outside;
+        }
+    }
+    const std::optional mapping = MaterialDatas::TryGetMappingSharedMaterial(hero);
+    ASSERT_TRUE(mapping);
+    const std::vector<std::string>* keywords = MaterialDatas::TryGetKeywordsInPool(mapping->keywordIndex);
+    ASSERT_TRUE(keywords);
+    EXPECT_THAT(*keywords, testing::UnorderedElementsAre("A", "B"));
+    EXPECT_FALSE(MaterialDatas::TryGetKeywordsInPool(-1));
+    EXPECT_FALSE(MaterialDatas::TryGetKeywordsInPool(1 << 20));
+    MaterialDatas::ReleaseSharedMaterial(hero->materialId);
+}
+
 TEST_F(Models, MaterialTexturesAskedAboveHighArriveBeforeTheRequestReturns) {
     Boot();
     RMaterial* hero = MaterialDatas::GetMiscSharedMaterial("hero.mat");

@@ -125,7 +125,8 @@ public:
     /// Takes a node from the pool; a repeated id is logged, with the clip record's `offset` in its bundle, and the
     /// node goes back.
     void SetCurve(GPUSkinClipNode* node, int offset);
-    /// Links the nodes to their parents; a missing parent, or a link that would close a loop, leaves a root.
+    /// Links the nodes to their parents. A node whose parent is missing is sampled as a root; links that form a ring
+    /// are kept, and composing stops where the walk up comes back.
     void SetTree();
 
     void SetUpdateTransformRoot(int nodeID);
