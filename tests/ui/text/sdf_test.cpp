@@ -151,6 +151,8 @@ TEST(SdfTags, ApplyWhatTheyNameAndShowWhatIsNoTag) {
         {u"</color>a", "a"},
         {u"<size=40000>d<size=30>a<size=12.5%>b</size>c", "<size=40000>da{30}b{12.5}c{30}"},
         {u"<size='30'>b<size=\"20\">c<size=-40000>a", "<size='30'>bc{20}a{-40000}"},
+        // In single quotes a number starts at the last '#', whatever comes before it.
+        {u"<size=' #30'>a<size='x#1#20'>b", "a{30}b{20}"},
         {u"<size=-32768>a<size=-32767>b", "<size=-32768>ab{-32767}"},
         {u"<size>a<b", "<size>a<b"},
         // An empty quoted size is 0; no value at all is no size.

@@ -118,10 +118,15 @@ std::optional<float> ConvertToFloat(std::string_view text) {
     return value;
 }
 
-/// `written` is all that follows the equals sign. Single quotes hold only colours: a number in them has no start. Nor
-/// has a value that is not there, but an empty one in double quotes is 0.
+/// `written` is all that follows the equals sign. Single quotes are for colours: a number in them starts only at a
+/// '#', the last one, as a colour's digits would. A value that is not there has no start either, but an empty one in
+/// double quotes is 0.
 std::optional<float> ReadSize(std::string_view written, const Attribute& tag) {
-    if (written.starts_with('\'') && !tag.value.starts_with('#')) return std::nullopt;
+    if (written.starts_with('\'')) {
+        const std::size_t start = tag.value.rfind('#');
+        if (start == std::string_view::npos) return std::nullopt;
+        return ConvertToFloat(tag.value.substr(start));
+    }
     if (!tag.hasValue || (tag.value.empty() && !written.starts_with('"'))) return std::nullopt;
     return ConvertToFloat(tag.value);
 }
