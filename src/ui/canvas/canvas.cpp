@@ -157,7 +157,6 @@ void RGUICanvas::SyncTransformParent() {
     LeavePlace();
     parentCanvas = found;
     EnterPlace();
-    SetOrderDirty();
 }
 
 void RGUICanvas::CanvasHierarchyChanged() {
@@ -202,7 +201,6 @@ void RGUICanvas::SetOverrideSorting(bool value) {
     LeavePlace();
     canvasOverrideSorting = value;
     EnterPlace();
-    SetOrderDirty();
 }
 
 void RGUICanvas::SetSortingOrder(int order) {

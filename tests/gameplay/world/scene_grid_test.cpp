@@ -163,6 +163,27 @@ TEST_F(SceneGrid, ColoursAreRoundedToBytesOnAllFourCornersOfACell) {
     EXPECT_EQ(Color32(Color(after[0])), green);
 }
 
+TEST_F(SceneGrid, BeforeItsDisplayIsBuiltAFillBuildsItAndAHeightChangeWaitsForIt) {
+    holder = host::GameObject::Create("Grid");
+    auto& grid = *holder->AddComponent<TestGrid>();
+    grid.BuildData(1, 2);
+    ASSERT_EQ(grid.SegmentCount(), 0u);
+
+    // The cell has no mesh to write into yet; the display built later shows its heights.
+    grid.GetCell(0, 1)->heightLT = 4;
+    grid.UpdateCellHeight(0, 1);
+    EXPECT_EQ(grid.SegmentCount(), 0u);
+
+    grid.FillGridColor([](AbstractSceneCell& cell) { return cell.heightLT > 0 ? Color(1, 0, 0) : Color(0, 0, 1); });
+    ASSERT_EQ(grid.SegmentCount(), 1u);
+    std::vector<Color32> bytes;
+    for (const Vector4 value : grid.CellMesh(0)->GetAttributeValues(host::VertexAttribute::Color))
+        bytes.push_back(Color32(Color(value)));
+    const Color32 blue(0, 0, 255), red(255, 0, 0);
+    EXPECT_THAT(bytes, testing::ElementsAre(blue, blue, blue, blue, red, red, red, red));
+    EXPECT_THAT(grid.CellMesh(0)->GetVertices()[4], IsNear(Vector3(0, 4, 0.5f)));
+}
+
 /// `PickHeight` against the engine's raycast scene: ground boxes on nodes.
 class GroundPicking : public testing::Test {
 protected:

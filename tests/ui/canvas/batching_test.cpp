@@ -836,9 +836,10 @@ TEST_F(BatchBuilding, ListItemsAreInterleavedAndTextsGoLast) {
     EXPECT_THAT(getDepths(), ElementsAre(0, 3, 1, 4, 2, 5));
     RGUICanvas& nested = *drawn[3]->GetOrAddCom<RGUICanvas>();
     EXPECT_THAT(getDepths(), ElementsAre(0, 1, 2, 3, 4, 5));
-    // A canvas that sorts by itself draws apart from the list, which stays interleaved around it.
+    // A canvas that sorts by itself draws apart from the list, which stays interleaved around it. Its own records are
+    // not gathered again: they keep the depths they were numbered with.
     nested.SetOverrideSorting(true);
-    EXPECT_THAT(getDepths(), ElementsAre(0, 3, 1, testing::_, 2, 4));
+    EXPECT_THAT(getDepths(), ElementsAre(0, 3, 1, 3, 2, 4));
     nested.SetOverrideSorting(false);
 
     for (const int text : {0, 1, 4}) drawn[text]->canvasRenderer->SetIsText(true);

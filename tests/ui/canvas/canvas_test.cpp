@@ -1581,5 +1581,22 @@ TEST(UIMath, ComparesToAMillionthOrWithinAToleranceAndConvertsGammaPastOne) {
 
 SKIFF_IN_BOTH_PIPELINES(Canvases);
 
+// Its records were gathered empty while its parent was forced off; the renderers below it tell it of the move.
+TEST_F(CanvasMath, ACanvasMovedOutFromUnderAForcedOffOneDrawsItsRenderersAgain) {
+    ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
+        {"name": "Off", "Canvas": {}, "RectTransform": {"stretch": true}, "children": [
+            {"name": "Inner", "Canvas": {}, "RectTransform": {"stretch": true}, "children": [
+                {"name": "Square", "RectTransform": {"stretch": true}}]}]}]})");
+    Paint("Off/Inner/Square", kRed);
+    StepFrames();
+    ASSERT_THAT(ColorAt({}), IsColor(kRed));
+    ui.Find("Off")->GetCanvas()->SetForceRenderOff(true);
+    StepFrames();
+    ASSERT_THAT(ColorAt({}), testing::Not(IsColor(kRed)));
+    ui.Find("Off/Inner")->SetTransformParent(ui.GetStage(), false);
+    StepFrames();
+    EXPECT_THAT(ColorAt({}), IsColor(kRed));
+}
+
 }  // namespace
 }  // namespace skiff::test
