@@ -151,7 +151,8 @@ TEST_F(PhysicsShow, ScriptsReachMassAndTheBodyThatAColliderAdds) {
     ui.Show(R"({"RectTransform": {"stretch": true}, "children": [
         {"name": "Small", "RRigidbody2D": {"density": 1}, "RBoxCollider2D": {"size": [2, 2]}},
         {"name": "Added", "RBoxCollider2D": {}},
-        {"name": "Poly", "RPolygonCollider2D": {"points": [[0, 0], [10, 0], [0, 10]]}}]})");
+        {"name": "Poly", "RPolygonCollider2D": {"points": [[0, 0], [10, 0], [0, 10]]}},
+        {"name": "Capsule", "RCapsuleCollider2D": {"direction": 1}}]})");
     const auto near = [&](std::string_view expression, float expected) {
         return ui.Eval(Format("math.abs({0} - {1}) < 1e-4", expression, expected));
     };
@@ -164,6 +165,14 @@ TEST_F(PhysicsShow, ScriptsReachMassAndTheBodyThatAColliderAdds) {
     // A box's size is not for scripts; a capsule's and a circle's measures are.
     EXPECT_EQ(ui.Eval("Find('Small', 'RBoxCollider2D').size"), "nil");
     EXPECT_EQ(ui.Eval("Find('Small', 'RBoxCollider2D').center.x"), "0");
+    // A capsule's direction crosses as an enum value, the same one at every read, and a plain number is refused.
+    EXPECT_EQ(ui.Eval("Find('Capsule', 'RCapsuleCollider2D').direction:ToInt()"), "1");
+    EXPECT_EQ(ui.Eval("rawequal(Find('Capsule', 'RCapsuleCollider2D').direction, "
+                      "Find('Capsule', 'RCapsuleCollider2D').direction)"),
+              "true");
+    EXPECT_NE(ui.Run("Find('Capsule', 'RCapsuleCollider2D').direction = 0"), "");
+    EXPECT_EQ(ui.Run("local capsule = Find('Capsule', 'RCapsuleCollider2D'); capsule.direction = capsule.direction"),
+              "");
     // A polygon's points are read and written like a field; the fixtures follow at the next build.
     EXPECT_EQ(ui.Eval("Find('Poly', 'RPolygonCollider2D').points[2].x"), "10");
     EXPECT_EQ(ui.Run("local poly = Find('Poly', 'RPolygonCollider2D'); poly.points = {Vector2.New(0, 0), "

@@ -113,11 +113,10 @@ void RGUIScrollRect::MeasureBounds() {
     m_ViewBounds = Bounds::FromCenterSize(Vector3(rect.GetCenter()), Vector3(rect.GetSize()));
     if (!m_Content) return;
 
-    std::array<Vector3, 4> corners;
-    m_Content->GetWorldCorners(corners);
+    m_Content->GetWorldCorners(m_Corners);
     const Matrix4x4 toView = view->GetTransform()->GetWorldToLocalMatrix();
     Vector3 min = Vector3::One() * kFloatMax, max = -min;
-    for (const Vector3 corner : corners) {
+    for (const Vector3 corner : m_Corners) {
         const Vector3 inView = toView.MultiplyPoint3x4(corner);
         min = Min(min, inView);
         max = Max(max, inView);

@@ -212,6 +212,9 @@ private:
     Vector2 m_ContentStartPosition;
     bool m_Dragging = false;
     bool isUpdatingScrollbar = false;
+
+    /// The content's world corners, one array for every scroll rect: bounds are taken several times a frame.
+    static inline std::array<Vector3, 4> m_Corners;
 };
 using RGUIScrollRectComDataPool = ComDataPool<RGUIScrollRect::Item>;
 

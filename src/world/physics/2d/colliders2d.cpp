@@ -171,7 +171,7 @@ void RGUIRCapsuleCollider2D::Release() {
     RGUIRCollider2D::Release();
     width = 100;
     height = 150;
-    direction = 0;
+    direction = CapsuleDirection2D::Vertical;
 }
 
 void RGUIRCapsuleCollider2D::NoneReadInPool() {
@@ -179,7 +179,7 @@ void RGUIRCapsuleCollider2D::NoneReadInPool() {
     isTrigger = false;
     width = 100;
     height = 150;
-    direction = 0;
+    direction = CapsuleDirection2D::Vertical;
 }
 
 void RGUIRCapsuleCollider2D::ReadInPool(int index) {
@@ -187,14 +187,14 @@ void RGUIRCapsuleCollider2D::ReadInPool(int index) {
     center = item.offset;
     width = item.size.x;
     height = item.size.y;
-    direction = item.direction;
+    direction = static_cast<CapsuleDirection2D>(item.direction);
     isTrigger = item.isTrigger;
 }
 
 void RGUIRCapsuleCollider2D::CreateShapes(Shape2DList& list) {
     const Vector2 s = Abs(GetShapeScale());
     const Vector2 c = GetShapeScale() * center;
-    const bool isVertical = direction == ToUnderlying(CapsuleDirection::Vertical);
+    const bool isVertical = direction == CapsuleDirection2D::Vertical;
     const float r = (isVertical ? s.x * std::fabs(width) : s.y * std::fabs(height)) * 0.5f;
     const float length = std::max((isVertical ? s.y * std::fabs(height) : s.x * std::fabs(width)) - 2 * r, 0.0f);
     const float h = length / 2;

@@ -122,17 +122,20 @@ struct RCapsuleCollider2DItem {
 };
 using RGUIRCapsuleCollider2DComDataPool = ComDataPool<RCapsuleCollider2DItem>;
 
+/// The axis that a capsule lies along. Scripts see it as an enum value; a record's byte that names neither is kept as
+/// it is.
+SKIFF_ENUM(CapsuleDirection2D, uint8_t, Vertical, Horizontal);
+
 /// A box between two circles; any direction other than `Vertical` is horizontal.
 class RGUIRCapsuleCollider2D final : public RGUIRCollider2D {
 public:
     static constexpr ComType kComType = ComType::RCapsuleCollider2D;
-    SKIFF_MEMBER_ENUM(CapsuleDirection, uint8_t, Vertical = 0, Horizontal);
     void Release() override;
     void NoneReadInPool() override;
     void ReadInPool(int index) override;
     float width = 100;
     float height = 150;
-    uint8_t direction = 0;
+    CapsuleDirection2D direction = CapsuleDirection2D::Vertical;
 
 private:
     void CreateShapes(Shape2DList& list) override;
