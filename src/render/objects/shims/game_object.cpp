@@ -11,7 +11,7 @@ RGameObject::RGameObject(host::GameObject* hostObject) : go(hostObject), isUnsaf
 }
 
 RGameObject::RGameObject(std::string_view name, bool isUseHostGo, std::span<const HostComponentType> types)
-    : go(isUseHostGo || REngineCore::isReserveHostGo ? host::GameObject::Create(name) : nullptr), m_name(name) {
+    : m_name(name), go(isUseHostGo || REngineCore::isReserveHostGo ? host::GameObject::Create(name) : nullptr) {
     RMemoryTracker::IncCounter(RMemoryTracker::GroupType::GameObject);
     if (!go) return;
     for (const HostComponentType& type : types) type.GetOrAdd(*go);

@@ -83,16 +83,20 @@ private:
     [[gnu::cold]] RMeshRenderer& CreateMeshRenderer();
     void AssignTag(std::string_view value);
 
-    Ref<host::GameObject> go;
+    // The order is that of a scene's renderer nodes, which hold a shim each, and whose passes over thousands of them
+    // find each node out of the cache: the name and the tag, which only the node's making reads, come first; the
+    // renderer's busy end, its presence flag and the host object follow in one cache line that every pass reads; then
+    // the layer, beside the transform's own host object, which the draw list reads with it. The renderer lies inside
+    // the shim, so that a pass over many shims reads one object each.
     std::string m_name = "GameObject";
     std::string m_tag = "Untagged";
+    std::optional<RMeshRenderer> meshRenderer;
+    Ref<host::GameObject> go;
     int m_layer = 0;
     /// The host object came from outside, and is not the shim's to destroy.
     bool isUnsafeHostObj = false;
     bool isDestroyed = false;
-    // The transform looks at both of these while it is made and while it goes. The renderer lies inside the shim, so
-    // that a pass over many shims reads one object each.
-    std::optional<RMeshRenderer> meshRenderer;
+    // The transform looks at the host object and the renderer while it is made and while it goes.
     RTransform transform{*this};
 };
 

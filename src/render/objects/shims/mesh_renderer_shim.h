@@ -91,6 +91,9 @@ private:
     [[gnu::cold]] void SetHostMaterial(RMaterial* material);
     host::RendererSettings& GetSettings() { return renderer ? *renderer : ownSettings; }
 
+    // What the passes over a scene's renderers read and write lies at the end, next to the flag that tells that the
+    // shim has made its renderer: the bounds and the way back to the shim, which few callers need, come first.
+    Bounds m_bounds{};
     RGameObject& gameObject;
     Ref<host::MeshRenderer> renderer;
     std::optional<RMeshFilter> meshFilter;
@@ -103,7 +106,6 @@ private:
     bool m_enabled = true;
     bool isBoundsDirty = true;
     Ref<RMaterial> m_sharedMaterial;
-    Bounds m_bounds{};
 };
 
 inline void RMeshFilter::SetSharedMesh(RMesh* mesh) {
