@@ -155,10 +155,16 @@ void BindRows(RBatchCommandBuffer& cmd, const RBatchRendererData& data) {
         RBatchBindContext::BindMaterialTextureIndexBuffer(cmd, RBatchDrawBuffers::GetMaterialTextureIndexBuffer(data),
                                                           slices.offset, slices.stride);
     }
+}
+
+/// Where the shader finds the renderer's rows in the buffers bound for it.
+void SetRowOffsets(RBatchCommandBuffer& cmd, const RBatchRendererData& data) {
     if (RBatchCore::batchBufferType == BatchBufferType::NoneBuffer) {
-        RBatchBindContext::SetGlobalInt(cmd, RBatchCore::isUseMaterialDynamicBufferID, dynamic.Exists() ? 1 : 0);
+        RBatchBindContext::SetGlobalInt(cmd, RBatchCore::isUseMaterialDynamicBufferID,
+                                        data.materialDynamicBuffer.Exists() ? 1 : 0);
     } else {
-        RBatchBindContext::SetBufferOffset(cmd, record.offset, material.offset, dynamic.offset, slices.offset);
+        RBatchBindContext::SetBufferOffset(cmd, data.batchBuffer.offset, data.materialBuffer.offset,
+                                           data.materialDynamicBuffer.offset, data.materialTextureIndexBuffer.offset);
     }
 }
 
@@ -177,6 +183,7 @@ int DrawRenderer(RBatchCommandBuffer& cmd, RBatchRun run, PassNameId passName, i
     if (data.GetBoneTexture()) RBatchBindContext::BindGpuSkinBoneTex(cmd, data.GetBoneTexture().Get());
     if (combinedCount == 0) data.UpdateMesh();
     RBatchBindContext::BindMaterialBatchTextures(cmd, data.batchMaterial, pass);
+    SetRowOffsets(cmd, data);
 
     const RMaterial* material = data.batchMaterial.material.Get();
     if (!data.batchMaterial.shader || data.batchMaterial.shader->IsErrorShader()) {

@@ -54,7 +54,7 @@ void RGUIScrollRect::OnEnableInNodeTree() {
     RGUIRunners::AddLateUpdate(this);
     for (const int axis : kAxes) {
         if (!bars[axis].scrollbar) continue;
-        bars[axis].scrollbar->onValueChanged.Add(this, [this, axis](float value) {
+        bars[axis].scrollbar->GetOnValueChanged().Add(this, [this, axis](float value) {
             if (!isUpdatingScrollbar) SetNormalizedPosition(value, axis);
         });
     }
@@ -65,7 +65,7 @@ void RGUIScrollRect::OnEnableInNodeTree() {
 void RGUIScrollRect::OnDisableInNodeTree() {
     RGUIRunners::RemoveLateUpdate(this);
     for (const Bar& bar : bars) {
-        if (bar.scrollbar) bar.scrollbar->onValueChanged.RemoveAll(this);
+        if (bar.scrollbar) bar.scrollbar->GetOnValueChanged().RemoveAll(this);
     }
     m_Dragging = false;
     m_Velocity = {};

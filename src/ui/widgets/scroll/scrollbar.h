@@ -67,6 +67,8 @@ public:
     }
     float GetStepSize() const;
 
+    /// Heard with each value set with notice, by the player or by `SetValue`.
+    Event<float>& GetOnValueChanged() { return onValueChanged; }
     Event<float> onValueChanged;
 
     struct InspectorInfo : Item {
