@@ -7,6 +7,7 @@
 #include "core/logs.h"
 #include "core/system_infos.h"
 #include "host/base/format.h"
+#include "host/base/log.h"
 #include "host/base/numeric.h"
 #include "host/math/lanes.h"
 #include "host/render/camera.h"
@@ -860,10 +861,10 @@ void RSceneBatchDraw::UpdateTextureIndexBuffer() {
         const int stride = RBatchCore::CaclcCBufferAlignment(count);
         if (count <= 0) continue;
         if (cursor + stride > kBufferFloat4Count) {
-            WebGLLogs::Log(
-                Format("[RSceneBatchDraw] UpdateTextureIndexBuffer BigBug!!!, "
-                       "textureIndexBuffer溢出，暂不支持太多材质球!!! {0}",
-                       allBatchMaterials.size()));
+            Log::Error(
+                "[RSceneBatchDraw] UpdateTextureIndexBuffer BigBug!!!, textureIndexBuffer溢出，暂不支持太多材质球!!! "
+                "{0}",
+                allBatchMaterials.size());
             break;
         }
         RBatchTextures::CopyIndexToDestBuffer(material->batchMaterial, staging.subspan(cursor, count));

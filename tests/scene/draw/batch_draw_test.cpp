@@ -18,6 +18,7 @@
 #include "support/frames.h"
 #include "support/graphics.h"
 #include "support/kept_values.h"
+#include "support/log_capture.h"
 
 namespace skiff::test {
 namespace {
@@ -369,6 +370,32 @@ TEST_F(BatchDraw, MaterialsWhoseTexturesShareAnArrayEachDrawTheirOwnSlice) {
     }
     EXPECT_GE(firstRed, 0);
     EXPECT_LT(firstRed, firstGreen);
+}
+
+TEST_F(BatchDraw, MoreMaterialTexturesThanTheirIndexBufferHoldsAreReportedAsABrokenInvariant) {
+    // Ranges of a constant buffer start at aligned offsets, so each material's slice indices take a whole block: here
+    // 16 rows, so that 65 materials no longer fit.
+    game.Set("batchBufferType", "RangeCBuffer");
+    const KeptValues kept(SystemInfos::s_constantBufferOffsetAlignment);
+    SystemInfos::s_constantBufferOffsetAlignment = 256;
+    host::Image image(4, 4);
+    const Bytes png = host::EncodePng(image);
+    for (const char* folder : {"scenes/tex", "env_textures_lod1"})
+        game.Write(Format("assets/{0}/clear.png", folder),
+                   std::string(reinterpret_cast<const char*>(png.data()), png.size()));
+    game.Write("game.json", R"({"textureGroups": {"one": ["scenes/tex/clear.png", "env_textures_lod1/clear.png"]}})");
+    std::vector<Renderer> renderers;
+    for (int i = 0; i < 70; ++i) {
+        game.Write(Format("materials/clear{0}.mat.json", i),
+                   R"({"shader": "Qel/Unlit", "properties": {"_MainTex": {"texture": "scenes/tex/clear.png",
+                      "reduced": "env_textures_lod1/clear.png"}}})");
+        renderers.push_back(
+            {.material = Format("clear{0}.mat", i), .position = {(i % 10 - 4.5f), (i / 10 - 3.5f), 10}});
+    }
+    const LogCapture log;
+    Show(renderers);
+    ASSERT_GT(RBatchCore::CaclcCBufferAlignment(1) * std::ssize(renderers), RBatchCore::bufferFloat4Count);
+    EXPECT_GE(log.Count("UpdateTextureIndexBuffer BigBug!!!, textureIndexBuffer溢出", LogLevel::Error), 1);
 }
 
 TEST_F(BatchDraw, ASceneWithoutBatchDrawableRenderersStillHasOneBufferOfEachKindAndDrawsSkyAndPlants) {

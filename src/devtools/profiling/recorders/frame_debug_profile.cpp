@@ -71,9 +71,12 @@ void WebGLFrameDebugProfile::SetFrameDebugGLCmdNames(std::string_view glCmdNames
 
 void WebGLFrameDebugProfile::OnCaptureFrameDebugCmdData(std::string_view frameCmdData) {
     AnalyzeFrameDebugData(frameCmdData);
-    ReportCallback callback = reportCallback;
+    Report(reportCallback);
+}
+
+void WebGLFrameDebugProfile::Report(ReportCallback callback) {
     UploadProfileFile(ProfileFileName("_framedebug.txt"), BuildReport(), "application/txt",
-                      Guarded([callback](bool isSucc, std::string_view text) {
+                      Guarded([callback = std::move(callback)](bool isSucc, std::string_view text) {
                           if (callback) callback(isSucc, text);
                       }));
 }

@@ -41,6 +41,8 @@ public:
     void AnalyzeFrameDebugData(std::string_view frameDebugData);
     /// The summary, two line breaks and the dump, as the file holds them.
     std::string BuildReport() const;
+    /// Uploads them.
+    void Report(ReportCallback callback);
     static std::string_view GetShaderName(int shaderType);
 
 private:

@@ -147,43 +147,69 @@ std::vector<std::pair<std::string_view, std::string>> WebGLGLRenderInfoProfile::
             {"_glcmd_graph.csv", std::move(cmds)}};
 }
 
-void WebGLGLRenderInfoProfile::ReportChain(size_t next, std::vector<std::pair<std::string_view, std::string>> files,
-                                           bool lastSucc, std::string lastText, ReportCallback callback) {
-    if (next == files.size()) {
-        if (callback) callback(lastSucc, lastText);
-        return;
-    }
-    const std::string name = ProfileFileName(files[next].first);
-    const std::string content = files[next].second;
-    UploadProfileFile(name, content, "application/txt",
-                      Guarded([this, next, files = std::move(files), callback = std::move(callback)](
-                                  bool isSucc, std::string_view text) mutable {
-                          ReportChain(next + 1, std::move(files), isSucc, std::string(text), std::move(callback));
+void WebGLGLRenderInfoProfile::UploadGraph(size_t index, ReportCallback callback) {
+    auto [suffix, content] = std::move(BuildReports()[index]);
+    UploadProfileFile(ProfileFileName(suffix), content, "application/txt",
+                      Guarded([callback = std::move(callback)](bool isSucc, std::string_view text) {
+                          if (callback) callback(isSucc, text);
                       }));
+}
+
+void WebGLGLRenderInfoProfile::ReportGLRenderInfo(ReportCallback callback) {
+    UploadGraph(0, std::move(callback));
+}
+
+void WebGLGLRenderInfoProfile::ReportDcs(ReportCallback callback) {
+    UploadGraph(1, std::move(callback));
+}
+
+void WebGLGLRenderInfoProfile::ReportTriangles(ReportCallback callback) {
+    UploadGraph(2, std::move(callback));
+}
+
+void WebGLGLRenderInfoProfile::ReportGLCmdCounts(ReportCallback callback) {
+    UploadGraph(3, std::move(callback));
+}
+
+void WebGLGLRenderInfoProfile::ReportChain(size_t next, bool lastSucc, std::string lastText, ReportCallback callback) {
+    // Whatever one upload's answer, the next follows.
+    ReportCallback then = [this, next, callback](bool isSucc, std::string_view text) {
+        ReportChain(next + 1, isSucc, std::string(text), callback);
+    };
+    switch (next) {
+        case 0: return ReportGLRenderInfo(std::move(then));
+        case 1: return ReportDcs(std::move(then));
+        case 2: return ReportTriangles(std::move(then));
+        case 3: return ReportGLCmdCounts(std::move(then));
+        default:
+            if (callback) callback(lastSucc, lastText);
+    }
 }
 
 void WebGLGLRenderInfoProfile::Stop(ReportCallback callback) {
     isOpen = false;
     if (stopProfileAction) stopProfileAction();
-    ReportChain(0, BuildReports(), true, "", std::move(callback));
+    ReportChain(0, true, "", std::move(callback));
 }
 
 void WebGLGLRenderInfoProfile::GenerateReport(std::string& builder, ReportCallback callback) {
-    ReportChain(
-        0, BuildReports(), true, "",
-        [this, &builder, callback = std::move(callback)](bool isSucc, std::string_view text) {
-            const GenerateData& d = generateData;
-            builder += "\n【GLRenderInfo】\n";
-            builder += Format("平均每秒显存分配: {0}M,  平均每秒显存数据更新: {1}M\n", d.avgBD, d.avgSBD);
-            builder += Format("平均DC:{0}, 场景:{1}, 角色:{2}, 特效:{3}, UI:{4}\n", d.avgDc, d.avgShaderDcCounts[1],
-                              d.avgShaderDcCounts[2], d.avgShaderDcCounts[3], d.avgShaderDcCounts[4]);
-            builder += Format("平均面数:{0}k, 场景:{1}k, 角色:{2}k, 特效:{3}k, UI:{4}k\n", d.avgTriangle,
-                              d.avgShaderTriangleCounts[1], d.avgShaderTriangleCounts[2], d.avgShaderTriangleCounts[3],
-                              d.avgShaderTriangleCounts[4]);
-            builder += Format("平均GLCmd:{0}, 场景:{1}, 角色:{2}, 特效:{3}, UI:{4}\n", d.avgGLCmd, d.avgGLCmdCounts[1],
-                              d.avgGLCmdCounts[2], d.avgGLCmdCounts[3], d.avgGLCmdCounts[4]);
-            if (callback) callback(isSucc, text);
-        });
+    ReportChain(0, true, "", [this, &builder, callback = std::move(callback)](bool isSucc, std::string_view text) {
+        AnalyzeReport(builder);
+        if (callback) callback(isSucc, text);
+    });
+}
+
+void WebGLGLRenderInfoProfile::AnalyzeReport(std::string& builder) const {
+    const GenerateData& d = generateData;
+    builder += "\n【GLRenderInfo】\n";
+    builder += Format("平均每秒显存分配: {0}M,  平均每秒显存数据更新: {1}M\n", d.avgBD, d.avgSBD);
+    builder += Format("平均DC:{0}, 场景:{1}, 角色:{2}, 特效:{3}, UI:{4}\n", d.avgDc, d.avgShaderDcCounts[1],
+                      d.avgShaderDcCounts[2], d.avgShaderDcCounts[3], d.avgShaderDcCounts[4]);
+    builder +=
+        Format("平均面数:{0}k, 场景:{1}k, 角色:{2}k, 特效:{3}k, UI:{4}k\n", d.avgTriangle, d.avgShaderTriangleCounts[1],
+               d.avgShaderTriangleCounts[2], d.avgShaderTriangleCounts[3], d.avgShaderTriangleCounts[4]);
+    builder += Format("平均GLCmd:{0}, 场景:{1}, 角色:{2}, 特效:{3}, UI:{4}\n", d.avgGLCmd, d.avgGLCmdCounts[1],
+                      d.avgGLCmdCounts[2], d.avgGLCmdCounts[3], d.avgGLCmdCounts[4]);
 }
 
 }  // namespace skiff

@@ -61,10 +61,18 @@ public:
     const GenerateData& GetGenerateData() const { return generateData; }
     /// The four graph files, by suffix, in the order they are uploaded.
     std::vector<std::pair<std::string_view, std::string>> BuildReports();
+    // Each uploads one of them as the records stand.
+    void ReportGLRenderInfo(ReportCallback callback);
+    void ReportDcs(ReportCallback callback);
+    void ReportTriangles(ReportCallback callback);
+    void ReportGLCmdCounts(ReportCallback callback);
+    /// The averages of the last files made, as lines of the combined report.
+    void AnalyzeReport(std::string& builder) const;
 
 private:
-    void ReportChain(size_t next, std::vector<std::pair<std::string_view, std::string>> files, bool lastSucc,
-                     std::string lastText, ReportCallback callback);
+    void UploadGraph(size_t index, ReportCallback callback);
+    /// The four uploads from `next` on, each once the one before has answered.
+    void ReportChain(size_t next, bool lastSucc, std::string lastText, ReportCallback callback);
     std::string RowEvents(int time) const;
 
     bool isOpen = false;

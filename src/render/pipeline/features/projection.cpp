@@ -59,19 +59,21 @@ void Projection::Execute(PassEvent, PipelineContext& context) {
     if (!projector || !projector->material) return;
     // Culled even when nothing is drawn: what lies in the beam counts as seen.
     cullingResults.Cull(GetCullingParameters(context));
+    RenderInCullingResults(context, cullingResults);
+    cullingResults.Clear();
+}
+
+void Projection::RenderInCullingResults(PipelineContext& context, const host::CullingResults& culled) {
+    if (!projector || !projector->material) return;
     projector->material->SetMatrix(GetProjectionMatrixId(), projectionMatrix * localToWorldMatrix.InverseAffine());
-    if (!isDraw) {
-        cullingResults.Clear();
-        return;
-    }
+    if (!isDraw) return;
     RenderPipelineUtil::DrawRenderers(context,
                                       {.group = GetDrawGroup(),
                                        .passTags = ShaderTagIds::kColorPasses,
                                        .layerMask = ~projector->ignoreLayers,
                                        .hasPerObjectData = false,
                                        .overrideMaterial = projector->material.Get()},
-                                      &cullingResults);
-    cullingResults.Clear();
+                                      &culled);
 }
 
 }  // namespace skiff

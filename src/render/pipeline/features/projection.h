@@ -26,6 +26,9 @@ protected:
 
     /// The camera's, with the beam in place of its view.
     host::CullingParameters GetCullingParameters(const PipelineContext& context);
+    /// Aims the projector's material from where the beam was last culled, and draws what was culled with it unless
+    /// drawing is off.
+    void RenderInCullingResults(PipelineContext& context, const host::CullingResults& culled);
     DrawGroup GetDrawGroup() const { return isTransparent ? DrawGroup::Transparent : DrawGroup::Opaque; }
 
     Ref<host::Projector> projector;
