@@ -909,6 +909,21 @@ TEST_F(BatchBuilding, TextsThatGoLastAreGroupedByMaterialUntilOneDoesNotComeAgai
     EXPECT_THAT(getDepths({0}), ElementsAre(0, 1, 2, 3, 4)) << "the first material does not come again";
 }
 
+TEST_F(BatchBuilding, TextsGoBehindOnlyTheRenderersBeforeTheFirstNestedCanvas) {
+    ui.Show(kEmptyView);
+    Quads& text = AddSquare({-60, 0});
+    Quads& before = AddSquare({-30, 0});
+    AddSquare({0, 0}).node->GetOrAddCom<RGUICanvas>();
+    Quads& after = AddSquare({30, 0});
+    text.GetCanvasRenderer()->SetIsText(true);
+    GetStageCanvas().SetUseTextOrderOptimize(true);
+    GetStageCanvas().SetOrderDirty();
+    StepFrames();
+    const auto depthOf = [](Quads& square) { return square.GetCanvasRenderer()->GetAbsoluteDepth(); };
+    EXPECT_LT(depthOf(before), depthOf(text));
+    EXPECT_LT(depthOf(text), depthOf(after));
+}
+
 TEST_F(BatchBuilding, InDebugModeRenderersAreNamedAfterWhatTheyDrawAndPutAwayHidden) {
     ui.Show(kEmptyView);
     ASSERT_EQ(ui.Run("LuaCall.SetIsOpenDebug(true)"), "");

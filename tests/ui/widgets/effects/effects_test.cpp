@@ -533,16 +533,18 @@ TEST(RadialLayout, SharesItsRangeOutByTheNumberOfChildren) {
     }
 }
 
-// What another layout drives, the radial layout leaves alone; it places the rest.
+// What another layout drives, the radial layout leaves alone, all but the pivot; it places the rest.
 TEST(RadialLayout, LeavesWhatAnotherLayoutDrives) {
     Ui ui;
     ui.Show(R"({"RectTransform": {}, "RadialLayoutGroup": {"distance": 100}, "children": [
         {"name": "A", "RectTransform": {"anchorMin": [0, 0], "anchorMax": [0, 0], "anchoredPosition": [7, 9]}},
         {"name": "B", "RectTransform": {}}]})");
     RGUIRectTransform& driven = *ui.Find("A")->rectTransform;
-    driven.AddDrivenProperty(DrivenProperties::AnchoredPosition | DrivenProperties::AnchorMinX);
+    driven.AddDrivenProperty(DrivenProperties::AnchoredPosition | DrivenProperties::AnchorMinX |
+                             DrivenProperties::Pivot);
     driven.SetAnchoredPosition({7, 9}, true);
     driven.SetAnchorMin({0, 0}, true);
+    driven.SetPivot({0, 1});
     RGUIRadialLayoutGroup& radial = *ui.Get<RGUIRadialLayoutGroup>();
     radial.SetIsEnabled(false);
     radial.SetIsEnabled(true);
@@ -550,6 +552,7 @@ TEST(RadialLayout, LeavesWhatAnotherLayoutDrives) {
     EXPECT_EQ(driven.GetAnchoredPosition(), Vector2(7, 9));
     EXPECT_EQ(driven.GetAnchorMin(), Vector2(0, 0.5f));
     EXPECT_EQ(driven.GetAnchorMax(), Vector2(0.5f, 0.5f));
+    EXPECT_EQ(driven.GetPivot(), Vector2(0.5f, 0.5f));
     const Vector2 free = ui.Find("B")->rectTransform->GetAnchoredPosition();
     EXPECT_NEAR(free.x, -100, 0.01f);
     EXPECT_NEAR(free.y, 0, 0.01f);
