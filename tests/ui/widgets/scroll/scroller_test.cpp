@@ -487,15 +487,18 @@ TEST_F(Scroller, PagesFollowDragsAndToggles) {
     StepSeconds(0.5);
     EXPECT_NEAR(scroller->GetScrollPosition(), 400, 0.5f);
     EXPECT_EQ(ui.Eval("jumps"), "4");
+    // Past the last page the drag jumps back to it, as it does before the first.
+    EXPECT_NEAR(dragBy(-90), 400, 0.5f);
+    EXPECT_EQ(ui.Eval("jumps"), "5");
 
     Run("pages = Find('List', 'ListViewPageScroll') pages:JumpToPageImmidate(0)");
     StepFrames();
     EXPECT_NEAR(scroller->GetScrollPosition(), 0, 0.5f);
     EXPECT_TRUE(ui.Get<RGUIToggle>("Dots/0")->GetIsOn());
-    EXPECT_EQ(ui.Eval("jumps .. ' ' .. pages:GetNowPage()"), "5 0");
+    EXPECT_EQ(ui.Eval("jumps .. ' ' .. pages:GetNowPage()"), "6 0");
     Run("pages:SetPageCount(2) pages:JumpToPage(2) pages:JumpToPageImmidate(2)");
     StepSeconds(0.5);
-    EXPECT_EQ(ui.Eval("jumps .. ' ' .. pages:GetNowPage()"), "5 0");
+    EXPECT_EQ(ui.Eval("jumps .. ' ' .. pages:GetNowPage()"), "6 0");
 
     RGUIGameObjects::Destroy(scroller->GetGameObject());
     StepFrames(5);
