@@ -380,6 +380,21 @@ TEST_F(Boot, AResidentContainerThatDoesNotReadIsNotASuccessAndIsFetchedAgainFrom
     EXPECT_TRUE(game.log.Has("LoadInitLzmaBundle Success " + server.GetBackupUrl()));
 }
 
+// A build made without the platform's shader bundle still starts; only the settings that it carries are not applied.
+TEST_F(Boot, AResidentContainerWithoutTheShaderBundleIsLoggedAndTheLoadGoesOn) {
+    using Step = WebGLLoader::LoadStepType;
+    game.Write(Game::kEntryScript, "").Pack();
+    const Bytes empty = pack::WriteContainer(pack::WriteContainerMembers({}));
+    server.AddFault({.match = "/lzmas/initres", .status = 200, .body = std::string(AsText(empty))});
+    game.Boot();
+    EXPECT_TRUE(
+        game.log.Has("[WebGLLoader] TryLoadAssets BigBug!!!!, ShaderAB不存在，可能是打包时未激活对应平台。: shaders"));
+    EXPECT_EQ(server.CountRequests("/backup/lzmas/initres"), 0);
+    EXPECT_EQ(server.CountRequests("shaders"), 0);
+    EXPECT_EQ(game.GetRoot().GetLoader()->GetState(Step::InitResLzma), WebGLLoader::State::LoadSucc);
+    EXPECT_EQ(game.GetRoot().GetLoader()->GetState(Step::LoginLuaLzma), WebGLLoader::State::LoadSucc);
+}
+
 TEST_F(Boot, WaitsForWhatTheHostPageFetches) {
     using Step = WebGLLoader::LoadStepType;
     // The host page writes its flags into the storage of the data folder that the client is about to open.
