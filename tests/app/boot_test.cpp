@@ -10,6 +10,7 @@
 #include "host/prefs/folders.h"
 #include "host/prefs/preferences.h"
 #include "host/scene/game_object.h"
+#include "loading/cache/bundle_cache.h"
 #include "loading/download/download_queue.h"
 #include "loading/login_log.h"
 #include "object/ui_prefab_pools.h"
@@ -384,6 +385,10 @@ TEST_F(Boot, AResidentContainerThatDoesNotReadIsNotASuccessAndIsFetchedAgainFrom
 TEST_F(Boot, AResidentContainerWithoutTheShaderBundleIsLoggedAndTheLoadGoesOn) {
     using Step = WebGLLoader::LoadStepType;
     game.Write(Game::kEntryScript, "").Pack();
+    // A game that ran before in this process kept its shader bundle over its stop; a fresh process has none.
+    WebGLBundleCache::Initialize();
+    WebGLBundleCache::TryUnloadLastShaderAB();
+    WebGLBundleCache::OnGameStop();
     const Bytes empty = pack::WriteContainer(pack::WriteContainerMembers({}));
     server.AddFault({.match = "/lzmas/initres", .status = 200, .body = std::string(AsText(empty))});
     game.Boot();
