@@ -10,6 +10,7 @@
 #include "host/prefs/folders.h"
 #include "host/prefs/preferences.h"
 #include "host/scene/game_object.h"
+#include "loading/cache/bundle_cache.h"
 #include "loading/download/download_queue.h"
 #include "loading/login_log.h"
 #include "object/ui_prefab_pools.h"
@@ -378,6 +379,25 @@ TEST_F(Boot, AResidentContainerThatDoesNotReadIsNotASuccessAndIsFetchedAgainFrom
     EXPECT_EQ(server.CountRequests("/backup/lzmas/initres"), 1);
     EXPECT_FALSE(game.log.Has("LoadInitLzmaBundle Success " + server.GetUpdateUrl()));
     EXPECT_TRUE(game.log.Has("LoadInitLzmaBundle Success " + server.GetBackupUrl()));
+}
+
+// A build made without the platform's shader bundle still starts; only the settings that it carries are not applied.
+TEST_F(Boot, AResidentContainerWithoutTheShaderBundleIsLoggedAndTheLoadGoesOn) {
+    using Step = WebGLLoader::LoadStepType;
+    game.Write(Game::kEntryScript, "").Pack();
+    // A game that ran before in this process kept its shader bundle over its stop; a fresh process has none.
+    WebGLBundleCache::Initialize();
+    WebGLBundleCache::TryUnloadLastShaderAB();
+    WebGLBundleCache::OnGameStop();
+    const Bytes empty = pack::WriteContainer(pack::WriteContainerMembers({}));
+    server.AddFault({.match = "/lzmas/initres", .status = 200, .body = std::string(AsText(empty))});
+    game.Boot();
+    EXPECT_TRUE(
+        game.log.Has("[WebGLLoader] TryLoadAssets BigBug!!!!, ShaderAB不存在，可能是打包时未激活对应平台。: shaders"));
+    EXPECT_EQ(server.CountRequests("/backup/lzmas/initres"), 0);
+    EXPECT_EQ(server.CountRequests("shaders"), 0);
+    EXPECT_EQ(game.GetRoot().GetLoader()->GetState(Step::InitResLzma), WebGLLoader::State::LoadSucc);
+    EXPECT_EQ(game.GetRoot().GetLoader()->GetState(Step::LoginLuaLzma), WebGLLoader::State::LoadSucc);
 }
 
 TEST_F(Boot, WaitsForWhatTheHostPageFetches) {
