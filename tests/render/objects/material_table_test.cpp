@@ -11,6 +11,7 @@
 #include "render/batch/batch_core.h"
 #include "render/objects/gl/gl_engine.h"
 #include "render/objects/material_object.h"
+#include "render/objects/materials/material_datas.h"
 #include "render/objects/materials/shader_metas.h"
 #include "render/objects/property_sheet.h"
 #include "render/objects/shader_object.h"
@@ -213,6 +214,59 @@ TEST(ShaderMetas, ReadsAHandLaidSet) {
     EXPECT_EQ(log.Count("[ShaderMetas] GetProgramItemInKeyword失败, BigBug!!！keywordIndex无效, Test/Hand, Forward, "
                         "1048576"),
               1);
+}
+
+/// A pass is found by the keywords of the material's set that some program of the pass names, with the names of the
+/// dynamic bits that some program names, sorted and joined: here two passes share a name, and the later one fills the
+/// slot; two of its programs join to the same text, and the first of them is found.
+TEST(ShaderMetas, AProgramIsFoundByTheSortedKeywordsThatThePassKnows) {
+    const HeadlessGraphics graphics;
+    const LogCapture log;
+    const Bytes strings = LayStrings({"", "Test/Look", "Forward", "A", "B", "ENABLE_SKIN_GPU_SIMPLE"});
+    MemStream stringStream(strings);
+    StringPool::ReadDataInBuffer(stringStream, 0, std::ssize(strings));
+    // Keyword sets: B before A with one that no program names, then A alone.
+    const Bytes database = LaySections({{5, ByteWriter().Int(2).ShortString("B A Z").ShortString("A").Take()}});
+    MemStream databaseStream(database);
+    MaterialDatas::ReadDataInBuffer(databaseStream, 0, std::ssize(database));
+
+    ByteWriter out;
+    out.Int(1).Int(1).Int(1).Int(0).Int(2);
+    // A first pass of the name, whose one program names no keywords.
+    out.Int(2).Int(1).Int(0).Int(0);
+    // The second: A B twice, none, and A with the first dynamic keyword.
+    out.Int(2).Int(4);
+    out.Int(2).Int(3).Int(4).Int(0);
+    out.Int(2).Int(3).Int(4).Int(0);
+    out.Int(0).Int(0);
+    out.Int(2).Int(3).Int(5).Int(0);
+    out.Int(0);
+    const Bytes section = out.Take();
+    MemStream stream(section);
+    ShaderMetas::SetKeptSet(0);
+    ShaderMetas::ReadDataInBuffer(stream, 0, std::ssize(section));
+    const std::shared_ptr<ShaderMetaItem> shader = ShaderMetas::GetShaderMetaItem("Test/Look");
+    ASSERT_TRUE(shader);
+    ShaderMetas::TryCreateDrawPasss("Test/Look", std::array<std::string_view, 1>{"Forward"}, std::array{0});
+    const std::vector<ShaderMetas::ProgramItem>& programs = shader->passs[1].programs;
+
+    const struct {
+        int keywordIndex;
+        int dynamicFlag;
+        const ShaderMetas::ProgramItem* program;
+    } cases[] = {
+        {0, 0, &programs[0]},
+        // The second dynamic bit names a keyword that no program of the pass knows.
+        {0, 2, &programs[0]},
+        {1, 1, &programs[3]},
+        {1, 0, nullptr},
+    };
+    for (const auto& [keywordIndex, dynamicFlag, program] : cases) {
+        EXPECT_EQ(ShaderMetas::GetProgramItemInKeyword(shader.get(), 0, keywordIndex, dynamicFlag), program)
+            << keywordIndex << ", " << dynamicFlag;
+    }
+    EXPECT_EQ(log.Count("找不到对应组合的Keyword, Test/Look, Forward, A"), 1);
+    EXPECT_EQ(log.Count("GetProgramItemInKeyword失败"), 1);
 }
 
 /// Three sets of one shader each, then, for the GL layer's own drawing, two more. The second list is read only with GL
