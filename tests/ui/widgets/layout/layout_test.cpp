@@ -375,16 +375,16 @@ TEST(Layout, ACircleReportsItsRadiusAndTheExtentOfItsPlacedChildren) {
 /// group moves nothing.
 TEST(Layout, ACirclePlacesOnlyItsActiveChildren) {
     Ui ui;
+    const std::string circle = R"({"RectTransform": {}, "CircleLayoutGroup": {"radius": 100, "initAngle": 0}, )";
     const std::string child = R"("RectTransform": {"sizeDelta": [20, 10], "anchoredPosition": [7, 8]})";
-    RGUINode* mixed = ui.Show(R"({"RectTransform": {}, "CircleLayoutGroup": {"radius": 100, "initAngle": 0}, )"
-                              R"("children": [{"name": "on", )" +
-                              child + R"(}, {"name": "off", "active": false, )" + child + "}]}");
+    const std::string off = R"({"name": "off", "active": false, )" + child + "}";
+    ui.Define("mixed", circle + R"("children": [{"name": "on", )" + child + "}, " + off + "]}");
+    ui.Define("idle", circle + R"("children": [)" + off + "]}");
+
+    RGUINode* mixed = ui.ShowDefined("mixed");
     EXPECT_EQ(mixed->FindChildNodeByPath("on")->transform->GetLocalPosition(), Vector3(100, 0, 0));
     EXPECT_EQ(mixed->FindChildNodeByPath("off")->rectTransform->GetAnchoredPosition(), Vector2(7, 8));
-
-    RGUINode* idle = ui.Show(R"({"RectTransform": {}, "CircleLayoutGroup": {"radius": 100, "initAngle": 0}, )"
-                             R"("children": [{"name": "off", "active": false, )" +
-                             child + "}]}");
+    RGUINode* idle = ui.ShowDefined("idle");
     EXPECT_EQ(idle->FindChildNodeByPath("off")->rectTransform->GetAnchoredPosition(), Vector2(7, 8));
 }
 
