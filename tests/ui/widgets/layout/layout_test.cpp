@@ -371,6 +371,23 @@ TEST(Layout, ACircleReportsItsRadiusAndTheExtentOfItsPlacedChildren) {
     EXPECT_NEAR(circle->GetTotalPreferredSize(1), 200 + 10, 1e-4f);
 }
 
+/// Inactive children are not gathered: a lone active child takes the whole circle, and with no active child the
+/// group moves nothing.
+TEST(Layout, ACirclePlacesOnlyItsActiveChildren) {
+    Ui ui;
+    const std::string circle = R"({"RectTransform": {}, "CircleLayoutGroup": {"radius": 100, "initAngle": 0}, )";
+    const std::string child = R"("RectTransform": {"sizeDelta": [20, 10], "anchoredPosition": [7, 8]})";
+    const std::string off = R"({"name": "off", "active": false, )" + child + "}";
+    ui.Define("mixed", circle + R"("children": [{"name": "on", )" + child + "}, " + off + "]}");
+    ui.Define("idle", circle + R"("children": [)" + off + "]}");
+
+    RGUINode* mixed = ui.ShowDefined("mixed");
+    EXPECT_EQ(mixed->FindChildNodeByPath("on")->transform->GetLocalPosition(), Vector3(100, 0, 0));
+    EXPECT_EQ(mixed->FindChildNodeByPath("off")->rectTransform->GetAnchoredPosition(), Vector2(7, 8));
+    RGUINode* idle = ui.ShowDefined("idle");
+    EXPECT_EQ(idle->FindChildNodeByPath("off")->rectTransform->GetAnchoredPosition(), Vector2(7, 8));
+}
+
 TEST(Layout, ACircleOfAModeItDoesNotKnowLeavesItsChildrenWhereTheyAre) {
     Ui ui;
     RGUINode* node = ui.Show(R"({"RectTransform": {}, "CircleLayoutGroup": {"radius": 50}, )" + Children(kThree) + "}");
