@@ -526,6 +526,24 @@ TEST(ScenePlants, BoxesEachBlockByItsPositionsAloneAndKeepsTheBlocksWrittenBefor
     EXPECT_EQ(detail.GetBlock(2).back(), 7.0f);
 }
 
+// An area is boxed by its square of the ground and its plants' height range; the box can be set again on its own.
+TEST(ScenePlants, AnAreaIsBoxedByItsSquareAndItsPlantsHeights) {
+    RScenePlantsAreaData area;
+    area.areaPos = {40, 7, -80};
+    area.heightRange = {1, 5};
+    area.detailDatas.emplace_back().index = 3;
+    area.Init();
+    EXPECT_EQ(area.center, Vector3(60, 3, -60));
+    EXPECT_EQ(area.extents, Vector3(20, 2, 20));
+    ASSERT_NE(area.GetRScenePlantsTRSData(3), nullptr);
+
+    area.heightRange = {-2, 10};
+    area.SetBounds();
+    EXPECT_EQ(area.center, Vector3(60, 4, -60));
+    EXPECT_EQ(area.extents, Vector3(20, 6, 20));
+    EXPECT_NE(area.GetRScenePlantsTRSData(3), nullptr);
+}
+
 TEST(SceneData, ReadsEighteenEntriesAndIgnoresTypesPastTheLast) {
     File file(Write(MakeScene()));
     file.sections.emplace_back(17, Bytes{1, 2, 3});

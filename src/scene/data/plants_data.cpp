@@ -90,6 +90,10 @@ std::span<const Vector4> RScenePlantsTRSData::GetBlockRows(int block) const {
 void RScenePlantsAreaData::Init() {
     dic.clear();
     for (int i = 0; i < std::ssize(detailDatas); ++i) dic.try_emplace(detailDatas[static_cast<size_t>(i)].index, i);
+    SetBounds();
+}
+
+void RScenePlantsAreaData::SetBounds() {
     constexpr float kHalf = kAreaSize * 0.5f;
     center = Vector3(static_cast<float>(areaPos[0]) + kHalf, (heightRange.x + heightRange.y) * 0.5f,
                      static_cast<float>(areaPos[2]) + kHalf);

@@ -113,8 +113,10 @@ private:
 struct RScenePlantsAreaData {
     static constexpr int kAreaSize = 40;
 
-    /// Keys its details by kind, and sets its box: the area's square, as high as its plants' height range.
+    /// Keys its details by kind, and sets its box.
     void Init();
+    /// Sets the box alone: the area's square, as high as its plants' height range.
+    void SetBounds();
     /// The instances of kind `index` here, or null.
     const RScenePlantsTRSData* GetRScenePlantsTRSData(int index) const;
 
