@@ -15,10 +15,14 @@ constexpr int kFramesToDrainBacklog = 5;
 
 void BaseNetClient::Clear() {
     const auto self = shared_from_this();
+    RemoveHandlers();
+    msgMaxCountDic.clear();
+    StopUpdating();
+}
+
+void BaseNetClient::RemoveHandlers() {
     ReceiveEvent.Clear();
     DisconnectEvent.Clear();
-    msgMaxCountDic.clear();
-    SRPScheduler::Instance().RemoveFrameListener(std::exchange(handle, {}));
 }
 
 int BaseNetClient::GetPassLimit(int count) {
@@ -32,6 +36,10 @@ std::string BaseNetClient::FormatAddress(std::string_view host, int port, bool i
 
 void BaseNetClient::StartUpdating() {
     if (!handle) handle = SRPScheduler::Instance().AddFrameListener([self = shared_from_this()] { self->Update(); });
+}
+
+void BaseNetClient::StopUpdating() {
+    SRPScheduler::Instance().RemoveFrameListener(std::exchange(handle, {}));
 }
 
 bool BaseNetClient::TryStopForScene(ByteSpan body) {

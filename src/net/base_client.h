@@ -69,7 +69,10 @@ protected:
     /// The delivery pass of each frame, from `StartUpdating` to `Clear`.
     virtual void Update() = 0;
     void StartUpdating();
+    void StopUpdating();
     bool IsUpdating() const { return static_cast<bool>(handle); }
+    /// What `Clear` does first: scripts hear nothing more from this client.
+    void RemoveHandlers();
     /// Whether the scene engine holds this message back.
     bool TryStopForScene(ByteSpan body);
 

@@ -130,8 +130,11 @@ void WebSocketNetClient::Clear() {
     // A handler may hold the last reference to this client.
     const auto self = shared_from_this();
     // Scripts hear nothing more of this connection, not even of the close that its disposal waits for.
-    BaseNetClient::Clear();
+    RemoveHandlers();
     Log::Error("[WebSocketNetClient] Clear: {0}, {1}", address, socket != nullptr);
+    msgMaxCountDic.clear();
+    receiveBuffer = nullptr;
+    StopUpdating();
     DropConnection();
 }
 

@@ -34,13 +34,18 @@ TEST_F(Urls, AnAddressThatJustFailedIsNotReturnedToUnlessForced) {
 
 TEST_F(Urls, ProbesThePrimaryBesideItsFirstGameFolder) {
     content.Pack();
-    WebGLUpdateUrl::Init(Server().GetUpdateUrl() + "/game/Web1/game/x", Server().GetBackupUrl(), nullptr);
-    WebGLUpdateUrl::SwitchUpdateUrl(WebGLUpdateUrl::GetUpdateUrl(), true);
-    // Well past the last probe of any earlier game in this process.
-    Pass(1e6);
-    // The file is there, so the probe brings the primary back.
-    ASSERT_TRUE(AwaitFrames([&] { return WebGLUpdateUrl::GetUpdateUrl() != Server().GetBackupUrl(); }));
-    EXPECT_EQ(Server().CountRequests("/cdn/game/SdkUse-NoDelete-DeleteWill-Crash-Crash-Crash.txt"), 1);
+    // A primary without a game folder is itself the probe's base.
+    const std::string primaries[] = {Server().GetUpdateUrl() + "/game/Web1/game/x", Server().GetUpdateUrl()};
+    for (int probes = 1; const std::string& primary : primaries) {
+        WebGLUpdateUrl::Init(primary, Server().GetBackupUrl(), nullptr);
+        WebGLUpdateUrl::SwitchUpdateUrl(WebGLUpdateUrl::GetUpdateUrl(), true);
+        // Well past the last probe of any earlier game in this process.
+        Pass(1e6);
+        // The file is there, so the probe brings the primary back.
+        ASSERT_TRUE(AwaitFrames([&] { return WebGLUpdateUrl::GetUpdateUrl() == primary; })) << primary;
+        EXPECT_EQ(Server().CountRequests("/cdn/game/SdkUse-NoDelete-DeleteWill-Crash-Crash-Crash.txt"), probes++)
+            << primary;
+    }
 }
 
 // The answer of a probe sent from the backup may come after the primary is back by other means; it leaves the primary

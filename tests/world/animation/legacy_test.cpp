@@ -262,6 +262,22 @@ TEST(AnimationAttaches, AnEntryWithoutAnAnimationIsLoggedAndLoadsNothing) {
     EXPECT_EQ(RGUIAnimationClipPools::Instance().pools.GetRefCount("anims/ui_anim", "pop.anim"), 0);
 }
 
+// GPU-skin entries take the player's layers in entry order, counting only themselves.
+TEST(AnimationAttaches, GpuSkinEntriesTakeTheLayersInEntryOrder) {
+    Ui ui;
+    test::LogCapture log;
+    RGUINode* root = ui.Show(R"({"name": "Root",
+        "AnimationAttach": {"animations": [{"animation": "A", "defaultName": "a", "isGPUSkin": true},
+            {"animation": "B", "defaultName": "b"}, {"animation": "C", "defaultName": "c", "isGPUSkin": true}]},
+        "children": [{"name": "A", "Animation": {}}, {"name": "B", "Animation": {}}, {"name": "C", "Animation": {}}]})");
+    auto* attach = root->GetCom<RGUIAnimationAttach>();
+    ASSERT_NE(attach, nullptr);
+    const auto layerOf = [&](std::string_view name) {
+        return attach->GetLayerIndex(ui.Find(name)->GetCom<RGUIAnimation>());
+    };
+    EXPECT_EQ(std::tuple(layerOf("A"), layerOf("B"), layerOf("C")), std::tuple(0, -1, 1));
+}
+
 // As another tool may write it: any byte but 0 marks an entry that drives a GPU-skin layer.
 TEST(AnimationAttachRecords, AnEntryOfAnyNonZeroByteDrivesAGpuSkinLayer) {
     pack::ByteWriter section, record;

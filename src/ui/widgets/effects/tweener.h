@@ -12,7 +12,7 @@ struct RGUITweenerItem {
     template <class Fields>
     void Describe(Fields& f) {
         f.Link("target", targetRectID, fields::Width::Int);
-        f.Enum("moveType", moveType, MoveTypeEnum::LeftToRight);
+        f.EnumOrAny("moveType", moveType, MoveTypeEnum::LeftToRight);
         f.Short("distance", distance);
         f.Enum("ease", ease, host::Ease::Unset);
         f.Bool("isAlpha", isAlpha, false);

@@ -5,6 +5,7 @@
 #include "assets/pools/pool_base.h"
 #include "assets/sprites/texture_pools.h"
 #include "assets/ui_lods.h"
+#include "core/streams/mem_stream.h"
 #include "core/system_infos.h"
 #include "devtools/profiling/profiles.h"
 #include "devtools/profiling/recorders/resource_profiles.h"
@@ -14,7 +15,9 @@
 #include "host/tween/tweens.h"
 #include "object/com_core.h"
 #include "object/com_type.h"
+#include "object/data/data.h"
 #include "object/node_objects.h"
+#include "pack/byte_writer.h"
 #include "render/objects/material_object.h"
 #include "render/objects/memory_tracker.h"
 #include "render/objects/shader_object.h"
@@ -347,6 +350,26 @@ TEST(Tweener, EachMoveTypeStartsItsTargetOffAlongItsOwnAxis) {
         item.distance = 100;
         EXPECT_EQ(item.GetStart({10, 20}), start) << ToUnderlying(moveType);
     }
+}
+
+// Laid out by hand: length, item count, then per item its target, move type, distance, ease, fade flag, fade ease and
+// time. A move type byte past the four directions is kept as it is, for the slide to start from the origin.
+TEST(TweenerRecords, AMoveTypeBytePastTheFourIsReadAsItIs) {
+    pack::ByteWriter records;
+    records.Int(1 + 3 * 14).Byte(3);
+    for (const int moveType : {3, 4, 255}) records.Int(0).Byte(moveType).Short(100).Byte(1).Byte(0).Byte(0).Float(0.5f);
+    const Bytes bytes = records.Take();
+    const Ref<RGUIData> file = MakeRef<RGUIData>();
+    RGUITweenerComDataPool pool;
+    MemStream stream(bytes);
+    pool.ReadBuffer(*file, 1, stream, 0, static_cast<int>(bytes.size()));
+    ASSERT_EQ(pool.GetCount(), 1);
+    const std::vector<RGUITweenerItem>& items = pool.GetItem(0).tweenItems;
+    ASSERT_EQ(items.size(), 3U);
+    EXPECT_EQ(ToUnderlying(items[0].moveType), 3);
+    EXPECT_EQ(ToUnderlying(items[1].moveType), 4);
+    EXPECT_EQ(ToUnderlying(items[2].moveType), 255);
+    EXPECT_EQ(items[2].GetStart({10, 20}), Vector2(0, 0));
 }
 
 TEST(Tweener, AnchoredPositionTweensMoveANodesRectOnTheirOwnAxisAndNothingWithoutANode) {
