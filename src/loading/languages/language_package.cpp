@@ -30,7 +30,9 @@ void WebGLLanguagePackage::ReadDataInBuffer(MemStream& stream) {
 
 void WebGLLanguagePackage::ReadBundleList(MemStream& stream) {
     for (int bundles = stream.ReadCount(); bundles > 0; --bundles) {
-        LangAbItem& bundle = langAbDic[StringPool::GetString(stream.ReadInt(), true)];
+        const std::string_view abName = StringPool::GetString(stream.ReadInt(), true);
+        LangAbItem& bundle = langAbDic[abName];
+        bundle.abName = abName;
         for (int pairs = ReadPairCount(stream); pairs > 0; --pairs) {
             const std::string_view source = StringPool::GetString(stream.ReadInt());
             bundle.assetNameDic.emplace(source, StringPool::GetString(stream.ReadInt()));
@@ -52,7 +54,10 @@ void WebGLLanguagePackage::ReadManifestList(MemStream& stream) {
 
 void WebGLLanguagePackage::ReadUIStringList(MemStream& stream) {
     for (int files = stream.ReadCount(); files > 0; --files) {
-        auto& poolStrDic = rguiDataLangDic[stream.ReadInt()];
+        const int rguiDataId = stream.ReadInt();
+        RguiDataLangtem& item = rguiDataLangDic[rguiDataId];
+        item.rguiDataId = rguiDataId;
+        std::map<int, std::string>& poolStrDic = item.poolStrDic;
         for (int strings = stream.ReadCount(); strings > 0; --strings) {
             const int index = stream.ReadInt();
             poolStrDic.try_emplace(index, stream.ReadShortString());
@@ -65,8 +70,8 @@ void WebGLLanguagePackage::Apply() const {
         for (const auto& [assetName, offset] : bundle.asesetBufferPosDic)
             NativeDataBundles::TryChangeAssetBufferOffsetForLang(abName, assetName, offset);
     for (const ManifeInfoItem& item : manifeInfoList) ChangeManifest(item);
-    for (const auto& [id, texts] : rguiDataLangDic)
-        if (RGUIData* data = RGUIDatas::GetRGUIData(id)) data->ChangeStringPoolForLang(texts);
+    for (const auto& [id, item] : rguiDataLangDic)
+        if (RGUIData* data = RGUIDatas::GetRGUIData(id)) data->ChangeStringPoolForLang(item.poolStrDic);
 }
 
 void WebGLLanguagePackage::ChangeManifest(const ManifeInfoItem& item) {

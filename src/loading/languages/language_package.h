@@ -26,6 +26,7 @@ public:
 
 private:
     struct LangAbItem {
+        std::string abName;
         StringMap<std::string> assetNameDic;
         OrderedMap<std::string, int> asesetBufferPosDic;
     };
@@ -38,6 +39,12 @@ private:
         int deCompressByteSize = 0;
     };
 
+    struct RguiDataLangtem {
+        int rguiDataId = 0;
+        /// Index in the file's string table, then the translation.
+        std::map<int, std::string> poolStrDic;
+    };
+
     void ReadBundleList(MemStream& stream);
     void ReadManifestList(MemStream& stream);
     void ReadUIStringList(MemStream& stream);
@@ -47,8 +54,8 @@ private:
     int langType = 0;
     OrderedMap<std::string, LangAbItem> langAbDic;
     std::vector<ManifeInfoItem> manifeInfoList;
-    /// UI data id, then index in that file's string table.
-    std::map<int, std::map<int, std::string>> rguiDataLangDic;
+    /// By UI data id.
+    std::map<int, RguiDataLangtem> rguiDataLangDic;
 };
 
 }  // namespace skiff

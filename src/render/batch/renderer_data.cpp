@@ -32,6 +32,13 @@ bool HaveSameArrays(const RBatchMaterial& a, const RBatchMaterial& b) {
     if (a.materialBatchTextures == b.materialBatchTextures && a.overrideBatchTextures.empty()) return true;
     const int count = a.materialBatchTextures->GetPropertyCount();
     if (count != b.materialBatchTextures->GetPropertyCount()) return false;
+    const auto& own = a.materialBatchTextures->properties;
+    const auto& other = b.materialBatchTextures->properties;
+    for (int slot = 0; slot < count; ++slot) {
+        if (!AreBoundTogether(own[slot].texture.Get(), other[slot].texture.Get())) return false;
+    }
+    if (a.overrideBatchTextures.empty()) return true;
+    // What is drawn is compared by property: the overrides of two renderers may be of different properties.
     for (int slot = 0; slot < count; ++slot) {
         if (!AreBoundTogether(a.GetDrawnTexture(slot), b.GetDrawnTexture(slot))) return false;
     }

@@ -19,6 +19,7 @@
 #include "render/batch/passes/draw.h"
 #include "render/batch/shaders.h"
 #include "render/batch/stage.h"
+#include "render/batch/texture_groups.h"
 #include "render/pipeline/cameras.h"
 #include "support/frames.h"
 #include "support/graphics.h"
@@ -396,6 +397,54 @@ TEST(BatchTextureIndexRows, AreSharedOnlyWithTheSameTexturesAndNoOverrideOnEithe
         EXPECT_EQ(data->IsUseSharedTextureIndexBuffer(last.get()), isShared);
     }
     EXPECT_FALSE(cases[0].data->IsUseSharedTextureIndexBuffer(nullptr));
+}
+
+// A draw binds, for each batch texture, the array of its first renderer's texture, its own or the one it overrides
+// with. Renderers share a draw only when the textures of their materials lie in one array for each property, and so
+// do the textures that they draw, whichever property each overrides.
+TEST_F(BatchStage, RenderersShareADrawOnlyWhenTheirTexturesLieInTheSameArrays) {
+    Boot();
+    const RGUIRenderer& model = Add("a", {40, 40});
+    DrawFrame();
+    RBatchTextureGroup near, far;
+    const Ref<RTexture2D> nearA = MakeTexture(kRed, false), nearB = MakeTexture(kBlue, false);
+    const Ref<RTexture2D> farA = MakeTexture(kWhite, false), farB = MakeTexture(kRed, false);
+    nearA->textureGroup = nearB->textureGroup = &near;
+    farA->textureGroup = farB->textureGroup = &far;
+    const int mainTex = host::PropertyToId("_MainTex"), mask = host::PropertyToId("_MaskTex");
+    using Overrides = std::vector<RBatchMaterial::OverrideRTextureItem>;
+    const auto record = [&](RTexture2D* main, RTexture2D* second, Overrides overrides) {
+        auto data = std::make_unique<RBatchRendererData>();
+        RBatchMaterial& batch = data->batchMaterial;
+        batch.shader = model.batchData.batchMaterial.shader;
+        batch.sharedMaterialId = 1;
+        batch.materialBatchTextures = std::make_shared<MaterialBatchTextures>();
+        batch.materialBatchTextures->properties = {{mainTex, mainTex, 0, main}, {mask, mask, 1, second}};
+        batch.overrideBatchTextures = std::move(overrides);
+        return data;
+    };
+    const struct {
+        const char* what;
+        std::unique_ptr<RBatchRendererData> first, second;
+        bool isOneDraw;
+    } cases[] = {
+        {"textures of one array", record(nearA.Get(), nearA.Get(), {}), record(nearB.Get(), nearA.Get(), {}), true},
+        {"a texture of another array", record(nearA.Get(), nearA.Get(), {}), record(farA.Get(), nearA.Get(), {}),
+         false},
+        {"overrides of one array over textures of two", record(farA.Get(), nearA.Get(), {{mainTex, nearA, 0}}),
+         record(nearB.Get(), nearA.Get(), {{mainTex, nearB, 0}}), false},
+        {"overrides of one array over other properties", record(nearA.Get(), nearA.Get(), {{mainTex, farA, 0}}),
+         record(nearA.Get(), nearA.Get(), {{mask, farB, 1}}), false},
+        {"overrides of one array over one property", record(nearA.Get(), nearA.Get(), {{mainTex, farA, 0}}),
+         record(nearB.Get(), nearA.Get(), {{mainTex, farB, 0}}), true},
+        {"an override on one side", record(nearA.Get(), nearA.Get(), {{mainTex, nearB, 0}}),
+         record(nearA.Get(), nearA.Get(), {}), false},
+    };
+    for (const auto& [what, first, second, isOneDraw] : cases) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(first->IsCanBatch(*second, false, 0), isOneDraw);
+    }
+    for (const Ref<RTexture2D>& texture : {nearA, nearB, farA, farB}) texture->textureGroup = nullptr;
 }
 
 TEST_F(BatchStage, HalfTexelsHoldEachValueAsAHalfAndEveryZeroAsPlusZero) {
