@@ -74,6 +74,22 @@ TEST(Slider, AFilledFillFollowsTheValueInPlaceAndANewRangeWaitsForTheNextValue) 
     EXPECT_EQ(handle.GetAnchorMin(), Vector2(0, 1));
 }
 
+TEST(Slider, ARightToLeftSliderAtItsMinimumShowsAnEmptyFillAndTheHandleAtTheRightAndIsNotToldTwice) {
+    Ui ui;
+    ui.Show(SliderTemplate(R"(, "direction": "RightToLeft", "minValue": 1, "value": 4)"));
+    ASSERT_EQ(ui.Run(R"(slider, heard = Find('', 'Slider'), ''
+        slider.onValueChanged:AddListener(function(value) heard = heard .. value .. ' ' end)
+        slider.value = -3 slider.value = 1)"),
+              "");
+    StepFrames(1);
+    const RGUIRectTransform& fill = *ui.Find("Fill")->rectTransform;
+    const RGUIRectTransform& handle = *ui.Find("Handle")->rectTransform;
+    EXPECT_EQ(std::pair(fill.GetAnchorMin(), fill.GetAnchorMax()), std::pair(Vector2(1, 0), Vector2(1, 1)));
+    EXPECT_EQ(std::pair(handle.GetAnchorMin(), handle.GetAnchorMax()), std::pair(Vector2(1, 0), Vector2(1, 1)));
+    // The second value is the one that the first was clamped to, so nobody hears of it.
+    EXPECT_EQ(ui.Eval("heard"), "1 ");
+}
+
 TEST(Slider, KeepsThePartsThatItFoundWhenItWasLinked) {
     Ui ui;
     ui.Show(R"({"RectTransform": {"sizeDelta": [200, 20]}, "Image": {},
