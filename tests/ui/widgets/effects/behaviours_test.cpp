@@ -172,5 +172,25 @@ TEST(FloatTween, AllSwingInStepOnOneTweenThatEndsWithTheLast) {
     EXPECT_EQ(host::Tweens::GetCount(), left + 1);
 }
 
+TEST(FloatTween, PutsItsNodeBackEachFrameWhereItWokeAndWithNoDistanceLeavesItThere) {
+    Ui ui;
+    ui.Show(R"({"RectTransform": {}, "children": [
+        {"name": "Still", "FloatTween": {"distance": 0}, "RectTransform": {"anchoredPosition": [5, 50]}},
+        {"name": "Swung", "FloatTween": {"distance": 10, "horizontal": true},
+         "RectTransform": {"anchoredPosition": [5, 50]}}]})");
+    RGUINode *still = ui.Find("Still"), *swung = ui.Find("Swung");
+    StepFrames(46);
+    const Vector2 swungAt = swung->rectTransform->GetAnchoredPosition();
+    EXPECT_NEAR(swungAt.y, 50, 0.01f) << "only the chosen axis moves";
+    EXPECT_GT(std::abs(swungAt.x - 5), 1);
+
+    // Moves made by other code last only until the next frame.
+    for (RGUINode* node : {still, swung}) node->rectTransform->SetAnchoredPosition({-30, -30});
+    StepFrames();
+    EXPECT_EQ(still->rectTransform->GetAnchoredPosition(), Vector2(5, 50));
+    EXPECT_NEAR(swung->rectTransform->GetAnchoredPosition().y, 50, 0.01f);
+    EXPECT_NEAR(std::abs(swung->rectTransform->GetAnchoredPosition().x - 5), std::abs(swungAt.x - 5), 0.5f);
+}
+
 }  // namespace
 }  // namespace skiff
