@@ -229,7 +229,11 @@ void RBatchDynamicBatch::OnGameStop() {
 }
 
 void RBatchDynamicBatch::AddMesh(RMesh* mesh) {
-    if (!IsAlive(mesh) || mesh->GetIndexFormat() != host::IndexFormat::UInt16 || !mesh->IsReadable()) return;
+    // A mesh that is registered already, by whatever call, is not looked at again: not even its layout is reported.
+    if (!IsAlive(mesh) || mesh->GetIndexFormat() != host::IndexFormat::UInt16 || !mesh->IsReadable() ||
+        state.meshDic.contains(mesh)) {
+        return;
+    }
     const std::optional<MeshItem> item = Describe(mesh, mesh->GetVertexAttributes());
     if (!item) return;
     const host::Mesh& data = mesh->AcquireReadOnlyMeshData();
@@ -238,7 +242,7 @@ void RBatchDynamicBatch::AddMesh(RMesh* mesh) {
             WebGLLogType::Error_One,
             Format("[RBatchDynamicBatch] AddMesh失败，BigBug!!!：indexPtr或vertexPtr为null: {0}", mesh->GetName()));
     }
-    state.meshDic.try_emplace(mesh, *item);
+    state.meshDic.emplace(mesh, *item);
 }
 
 void RBatchDynamicBatch::AddMeshData(RMesh* mesh, Attributes attributes, ByteSpan vertices,

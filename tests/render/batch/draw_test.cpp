@@ -347,6 +347,11 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
     const std::array<uint16_t, 6> someIndices{0, 1, 2, 0, 2, 3};
     RBatchDynamicBatch::AddMeshData(withoutData.Get(), normalsAndTangents, {}, someIndices);
     RBatchDynamicBatch::AddMeshData(withoutData.Get(), {}, {}, someIndices);
+    // Nor is the own layout of a mesh that its owner has registered already with a layout of its choosing.
+    const Ref<RMesh> ownedTangents = makeMesh(normalsAndTangents, 4, 6, host::IndexFormat::UInt16);
+    const std::vector<float> plainVertices(4 * 9);
+    RBatchDynamicBatch::AddMeshData(ownedTangents.Get(), plain, BytesOf(std::span(plainVertices)), someIndices);
+    RBatchDynamicBatch::AddMesh(ownedTangents.Get());
     EXPECT_EQ(ui.log.Count("[RBatchDynamicBatch] GetVertexStructType BigBug!!!!  未指定对应的结构体 12,"), 1);
     EXPECT_EQ(ui.log.Count("未指定对应的结构体"), 1);
 
