@@ -109,6 +109,8 @@ std::optional<MeshItem> Describe(const RMesh* mesh, Attributes attributes) {
 
 /// The mesh's entry with its data filled in. Nothing if it has none, or the mesh has changed since.
 std::optional<MeshItem> FindValid(const Ref<RMesh>& mesh) {
+    // A destroyed mesh may still be registered, if nobody gave it up.
+    if (!mesh) return std::nullopt;
     const auto found = state.meshDic.find(mesh);
     if (found == state.meshDic.end()) return std::nullopt;
     MeshItem item = found->second;

@@ -380,6 +380,15 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
     RBatchDynamicBatch::RemoveMeshData(held[1].Get());
     RBatchCore::isUseDynamicBatch = true;
     EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
+
+    // A registered mesh that is destroyed without being given up is left out too.
+    const Ref<RMesh> destroyed = makeMesh(plain, 4, 6, host::IndexFormat::UInt16);
+    RBatchDynamicBatch::AddMesh(destroyed.Get());
+    run[1] = &Add("a", PlaceOf(43), 10, destroyed.Get()).batchData;
+    StepFrames(1);
+    ASSERT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 2);
+    destroyed->Destroy();
+    EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
 }
 
 TEST_F(BatchStage, ACombinedMeshMarksEachVertexWithItsRenderersPlaceInTheRun) {
