@@ -109,6 +109,8 @@ std::optional<MeshItem> Describe(const RMesh* mesh, Attributes attributes) {
 
 /// The mesh's entry with its data filled in. Nothing if it has none, or the mesh has changed since.
 std::optional<MeshItem> FindValid(const Ref<RMesh>& mesh) {
+    // A destroyed mesh may still be registered, if nobody gave it up.
+    if (!mesh) return std::nullopt;
     const auto found = state.meshDic.find(mesh);
     if (found == state.meshDic.end()) return std::nullopt;
     MeshItem item = found->second;
@@ -229,7 +231,11 @@ void RBatchDynamicBatch::OnGameStop() {
 }
 
 void RBatchDynamicBatch::AddMesh(RMesh* mesh) {
-    if (!IsAlive(mesh) || mesh->GetIndexFormat() != host::IndexFormat::UInt16 || !mesh->IsReadable()) return;
+    // A mesh that is registered already, by whatever call, is not looked at again: not even its layout is reported.
+    if (!IsAlive(mesh) || mesh->GetIndexFormat() != host::IndexFormat::UInt16 || !mesh->IsReadable() ||
+        state.meshDic.contains(mesh)) {
+        return;
+    }
     const std::optional<MeshItem> item = Describe(mesh, mesh->GetVertexAttributes());
     if (!item) return;
     const host::Mesh& data = mesh->AcquireReadOnlyMeshData();
@@ -238,7 +244,7 @@ void RBatchDynamicBatch::AddMesh(RMesh* mesh) {
             WebGLLogType::Error_One,
             Format("[RBatchDynamicBatch] AddMesh失败，BigBug!!!：indexPtr或vertexPtr为null: {0}", mesh->GetName()));
     }
-    state.meshDic.try_emplace(mesh, *item);
+    state.meshDic.emplace(mesh, *item);
 }
 
 void RBatchDynamicBatch::AddMeshData(RMesh* mesh, Attributes attributes, ByteSpan vertices,

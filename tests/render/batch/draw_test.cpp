@@ -347,6 +347,11 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
     const std::array<uint16_t, 6> someIndices{0, 1, 2, 0, 2, 3};
     RBatchDynamicBatch::AddMeshData(withoutData.Get(), normalsAndTangents, {}, someIndices);
     RBatchDynamicBatch::AddMeshData(withoutData.Get(), {}, {}, someIndices);
+    // Nor is the own layout of a mesh that its owner has registered already with a layout of its choosing.
+    const Ref<RMesh> ownedTangents = makeMesh(normalsAndTangents, 4, 6, host::IndexFormat::UInt16);
+    const std::vector<float> plainVertices(4 * 9);
+    RBatchDynamicBatch::AddMeshData(ownedTangents.Get(), plain, BytesOf(std::span(plainVertices)), someIndices);
+    RBatchDynamicBatch::AddMesh(ownedTangents.Get());
     EXPECT_EQ(ui.log.Count("[RBatchDynamicBatch] GetVertexStructType BigBug!!!!  未指定对应的结构体 12,"), 1);
     EXPECT_EQ(ui.log.Count("未指定对应的结构体"), 1);
 
@@ -374,6 +379,15 @@ TEST_F(BatchStage, OnlySmallMeshesOfFloatsWithShortIndicesAreCombined) {
     RBatchCore::isUseDynamicBatch = false;
     RBatchDynamicBatch::RemoveMeshData(held[1].Get());
     RBatchCore::isUseDynamicBatch = true;
+    EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
+
+    // A registered mesh that is destroyed without being given up is left out too.
+    const Ref<RMesh> destroyed = makeMesh(plain, 4, 6, host::IndexFormat::UInt16);
+    RBatchDynamicBatch::AddMesh(destroyed.Get());
+    run[1] = &Add("a", PlaceOf(43), 10, destroyed.Get()).batchData;
+    StepFrames(1);
+    ASSERT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 2);
+    destroyed->Destroy();
     EXPECT_EQ(RBatchDynamicBatch::TryDynamicBatch(run, false, 0), 0);
 }
 
