@@ -102,6 +102,16 @@ TEST(RUnsafeStringUtiltiy, ARecordLongTableTextIsLoggedOnce) {
     EXPECT_THAT(log.GetLines(), testing::ElementsAre(testing::EndsWith("2048=>3000"), testing::EndsWith(text)));
 }
 
+// A script text of 2048 bytes or more is read whole as UTF-8, so the ASCII flag no longer applies to it.
+TEST(RUnsafeStringUtiltiy, ScriptTextsFrom2048BytesIgnoreTheAsciiFlag) {
+    for (const auto& [size, tail] : {std::pair<size_t, const char*>{2047, "?"}, {2048, "\uFFFD"}}) {
+        const std::string text = std::string(size - 1, 'x') + '\xE8';
+        EXPECT_EQ(RUnsafeStringUtiltiy::IntPtrToString(text.data(), static_cast<int>(size), true),
+                  std::string(size - 1, 'x') + tail)
+            << size;
+    }
+}
+
 TEST(RUnsafeStringUtiltiy, AppendsTableTextsRepairedAsTheyWouldBeRead) {
     std::string text = "a";
     RUnsafeStringUtiltiy::AppendByetPtrString(text, "b\xFF", 2);

@@ -151,6 +151,19 @@ TEST_F(ParticleRecords, ListsAreCutToTheEntriesPresent) {
     EXPECT_EQ(setting.MaxParticleCount(setting.startLife->maxLife), 0);
 }
 
+TEST_F(ParticleRecords, AnEmptyTrailModuleAndNoSubEmittersLeaveBothOff) {
+    MulParticleSetting setting;
+    // The sub-emitter count is int 0, though a whole entry follows it.
+    Fill(MakeSection(
+             {{StructType::TrailModule, {}}, {StructType::SubEmitters, {{0, 4}, {0, 1}, {0, 1}, {0, 3}, {0, 2}}}}),
+         setting);
+    EXPECT_FALSE(setting.enableTrailRenderer);
+    EXPECT_TRUE(setting.trailRendererLinkIDArray.empty());
+    ASSERT_NE(setting.subEmitters, nullptr);
+    EXPECT_TRUE(setting.subEmitters->enable);
+    EXPECT_TRUE(setting.subEmitters->datas.empty());
+}
+
 TEST_F(ParticleRecords, ASubEmitterKeepsTheEventNumberItWasStoredWith) {
     MulParticleSetting setting;
     // Two entries, of events 0 and 2, each of link 17, inherit bits 3 and probability 0.25.
