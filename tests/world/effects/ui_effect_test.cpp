@@ -266,6 +266,15 @@ TEST_P(UIEffects, TheScreenClipRectIsConvertedAfreshAfterAResize) {
     StepFrames(3);
     SCOPED_TRACE(Format("the mask's rect {0} became {1}", before, ui.Find("List")->clipRect));
     expectCornersOnScreen();
+
+    // Taken out from under the mask, its renderers are clipped no more.
+    const RGUIRenderer* body = ui.Find("List/Fx/Body0")->GetEntity()->TryGetRendererCom();
+    ASSERT_TRUE(effect.FindItem(body)->isClipRect);
+    ui.Find("List/Fx")->transform->SetParent(ui.Find("List")->parent->transform);
+    StepFrames(2);
+    EXPECT_FALSE(effect.IsCliped());
+    EXPECT_EQ(effect.GetMaterialClipRect(), Vector4());
+    EXPECT_FALSE(effect.FindItem(body)->isClipRect);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, UIEffects, testing::Bool(),
