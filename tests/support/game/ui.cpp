@@ -54,7 +54,15 @@ void Ui::BuildStage() {
 }
 
 RGUINode* Ui::Show(std::string_view json) {
-    return Define("view", json).ShowDefined("view");
+    // The game reads its templates as it starts; a layout written after that never reaches it, and "view" would bring
+    // up the first layout again in its place. So only the first layout can be shown again, as after a restart.
+    if (!shownLayout) {
+        shownLayout = json;
+        Define("view", json);
+    } else if (*shownLayout != json) {
+        throw std::runtime_error("the game has started, so it cannot read another layout; define it before the start");
+    }
+    return ShowDefined("view");
 }
 
 RGUINode* Ui::ShowDefined(std::string_view name) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "object/node.h"
 #include "support/game/game.h"
 #include "support/input.h"
@@ -31,7 +34,8 @@ public:
     /// reflection probe of size (1, 2, 3) and a camera snapshot; and keeps that profile loaded. `fields` are more of
     /// the node's, each followed by a comma.
     Ui& DefineCameraRig(std::string_view fields);
-    /// Boots, and shows a template on the stage. It has been laid out and drawn when this returns. Only once.
+    /// Boots, and shows a template on the stage. It has been laid out and drawn when this returns. It may be shown
+    /// again, as after a restart, but another layout throws: the game reads its templates only as it starts.
     RGUINode* Show(std::string_view json);
     /// The same for a defined template, as often as wanted. It boots only if it has to, as after a restart.
     RGUINode* ShowDefined(std::string_view name);
@@ -67,6 +71,8 @@ private:
     KeptValues<Vector2> keptResolution{RGUIRenderManager::referenceResolution};
     Handle<RGUINode> stage;
     Handle<RGUINode> view;
+    /// The layout that `Show` defined; the game reads no other once it has started.
+    std::optional<std::string> shownLayout;
 };
 
 }  // namespace skiff::test
